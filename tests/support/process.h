@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs real programs from tests: the built korvane executable, the outside tools whose
+// answers the engines are compared with (du, find, trash-list, jdupes, ...).
+
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+struct ProcessResult {
+    int status = -1;     // exit status, or -1 when the program could not start or was killed
+    std::string output;  // standard output and standard error together
+};
+
+// Runs argv[0] (looked up on PATH) with the given arguments. `environment` entries
+// ("NAME=value") are added to, or replace, the test's own environment; an entry "NAME="
+// with nothing after the "=" removes NAME.
+ProcessResult run(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                  const std::string& input = {});
+
+// Runs a fixed command line of the test's own through /bin/sh -c.
+ProcessResult shell(const std::string& commandLine, const std::vector<std::string>& environment = {});
+
+// Quotes a value for a shell command line of the test's own.
+std::string shellQuote(const std::string& value);
+
+// True when the program is on PATH.
+bool hasProgram(const std::string& name);
+
+}  // namespace korvane::test
