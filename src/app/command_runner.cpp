@@ -1,0 +1,232 @@
+#include "app/command_runner.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cleanup/byte_format.h"
+#include "cleanup/catalog.h"
+#include "cleanup/cleaner.h"
+#include "cleanup/free_up_planner.h"
+#include "cleanup/path_display.h"
+#include "cleanup/path_guard.h"
+#include "cleanup/project_scanner.h"
+#include "cleanup/shell.h"
+#include "explorer/scan_scope.h"
+#include "index/disk_index.h"
+#include "index/disk_status.h"
+#include "index/downloads_scanner.h"
+#include "index/find_query.h"
+#include "index/size_scanner.h"
+#include "platform/data_folder.h"
+#include "platform/xdg.h"
+
+namespace korvane::CommandRunner {
+
+const std::string_view usage =
+    "Korvane command-line tool\n"
+    "\n"
+    "  korvane report              Free space, cleanable caches and the biggest folders\n"
+    "  korvane caches              Cleanable caches with their ids and sizes\n"
+    "  korvane clean <id> --yes    Clean one cache (ids from `korvane caches`)\n"
+    "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
+    "  korvane find <words>        Find files by name in the saved index\n"
+    "\n"
+    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
+    "korvane://plan?gb=20, korvane://find?q=invoice";
+
+namespace {
+
+using Measured = std::vector<std::pair<CleanCategory, std::int64_t>>;
+
+constexpr std::size_t reportRows = 12;
+constexpr std::size_t biggestFolderRows = 8;
+constexpr int findLimit = 40;
+constexpr int projectDepth = 6;
+constexpr int oldInstallerDays = 30;
+
+// A size text cut or padded to exactly eleven characters, so the next column lines up.
+std::string sizeColumn(std::int64_t bytes) {
+    std::string text = ByteFormat::longText(bytes);
+    text.resize(11, ' ');
+    return text;
+}
+
+std::string idColumn(const std::string& id) {
+    std::string text = id;
+    text.resize(16, ' ');
+    return text;
+}
+
+void line(std::ostream& out, std::string_view text) { out << text << '\n'; }
+
+std::shared_ptr<const DiskIndex> loadHomeIndex() {
+    return DiskIndex::load(ScanScope::home().indexFile(defaultDataFolder()));
+}
+
+Measured measuredCategories(const std::shared_ptr<const DiskIndex>& index, const std::string& home) {
+    const auto projects = ProjectScanner::artifacts(ProjectScanner::defaultRoots(home), projectDepth);
+    std::vector<std::string> installers;
+    for (const auto& download :
+         DownloadsScanner::oldInstallers(DownloadsScanner::downloadsFolder(home), oldInstallerDays, Date::now())) {
+        installers.push_back(download.url);
+    }
+    const Cleaner measurer(PathGuard(home, {}));
+    const bool hasDocker = Shell::has("docker");
+    const auto categories = Catalog::categories(home, hasDocker, projects, installers, {}, {});
+
+    Measured measured;
+    for (const auto& category : categories) {
+        std::int64_t bytes = 0;
+        if (category.isDocker) {
+            bytes = measurer.measure(category).value_or(0);
+        } else if (index) {
+            bytes = index->measure(category.paths);
+        } else {
+            bytes = SizeScanner::size(category.paths);
+        }
+        if (bytes > 0) measured.emplace_back(category, bytes);
+    }
+    std::stable_sort(measured.begin(), measured.end(),
+                     [](const auto& left, const auto& right) { return left.second > right.second; });
+    return measured;
+}
+
+std::int32_t report(std::ostream& out) {
+    const auto index = loadHomeIndex();
+    const std::string home = currentHome();
+    if (const auto status = DiskStatus::read(home)) {
+        line(out, ByteFormat::longText(status->free) + " free of " + ByteFormat::longText(status->total) + "\n");
+    }
+    const auto measured = measuredCategories(index, home);
+    std::int64_t cleanable = 0;
+    for (const auto& entry : measured) cleanable += entry.second;
+    line(out, "Cleanable (" + ByteFormat::longText(cleanable) + "):");
+    for (std::size_t i = 0; i < measured.size() && i < reportRows; ++i) {
+        line(out, "  " + sizeColumn(measured[i].second) + measured[i].first.name);
+    }
+    if (index) {
+        line(out, "\nBiggest folders:");
+        std::size_t shown = 0;
+        for (const auto& child : index->children(index->rootPath)) {
+            if (!child.isFolder) continue;
+            if (shown++ == biggestFolderRows) break;
+            line(out, "  " + sizeColumn(child.bytes) + PathDisplay::tilde(child.url, home));
+        }
+    }
+    return 0;
+}
+
+std::int32_t caches(std::ostream& out) {
+    const auto index = loadHomeIndex();
+    for (const auto& [category, bytes] : measuredCategories(index, currentHome())) {
+        line(out, sizeColumn(bytes) + idColumn(category.id) + " " + category.name);
+    }
+    return 0;
+}
+
+std::int32_t clean(const CommandLine2& command, std::ostream& out) {
+    const auto index = loadHomeIndex();
+    const std::string home = currentHome();
+    const auto measured = measuredCategories(index, home);
+    const auto found = std::find_if(measured.begin(), measured.end(),
+                                    [&](const auto& entry) { return entry.first.id == command.id; });
+    if (found == measured.end()) {
+        line(out, "No cache called '" + command.id + "'. See `korvane caches`.");
+        return 1;
+    }
+    const auto& [category, bytes] = *found;
+    // What is cleaned alone in the app (pick lists, AI models, docker) is chosen item
+    // by item there; a one-word command could take far more than the user meant.
+    if (category.isPickList || category.cleansAlone() || category.isDocker) {
+        line(out, category.name + " needs choosing item by item; use the Korvane app.");
+        return 1;
+    }
+    if (!command.confirmed) {
+        line(out, "This would clean " + category.name + " (" + ByteFormat::longText(bytes) + "). Add --yes to do it.");
+        return 1;
+    }
+    const Cleaner cleaner(PathGuard(home, category.paths));
+    const CleanResult result = cleaner.clean(category, CleanMode::deleteNow);
+    line(out, "Freed " + ByteFormat::longText(result.freedBytes) + " from " + category.name + ".");
+    for (const auto& error : result.errors) line(out, "  ! " + error);
+    return result.errors.empty() ? 0 : 1;
+}
+
+std::int32_t plan(const CommandLine2& command, std::ostream& out) {
+    std::optional<std::int64_t> goal;
+    if (command.goalGB) {
+        goal = FreeUpPlanner::goalBytes(*command.goalGB);
+        if (!goal) {
+            line(out, "That goal is too large: a plan can aim for at most 9223372036 GB.");
+            return 1;
+        }
+    }
+    const auto index = loadHomeIndex();
+    std::vector<PlanCandidate> candidates;
+    for (const auto& [category, bytes] : measuredCategories(index, currentHome())) {
+        if (category.isPickList || category.isDocker || category.id == "aimodels") continue;
+        candidates.push_back(PlanCandidate{category.id, category.name, bytes, PlanTier::safe, category.note});
+    }
+    const auto planned = FreeUpPlanner::plan(candidates, goal, PlanTier::review);
+    std::int64_t total = 0;
+    for (const auto& candidate : planned) total += candidate.bytes;
+    line(out, "A free-up plan would clean " + ByteFormat::longText(total) + " (nothing changed):");
+    for (const auto& candidate : planned) {
+        line(out, "  " + sizeColumn(candidate.bytes) + candidate.title + ": " + candidate.reason);
+    }
+    line(out, "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.");
+    return 0;
+}
+
+std::int32_t find(const CommandLine2& command, std::ostream& out) {
+    const auto index = loadHomeIndex();
+    if (!index) {
+        line(out, "Open Korvane once so it can build its index.");
+        return 1;
+    }
+    FindQuery query;
+    query.text = command.text;
+    query.limit = findLimit;
+    const std::string home = currentHome();
+    for (const auto& result : index->search(query, Date::now())) {
+        line(out, sizeColumn(result.bytes) + PathDisplay::tilde(result.url, home));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t run(const CommandLine2& command, std::ostream& out) {
+    std::int32_t status = 0;
+    switch (command.kind) {
+        case CommandLine2::Kind::help:
+            line(out, usage);
+            break;
+        case CommandLine2::Kind::report:
+            status = report(out);
+            break;
+        case CommandLine2::Kind::caches:
+            status = caches(out);
+            break;
+        case CommandLine2::Kind::clean:
+            status = clean(command, out);
+            break;
+        case CommandLine2::Kind::plan:
+            status = plan(command, out);
+            break;
+        case CommandLine2::Kind::find:
+            status = find(command, out);
+            break;
+    }
+    out.flush();
+    return status;
+}
+
+std::int32_t run(const CommandLine2& command) { return run(command, std::cout); }
+
+}  // namespace korvane::CommandRunner

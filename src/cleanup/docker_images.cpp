@@ -1,0 +1,60 @@
+#include "cleanup/docker_images.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "cleanup/tool_output.h"
+#include "cleanup/tool_probes.h"
+
+namespace korvane {
+
+namespace {
+
+std::optional<std::string> textMember(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::vector<DockerImage>> DevTools::dockerImages(const ShellRunWithEnvironment& run) {
+    ShellResult result = run("docker images --format '{{json .}}'", {});
+    if (result.status != 0) return std::nullopt;
+    return parseDockerImages(result.output);
+}
+
+std::vector<DockerImage> DevTools::parseDockerImages(std::string_view output) {
+    std::vector<DockerImage> images;
+    for (std::string_view line : ToolOutput::nonEmptyLines(output)) {
+        nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+        if (!object.is_object()) continue;
+        std::optional<std::string> id = textMember(object, "ID");
+        if (!id) continue;
+        DockerImage image;
+        image.id = *id;
+        image.repository = textMember(object, "Repository").value_or("<none>");
+        image.tag = textMember(object, "Tag").value_or("<none>");
+        image.bytes = DockerInfo::parseSize(textMember(object, "Size").value_or("")).value_or(0);
+        image.created = textMember(object, "CreatedSince").value_or("");
+        images.push_back(std::move(image));
+    }
+    std::stable_sort(images.begin(), images.end(),
+                     [](const DockerImage& a, const DockerImage& b) { return a.bytes > b.bytes; });
+    return images;
+}
+
+std::string DevTools::imageReference(const DockerImage& image) {
+    return image.isDangling() ? image.id : image.repository + ":" + image.tag;
+}
+
+ShellResult DevTools::removeImage(const DockerImage& image, const ShellRunWithEnvironment& run) {
+    return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}});
+}
+
+ShellResult DevTools::pruneDanglingImages(const ShellRunWithEnvironment& run) {
+    return run("docker image prune -f", {});
+}
+
+}  // namespace korvane

@@ -1,0 +1,56 @@
+#include "cleanup/insights.h"
+
+#include <algorithm>
+
+#include "cleanup/byte_format.h"
+#include "cleanup/byte_sum.h"
+#include "cleanup/path_display.h"
+#include "platform/xdg.h"
+
+namespace korvane::Insights {
+
+std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date now, std::int64_t minimum) {
+    return weekly(snapshots, now, minimum, currentHome());
+}
+
+std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date /*now*/, std::int64_t minimum,
+                            const std::string& home) {
+    if (snapshots.empty()) return {};
+    const Snapshot& latest = snapshots.back();
+    const Snapshot* base = nullptr;
+    for (auto earlier = snapshots.rbegin(); earlier != snapshots.rend(); ++earlier) {
+        if (latest.date.since(earlier->date) >= 6 * 86400.0) {
+            base = &*earlier;
+            break;
+        }
+    }
+    if (base == nullptr && snapshots.size() >= 2) base = &snapshots.front();
+    if (base == nullptr || !(base->date < latest.date)) return {};
+
+    std::vector<Insight> lines;
+    for (const auto& [path, size] : latest.folders) {
+        const std::string shown = PathDisplay::tilde(path, home);
+        if (auto before = base->folders.find(path); before != base->folders.end()) {
+            const std::int64_t growth = subtractBytes(size, before->second);
+            if (growth >= minimum)
+                lines.push_back({shown + " grew " + ByteFormat::longText(growth) + " this week", path, growth});
+        } else if (size >= minimum) {
+            lines.push_back({"A new " + ByteFormat::longText(size) + " folder appeared: " + shown, path, size});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Insight& left, const Insight& right) { return left.bytes > right.bytes; });
+
+    const std::int64_t lost = subtractBytes(base->free, latest.free);
+    const std::int64_t lostMagnitude = lost < 0 ? subtractBytes(0, lost) : lost;
+    if (lostMagnitude >= minimum) {
+        if (lost >= 1)
+            lines.push_back({ByteFormat::shortText(lost) + " less free space than a week ago", std::nullopt, lost});
+        else
+            lines.push_back({ByteFormat::shortText(lostMagnitude) + " more free space than a week ago", std::nullopt,
+                             lostMagnitude});
+    }
+    return lines;
+}
+
+}  // namespace korvane::Insights

@@ -1,0 +1,95 @@
+#include "cleanup/tool_probes.h"
+
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "cleanup/tool_output.h"
+
+namespace korvane {
+
+namespace {
+
+ShellResult runWith(const ShellRun& run, const std::string& commandLine) {
+    return run ? run(commandLine) : Shell::run(commandLine);
+}
+
+bool containsVolume(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("volume") != std::string::npos;
+}
+
+}  // namespace
+
+namespace DockerInfo {
+
+std::optional<std::int64_t> reclaimable(const ShellRun& run) {
+    ShellResult result = runWith(run, "docker system df --format '{{.Type}}|{{.Reclaimable}}'");
+    if (result.status != 0) return std::nullopt;
+    std::int64_t total = 0;
+    for (std::string_view line : ToolOutput::nonEmptyLines(result.output)) {
+        std::vector<std::string_view> pieces;
+        std::size_t bar = line.find('|');
+        if (bar == std::string_view::npos) {
+            pieces.push_back(line);
+        } else {
+            if (bar > 0) pieces.push_back(line.substr(0, bar));
+            if (bar + 1 < line.size()) pieces.push_back(line.substr(bar + 1));
+        }
+        if (pieces.empty()) continue;
+        if (pieces.size() == 2 && containsVolume(pieces.front())) continue;
+        if (auto bytes = parseSize(pieces.back())) total += *bytes;
+    }
+    return total;
+}
+
+std::optional<std::int64_t> parseSize(std::string_view text) {
+    std::size_t start = text.find_first_not_of(' ');
+    std::string_view word;
+    if (start != std::string_view::npos) {
+        std::size_t end = text.find(' ', start);
+        word = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    }
+    struct Unit {
+        std::string_view suffix;
+        double factor;
+    };
+    static constexpr Unit units[] = {{"TB", 1e12}, {"GB", 1e9}, {"MB", 1e6}, {"kB", 1e3}, {"KB", 1e3}, {"B", 1}};
+    for (const auto& unit : units) {
+        if (!word.ends_with(unit.suffix)) continue;
+        std::string_view number = word.substr(0, word.size() - unit.suffix.size());
+        if (number.starts_with('+')) number.remove_prefix(1);
+        double value = 0;
+        auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+        double bytes = std::round(value * unit.factor);
+        // A tool's nonsense ("infGB", a number beyond any disk) must not wrap around.
+        if (!std::isfinite(bytes) || std::fabs(bytes) >= 9.2e18) return std::nullopt;
+        return static_cast<std::int64_t>(bytes);
+    }
+    return std::nullopt;
+}
+
+}  // namespace DockerInfo
+
+namespace HomebrewInfo {
+
+std::optional<std::int64_t> reclaimable(const ShellRun& run) {
+    ShellResult result = runWith(run, "command -v brew >/dev/null && brew cleanup -s --dry-run 2>/dev/null");
+    if (result.status != 0) return std::nullopt;
+    return parseDryRun(result.output);
+}
+
+std::int64_t parseDryRun(std::string_view output) {
+    static const std::regex amount("approximately ([0-9.]+\\s?[KMGT]?B)");
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(output.begin(), output.end(), match, amount)) return 0;
+    std::string text = ToolOutput::removingAll(ToolOutput::removingAll(match.str(0), "approximately "), " ");
+    return DockerInfo::parseSize(text).value_or(0);
+}
+
+}  // namespace HomebrewInfo
+
+}  // namespace korvane

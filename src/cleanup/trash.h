@@ -1,0 +1,79 @@
+#pragma once
+
+// Moving items to the user's Trash with a record that lets them come back, and
+// measuring and emptying the Trash. The Trash is the freedesktop.org one (see
+// platform/freedesktop_trash.h), so what we move shows up in the file manager,
+// trash-cli and gio, and what they moved is measured and emptied here.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace korvane {
+
+// The undo record of one move to the Trash.
+struct TrashedItem {
+    std::string original;  // absolute path the item had before the move
+    std::string trashed;   // absolute path of the item inside the Trash
+
+    bool operator==(const TrashedItem&) const = default;
+};
+
+// Coded as an object with exactly the keys "original" and "trashed", both required.
+void to_json(nlohmann::json& json, const TrashedItem& item);
+void from_json(const nlohmann::json& json, TrashedItem& item);
+
+// The Trash operation handed to the cleaner, the archiver and the uninstaller:
+// moves one item and returns where it went (absent when that is unknown); throws
+// std::runtime_error (or a subclass) carrying the reason when the item was not moved.
+using TrashOperation = std::function<std::optional<std::string>(const std::string& path)>;
+
+namespace TrashUndo {
+// Moves the item (never following it when it is a symbolic link) to the Trash of
+// its file system and returns its path inside the Trash. Throws std::runtime_error.
+std::optional<std::string> moveToTrash(const std::string& path);
+
+// Puts the items back; returns one message per item that stayed in the Trash, in order.
+std::vector<std::string> restore(const std::vector<TrashedItem>& items);
+}  // namespace TrashUndo
+
+namespace TrashInfo {
+// The home Trash folder: $XDG_DATA_HOME/Trash (default home + "/.local/share/Trash").
+std::string url(const std::string& home);
+// Bytes held by the items in the Trash (its "files" folder); absent when it cannot be
+// listed. A Trash that was never used (no folder yet) holds 0 bytes.
+std::optional<std::int64_t> size(const std::string& home);
+std::optional<std::int64_t> size();  // of the current user's home
+// Deletes everything in the Trash ("files/", "info/", "directorysizes"); absent on full
+// success, else a message for the user. Links inside are removed, never followed.
+std::optional<std::string> empty(const std::string& home);
+std::optional<std::string> empty();  // of the current user's home
+// Deletes one item for good, unlocking it first when a plain attempt fails. Links are
+// removed as links. True when the item is gone.
+bool removeItem(const std::string& path);
+// Asks the desktop ("gio trash --empty") to empty the Trash; absent on success.
+std::optional<std::string> emptyWithFileManager();
+// The message `empty` gives for the names of the items it could not delete (at least one).
+std::string couldNotDeleteMessage(const std::vector<std::string>& names);
+}  // namespace TrashInfo
+
+namespace TrashFolder {
+// Opens the current user's Trash in the file manager ("gio open trash:///", or its
+// "files" folder where the desktop offers no trash:// location).
+void open();
+}  // namespace TrashFolder
+
+}  // namespace korvane
+
+template <>
+struct std::hash<korvane::TrashedItem> {
+    std::size_t operator()(const korvane::TrashedItem& item) const noexcept {
+        std::size_t first = std::hash<std::string>{}(item.original);
+        return first ^ (std::hash<std::string>{}(item.trashed) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+    }
+};

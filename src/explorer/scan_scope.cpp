@@ -1,0 +1,95 @@
+#include "explorer/scan_scope.h"
+
+#include <unistd.h>
+
+#include "platform/mounted_volumes.h"
+#include "platform/user_defaults.h"
+
+namespace korvane {
+namespace {
+
+std::string lastComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto slash = trimmed.find_last_of('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string ScanScope::title() const {
+    switch (kind) {
+        case Kind::home:
+            return "Home folder";
+        case Kind::wholeMac:
+            return "Whole Mac";
+        case Kind::volume:
+            break;
+    }
+    return lastComponent(volumePath);
+}
+
+std::string ScanScope::root(const std::string& homeFolder) const {
+    switch (kind) {
+        case Kind::home:
+            return homeFolder;
+        case Kind::wholeMac:
+            return "/";
+        case Kind::volume:
+            break;
+    }
+    return volumePath;
+}
+
+std::string ScanScope::indexFile(const std::string& dataFolder) const {
+    std::string name;
+    switch (kind) {
+        case Kind::home:
+            name = "index.bin";
+            break;
+        case Kind::wholeMac:
+            name = "index-mac.bin";
+            break;
+        case Kind::volume: {
+            std::string volumeName = lastComponent(volumePath);
+            for (char& c : volumeName) {
+                if (c == '/') c = '_';
+            }
+            name = "index-volume-" + volumeName + ".bin";
+            break;
+        }
+    }
+    return dataFolder + "/" + name;
+}
+
+std::vector<std::string> ScanScope::skipped(const std::string& homeFolder) const {
+    switch (kind) {
+        case Kind::volume:
+            // The macOS housekeeping folders stay listed for drives formatted there; the
+            // per-volume Trash folders are this system's counterpart of ".Trashes".
+            return {".Spotlight-V100", ".fseventsd", ".Trashes", ".DocumentRevisions-V100", ".TemporaryItems",
+                    ".Trash", ".Trash-" + std::to_string(::getuid())};
+        case Kind::home: {
+            // The Trash is left out: what is in it is already on its way out.
+            if (readUserDefaultBool(homeFolder, "includeContainers").value_or(false)) {
+                return {".Trash", ".local/share/Trash"};
+            }
+            return {"Library/Containers", "Library/Group Containers", ".Trash", ".local/share/Trash"};
+        }
+        case Kind::wholeMac:
+            break;
+    }
+    // Kernel and runtime trees (their contents are not on the disk) and the folders where
+    // other drives are mounted, which have scopes of their own.
+    return {"dev", "proc", "sys", "run", "media", "mnt", "snap"};
+}
+
+std::vector<ScanScope> ScanScope::available() {
+    std::vector<ScanScope> scopes = {home(), wholeMac()};
+    for (const auto& mounted : mountedVolumes()) {
+        if (mounted.path != "/") scopes.push_back(volume(mounted.path));
+    }
+    return scopes;
+}
+
+}  // namespace korvane

@@ -1,0 +1,210 @@
+#include "index/disk_index.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/concurrent_loop.h"
+#include "platform/path_normalize.h"
+
+namespace korvane {
+namespace {
+
+// Freeing half a million names one by one costs as much as copying them did; the walk's
+// results go away on as many threads as made them, then its four maps one on each.
+void releaseInParallel(Scanner::Partial&& partial) {
+    std::vector<std::vector<FileEntry>*> lists;
+    lists.reserve(partial.entries.size());
+    for (auto& [folder, entries] : partial.entries) lists.push_back(&entries);
+    if (lists.size() < 1'000) return;  // the caller's destructor is quick enough
+    concurrentPerform(lists.size(), [&](std::size_t i) { std::vector<FileEntry>().swap(*lists[i]); });
+    concurrentPerform(4, [&](std::size_t map) {
+        switch (map) {
+            case 0:
+                return decltype(partial.own)().swap(partial.own);
+            case 1:
+                return decltype(partial.children)().swap(partial.children);
+            case 2:
+                return decltype(partial.large)().swap(partial.large);
+            default:
+                return decltype(partial.entries)().swap(partial.entries);
+        }
+    });
+}
+
+}  // namespace
+
+DiskIndex::DiskIndex(std::string rootPath_, std::uint64_t eventID_, std::int64_t minFileSize_,
+                     std::vector<std::string> skipped_, FolderStore folders_,
+                     std::unordered_map<std::int32_t, std::vector<IndexedFile>> largeFiles_,
+                     std::shared_ptr<FileTable> table_)
+    : rootPath(std::move(rootPath_)),
+      eventID(eventID_),
+      minFileSize(minFileSize_),
+      skipped(std::move(skipped_)),
+      folders(std::move(folders_)),
+      largeFiles(std::move(largeFiles_)),
+      table(std::move(table_)) {}
+
+std::string DiskIndex::normalize(const std::string& path) {
+    return normalizePath(path);
+}
+
+std::shared_ptr<DiskIndex> DiskIndex::build(const std::string& root, std::int64_t minFileSize,
+                                            const std::vector<std::string>& skipping, std::uint64_t eventID,
+                                            Scanner::Progress progress, int workers) {
+    Scanner scanner;
+    scanner.rootPath = normalize(root);
+    scanner.minFileSize = minFileSize;
+    scanner.skipped = std::unordered_set<std::string>(skipping.begin(), skipping.end());
+    scanner.progress = std::move(progress);
+    scanner.workers = workers;
+    Scanner::Partial partial = scanner.walkInParallel({""});
+
+    std::vector<std::string> sortedSkips = skipping;
+    std::stable_sort(sortedSkips.begin(), sortedSkips.end());
+
+    auto index = std::make_shared<DiskIndex>(scanner.rootPath, eventID, minFileSize, std::move(sortedSkips),
+                                             FolderStore(partial.own.size()),
+                                             std::unordered_map<std::int32_t, std::vector<IndexedFile>>{},
+                                             // Sized exactly by the batch append of insert.
+                                             std::make_shared<FileTable>());
+    index->insert(partial);
+    index->folders.recomputeTotals();
+    index->folders.names.shrink_to_fit();  // the heap grew by doubling; the index keeps it for life
+    releaseInParallel(std::move(partial));
+    return index;
+}
+
+std::vector<IndexedFile> DiskIndex::files() const {
+    std::vector<IndexedFile> all;
+    for (const auto& [folder, list] : largeFiles) all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+std::int64_t DiskIndex::fileCount() const {
+    std::int64_t count = 0;
+    for (const std::int32_t folder : folders.subtree(0)) count += folders.rowCount[static_cast<std::size_t>(folder)];
+    return count;
+}
+
+std::optional<std::string> DiskIndex::relative(const std::string& path) const {
+    const std::string normalized = normalize(path);
+    if (normalized == rootPath) return std::string();
+    const std::string prefix = rootPath == "/" ? "/" : rootPath + "/";
+    if (normalized.starts_with(prefix)) return normalized.substr(prefix.size());
+    return std::nullopt;
+}
+
+std::string DiskIndex::absolute(std::string_view relativePath) const {
+    return absolutePath(rootPath, relativePath);
+}
+
+std::vector<FileEntry> DiskIndex::entries(std::int32_t folder) const {
+    const auto f = static_cast<std::size_t>(folder);
+    const std::int32_t start = folders.rowStart[f];
+    const std::int32_t count = folders.rowCount[f];
+    if (count == 0) return {};
+    return table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+        std::vector<FileEntry> result;
+        result.reserve(static_cast<std::size_t>(count));
+        for (const FileTable::Record& record :
+             records.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count))) {
+            result.push_back(FileTable::entry(record, names));
+        }
+        return result;
+    });
+}
+
+std::optional<std::int32_t> DiskIndex::folder(std::string_view relativePath) const {
+    std::int32_t current = 0;
+    std::size_t start = 0;
+    while (start <= relativePath.size()) {
+        std::size_t slash = relativePath.find('/', start);
+        if (slash == std::string_view::npos) slash = relativePath.size();
+        if (slash > start) {
+            const auto next = folders.child(current, relativePath.substr(start, slash - start));
+            if (!next) return std::nullopt;
+            current = *next;
+        }
+        start = slash + 1;
+    }
+    return current;
+}
+
+std::string_view DiskIndex::parentPath(std::string_view relativePath) {
+    const std::size_t slash = relativePath.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : relativePath.substr(0, slash);
+}
+
+void DiskIndex::insert(const Scanner::Partial& partial) {
+    std::unordered_map<std::string_view, std::int32_t> mapped;
+    mapped.reserve(partial.own.size());
+    std::vector<bool> created;  // by folder number
+    static const std::vector<FileEntry> none;
+    std::vector<std::int32_t> rowOwners;
+    std::vector<const std::vector<FileEntry>*> batches;
+    rowOwners.reserve(partial.own.size());
+    batches.reserve(partial.own.size());
+
+    // Parents before children: by depth, "" (depth -1) first.
+    std::vector<std::pair<int, const std::pair<const std::string, std::int64_t>*>> order;
+    order.reserve(partial.own.size());
+    for (const auto& folderOwn : partial.own) {
+        const std::string& path = folderOwn.first;
+        const int depth = path.empty() ? -1 : static_cast<int>(std::count(path.begin(), path.end(), '/'));
+        order.emplace_back(depth, &folderOwn);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (const auto& [depth, folderOwn] : order) {
+        const std::string& path = folderOwn->first;
+        std::int32_t folderNumber = 0;
+        if (!path.empty()) {
+            const std::string_view parent = parentPath(path);
+            std::int32_t parentFolder;
+            if (const auto found = mapped.find(parent); found != mapped.end()) {
+                parentFolder = found->second;
+            } else if (const auto resolved = folder(parent)) {
+                parentFolder = *resolved;
+            } else {
+                continue;
+            }
+            const std::string_view name =
+                parent.empty() ? std::string_view(path) : std::string_view(path).substr(parent.size() + 1);
+            const bool parentIsNew = static_cast<std::size_t>(parentFolder) < created.size() &&
+                                     created[static_cast<std::size_t>(parentFolder)];
+            const auto existing = parentIsNew ? std::nullopt : folders.child(parentFolder, name);
+            if (existing) {
+                folderNumber = *existing;
+            } else {
+                folderNumber = folders.add(name, parentFolder);
+                if (created.size() <= static_cast<std::size_t>(folderNumber)) {
+                    created.resize(static_cast<std::size_t>(folders.slotCount()));
+                }
+                created[static_cast<std::size_t>(folderNumber)] = true;
+            }
+        }
+        mapped.emplace(path, folderNumber);
+        const auto f = static_cast<std::size_t>(folderNumber);
+        folders.own[f] = folderOwn->second;
+
+        if (const auto large = partial.large.find(path); large != partial.large.end()) {
+            largeFiles[folderNumber] = large->second;
+        } else if (!largeFiles.empty()) {
+            largeFiles.erase(folderNumber);
+        }
+        const auto entries = partial.entries.find(path);
+        rowOwners.push_back(folderNumber);
+        batches.push_back(entries != partial.entries.end() ? &entries->second : &none);
+    }
+
+    // The rows of every folder in the order above, as one append per folder would give.
+    const std::vector<FileTable::Rows> rows = table->appendBatch(batches);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto f = static_cast<std::size_t>(rowOwners[i]);
+        folders.rowStart[f] = rows[i].lower;
+        folders.rowCount[f] = rows[i].upper - rows[i].lower;
+    }
+}
+
+}  // namespace korvane

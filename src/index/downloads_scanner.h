@@ -1,0 +1,26 @@
+#pragma once
+
+// Installers and archives that have lain in the Downloads folder for a while. Needs no
+// index: it lists the one folder, without entering subfolders.
+
+#include <string>
+#include <vector>
+
+#include "index/old_download.h"
+#include "platform/date.h"
+
+namespace korvane::DownloadsScanner {
+
+// "dmg", "pkg", "zip", "xip", "iso", "app", compared with the lowercased extension.
+bool isInstallerName(std::string_view name);
+
+// The installer-like items of `folder` added strictly more than `olderThanDays` days
+// before `now`, in listing order (no sorting). The date added is the birth time where
+// the file system records one, else the modification time. An unlistable folder gives
+// nothing; an item whose dates cannot be read is skipped.
+std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanDays = 30, Date now = Date::now());
+
+// The user's Downloads folder from the XDG user folders, else home + "/Downloads".
+std::string downloadsFolder(const std::string& home);
+
+}  // namespace korvane::DownloadsScanner

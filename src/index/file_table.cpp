@@ -1,0 +1,183 @@
+#include "index/file_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/concurrent_loop.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t maxRows = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+std::int16_t clampDay(std::int32_t day) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(day, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
+
+// UTF-8 decoding that replaces each maximal invalid subsequence with one U+FFFD.
+std::string decodeLossy(std::string_view bytes) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t need = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            text += replacement;
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        for (; length <= need && i + length < bytes.size(); ++length) {
+            const auto next = static_cast<unsigned char>(bytes[i + length]);
+            const unsigned char from = length == 1 ? low : 0x80;
+            const unsigned char to = length == 1 ? high : 0xBF;
+            if (next < from || next > to) break;
+        }
+        if (length == need + 1) {
+            text.append(bytes.substr(i, length));
+        } else {
+            text += replacement;
+        }
+        i += length;
+    }
+    return text;
+}
+
+}  // namespace
+
+FileTable::FileTable(std::size_t reservingFiles, std::size_t nameBytes) {
+    records_.reserve(reservingFiles);
+    names_.reserve(nameBytes);
+}
+
+std::int64_t FileTable::rowCount() const {
+    std::lock_guard guard(lock_);
+    return static_cast<std::int64_t>(records_.size());
+}
+
+std::int64_t FileTable::nameByteCount() const {
+    std::lock_guard guard(lock_);
+    return static_cast<std::int64_t>(names_.size());
+}
+
+std::int64_t FileTable::memoryBytes() const {
+    std::lock_guard guard(lock_);
+    return static_cast<std::int64_t>(records_.capacity() * sizeof(Record) + names_.capacity());
+}
+
+void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day) {
+    if (records_.size() >= maxRows) throw std::length_error("file table is full");
+    if (names_.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("file name heap is full");
+    const std::string_view bytes = name.substr(0, maxNameLength);
+    records_.push_back(Record{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(bytes.size()),
+                              clampDay(day), size, logical});
+    names_.insert(names_.end(), bytes.begin(), bytes.end());
+}
+
+FileTable::Rows FileTable::append(const std::vector<FileEntry>& entries) {
+    std::lock_guard guard(lock_);
+    if (records_.size() >= maxRows) throw std::length_error("file table is full");
+    const auto lower = static_cast<std::int32_t>(records_.size());
+    for (const FileEntry& entry : entries) appendLocked(entry.name, entry.size, entry.logical, entry.modifiedDay);
+    return Rows{lower, static_cast<std::int32_t>(records_.size())};
+}
+
+std::vector<FileTable::Rows> FileTable::appendBatch(const std::vector<const std::vector<FileEntry>*>& batches) {
+    std::lock_guard guard(lock_);
+    // First the place of every batch's records and names, then the copying, which touches
+    // every name once and is worth spreading over threads.
+    std::vector<Rows> rows(batches.size());
+    std::vector<std::size_t> nameOffsets(batches.size());
+    std::size_t recordEnd = records_.size(), nameEnd = names_.size();
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        rows[b].lower = static_cast<std::int32_t>(recordEnd);
+        nameOffsets[b] = nameEnd;
+        for (const FileEntry& entry : *batches[b]) nameEnd += std::min(entry.name.size(), maxNameLength);
+        recordEnd += batches[b]->size();
+        if (recordEnd > maxRows) throw std::length_error("file table is full");
+        rows[b].upper = static_cast<std::int32_t>(recordEnd);
+    }
+    // Names must start below 2^32; refusing a heap that would end beyond it is the
+    // simple, safe side of that limit.
+    if (nameEnd > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("file name heap is full");
+    records_.resize(recordEnd);
+    names_.resize(nameEnd);
+
+    const auto copy = [&](std::size_t b) {
+        std::size_t row = static_cast<std::size_t>(rows[b].lower);
+        std::size_t name = nameOffsets[b];
+        for (const FileEntry& entry : *batches[b]) {
+            const std::size_t length = std::min(entry.name.size(), maxNameLength);
+            records_[row++] = Record{static_cast<std::uint32_t>(name), static_cast<std::uint16_t>(length),
+                                     clampDay(entry.modifiedDay), entry.size, entry.logical};
+            std::copy_n(entry.name.data(), length, names_.begin() + static_cast<std::ptrdiff_t>(name));
+            name += length;
+        }
+    };
+    const std::size_t added = rows.empty() ? 0 : recordEnd - static_cast<std::size_t>(rows.front().lower);
+    if (added >= 100'000) {
+        concurrentPerform(batches.size(), copy);
+    } else {
+        for (std::size_t b = 0; b < batches.size(); ++b) copy(b);
+    }
+    return rows;
+}
+
+void FileTable::appendRaw(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day) {
+    std::lock_guard guard(lock_);
+    appendLocked(name, size, logical, day);
+}
+
+std::string_view FileTable::rawName(const Record& record, NameHeap names) {
+    return {reinterpret_cast<const char*>(names.data()) + record.nameStart, record.nameLength};
+}
+
+std::string FileTable::name(const Record& record, NameHeap names) {
+    return decodeLossy(rawName(record, names));
+}
+
+FileEntry FileTable::entry(const Record& record, NameHeap names) {
+    return FileEntry{name(record, names), record.size, record.logical, record.day};
+}
+
+bool FileTable::contains(const Record& record, NameHeap names, std::span<const std::uint8_t> needle) {
+    return contains(names.subspan(record.nameStart, record.nameLength), needle);
+}
+
+bool FileTable::contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
+    if (needle.empty()) return true;
+    const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), maxNameLength));
+    if (needle.size() > searched.size()) return false;
+    for (std::size_t start = 0; start + needle.size() <= searched.size(); ++start) {
+        std::size_t k = 0;
+        for (; k < needle.size(); ++k) {
+            std::uint8_t byte = searched[start + k];
+            if (byte >= 'A' && byte <= 'Z') byte |= 0x20;
+            if (byte != needle[k]) break;
+        }
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+// Keeps a live eye on folder trees and hands batches of changes to a handler. Changes
+// are gathered for `latency` seconds after the first one, so a burst arrives as one
+// batch. The handler runs on the watcher's own worker thread, one batch at a time, and
+// never on the caller's thread: it must hand what it gets to whoever owns the index.
+//
+// Everything the watcher reads is also recorded in the process's change history, so a
+// later FileChanges::since can replay it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/change_history.h"
+#include "index/file_change_set.h"
+
+namespace korvane {
+
+class FileWatcher {
+public:
+    // The batch's changes and the event id of its last recorded change.
+    using Handler = std::function<void(const FileChangeSet&, std::uint64_t)>;
+
+    // Opens the watch without starting it; when the system refuses one, the watcher is
+    // inert: start() and stop() do nothing and no batch ever arrives.
+    FileWatcher(std::vector<std::string> paths, double latency, Handler handler,
+                ChangeHistory& history = ChangeHistory::shared());
+    ~FileWatcher();
+    FileWatcher(const FileWatcher&) = delete;
+    FileWatcher& operator=(const FileWatcher&) = delete;
+
+    // Puts every folder of the trees in view (this takes a walk of their folders, so
+    // call it off the main thread for big trees) and starts delivering. Changes made
+    // after it returns are seen. A second call does nothing.
+    void start();
+    // Stops delivering and drops the watch; a second call does nothing. Safe from
+    // within the handler.
+    void stop();
+
+    bool hasStream() const { return stream_ != nullptr; }
+
+private:
+    struct Stream;
+    std::shared_ptr<Stream> stream_;
+};
+
+}  // namespace korvane

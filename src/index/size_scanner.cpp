@@ -1,0 +1,156 @@
+#include "index/size_scanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "index/hard_links.h"
+#include "platform/bulk_lister.h"
+#include "platform/concurrent_loop.h"
+#include "platform/directory_entries.h"
+#include "platform/home_layout.h"
+
+namespace korvane::SizeScanner {
+
+namespace {
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path != "/") path += '/';
+    path += name;
+    return path;
+}
+
+std::vector<std::string> subfolders(const std::string& folder) {
+    std::vector<std::string> result;
+    for (const auto& entry : listDirectory(folder).value_or(std::vector<DirectoryEntry>{})) {
+        if (entry.isDirectory.value_or(false) && !entry.isSymbolicLink) result.push_back(joined(folder, entry.name));
+    }
+    return result;
+}
+
+std::int64_t walk(const std::string& root, std::optional<std::int64_t> largeFileMin,
+                  std::vector<FolderSize>* largeFiles) {
+    const auto item = BulkLister::file(root);
+    if (!item) return 0;
+    if (item->kind == BulkEntry::Kind::file) return item->privateSize.value_or(item->allocated);
+    if (item->kind != BulkEntry::Kind::folder) return 0;  // symbolic links are not followed
+
+    HardLinks hardLinks;
+    std::vector<std::string> stack{root};
+    std::int64_t total = 0;
+    while (!stack.empty()) {
+        const std::string folder = std::move(stack.back());
+        stack.pop_back();
+        const auto entries = BulkLister::list(folder);
+        if (!entries) continue;
+        for (const auto& entry : *entries) {
+            if (entry.kind == BulkEntry::Kind::file) {
+                std::string path = joined(folder, entry.name);
+                const std::int64_t counted = BulkLister::countedBytes(entry, path, hardLinks);
+                total += counted;
+                if (largeFileMin && largeFiles != nullptr && counted >= *largeFileMin) {
+                    largeFiles->push_back(FolderSize{std::move(path), counted, false});
+                }
+            } else if (entry.kind == BulkEntry::Kind::folder) {
+                stack.push_back(joined(folder, entry.name));
+            }
+        }
+    }
+    return total;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::int64_t size(const std::string& path) {
+    return walk(path, std::nullopt, nullptr);
+}
+
+std::int64_t size(const std::vector<std::string>& paths) {
+    std::int64_t total = 0;
+    for (const auto& path : paths) total += size(path);
+    return total;
+}
+
+ScanSummary summarize(const std::vector<std::string>& candidates, std::size_t limit, std::int64_t largeFileMin) {
+    std::vector<FolderSize> slots(candidates.size());
+    std::vector<FolderSize> largeFiles;
+    std::mutex lock;
+    concurrentPerform(candidates.size(), [&](std::size_t i) {
+        std::vector<FolderSize> ownLarge;
+        const std::int64_t total = walk(candidates[i], largeFileMin, &ownLarge);
+        const std::lock_guard guard(lock);
+        slots[i] = FolderSize{candidates[i], total, true};
+        largeFiles.insert(largeFiles.end(), std::make_move_iterator(ownLarge.begin()),
+                          std::make_move_iterator(ownLarge.end()));
+    });
+    sortLargestFirst(slots);
+    sortLargestFirst(largeFiles);
+    ScanSummary summary;
+    summary.folders.assign(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(std::min(limit, slots.size())));
+    largeFiles.resize(std::min(limit, largeFiles.size()));
+    summary.files = std::move(largeFiles);
+    summary.allFolders = std::move(slots);
+    return summary;
+}
+
+std::vector<FolderSize> topFolders(const std::vector<std::string>& candidates, std::size_t limit) {
+    return summarize(candidates, limit, defaultLargeFileMin).folders;
+}
+
+std::vector<FolderSize> children(const std::string& folder) {
+    auto entries = listDirectory(folder);
+    if (!entries) return {};
+    std::erase_if(*entries, [](const DirectoryEntry& entry) { return entry.isSymbolicLink; });
+    std::vector<FolderSize> slots(entries->size());
+    std::mutex lock;
+    concurrentPerform(entries->size(), [&](std::size_t i) {
+        const auto& entry = (*entries)[i];
+        std::string path = joined(folder, entry.name);
+        const std::int64_t bytes = size(path);
+        const std::lock_guard guard(lock);
+        slots[i] = FolderSize{std::move(path), bytes, entry.isDirectory.value_or(false)};
+    });
+    sortLargestFirst(slots);
+    return slots;
+}
+
+std::vector<std::string> candidateFolders(const std::string& home) {
+    // The cache, application-data and documents places as this home lays them out
+    // (the literal folders first, then their XDG counterparts), those that exist, each once.
+    std::vector<std::string> places;
+    for (const char* relative : {"Library/Caches", "Library/Application Support", "Documents"}) {
+        for (auto& place : HomeLayout::places(home, relative)) {
+            if (isFolder(place) && std::find(places.begin(), places.end(), place) == places.end()) {
+                places.push_back(std::move(place));
+            }
+        }
+    }
+
+    // A home subfolder that is, or holds, one of those places is measured through the
+    // place's own subfolders instead, so that nothing is counted twice.
+    const auto holdsAPlace = [&](const std::string& folder) {
+        return std::any_of(places.begin(), places.end(), [&](const std::string& place) {
+            return place == folder || place.starts_with(folder + "/");
+        });
+    };
+    std::vector<std::string> result;
+    for (auto& folder : subfolders(home)) {
+        const std::string_view name = std::string_view(folder).substr(folder.rfind('/') + 1);
+        if (name == "Library" || name == "Documents" || holdsAPlace(folder)) continue;
+        result.push_back(std::move(folder));
+    }
+    for (const auto& place : places) {
+        for (auto& folder : subfolders(place)) result.push_back(std::move(folder));
+    }
+    return result;
+}
+
+}  // namespace korvane::SizeScanner

@@ -1,0 +1,18 @@
+#pragma once
+
+// Runs body(i) for every i in [0, count) on up to one thread per processor, the calling
+// thread included, and returns when every iteration has returned. Iterations are
+// handed out one at a time in index order; the order in which they finish is not
+// defined. The body must not throw.
+
+#include <cstddef>
+#include <functional>
+
+namespace korvane {
+
+void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// The number of threads such a loop uses: the processor count, at least 1.
+unsigned concurrentWidth();
+
+}  // namespace korvane

@@ -1,0 +1,36 @@
+#include "platform/directory_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string_view>
+
+namespace korvane {
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+    if (!directory) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        DirectoryEntry listed{std::string(name), std::nullopt, false};
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {  // some file systems leave the type to a stat
+            struct stat info {};
+            if (::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+            }
+        }
+        if (type != DT_UNKNOWN) {
+            listed.isDirectory = type == DT_DIR;
+            listed.isSymbolicLink = type == DT_LNK;
+        }
+        entries.push_back(std::move(listed));
+    }
+    return entries;
+}
+
+}  // namespace korvane

@@ -1,0 +1,22 @@
+#pragma once
+
+// The direct entries of one folder with their types, hidden ones included, for the
+// places that need to tell a real folder from a symbolic link without measuring
+// anything. The folder itself may be reached through symbolic links.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct DirectoryEntry {
+    std::string name;                 // raw bytes as the file system holds them
+    std::optional<bool> isDirectory;  // none when the type cannot be read
+    bool isSymbolicLink = false;
+};
+
+// None when the folder cannot be opened; never "." or "..".
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder);
+
+}  // namespace korvane

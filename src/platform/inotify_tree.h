@@ -1,0 +1,75 @@
+#pragma once
+
+// inotify watches one folder, not a tree, so keeping a whole tree in view means one
+// watch per folder: placed on every folder at the start, added for every folder that
+// appears (moved in or created), dropped for every folder that leaves. This class keeps
+// that bookkeeping and turns the raw event stream into folder paths.
+//
+// A folder that appears is reported as a subtree: files may have been created in it
+// before its watch was in place, so only a walk of it can tell what it holds. Events the
+// kernel dropped (queue overflow) and folders that could not be watched for lack of
+// watches are reported as lost; after either, the tree is walked again to place the
+// missing watches.
+//
+// Not thread-safe: the owner serialises every call.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvane {
+
+// True when `path` is `folder` or lies below it ("/a/bc" is not below "/a/b"); every
+// absolute path lies below "/".
+bool isAtOrUnder(std::string_view path, std::string_view folder);
+
+struct InotifyChanges {
+    std::vector<std::string> folders;   // folders whose listing changed, in event order (may repeat)
+    std::vector<std::string> subtrees;  // folders to walk again as a whole
+    bool lost = false;                  // events were dropped or a folder could not be watched
+    bool rootChanged = false;           // a watched root itself was deleted or moved
+
+    bool empty() const { return folders.empty() && subtrees.empty() && !lost && !rootChanged; }
+};
+
+class InotifyTree {
+public:
+    // Opens the inotify instance; places no watch yet. `roots` are absolute paths.
+    explicit InotifyTree(std::vector<std::string> roots);
+    ~InotifyTree();
+    InotifyTree(const InotifyTree&) = delete;
+    InotifyTree& operator=(const InotifyTree&) = delete;
+
+    // False when the kernel refused an inotify instance; nothing is ever reported then.
+    bool valid() const { return descriptor_ >= 0; }
+    // Readable when events wait; for poll().
+    int descriptor() const { return descriptor_; }
+
+    // Places a watch on every folder below every root. False when the watches ran out,
+    // so that part of the tree is not in view.
+    bool watchAll();
+    // True when the last walk placed every watch it wanted.
+    bool complete() const { return complete_; }
+
+    // Reads every event waiting now without blocking and appends what it means to
+    // `changes`. After a loss it walks the tree again before returning.
+    void readAvailable(InotifyChanges& changes);
+
+    std::size_t watchCount() const { return pathOf_.size(); }
+
+private:
+    // Watches `folder` and every folder below it; false when watches ran out.
+    bool watchTree(const std::string& folder);
+    void unwatchTree(const std::string& folder);
+    void forget(int watch);
+
+    std::vector<std::string> roots_;
+    int descriptor_ = -1;
+    bool complete_ = true;
+    std::unordered_map<int, std::string> pathOf_;
+    std::map<std::string, int> watchOf_;  // ordered, so a folder's subtree is one range
+};
+
+}  // namespace korvane

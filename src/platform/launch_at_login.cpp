@@ -1,0 +1,116 @@
+#include "platform/launch_at_login.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "platform/data_folder.h"
+#include "platform/path_parts.h"
+#include "platform/xdg.h"
+
+namespace korvane {
+
+namespace {
+
+// True when the entry's [Desktop Entry] group says Hidden=true.
+bool isHidden(std::istream& entry) {
+    std::string line;
+    bool inMainGroup = false;
+    while (std::getline(entry, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup) continue;
+        std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string_view key = std::string_view(line).substr(0, equals);
+        std::string_view value = std::string_view(line).substr(equals + 1);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (key == "Hidden") return value == "true";
+    }
+    return false;
+}
+
+}  // namespace
+
+AutostartLaunchAtLogin::AutostartLaunchAtLogin(const std::string& home, std::string executable)
+    : entryPath_(xdgConfigHome(home) + "/autostart/korvane.desktop"), executable_(std::move(executable)) {}
+
+bool AutostartLaunchAtLogin::isEnabled() const {
+    std::ifstream entry(entryPath_);
+    if (!entry) return false;
+    return !isHidden(entry);
+}
+
+void AutostartLaunchAtLogin::set(bool enabled) {
+    if (!enabled) {
+        if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {
+            throw std::runtime_error("Couldn't remove " + entryPath_ + ": " + std::strerror(errno) + ".");
+        }
+        return;
+    }
+    const std::string folder = deletingLastPathComponent(entryPath_);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw std::runtime_error("Couldn't create " + folder + ": " + error.message() + ".");
+    // Written whole and renamed into place: a desktop reading the folder never sees half an entry.
+    auto failure = writeFileAtomically(entryPath_,
+                                       "[Desktop Entry]\n"
+                                       "Type=Application\n"
+                                       "Name=Korvane\n"
+                                       "Exec=" +
+                                           execWord(executable_) +
+                                           "\n"
+                                           "Icon=korvane\n"
+                                           "Terminal=false\n"
+                                           "X-GNOME-Autostart-enabled=true\n");
+    if (failure) throw std::runtime_error(*failure);
+}
+
+std::string AutostartLaunchAtLogin::runningExecutable() {
+    std::string path(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0) return "korvane";
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+std::string AutostartLaunchAtLogin::execWord(const std::string& program) {
+    // Quoting of the Exec key first, then the escapes of every string value, as the
+    // freedesktop.org desktop-entry rules order them; "%" would start a field code.
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool needsQuotes = program.find_first_of(reserved) != std::string::npos;
+    std::string quoted;
+    for (char c : program) {
+        if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\')) quoted += '\\';
+        quoted += c;
+    }
+    if (needsQuotes) quoted = "\"" + quoted + "\"";
+    std::string escaped;
+    for (char c : quoted) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '%')
+            escaped += "%%";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace korvane

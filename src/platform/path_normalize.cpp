@@ -1,0 +1,92 @@
+#include "platform/path_normalize.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+    return std::string(buffer);
+}
+
+std::string currentFolder() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return "/";
+    return buffer;
+}
+
+}  // namespace
+
+std::string normalizePath(const std::string& path) {
+    const std::string absolute = !path.empty() && path.front() == '/' ? path : currentFolder() + "/" + path;
+    if (auto whole = resolved(absolute)) return *whole;
+
+    // Resolve the longest prefix that exists, then add the rest lexically: "." is
+    // dropped and ".." takes back one component (never above "/").
+    const std::vector<std::string_view> parts = components(absolute);
+    std::vector<std::string> result;  // components of the answer so far
+    std::size_t used = 0;
+    std::string prefix;
+    for (; used < parts.size(); ++used) {
+        prefix += '/';
+        prefix += parts[used];
+        const auto real = resolved(prefix);
+        if (!real) break;
+        result.clear();
+        for (std::string_view part : components(*real)) result.emplace_back(part);
+    }
+    for (; used < parts.size(); ++used) {
+        if (parts[used] == ".") continue;
+        if (parts[used] == "..") {
+            if (!result.empty()) result.pop_back();
+            continue;
+        }
+        result.emplace_back(parts[used]);
+    }
+    if (result.empty()) return "/";
+    std::string joined;
+    for (const std::string& part : result) {
+        joined += '/';
+        joined += part;
+    }
+    return joined;
+}
+
+void appendAbsolutePath(std::string& out, std::string_view root, std::string_view relative) {
+    if (relative.empty()) {
+        out += root;
+        return;
+    }
+    if (root != "/") out += root;
+    out += '/';
+    out += relative;
+}
+
+std::string absolutePath(std::string_view root, std::string_view relative) {
+    std::string path;
+    path.reserve(root.size() + 1 + relative.size());
+    appendAbsolutePath(path, root, relative);
+    return path;
+}
+
+}  // namespace korvane

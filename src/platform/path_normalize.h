@@ -1,0 +1,20 @@
+#pragma once
+
+// One spelling per place: symbolic links of the existing part resolved, "." and ".."
+// removed, no trailing "/" except for "/" itself. Works for paths that do not exist
+// (yet): the missing rest is appended to the resolved existing prefix.
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// A relative path is taken from the current folder.
+std::string normalizePath(const std::string& path);
+
+// The absolute path of a path relative to `root` ("" is the root itself); no double "/"
+// when the root is "/". The first form appends to `out`, so a loop can reuse one buffer.
+void appendAbsolutePath(std::string& out, std::string_view root, std::string_view relative);
+std::string absolutePath(std::string_view root, std::string_view relative);
+
+}  // namespace korvane

@@ -1,0 +1,120 @@
+#include "platform/utf8_text.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdint>
+
+namespace korvane {
+
+namespace {
+
+// The locale is made once and never freed: it is shared by every thread for the life
+// of the process, and towlower_l only reads it.
+locale_t utf8Locale() {
+    static const locale_t locale = [] {
+        locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        return made != locale_t{} ? made : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t{});
+    }();
+    return locale;
+}
+
+// Decodes one well-formed UTF-8 sequence at `at`; gives its length, 0 when ill-formed.
+std::size_t decode(std::string_view text, std::size_t at, char32_t& out) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) return out = lead, 1;
+    if ((lead & 0xE0) == 0xC0)
+        length = 2, value = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0)
+        length = 3, value = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0)
+        length = 4, value = lead & 0x07;
+    else
+        return 0;
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    out = value;
+    return length;
+}
+
+void encode(char32_t value, std::string& out) {
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+        out += static_cast<char>(0xE0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (value >> 18));
+        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+// Calls onCharacter(value, bytes) for each well-formed sequence and onInvalid(byte) for
+// each byte that starts none.
+template <typename OnCharacter, typename OnInvalid>
+void forEachSequence(std::string_view text, OnCharacter&& onCharacter, OnInvalid&& onInvalid) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t value = 0;
+        const std::size_t length = decode(text, at, value);
+        if (length == 0) {
+            onInvalid(text[at++]);
+        } else {
+            onCharacter(value, text.substr(at, length));
+            at += length;
+        }
+    }
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view utf8) {
+    const locale_t locale = utf8Locale();
+    std::string result;
+    result.reserve(utf8.size());
+    forEachSequence(
+        utf8,
+        [&](char32_t value, std::string_view sequence) {
+            if (value < 0x80) {
+                result += static_cast<char>(value >= 'A' && value <= 'Z' ? value + 32 : value);
+            } else if (locale != locale_t{}) {
+                encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(value), locale)), result);
+            } else {
+                result.append(sequence);
+            }
+        },
+        [&](char byte) { result += byte; });
+    return result;
+}
+
+std::string asciiLowercased(std::string_view bytes) {
+    std::string result(bytes);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return result;
+}
+
+std::string replacingInvalidUtf8(std::string_view bytes) {
+    std::string result;
+    result.reserve(bytes.size());
+    forEachSequence(
+        bytes, [&](char32_t, std::string_view sequence) { result.append(sequence); },
+        [&](char) { result += "\xEF\xBF\xBD"; });
+    return result;
+}
+
+}  // namespace korvane

@@ -1,0 +1,20 @@
+#pragma once
+
+// Small UTF-8 text helpers for names read as raw bytes from the disk or the index.
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Unicode lowercase mapping, character by character (the simple mapping of the C.UTF-8
+// locale). Bytes that are not well-formed UTF-8 pass through unchanged.
+std::string lowercased(std::string_view utf8);
+
+// Only "A"-"Z" become "a"-"z"; every other byte is kept.
+std::string asciiLowercased(std::string_view bytes);
+
+// The bytes decoded as UTF-8, every ill-formed sequence replaced by U+FFFD.
+std::string replacingInvalidUtf8(std::string_view bytes);
+
+}  // namespace korvane

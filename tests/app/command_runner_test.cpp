@@ -1,0 +1,221 @@
+// End-to-end runs of the built korvane executable on a temporary home with a
+// Linux user's cache folders, no display and no session bus.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "app/command_runner.h"
+#include "explorer/scan_scope.h"
+#include "index/disk_index.h"
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+using test::ProcessResult;
+using test::TempTree;
+
+// Every path below a folder with its kind and length, for "nothing else changed" checks.
+std::map<std::string, std::string> listing(const std::string& root) {
+    std::map<std::string, std::string> items;
+    std::vector<std::string> pending = {""};
+    while (!pending.empty()) {
+        const std::string relative = pending.back();
+        pending.pop_back();
+        DIR* folder = ::opendir((root + "/" + relative).c_str());
+        if (folder == nullptr) continue;
+        while (dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = relative.empty() ? name : relative + "/" + name;
+            struct stat info;
+            if (::lstat((root + "/" + path).c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode)) {
+                items[path] = "folder";
+                pending.push_back(path);
+            } else {
+                items[path] = std::to_string(info.st_size);
+            }
+        }
+        ::closedir(folder);
+    }
+    return items;
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    TempTree home;
+
+    void SetUp() override {
+        home.writeSize(".cache/pip/http/wheels/big-wheel.whl", 60'000'000);
+        home.writeSize(".npm/_cacache/content-v2/sha512/blob", 55'000'000);
+        home.writeSize(".m2/repository/org/lib/1.0/lib-1.0.jar", 30'000);
+        home.writeSize(".m2/repository/org/lib/1.0/lib-1.0.pom", 2'000);
+        home.writeSize(".cache/huggingface/hub/model.safetensors", 2'000'000);
+        home.write("Projects/app/package.json", "{}");
+        home.writeSize("Projects/app/node_modules/left-pad/index.js", 3'000'000);
+        home.writeSize("Documents/Invoice 2024.pdf", 2'000'000);
+        home.write("Documents/old/invoice-draft.txt", "draft");
+        home.write("Documents/notes.txt", "keep me");
+    }
+
+    std::string dataFolder() const { return home / "data"; }
+
+    ProcessResult korvane(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv = {KORVANE_EXE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::run(argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(), "DISPLAY=",
+                                "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=",
+                                "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="});
+    }
+
+    void saveIndex() {
+        ::mkdir(dataFolder().c_str(), 0755);
+        const auto index = DiskIndex::build(home.path(), 1'000'000, ScanScope::home().skipped(home.path()));
+        index->save(ScanScope::home().indexFile(dataFolder()));
+    }
+};
+
+const std::string usageText = std::string(CommandRunner::usage) + "\n";
+
+TEST_F(CommandLineRun, HelpAndUnknownWordsPrintTheUsage) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}, {}, {"-h"}, {"Report"}}) {
+        const auto result = korvane(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, usageText);
+    }
+    EXPECT_FALSE(test::exists(dataFolder()));
+}
+
+TEST_F(CommandLineRun, CachesAndReportWithoutAnIndex) {
+    const auto before = listing(home.path());
+    const auto caches = korvane({"caches"});
+    EXPECT_EQ(caches.status, 0);
+    EXPECT_EQ(caches.output,
+              "60 MB      pip              pip cache\n"
+              "55 MB      npm              npm cache\n"
+              "3 MB       projects         Project build folders\n"
+              "2 MB       aimodels         AI models\n"
+              "37 KB      maven            Maven repository\n");
+
+    const auto report = korvane({"report"});
+    EXPECT_EQ(report.status, 0);
+    const std::regex shape(
+        "[0-9.,]+ (bytes|kB|MB|GB|TB) free of [0-9.,]+ (kB|MB|GB|TB)\n\n"
+        "Cleanable \\(120 MB\\):\n"
+        "  60 MB      pip cache\n"
+        "  55 MB      npm cache\n"
+        "  3 MB       Project build folders\n"
+        "  2 MB       AI models\n"
+        "  37 KB      Maven repository\n");
+    EXPECT_TRUE(std::regex_match(report.output, shape)) << report.output;
+    // Nothing is written: no data folder, no history, no index.
+    EXPECT_FALSE(test::exists(dataFolder()));
+    EXPECT_EQ(listing(home.path()), before);
+}
+
+TEST_F(CommandLineRun, ReportWithAnIndexListsTheBiggestFolders) {
+    saveIndex();
+    const auto report = korvane({"report"});
+    EXPECT_EQ(report.status, 0);
+    const auto heading = report.output.find("\n\nBiggest folders:\n");
+    ASSERT_NE(heading, std::string::npos) << report.output;
+    EXPECT_EQ(report.output.substr(heading),
+              "\n\nBiggest folders:\n"
+              "  62 MB      ~/.cache\n"
+              "  55 MB      ~/.npm\n"
+              "  3 MB       ~/Projects\n"
+              "  2 MB       ~/Documents\n"
+              "  37 KB      ~/.m2\n");
+}
+
+TEST_F(CommandLineRun, FindNeedsTheIndexAndListsLargestFirst) {
+    auto result = korvane({"find", "invoice"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Open Korvane once so it can build its index.\n");
+
+    saveIndex();
+    result = korvane({"find", "invoice"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              "2 MB       ~/Documents/Invoice 2024.pdf\n"
+              "4 KB       ~/Documents/old/invoice-draft.txt\n");
+    result = korvane({"find", "no-such-name"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+}
+
+TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
+    const auto before = listing(home.path());
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    const std::vector<Case> refusals = {
+        {{"clean", "maven"}, 1, "This would clean Maven repository (37 KB). Add --yes to do it.\n"},
+        {{"clean", "nothing-here", "--yes"}, 1, "No cache called 'nothing-here'. See `korvane caches`.\n"},
+        {{"clean", "gradle", "--yes"}, 1, "No cache called 'gradle'. See `korvane caches`.\n"},  // measures 0
+        {{"clean", "projects", "--yes"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
+        {{"clean", "projects"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
+        {{"clean", "aimodels", "--yes"}, 1, "AI models needs choosing item by item; use the Korvane app.\n"},
+    };
+    for (const auto& refusal : refusals) {
+        const auto result = korvane(refusal.arguments);
+        EXPECT_EQ(result.status, refusal.status) << refusal.arguments[1];
+        EXPECT_EQ(result.output, refusal.output);
+    }
+    EXPECT_EQ(listing(home.path()), before);
+
+    const auto result = korvane({"clean", "maven", "--yes"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "Freed 37 KB from Maven repository.\n");
+    auto after = listing(home.path());
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();) {
+        it = it->first.rfind(".m2/repository/", 0) == 0 ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(CommandLineRun, PlanListsLargeSafeItemsAndRefusesGoalsBeyondRange) {
+    auto result = korvane({"plan"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              "A free-up plan would clean 115 MB (nothing changed):\n"
+              "  60 MB      pip cache: Re-downloaded when needed\n"
+              "  55 MB      npm cache: Re-downloaded on the next install\n"
+              "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.\n");
+    result = korvane({"plan", "0"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              "A free-up plan would clean 0 bytes (nothing changed):\n"
+              "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.\n");
+    result = korvane({"plan", "9223372037"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "That goal is too large: a plan can aim for at most 9223372036 GB.\n");
+    EXPECT_FALSE(test::exists(dataFolder()));
+}
+
+TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
+    const std::string entry = home / ".config/autostart/korvane.desktop";
+    auto result = korvane({"--launch-at-login", "on", "report"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Launch at login: on\n");
+    EXPECT_TRUE(test::exists(entry));
+    result = korvane({"--launch-at-login", "ON", "--launch-at-login", "on"});
+    EXPECT_EQ(result.output, "Launch at login: off\n");
+    EXPECT_FALSE(test::exists(entry));
+    // The option as the last word has no value and is ignored.
+    result = korvane({"help", "--launch-at-login"});
+    EXPECT_EQ(result.output, usageText);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,79 @@
+// The Docker and Homebrew probes: the size texts the tools print, and how each
+// answer (or its absence) becomes a byte count.
+
+#include "cleanup/tool_probes.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+// Answers every command line with the given result and remembers the lines.
+struct ScriptedShell {
+    explicit ScriptedShell(ShellResult result) : answer(std::move(result)) {}
+    ShellResult answer;
+    std::vector<std::string> lines;
+    ShellRun run() {
+        return [this](const std::string& line) {
+            lines.push_back(line);
+            return answer;
+        };
+    }
+};
+
+TEST(ToolProbes, ParseSize) {
+    const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
+        {"1.5GB (30%)", 1'500'000'000},
+        {"512kB", 512'000},
+        {"512KB", 512'000},
+        {"0B", 0},
+        {"2TB", 2'000'000'000'000},
+        {"1.2345MB", 1'234'500},
+        {"0.5B", 1},  // halves away from zero
+        {"12 MB", std::nullopt},
+        {"3.2MiB", std::nullopt},
+        {"", std::nullopt},
+        {"GB", std::nullopt},
+        {"abcGB", std::nullopt},
+        {"infGB", std::nullopt},
+        {"1e300TB", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases) EXPECT_EQ(DockerInfo::parseSize(text), bytes) << text;
+}
+
+TEST(ToolProbes, DockerCountsEverythingButVolumes) {
+    ScriptedShell shell(
+        ShellResult{0, "Images|2GB (50%)\nLocal Volumes|5GB (100%)\n\nBuild Cache|300MB\nContainers|junk\n"});
+    EXPECT_EQ(DockerInfo::reclaimable(shell.run()), 2'300'000'000);
+    EXPECT_EQ(shell.lines, std::vector<std::string>{"docker system df --format '{{.Type}}|{{.Reclaimable}}'"});
+
+    ScriptedShell empty(ShellResult{0, ""});
+    EXPECT_EQ(DockerInfo::reclaimable(empty.run()), 0);
+    ScriptedShell failing(ShellResult{1, "Cannot connect to the Docker daemon"});
+    EXPECT_EQ(DockerInfo::reclaimable(failing.run()), std::nullopt);
+}
+
+TEST(ToolProbes, HomebrewReadsTheDryRunSummary) {
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"Would remove: /x (1MB)\n==> This operation would free approximately 1.2 GB of disk space.\n", 1'200'000'000},
+        {"This operation would free approximately 650.3MB of disk space.", 650'300'000},
+        {"Would remove nothing", 0},
+        {"approximately 1..2GB", 0},
+    };
+    for (const auto& [output, bytes] : cases) EXPECT_EQ(HomebrewInfo::parseDryRun(output), bytes) << output;
+
+    ScriptedShell working(ShellResult{0, "nothing to clean"});
+    EXPECT_EQ(HomebrewInfo::reclaimable(working.run()), 0);
+    EXPECT_EQ(working.lines,
+              std::vector<std::string>{"command -v brew >/dev/null && brew cleanup -s --dry-run 2>/dev/null"});
+    ScriptedShell missing(ShellResult{127, ""});
+    EXPECT_EQ(HomebrewInfo::reclaimable(missing.run()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,307 @@
+// The freedesktop Trash on a temporary home, checked against trash-cli and gio in
+// both directions: what Korvane trashes is listed and restored by trash-cli, what
+// trash-put and gio trashed is measured and emptied by Korvane, and odd names
+// (spaces, "%", newlines, invalid UTF-8) survive.
+
+#include "cleanup/trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/freedesktop_trash.h"
+#include "support/process.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+class TrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree.mkdir("home");
+        environment.useHome(home);
+        // Set explicitly, so trash-cli and gio (children inheriting it) use this Trash.
+        environment.set("XDG_DATA_HOME", home + "/.local/share");
+        trash = home + "/.local/share/Trash";
+    }
+
+    std::vector<std::string> namesIn(const std::string& folder) {
+        auto result = test::run({"find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
+        std::vector<std::string> names;
+        std::string current;
+        for (char c : result.output) {
+            if (c == '\0') {
+                names.push_back(current);
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        return names;
+    }
+
+    test::TempTree tree;
+    test::ScopedEnvironment environment;
+    std::string home;
+    std::string trash;
+};
+
+TEST_F(TrashTest, WhatKorvaneTrashesIsListedAndRestoredByTrashCli) {
+    if (!test::hasProgram("trash-list") || !test::hasProgram("trash-restore")) GTEST_SKIP() << "trash-cli missing";
+    const std::vector<std::string> names = {"plain.txt", "with space", "50% off", "new\nline", "folder of things"};
+    std::vector<TrashedItem> items;
+    for (const auto& name : names) {
+        std::string path = name == "folder of things" ? tree.write("home/docs/" + name + "/inner", "inside")
+                                                      : tree.write("home/docs/" + name, "content of " + name);
+        if (name == "folder of things") path = home + "/docs/" + name;
+        auto trashed = TrashUndo::moveToTrash(path);
+        ASSERT_TRUE(trashed);
+        EXPECT_FALSE(test::exists(path));
+        EXPECT_EQ(*trashed, trash + "/files/" + name);
+        EXPECT_TRUE(test::exists(*trashed));
+        items.push_back({path, *trashed});
+    }
+    std::string listing = test::run({"trash-list"}).output;
+    for (const auto& item : items) {
+        EXPECT_NE(listing.find(" " + item.original + "\n"), std::string::npos) << listing;
+    }
+
+    for (const auto& item : items) {
+        auto restored = test::run({"trash-restore", item.original}, {}, "0\n");
+        EXPECT_EQ(restored.status, 0) << restored.output;
+        EXPECT_TRUE(test::exists(item.original)) << item.original << "\n" << restored.output;
+        EXPECT_FALSE(test::exists(item.trashed));
+    }
+    EXPECT_EQ(test::readFile(home + "/docs/new\nline"), "content of new\nline");
+    EXPECT_EQ(test::readFile(home + "/docs/folder of things/inner"), "inside");
+    EXPECT_TRUE(namesIn(trash + "/info").empty());
+}
+
+TEST_F(TrashTest, InvalidUtf8NamesAreRecordedLikeGioAndComeBack) {
+    if (!test::hasProgram("gio")) GTEST_SKIP() << "gio missing";
+    const std::string name = "bad\xff name%\x01";
+    std::string first = tree.write("home/a/" + name, "gio's");
+    ASSERT_EQ(test::run({"gio", "trash", first}).status, 0);
+    std::string second = tree.write("home/a/" + name, "ours");
+    auto trashed = TrashUndo::moveToTrash(second);
+    ASSERT_TRUE(trashed);
+    ASSERT_NE(*trashed, trash + "/files/" + name) << "the name gio took must not be reused";
+
+    // Both records name the same original place in the same encoding.
+    auto pathLine = [](const std::string& info) {
+        std::string text = test::readFile(info);
+        auto start = text.find("Path=");
+        return text.substr(start, text.find('\n', start) - start);
+    };
+    std::string gioLine = pathLine(trash + "/info/" + name + ".trashinfo");
+    std::string ourName = trashed->substr(trashed->find_last_of('/') + 1);
+    EXPECT_EQ(pathLine(trash + "/info/" + ourName + ".trashinfo"), gioLine);
+    EXPECT_EQ(FreedesktopTrash::decodePath(gioLine.substr(5)), second);
+
+    EXPECT_TRUE(TrashUndo::restore({{second, *trashed}}).empty());
+    EXPECT_EQ(test::readFile(second), "ours");
+    EXPECT_FALSE(test::exists(trash + "/info/" + ourName + ".trashinfo"));
+    if (test::hasProgram("trash-list")) {
+        // trash-cli still lists gio's item (with a replacement character for the bad byte).
+        EXPECT_NE(test::run({"trash-list"}).output.find(home + "/a/bad\xEF\xBF\xBD name%"), std::string::npos);
+    }
+}
+
+TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
+    if (!test::hasProgram("trash-put") || !test::hasProgram("gio")) GTEST_SKIP() << "trash-cli or gio missing";
+    ASSERT_EQ(TrashInfo::size(home), 0) << "a Trash never used is empty";
+    tree.writeSize("home/big file", 300'000);
+    tree.writeSize("home/dir/one", 50'000);
+    tree.writeSize("home/dir/sub/two", 70'000);
+    tree.writeSize("home/by gio", 20'000);
+    tree.symlink("/etc/hostname", "home/dir/link-out");
+    ASSERT_EQ(test::run({"trash-put", home + "/big file", home + "/dir"}).status, 0);
+    ASSERT_EQ(test::run({"gio", "trash", home + "/by gio"}).status, 0);
+    tree.write("home/.local/share/Trash/directorysizes", "4096 1 dir\n");
+
+    // The same count find gives: the allocated blocks of every file below files/.
+    auto blocks = test::run({"find", trash + "/files", "-type", "f", "-printf", "%b\\n"});
+    std::int64_t expected = 0;
+    for (std::size_t start = 0; start < blocks.output.size();) {
+        auto end = blocks.output.find('\n', start);
+        expected += std::stoll(blocks.output.substr(start, end - start)) * 512;
+        start = end + 1;
+    }
+    EXPECT_GT(expected, 440'000);
+    EXPECT_EQ(TrashInfo::size(home), expected);
+
+    struct stat hostname;
+    ASSERT_EQ(lstat("/etc/hostname", &hostname), 0);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_TRUE(namesIn(trash + "/info").empty());
+    EXPECT_FALSE(test::exists(trash + "/directorysizes"));
+    EXPECT_TRUE(test::exists("/etc/hostname"));
+    if (test::hasProgram("trash-list")) {
+        // trash-list also shows other volumes' Trash folders, which tests running at
+        // the same time may fill; none of this home's items may remain.
+        EXPECT_EQ(test::run({"trash-list"}).output.find(home), std::string::npos);
+    }
+    EXPECT_EQ(TrashInfo::size(home), 0);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt) << "emptying an empty Trash succeeds";
+}
+
+TEST_F(TrashTest, ALinkIsTrashedAsALink) {
+    std::string target = tree.write("precious/data", "keep me");
+    std::string link = tree.symlink(tree / "precious", "home/cache-link");
+    auto trashed = TrashUndo::moveToTrash(link);
+    ASSERT_TRUE(trashed);
+    struct stat info;
+    ASSERT_EQ(lstat(trashed->c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(test::readFile(target), "keep me");
+}
+
+TEST_F(TrashTest, RestoreReportsEveryItemThatStays) {
+    EXPECT_TRUE(TrashUndo::restore({}).empty());
+
+    std::string taken = tree.write("home/docs/taken.txt", "old");
+    auto takenTrashed = TrashUndo::moveToTrash(taken);
+    tree.write("home/docs/taken.txt", "new");
+
+    std::string deepFolder = tree.write("home/gone/deeper/file.txt", "deep");
+    auto deepTrashed = TrashUndo::moveToTrash(deepFolder);
+    test::removeTree(home + "/gone");
+
+    std::string vanished = tree.write("home/docs/vanished.txt", "x");
+    auto vanishedTrashed = TrashUndo::moveToTrash(vanished);
+    test::removeTree(*vanishedTrashed);
+
+    auto messages =
+        TrashUndo::restore({{taken, *takenTrashed}, {deepFolder, *deepTrashed}, {vanished, *vanishedTrashed}});
+    EXPECT_EQ(messages, (std::vector<std::string>{"Something new is already at taken.txt; left it in the Trash",
+                                                  "vanished.txt is no longer in the Trash"}));
+    EXPECT_EQ(test::readFile(taken), "new");
+    EXPECT_TRUE(test::exists(*takenTrashed));
+    EXPECT_EQ(test::readFile(deepFolder), "deep");
+}
+
+TEST_F(TrashTest, SameNamesGetDistinctPlacesAndEveryOneComesBack) {
+    std::vector<TrashedItem> items;
+    for (const char* folder : {"a", "b", "c"}) {
+        std::string path = tree.write(std::string("home/") + folder + "/notes.txt", folder);
+        items.push_back({path, *TrashUndo::moveToTrash(path)});
+    }
+    EXPECT_NE(items[0].trashed, items[1].trashed);
+    EXPECT_NE(items[1].trashed, items[2].trashed);
+    EXPECT_EQ(namesIn(trash + "/info").size(), 3u);
+    EXPECT_TRUE(TrashUndo::restore(items).empty());
+    for (const char* folder : {"a", "b", "c"}) {
+        EXPECT_EQ(test::readFile(home + "/" + folder + "/notes.txt"), folder);
+    }
+}
+
+TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash) {
+    // /dev/shm is a tmpfs of its own on Linux; a shared ".Trash-<uid>" there is the
+    // volume's Trash.
+    struct stat shm, ours;
+    if (stat("/dev/shm", &shm) != 0 || stat(home.c_str(), &ours) != 0 || shm.st_dev == ours.st_dev) {
+        GTEST_SKIP() << "no second file system to trash on";
+    }
+    test::TempTree other("/dev/shm");
+    std::string volumeTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
+    bool hadTrash = test::exists(volumeTrash);
+    std::string item = other.write("photo 1.jpg", "pixels");
+    auto trashed = TrashUndo::moveToTrash(item);
+    ASSERT_TRUE(trashed);
+    EXPECT_EQ(trashed->rfind(volumeTrash + "/files/", 0), 0u) << *trashed;
+    std::string name = trashed->substr(trashed->find_last_of('/') + 1);
+    std::string info = test::readFile(volumeTrash + "/info/" + name + ".trashinfo");
+    // Relative to the volume's top, as the standard asks for volume trashes.
+    EXPECT_NE(info.find("\nPath=" + other.path().substr(std::string("/dev/shm/").size()) + "/photo%201.jpg\n"),
+              std::string::npos)
+        << info;
+    if (test::hasProgram("trash-list")) {
+        EXPECT_NE(test::run({"trash-list"}).output.find(" " + item + "\n"), std::string::npos);
+    }
+    EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
+    EXPECT_EQ(test::readFile(item), "pixels");
+    EXPECT_FALSE(test::exists(volumeTrash + "/info/" + name + ".trashinfo"));
+    if (!hadTrash) test::removeTree(volumeTrash);
+}
+
+TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
+    std::string folder = tree.mkdir("home/.local/share/Trash/files/locked");
+    tree.write("home/.local/share/Trash/files/locked/file", "x");
+    tree.write("home/.local/share/Trash/files/locked/readonly/inner", "y");
+    tree.chmod("home/.local/share/Trash/files/locked/readonly", 0555);
+    bool immutable =
+        test::run({"chattr", "+i", folder + "/file"}).status == 0 && test::run({"chattr", "+i", folder}).status == 0;
+    if (!immutable && geteuid() == 0) GTEST_SKIP() << "chattr is not available here";
+    EXPECT_TRUE(TrashInfo::removeItem(folder));
+    EXPECT_FALSE(test::exists(folder));
+}
+
+TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
+    // A fake gio first on PATH answers as the desktop would.
+    std::string bin = tree.mkdir("bin");
+    environment.set("PATH", bin + ":" + std::string(std::getenv("PATH")));
+    const std::string allowed =
+        "Korvane isn't allowed to control the file manager. Turn it on in the desktop's settings › Privacy & "
+        "Security › Automation, or empty the Trash from the file manager.";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"echo \"$@\" > '" + tree / "arguments" + "'; exit 0", std::nullopt},
+        {"printf '  \\n\\t '; exit 1", "The file manager couldn't empty the Trash."},
+        {"echo 'Error: NOT AUTHORIZED to send Apple events'; exit 1", allowed},
+        {"echo 'execution error (-1743)'; exit 1", allowed},
+        {"echo 'got -10000'; exit 1",
+         "The file manager couldn't empty the Trash, usually because something in it is locked or in use. Allow "
+         "Full Disk Access and Korvane can empty it itself."},
+        {"printf '\\n  gio: trash:///: Operation not supported \\n'; exit 2",
+         "gio: trash:///: Operation not supported"},
+    };
+    for (const auto& [script, message] : cases) {
+        tree.write("bin/gio", "#!/bin/sh\n" + script + "\n");
+        tree.chmod("bin/gio", 0755);
+        EXPECT_EQ(TrashInfo::emptyWithFileManager(), message) << script;
+    }
+    EXPECT_EQ(test::readFile(tree / "arguments"), "trash --empty\n");
+
+    // A Trash whose items cannot be listed is measured as unknown and handed to the desktop.
+    if (geteuid() == 0) return;  // root lists every folder
+    tree.write("home/.local/share/Trash/files/item", "x");
+    tree.chmod("home/.local/share/Trash/files", 0);
+    EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
+    tree.chmod("home/.local/share/Trash/files", 0700);
+    EXPECT_TRUE(test::exists(trash + "/files/item"));
+}
+
+TEST(TrashMessages, CouldNotDeleteNamesAtMostThree) {
+    const std::string tail =
+        ": in use, or owned by another user. Quit the app using it, or open the Trash and delete it there.";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"a"}, "Couldn't delete a" + tail},
+        {{"a", "b", "c"}, "Couldn't delete a, b, c" + tail},
+        {{"a", "b", "c", "d"}, "Couldn't delete a, b, c and 1 more" + tail},
+        {{"a", "b", "c", "d", "e"}, "Couldn't delete a, b, c and 2 more" + tail},
+    };
+    for (const auto& [names, message] : cases) EXPECT_EQ(TrashInfo::couldNotDeleteMessage(names), message);
+}
+
+TEST(TrashedItemCoding, RoundTripsWithExactlyItsTwoKeys) {
+    TrashedItem item{"/home/u/a \"b\"", "/home/u/.local/share/Trash/files/a \"b\""};
+    nlohmann::json json = item;
+    EXPECT_EQ(json, nlohmann::json::parse(R"({"original":"/home/u/a \"b\"",)"
+                                          R"("trashed":"/home/u/.local/share/Trash/files/a \"b\""})"));
+    EXPECT_EQ(json.get<TrashedItem>(), item);
+    EXPECT_THROW(nlohmann::json::parse(R"({"original":"/a"})").get<TrashedItem>(), nlohmann::json::exception);
+    EXPECT_EQ(std::hash<TrashedItem>{}(item), std::hash<TrashedItem>{}(TrashedItem{item.original, item.trashed}));
+}
+
+}  // namespace
+}  // namespace korvane

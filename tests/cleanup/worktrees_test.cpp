@@ -1,0 +1,224 @@
+#include "cleanup/worktrees.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+
+void PrintTo(const Worktree& w, std::ostream* out) {
+    *out << "{" << w.path << ", " << w.branch.value_or("(none)") << (w.isMain ? ", main" : "")
+         << (w.isPrunable ? ", prunable" : "") << "}";
+}
+
+void PrintTo(const OldWorktree& w, std::ostream* out) {
+    *out << "{" << w.url << " in " << w.repository << ", " << w.branch.value_or("(none)") << ", "
+         << w.lastActivity.unixSeconds() << ", " << w.ignoredFiles.size() << " ignored}";
+}
+
+}  // namespace korvane
+
+namespace korvane::test {
+
+namespace {
+
+std::optional<Worktree> listedAt(const std::vector<Worktree>& listed, const std::string& path) {
+    for (const auto& worktree : listed) {
+        if (worktree.path == path) return worktree;
+    }
+    return std::nullopt;
+}
+
+constexpr std::int64_t oldTime = 1'600'000'000;  // September 2020
+
+// Runs git for the test's own set-up, with every date it records set to `when`
+// (commits and reflog entries alike), so that activity can be back-dated.
+void git(const std::vector<std::string>& arguments, std::int64_t when = oldTime) {
+    std::vector<std::string> argv = {"git"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string date = "@" + std::to_string(when) + " +0000";
+    const auto result =
+        run(argv, {"GIT_AUTHOR_NAME=Test", "GIT_AUTHOR_EMAIL=test@example.com", "GIT_COMMITTER_NAME=Test",
+                   "GIT_COMMITTER_EMAIL=test@example.com", "GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date,
+                   "GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_NOSYSTEM=1"});
+    ASSERT_EQ(result.status, 0) << result.output;
+}
+
+Date now() {
+    return Date::fromUnix(1'700'000'000);
+}
+
+// A repository at projects/repo with extra worktrees of every kind the queries tell
+// apart; they sit beside it, as `git worktree add ../x` puts them.
+struct Repository {
+    TempTree tree;
+    std::string repo = tree / "projects/repo";
+
+    Repository() {
+        tree.write("projects/repo/README", "hello\n");
+        tree.write("projects/repo/.gitignore", ".env\nnode_modules/\n*.log\n");
+        git({"init", "-q", "-b", "main", repo});
+        git({"-C", repo, "add", "."});
+        git({"-C", repo, "commit", "-q", "-m", "first"});
+        addWorktree("old-clean", "feature/x");
+        tree.write("projects/old-clean/.env", "TOKEN=1\n");
+        tree.mkdir("projects/old-clean/node_modules/dep");
+        tree.write("projects/old-clean/debug.log", "x");
+        addWorktree("old-dirty", "dirty");
+        tree.write("projects/old-dirty/README", "changed\n");
+        addWorktree("recent", "recent", 1'699'990'000);
+        addWorktree("locked", "locked");
+        git({"-C", repo, "worktree", "lock", tree / "projects/locked"});
+        addWorktree("gone", "gone");
+        removeTree(tree / "projects/gone");
+    }
+
+    void addWorktree(const std::string& name, const std::string& branch, std::int64_t when = oldTime) {
+        git({"-C", repo, "worktree", "add", "-q", "-b", branch, tree / ("projects/" + name)}, when);
+    }
+};
+
+}  // namespace
+
+TEST(WorktreeParsing, PorcelainBlocks) {
+    const auto parsed = DevTools::parseWorktrees(
+        "worktree /r\nHEAD 1111\nbranch refs/heads/main\n\n"
+        "worktree /w/detached\nHEAD 2222\ndetached\n\n"
+        "worktree /w/gone\nHEAD 3333\nbranch refs/heads/feature/x\nprunable gitdir file points to non-existent "
+        "location\n\n"
+        "HEAD 4444\nbranch refs/heads/no-path\n\n"
+        "worktree /w/twice\nworktree /w/later\nbranch refs/heads/a\nbranch refs/heads/b\n\n");
+    const std::vector<Worktree> expected = {
+        {"/r", "main", true, false},
+        {"/w/detached", std::nullopt, false, false},
+        {"/w/gone", "feature/x", false, true},
+        {"/w/later", "b", false, false},
+    };
+    EXPECT_EQ(parsed, expected);
+    EXPECT_TRUE(DevTools::parseWorktrees("").empty());
+}
+
+TEST(WorktreeParsing, ActivityIgnoredFilesAndStaleness) {
+    EXPECT_EQ(DevTools::reflogSeconds("HEAD@{1700000500}\n"), 1'700'000'500.0);
+    for (const char* bad : {"", "HEAD", "HEAD@}1{", "HEAD@{}", "HEAD@{12x}", "HEAD@{ 12}"}) {
+        EXPECT_EQ(DevTools::reflogSeconds(bad), std::nullopt) << bad;
+    }
+
+    EXPECT_EQ(DevTools::personalIgnoredFiles("!! node_modules/\n!! build/out.log\n!! .env\n?? new.txt\n"
+                                             "!! \"odd name.txt\"\n!! conf/\n!! pkg.egg-info/\n!! a/b.pyc\n"
+                                             " M README\n!! src/__pycache__/x\n"),
+              (std::vector<std::string>{".env", "odd name.txt", "conf"}));
+    EXPECT_EQ(DevTools::rebuildable().size(), 26u);
+
+    EXPECT_EQ(DevTools::ignoredSummary({}), std::nullopt);
+    EXPECT_EQ(DevTools::ignoredSummary({"app/.env"}), "has ignored .env");
+    EXPECT_EQ(DevTools::ignoredSummary({".env", "a", "b"}), "has ignored .env and 2 more");
+
+    const Worktree extra{"/w", "b", false, false};
+    const Date boundary = now().adding(-30 * 86400.0);
+    EXPECT_FALSE(DevTools::isStale(extra, boundary, 30, now()));
+    EXPECT_TRUE(DevTools::isStale(extra, boundary.adding(-1), 30, now()));
+    EXPECT_FALSE(DevTools::isStale(extra, std::nullopt, 30, now()));
+    EXPECT_FALSE(DevTools::isStale({"/w", "b", true, false}, boundary.adding(-1), 30, now()));
+    EXPECT_FALSE(DevTools::isStale({"/w", "b", false, true}, boundary.adding(-1), 30, now()));
+}
+
+TEST(Worktrees, FindRepositoriesStopsAtDepthAndSkipsBuildAndHiddenFolders) {
+    TempTree tree;
+    git({"init", "-q", tree / "root"});                      // a root that is a repository
+    git({"init", "-q", tree / "root/a/b/three"});            // ".git" at level 4
+    git({"init", "-q", tree / "root/a/b/c/four"});           // ".git" at level 5
+    git({"init", "-q", tree / "root/node_modules/dep"});     // never entered
+    git({"init", "-q", tree / "root/x/target/crate"});       // never entered
+    git({"init", "-q", tree / "root/.hidden/repo"});         // never entered
+    tree.write("root/linked/.git", "gitdir: /elsewhere\n");  // a linked worktree's ".git" file
+    EXPECT_EQ(DevTools::findRepositories({tree / "root"}),
+              (std::vector<std::string>{tree / "root", tree / "root/a/b/three"}));
+    EXPECT_EQ(DevTools::findRepositories({tree / "root"}, 5).size(), 3u);
+    EXPECT_TRUE(DevTools::findRepositories({tree / "missing"}).empty());
+}
+
+TEST(Worktrees, ListsAndJudgesRealWorktrees) {
+    Repository r;
+    const auto listed = DevTools::worktrees(r.repo);
+    ASSERT_EQ(listed.size(), 6u);
+    EXPECT_EQ(listed[0], (Worktree{r.repo, "main", true, false}));
+    EXPECT_EQ(listedAt(listed, r.tree / "projects/old-clean"),
+              (Worktree{r.tree / "projects/old-clean", "feature/x", false, false}));
+    EXPECT_EQ(listedAt(listed, r.tree / "projects/gone"), (Worktree{r.tree / "projects/gone", "gone", false, true}));
+    EXPECT_TRUE(DevTools::worktrees(r.tree / "projects/nothing").empty());
+
+    EXPECT_EQ(DevTools::lastActivity(r.tree / "projects/old-clean"), Date::fromUnix(oldTime));
+    EXPECT_EQ(DevTools::lastActivity(r.tree / "projects/recent"), Date::fromUnix(1'699'990'000));
+    EXPECT_FALSE(DevTools::hasChanges(r.tree / "projects/old-clean"));
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/old-dirty"));
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/gone"));  // unreadable counts as changed
+    EXPECT_EQ(DevTools::ignoredFiles(r.tree / "projects/old-clean"), std::vector<std::string>{".env"});
+    EXPECT_EQ(DevTools::mainRepository(r.tree / "projects/old-clean"), r.repo);
+    EXPECT_EQ(DevTools::mainRepository(r.tree / "projects"), std::nullopt);
+
+    // git lists extra worktrees in the order its folder of records reads, so compare by path.
+    auto old = DevTools::oldWorktrees({r.tree / "projects"}, 30, now());
+    std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.url < b.url; });
+    const std::vector<OldWorktree> expected = {
+        {r.tree / "projects/locked", r.repo, "locked", Date::fromUnix(oldTime), {}},
+        {r.tree / "projects/old-clean", r.repo, "feature/x", Date::fromUnix(oldTime), {".env"}},
+    };
+    EXPECT_EQ(old, expected);
+    EXPECT_TRUE(DevTools::oldWorktrees({r.tree / "projects"}, 5000, now()).empty());
+
+    EXPECT_TRUE(DevTools::pruneWorktrees(r.repo));
+    EXPECT_EQ(DevTools::worktrees(r.repo).size(), 5u);
+    EXPECT_FALSE(DevTools::pruneWorktrees(r.tree / "projects/nothing"));
+}
+
+TEST(Worktrees, RemovalLooksAgainAndNeverForces) {
+    Repository r;
+    ASSERT_EQ(DevTools::oldWorktrees({r.tree / "projects"}, 30, now()).size(), 2u);
+
+    // Work begun after the scan: the worktree stays, with the work in it.
+    r.tree.write("projects/old-clean/notes.txt", "unsaved thoughts\n");
+    auto kept = DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean");
+    EXPECT_NE(kept.status, 0);
+    EXPECT_EQ(readFile(r.tree / "projects/old-clean/notes.txt"), "unsaved thoughts\n");
+
+    // git itself refuses a dirty or locked worktree when asked without force.
+    for (const char* name : {"old-dirty", "locked"}) {
+        auto refused = DevTools::removeWorktree(r.repo, r.tree / "projects/" + name);
+        EXPECT_NE(refused.status, 0) << name;
+        EXPECT_TRUE(exists(r.tree / "projects/" + name)) << name;
+    }
+
+    removeTree(r.tree / "projects/old-clean/notes.txt");
+    auto removed = DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(exists(r.tree / "projects/old-clean"));
+    EXPECT_EQ(DevTools::worktrees(r.repo).size(), 5u);
+}
+
+TEST(Worktrees, RepositoryConfigurationRunsNoPrograms) {
+    Repository r;
+    const std::string marker = r.tree / "ran";
+    // Hooks would run on a checkout; the fsmonitor program on every status.
+    for (const std::string& folder : {r.repo, r.tree / "projects/old-clean"}) {
+        git({"-C", folder, "config", "core.fsmonitor", "touch " + shellQuote(marker) + "; false"});
+    }
+    r.tree.write("projects/repo/.git/hooks/post-checkout", "#!/bin/sh\ntouch " + shellQuote(marker) + "\n");
+    r.tree.chmod("projects/repo/.git/hooks/post-checkout", 0755);
+
+    EXPECT_EQ(DevTools::oldWorktrees({r.tree / "projects"}, 30, now()).size(), 2u);
+    EXPECT_FALSE(DevTools::hasChanges(r.repo));
+    EXPECT_EQ(DevTools::mainRepository(r.tree / "projects/old-clean"), r.repo);
+    EXPECT_EQ(DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean").status, 0);
+    EXPECT_TRUE(DevTools::pruneWorktrees(r.repo));
+    EXPECT_FALSE(exists(marker));
+
+    // The same configuration does run a program for a plain git status.
+    run({"git", "-C", r.repo, "status", "--porcelain"});
+    EXPECT_TRUE(exists(marker));
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "index/disk_index.h"
+#include "index/file_changes.h"
+#include "index/file_watcher.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempTree;
+
+struct Row {
+    std::string name;
+    std::int64_t size, logical;
+    std::int32_t day;
+    auto operator<=>(const Row&) const = default;
+};
+
+// One folder as queries see it, keyed by relative path in a Snapshot.
+struct FolderView {
+    std::int64_t own = 0, total = 0;
+    std::vector<Row> rows;                                    // sorted by name
+    std::vector<std::pair<std::string, std::int64_t>> large;  // (path, bytes), sorted
+    bool operator==(const FolderView&) const = default;
+};
+using Snapshot = std::map<std::string, FolderView>;
+
+Snapshot snapshot(const DiskIndex& index) {
+    Snapshot result;
+    std::vector<std::pair<std::int32_t, std::string>> pending{{0, ""}};
+    while (!pending.empty()) {
+        auto [folder, path] = pending.back();
+        pending.pop_back();
+        const auto f = static_cast<std::size_t>(folder);
+        FolderView& view = result[path];
+        view.own = index.folders.own[f];
+        view.total = index.folders.total[f];
+        index.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            for (std::int32_t row = 0; row < index.folders.rowCount[f]; ++row) {
+                const auto& record = records[static_cast<std::size_t>(index.folders.rowStart[f] + row)];
+                view.rows.push_back(
+                    {std::string(FileTable::rawName(record, names)), record.size, record.logical, record.day});
+            }
+        });
+        std::sort(view.rows.begin(), view.rows.end());
+        if (const auto large = index.largeFiles.find(folder); large != index.largeFiles.end()) {
+            for (const auto& file : large->second) view.large.emplace_back(file.url, file.bytes);
+        }
+        std::sort(view.large.begin(), view.large.end());
+        for (const std::int32_t child : index.folders.children(folder)) {
+            const std::string name(index.folders.name(child));
+            pending.emplace_back(child, path.empty() ? name : path + "/" + name);
+        }
+    }
+    return result;
+}
+
+// Names the first folder where two snapshots differ, for a readable failure.
+std::string difference(const Snapshot& got, const Snapshot& want) {
+    for (const auto& [path, view] : want) {
+        const auto found = got.find(path);
+        if (found == got.end()) return "missing folder '" + path + "'";
+        if (found->second.own != view.own || found->second.total != view.total) {
+            return "'" + path + "' own/total " + std::to_string(found->second.own) + "/" +
+                   std::to_string(found->second.total) + ", want " + std::to_string(view.own) + "/" +
+                   std::to_string(view.total);
+        }
+        if (found->second.rows != view.rows) return "rows of '" + path + "'";
+        if (found->second.large != view.large) return "large files of '" + path + "'";
+    }
+    for (const auto& [path, view] : got) {
+        if (!want.contains(path)) return "extra folder '" + path + "'";
+    }
+    return {};
+}
+
+std::int32_t folderAt(const DiskIndex& index, const std::string& relative) {
+    std::int32_t folder = 0;
+    for (std::size_t start = 0; start < relative.size();) {
+        std::size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) slash = relative.size();
+        const auto child = index.folders.child(folder, relative.substr(start, slash - start));
+        if (!child) return -1;
+        folder = *child;
+        start = slash + 1;
+    }
+    return folder;
+}
+
+TEST(DiskIndexUpdate, EdgeCasesOfChangedFoldersAndSubtrees) {
+    TempTree tree;
+    tree.writeSize("a/b/one.bin", 5000);
+    tree.writeSize("a/b/two.bin", 20000);
+    tree.writeSize("a/keep/k.bin", 100);
+    tree.writeSize("skip/inside/s.bin", 7000);
+    tree.writeSize("gone/deep/d.bin", 30000);
+    tree.writeSize("top.bin", 100);
+    const std::string siblingOfRoot = tree.path() + "y";  // the root's name plus a letter
+    std::filesystem::create_directory(siblingOfRoot);
+    struct RemoveSibling {
+        std::string path;
+        ~RemoveSibling() { test::removeTree(path); }
+    } removeSibling{siblingOfRoot};
+
+    const auto old = DiskIndex::build(tree.path(), 10000, {"skip"}, 7);
+    const Snapshot before = snapshot(*old);
+
+    // Nothing reported: the same index, with the old or the given id.
+    const auto same = old->updated({}, {}, std::nullopt);
+    EXPECT_EQ(snapshot(*same), before);
+    EXPECT_EQ(same->eventID, 7u);
+    EXPECT_EQ(old->updated({}, {}, 99)->eventID, 99u);
+    // Outside the root (a sibling whose name begins with the root's) and unknown subtrees.
+    EXPECT_EQ(snapshot(*old->updated({siblingOfRoot, "/"}, {siblingOfRoot, tree / "no/such"}, std::nullopt)), before);
+
+    tree.writeSize("a/b/three.bin", 12000);
+    tree.write("skip/inside/new.bin", "123");
+    tree.write("a/b/new/c/deep.bin", "deep");
+    std::filesystem::remove_all(tree / "gone");
+    const std::int64_t rowsBefore = old->table->rowCount();
+    const auto next = old->updated({tree / "a/b", tree / "skip/inside", tree / "a/b/new/c"}, {tree / "gone"}, 8);
+    const auto fresh = DiskIndex::build(tree.path(), 10000, {"skip"});
+    EXPECT_EQ(difference(snapshot(*next), snapshot(*fresh)), "");
+    EXPECT_EQ(folderAt(*next, "skip"), -1) << "a skipped folder stays out";
+    EXPECT_EQ(folderAt(*next, "gone/deep"), -1);
+    for (const auto& [folder, list] : next->largeFiles) {
+        EXPECT_TRUE(next->folders.alive[static_cast<std::size_t>(folder)]) << "large files of a removed folder";
+    }
+    EXPECT_GT(next->table->rowCount(), rowsBefore) << "new rows appended, the shared table kept";
+    EXPECT_EQ(next->table, old->table);
+    EXPECT_EQ(next->fileCount(), fresh->fileCount());
+    // The old index still answers with its former sizes.
+    EXPECT_EQ(snapshot(*old), before);
+
+    // A path listed twice: the second listing's rows replace the first's.
+    const std::int64_t rowsOfNext = next->table->rowCount();
+    const auto twice = next->updated({tree / "a/b", tree / "a/b"}, {}, std::nullopt);
+    EXPECT_EQ(twice->table->rowCount(), rowsOfNext + 2 * 3);
+    EXPECT_EQ(difference(snapshot(*twice), snapshot(*fresh)), "");
+    // A subtree rescan of the root walks everything again, to the same result.
+    EXPECT_EQ(difference(snapshot(*twice->updated({}, {tree.path()}, std::nullopt)), snapshot(*fresh)), "");
+}
+
+TEST(DiskIndexUpdate, CompactsExactlyPastTheSlackWhileTheOldIndexStillAnswers) {
+    TempTree tree;
+    for (int i = 0; i < 1000; ++i) tree.write("big/f" + std::to_string(i), "x");
+    tree.write("one/only", "y");
+    auto index = DiskIndex::build(tree.path(), 1'000'000);
+    const std::int64_t live = index->fileCount();
+    ASSERT_EQ(live, 1001);
+
+    // Dead rows up to exactly live + live / 2 + slack rows in all: no compaction yet.
+    const std::int64_t limit = live + live / 2 + DiskIndex::compactionSlack;
+    std::vector<std::string> relists(50, tree / "big");
+    const std::int64_t missing = limit - index->table->rowCount() - 50 * 1000;
+    relists.insert(relists.end(), static_cast<std::size_t>(missing), tree / "one");
+    const auto atLimit = index->updated(relists, {}, std::nullopt);
+    ASSERT_EQ(atLimit->table->rowCount(), limit);
+    EXPECT_EQ(atLimit->table, index->table);
+
+    const Snapshot before = snapshot(*atLimit);
+    std::atomic<bool> updating{true};
+    std::atomic<int> readsWhileUpdating{0};
+    std::thread reader([&] {
+        while (updating) {
+            EXPECT_EQ(snapshot(*atLimit), before);
+            ++readsWhileUpdating;
+        }
+    });
+    // One row more: compacted into a table of its own, grouped by folder in subtree order.
+    const auto compacted = atLimit->updated({tree / "one"}, {}, std::nullopt);
+    updating = false;
+    reader.join();
+    EXPECT_NE(compacted->table, atLimit->table);
+    EXPECT_EQ(compacted->table->rowCount(), live);
+    std::int32_t expectedStart = 0;
+    for (const std::int32_t folder : compacted->folders.subtree(0)) {
+        const auto f = static_cast<std::size_t>(folder);
+        if (compacted->folders.rowCount[f] == 0) continue;
+        EXPECT_EQ(compacted->folders.rowStart[f], expectedStart);
+        expectedStart += compacted->folders.rowCount[f];
+    }
+    EXPECT_EQ(snapshot(*compacted), before);
+    EXPECT_EQ(snapshot(*atLimit), before) << "the old index answers from its own table";
+    EXPECT_EQ(atLimit->table->rowCount(), limit + 1);
+}
+
+TEST(DiskIndexUpdate, MultiLinkFilesDoNotDriftAndLinkedFoldersAreNotFollowed) {
+    TempTree tree;
+    tree.writeSize("a/data.bin", 40000);
+    tree.hardlink("a/data.bin", "b/link.bin");
+    tree.writeSize("b/other.bin", 3000);
+    tree.writeSize("c/sub/inner.bin", 5000);
+    tree.writeSize("elsewhere/big.bin", 90000);
+    auto index = DiskIndex::build(tree.path(), 10000);
+    const std::int64_t total = index->folders.total[0];
+
+    // Listing either link's folder again, alone or together, in any order, keeps the total.
+    const std::vector<std::vector<std::string>> relists = {
+        {tree / "a"}, {tree / "b"}, {tree / "b", tree / "a"}, {tree / "a", tree / "b", tree.path()}};
+    for (const auto& changed : relists) {
+        for (int round = 0; round < 3; ++round) {
+            index = index->updated(changed, {}, std::nullopt);
+            EXPECT_EQ(index->folders.total[0], total) << changed.front();
+        }
+    }
+    index = index->updated({}, {tree / "b"}, std::nullopt);
+    EXPECT_EQ(index->folders.total[0], total);
+    EXPECT_EQ(index->files().size(), 2u) << "the link counted at first is still the one large file";
+
+    // A folder replaced by a link to another folder of the tree is not entered.
+    std::filesystem::remove_all(tree / "c/sub");
+    tree.symlink(tree / "elsewhere", "c/sub");
+    index = index->updated({tree / "c/sub", tree / "c"}, {tree / "c/sub"}, std::nullopt);
+    const auto fresh = DiskIndex::build(tree.path(), 10000);
+    EXPECT_EQ(folderAt(*index, "c/sub"), -1);
+    EXPECT_EQ(index->folders.total[0], fresh->folders.total[0]);
+}
+
+TEST(DiskIndexUpdate, UnreadableFolderListsAsEmpty) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    TempTree tree;
+    tree.writeSize("locked/f.bin", 5000);
+    tree.writeSize("locked/inner/g.bin", 5000);
+    auto index = DiskIndex::build(tree.path(), 10000);
+    tree.chmod("locked", 0);
+    index = index->updated({tree / "locked"}, {}, std::nullopt);
+    const std::int32_t locked = folderAt(*index, "locked");
+    ASSERT_GE(locked, 0);
+    EXPECT_EQ(index->folders.total[static_cast<std::size_t>(locked)], 0);
+    EXPECT_TRUE(index->folders.children(locked).empty());
+    tree.chmod("locked", 0755);
+}
+
+// Random changes, caught by a live watcher (its batches, or a replay of its history) and
+// applied to a chained index, must give what a fresh build gives, folder by folder.
+TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
+    TempTree tree;
+    TempTree outside;
+    constexpr std::int64_t minFileSize = 20000;
+    std::mt19937 random(20261214);
+    auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+    int serial = 0;
+    auto freshName = [&](const char* prefix) { return std::string(prefix) + std::to_string(serial++); };
+
+    for (int i = 0; i < 6; ++i) tree.writeSize("d" + std::to_string(i) + "/seed.bin", 3000 * (i + 1));
+    tree.mkdir("sync");
+
+    // Folders and files below the root, without the sync folder.
+    auto listTree = [&](bool folders) {
+        std::vector<std::string> found;
+        if (folders) found.emplace_back("");
+        for (auto it = std::filesystem::recursive_directory_iterator(tree.path()); it != decltype(it)(); ++it) {
+            const std::string relative = std::filesystem::relative(it->path(), tree.path()).string();
+            if (relative == "sync" || relative.starts_with("sync/")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_symlink()) continue;
+            if (it->is_directory() == folders) found.push_back(relative);
+        }
+        return found;
+    };
+    auto join = [](const std::string& folder, const std::string& name) {
+        return folder.empty() ? name : folder + "/" + name;
+    };
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::pair<FileChangeSet, std::uint64_t>> batches;
+    FileWatcher watcher({tree.path()}, 0.02, [&](const FileChangeSet& changes, std::uint64_t id) {
+        std::lock_guard lock(mutex);
+        batches.emplace_back(changes, id);
+        arrived.notify_all();
+    });
+    watcher.start();
+    auto index = DiskIndex::build(tree.path(), minFileSize, {}, FileChanges::currentEventID());
+
+    int steps = 0;
+    for (int round = 0; round < 150; ++round) {
+        const int operations = 1 + pick(4);
+        for (int op = 0; op < operations; ++op, ++steps) {
+            const auto folders = listTree(true);
+            const auto files = listTree(false);
+            const std::string folder = folders[static_cast<std::size_t>(pick(static_cast<int>(folders.size())))];
+            const std::string file =
+                files.empty() ? "" : files[static_cast<std::size_t>(pick(static_cast<int>(files.size())))];
+            switch (pick(11)) {
+                case 0:
+                case 1:
+                    tree.writeSize(join(folder, freshName("f")), pick(3) == 0 ? 30000 + pick(5000) : pick(9000));
+                    break;
+                case 2:
+                    if (!file.empty()) tree.writeSize(file, 1000 + pick(40000));  // append or truncate
+                    break;
+                case 3:
+                    if (!file.empty()) std::filesystem::remove(tree / file);
+                    break;
+                case 4:
+                    if (!file.empty()) std::filesystem::rename(tree / file, tree / join(folder, freshName("r")));
+                    break;
+                case 5: {
+                    std::string deep = join(folder, freshName("n"));
+                    for (int level = pick(4); level >= 0; --level) {
+                        tree.writeSize(join(deep, freshName("g")), pick(25000));
+                        deep = join(deep, freshName("n"));
+                    }
+                    tree.mkdir(deep);
+                    break;
+                }
+                case 6:
+                    if (!folder.empty()) std::filesystem::remove_all(tree / folder);
+                    break;
+                case 7: {
+                    // A folder renamed within the tree, never into itself.
+                    const std::string target =
+                        folders[static_cast<std::size_t>(pick(static_cast<int>(folders.size())))];
+                    if (!folder.empty() && target != folder && !target.starts_with(folder + "/")) {
+                        std::filesystem::rename(tree / folder, tree / join(target, freshName("m")));
+                    }
+                    break;
+                }
+                case 8:
+                    if (!folder.empty()) std::filesystem::rename(tree / folder, outside / freshName("out"));
+                    break;
+                case 9: {
+                    const std::string away = freshName("in");
+                    outside.writeSize(away + "/x/y.bin", pick(30000));
+                    outside.writeSize(away + "/z.bin", pick(3000));
+                    std::filesystem::rename(outside / away, tree / join(folder, away));
+                    break;
+                }
+                case 10:
+                    // A link to a folder of the tree is neither counted nor followed.
+                    tree.symlink(tree.path(), join(folder, freshName("l")));
+                    break;
+            }
+        }
+        std::vector<std::string> changed;
+        std::set<std::string> subtrees;
+        std::uint64_t eventID = 0;
+        if (round % 3 == 2) {
+            // Catch up the way a loaded index does: replay from its id.
+            eventID = FileChanges::currentEventID();
+            const FileChangeSet replayed = FileChanges::since(index->eventID, {tree.path()}, 0);
+            ASSERT_FALSE(replayed.needsFullRescan) << "round " << round;
+            changed = replayed.folders;
+            subtrees = replayed.subtrees;
+        } else {
+            // Live: a change in the sync folder, made last, arrives last, so once it is in
+            // every earlier event is too.
+            tree.write("sync/" + freshName("s"));
+            std::unique_lock lock(mutex);
+            bool synced = false;
+            arrived.wait_for(lock, 10s, [&] {
+                for (const auto& [batch, id] : batches) {
+                    EXPECT_FALSE(batch.needsFullRescan);
+                    changed.insert(changed.end(), batch.folders.begin(), batch.folders.end());
+                    subtrees.insert(batch.subtrees.begin(), batch.subtrees.end());
+                    for (const auto& folder : batch.folders) synced = synced || folder == tree / "sync";
+                    eventID = std::max(eventID, id);
+                }
+                batches.clear();
+                return synced;
+            });
+            ASSERT_TRUE(synced) << "round " << round;
+        }
+        const auto previous = index;
+        const Snapshot previousView = snapshot(*previous);
+        index = index->updated(changed, subtrees, eventID);
+        EXPECT_EQ(snapshot(*previous), previousView) << "round " << round;
+        const auto fresh = DiskIndex::build(tree.path(), minFileSize);
+        ASSERT_EQ(difference(snapshot(*index), snapshot(*fresh)), "") << "round " << round;
+        ASSERT_EQ(index->fileCount(), fresh->fileCount());
+    }
+    EXPECT_GE(steps, 300);
+    watcher.stop();
+}
+
+}  // namespace
+}  // namespace korvane

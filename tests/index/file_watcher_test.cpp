@@ -1,0 +1,304 @@
+#include "index/file_watcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "index/change_history.h"
+#include "index/file_changes.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+
+void PrintTo(const FileChangeSet& changes, std::ostream* out) {
+    *out << "{folders:";
+    for (const auto& folder : changes.folders) *out << " " << folder;
+    *out << "; subtrees:";
+    for (const auto& subtree : changes.subtrees) *out << " " << subtree;
+    *out << (changes.needsFullRescan ? "; full rescan}" : "}");
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempTree;
+
+// Collects the batches a watcher delivers, and the threads it delivers them on.
+class Batches {
+public:
+    FileWatcher::Handler handler() {
+        return [this](const FileChangeSet& changes, std::uint64_t id) {
+            std::unique_lock lock(mutex_);
+            batches_.push_back(changes);
+            ids_.push_back(id);
+            threads_.insert(std::this_thread::get_id());
+            changed_.notify_all();
+            if (holdFirst_ && batches_.size() == 1) changed_.wait(lock, [this] { return !holdFirst_; });
+        };
+    }
+
+    // The union of every batch so far once `done` holds for it, or what there is after 10 s.
+    FileChangeSet waitFor(const std::function<bool(const FileChangeSet&)>& done) {
+        std::unique_lock lock(mutex_);
+        FileChangeSet all;
+        changed_.wait_for(lock, 10s, [&] {
+            all = mergedLocked();
+            return done(all);
+        });
+        return all;
+    }
+    void waitForCount(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return batches_.size() >= count; });
+    }
+
+    void holdFirstBatch() { holdFirst_ = true; }
+    void releaseFirstBatch() {
+        std::lock_guard lock(mutex_);
+        holdFirst_ = false;
+        changed_.notify_all();
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return batches_.size();
+    }
+    std::vector<FileChangeSet> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+    std::vector<std::uint64_t> ids() {
+        std::lock_guard lock(mutex_);
+        return ids_;
+    }
+    std::set<std::thread::id> threads() {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    FileChangeSet mergedLocked() const {
+        FileChangeCollector collector;
+        for (const auto& batch : batches_) collector.add(batch);
+        return collector.result();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<FileChangeSet> batches_;
+    std::vector<std::uint64_t> ids_;
+    std::set<std::thread::id> threads_;
+    bool holdFirst_ = false;
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void rename(const std::string& from, const std::string& to) {
+    ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0);
+}
+
+TEST(FileWatcher, ReportsChangedFoldersAndNewSubtreesAcrossMovesAndRenames) {
+    TempTree tree;
+    TempTree outside;
+    tree.write("a/b/old.txt", "x");
+    tree.mkdir("x");
+    outside.write("incoming/inner/data.bin", "123");
+    tree.symlink(tree.path(), "link-to-root");
+
+    Batches batches;
+    // Watched through a link: every report names the resolved folders.
+    FileWatcher watcher({tree / "link-to-root"}, 0.05, batches.handler());
+    ASSERT_TRUE(watcher.hasStream());
+    watcher.start();
+
+    struct Step {
+        std::string what;
+        std::function<void()> change;
+        std::string expectFolder;
+        bool asSubtree;
+    };
+    const std::vector<Step> steps = {
+        {"file in a known folder", [&] { tree.write("a/b/new.txt", "hello"); }, tree / "a/b", false},
+        {"append", [&] { tree.write("a/b/old.txt", "xxxxxxxx"); }, tree / "a/b", false},
+        {"deep new tree", [&] { tree.write("n1/n2/n3/f.txt", "deep"); }, tree / "n1", true},
+        {"file in the deep new tree", [&] { tree.write("n1/n2/n3/g.txt", "more"); }, tree / "n1/n2/n3", false},
+        {"renamed folder", [&] { rename(tree / "x", tree / "y"); }, tree.path(), false},
+        {"file in the renamed folder", [&] { tree.write("y/z.txt", "z"); }, tree / "y", false},
+        {"folder moved in", [&] { rename(outside / "incoming", tree / "incoming"); }, tree / "incoming", true},
+        {"file in the moved-in folder", [&] { tree.write("incoming/inner/more.bin", "4"); }, tree / "incoming/inner",
+         false},
+        {"folder moved out", [&] { rename(tree / "a/b", outside / "b"); }, tree / "a", false},
+        {"folder deleted", [&] { std::filesystem::remove_all(tree / "n1"); }, tree.path(), false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const FileChangeSet seen = batches.waitFor([&](const FileChangeSet& all) {
+            return contains(all.folders, step.expectFolder) &&
+                   (!step.asSubtree || all.subtrees.contains(step.expectFolder));
+        });
+        EXPECT_TRUE(contains(seen.folders, step.expectFolder)) << step.expectFolder;
+        if (step.asSubtree) {
+            EXPECT_TRUE(seen.subtrees.contains(step.expectFolder));
+        }
+    }
+    // Changes outside the tree, even in a folder that was once inside it, are not reported.
+    const std::size_t before = batches.count();
+    outside.write("b/after-move.txt", "gone");
+    tree.write("marker.txt");
+    batches.waitForCount(before + 1);
+    watcher.stop();
+
+    for (const auto& batch : batches.batches()) {
+        EXPECT_FALSE(batch.needsFullRescan);
+        std::set<std::string> unique(batch.folders.begin(), batch.folders.end());
+        EXPECT_EQ(unique.size(), batch.folders.size()) << "a folder twice in one batch";
+        for (const auto& subtree : batch.subtrees) EXPECT_TRUE(contains(batch.folders, subtree)) << subtree;
+        for (const auto& folder : batch.folders) {
+            EXPECT_TRUE(folder == tree.path() || folder.starts_with(tree.path() + "/")) << folder;
+            EXPECT_FALSE(folder.ends_with("/")) << folder;
+        }
+    }
+    const auto ids = batches.ids();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_FALSE(batches.threads().contains(std::this_thread::get_id()));
+}
+
+TEST(FileWatcher, ReplayAnswersExactlyWhatChangedOrAsksForAFullBuild) {
+    TempTree tree;
+    tree.mkdir("a");
+    tree.mkdir("b");
+    TempTree unwatched;
+
+    const std::uint64_t beforeStart = FileChanges::currentEventID();
+    Batches batches;
+    FileWatcher watcher({tree.path()}, 0.05, batches.handler());
+    watcher.start();
+
+    tree.write("a/before.txt", "1");
+    const std::uint64_t id = FileChanges::currentEventID();
+    tree.write("b/after.txt", "2");
+    tree.mkdir("c");
+    tree.write("b/again.txt", "3");
+
+    // Settle 0: the replay itself collects what the watcher has not read yet.
+    const FileChangeSet replayed = FileChanges::since(id, {tree.path()}, 0);
+    EXPECT_EQ(replayed, FileChangeSet({tree / "b", tree.path(), tree / "c"}, {tree / "c"}, false));
+    EXPECT_EQ(FileChanges::since(id, {tree / "b"}, 0), FileChangeSet({tree / "b"}, {}, false));
+    EXPECT_EQ(FileChanges::since(FileChanges::currentEventID(), {tree.path()}, 0), FileChangeSet());
+
+    const FileChangeSet fullRescan({}, {}, true);
+    EXPECT_EQ(FileChanges::since(beforeStart, {tree.path()}, 0), fullRescan) << "from before the watcher started";
+    EXPECT_EQ(FileChanges::since(0, {tree.path()}, 0), fullRescan) << "an index that never had an id";
+    EXPECT_EQ(FileChanges::since(UINT64_MAX, {tree.path()}, 0), fullRescan) << "an id of an earlier run";
+    EXPECT_EQ(FileChanges::since(id, {unwatched.path()}, 0), fullRescan) << "a tree nobody watches";
+    EXPECT_EQ(FileChanges::since(id, {tree.path(), unwatched.path()}, 0), fullRescan);
+
+    watcher.stop();
+    watcher.stop();
+    EXPECT_EQ(FileChanges::since(id, {tree.path()}, 0), fullRescan) << "nobody watches any more";
+}
+
+TEST(FileWatcher, QueueOverflowAsksForAFullBuildUntilTheTreeIsBackInView) {
+    TempTree tree;
+    tree.mkdir("burst");
+    Batches batches;
+    batches.holdFirstBatch();  // a slow handler: nobody reads the kernel queue meanwhile
+    FileWatcher watcher({tree.path()}, 0.01, batches.handler());
+    watcher.start();
+    const std::uint64_t beforeBurst = FileChanges::currentEventID();
+
+    tree.write("first.txt");
+    batches.waitForCount(1);
+    // More events than the kernel queues by default (16,384): some are dropped.
+    long limit = 16384;
+    if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (std::fscanf(file, "%ld", &limit) != 1) limit = 16384;
+        std::fclose(file);
+    }
+    const std::string burst = tree / "burst";
+    for (long i = 0; i < limit + 1000; ++i) {
+        const int descriptor = open((burst + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0);
+        close(descriptor);
+    }
+    batches.releaseFirstBatch();
+    const FileChangeSet after = batches.waitFor([](const FileChangeSet& all) { return all.needsFullRescan; });
+    EXPECT_TRUE(after.needsFullRescan);
+    EXPECT_TRUE(FileChanges::since(beforeBurst, {tree.path()}, 0).needsFullRescan) << "a replay across the gap";
+
+    // Once the loss is read and the tree watched again, replays from then on are exact.
+    const std::uint64_t afterGap = FileChanges::currentEventID();
+    tree.write("burst/later.txt");
+    EXPECT_EQ(FileChanges::since(afterGap, {tree.path()}, 0), FileChangeSet({burst}, {}, false));
+}
+
+TEST(FileWatcher, StopsFromItsOwnHandlerAndIsHarmlessTwice) {
+    TempTree tree;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool done = false;
+    std::unique_ptr<FileWatcher> watcher;
+    watcher = std::make_unique<FileWatcher>(std::vector<std::string>{tree.path()}, 0.01,
+                                            [&](const FileChangeSet&, std::uint64_t) {
+                                                watcher->stop();
+                                                std::lock_guard lock(mutex);
+                                                done = true;
+                                                stopped.notify_all();
+                                            });
+    watcher->start();
+    watcher->start();
+    tree.write("wake.txt");
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(stopped.wait_for(lock, 10s, [&] { return done; }));
+    lock.unlock();
+    EXPECT_FALSE(watcher->hasStream());
+    watcher->stop();
+    watcher.reset();
+}
+
+TEST(ChangeHistory, ReplaysOnlyWhatItStillHolds) {
+    ChangeHistory history(3);  // at most three folder entries
+    const std::uint64_t beforeWatch = history.nextEventID();
+    const auto token = history.open("/r", [](std::chrono::milliseconds) { return true; });
+    history.startCoverage(token);
+    const std::uint64_t start = history.nextEventID();
+    const std::uint64_t first = history.record(token, FileChangeSet({"/r/a"}, {}, false));
+    history.record(token, FileChangeSet({"/r/b", "/r/a"}, {}, false));
+    const std::uint64_t third = history.record(token, FileChangeSet({"/r/c", "/r/c/d"}, {"/r/c/d"}, false));
+    EXPECT_LT(start, first);
+
+    const FileChangeSet fullRescan({}, {}, true);
+    EXPECT_EQ(history.replay(beforeWatch, {"/r"}, 1s), fullRescan);
+    EXPECT_EQ(history.replay(start, {"/r"}, 1s), fullRescan) << "the first records were dropped";
+    EXPECT_EQ(history.replay(first, {"/r"}, 1s), fullRescan);
+    EXPECT_EQ(history.replay(third - 1, {"/r"}, 1s), FileChangeSet({"/r/c", "/r/c/d"}, {"/r/c/d"}, false));
+    // A rescan of an ancestor covers a path below it.
+    EXPECT_EQ(history.replay(third - 1, {"/r/c/d/e"}, 1s), FileChangeSet({"/r/c/d/e"}, {"/r/c/d/e"}, false));
+    EXPECT_EQ(history.replay(third, {"/r"}, 1s), FileChangeSet());
+
+    // Lost events end the coverage; only a new start brings it back.
+    const std::uint64_t beforeLoss = history.nextEventID();
+    history.record(token, FileChangeSet({"/r/x"}, {}, true));
+    EXPECT_EQ(history.replay(beforeLoss, {"/r"}, 1s), fullRescan);
+    history.startCoverage(token);
+    const std::uint64_t resumed = history.nextEventID();
+    history.record(token, FileChangeSet({"/r/y"}, {}, false));
+    EXPECT_EQ(history.replay(resumed, {"/r"}, 1s), FileChangeSet({"/r/y"}, {}, false));
+
+    // A watcher that cannot be asked in time cannot vouch for its history.
+    const auto stuck = history.open("/s", [](std::chrono::milliseconds) { return false; });
+    history.startCoverage(stuck);
+    EXPECT_EQ(history.replay(history.nextEventID(), {"/s"}, 10ms), fullRescan);
+}
+
+}  // namespace
+}  // namespace korvane

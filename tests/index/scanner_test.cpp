@@ -1,0 +1,225 @@
+#include "index/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "index/folder_queue.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+BulkEntry fileEntry(std::int64_t allocated, std::int64_t length) {
+    BulkEntry entry;
+    entry.name = "f";
+    entry.kind = BulkEntry::Kind::file;
+    entry.allocated = allocated;
+    entry.length = length;
+    entry.device = 7;
+    entry.inode = 42;
+    return entry;
+}
+
+TEST(CountedBytes, CountsAHardLinkedFileOncePerWalk) {
+    HardLinks links;
+    BulkEntry linked = fileEntry(8192, 8000);
+    linked.linkCount = 2;
+    EXPECT_EQ(BulkLister::countedBytes(linked, "/x/a", links), 8192);
+    EXPECT_EQ(BulkLister::countedBytes(linked, "/x/b", links), 0);
+    // A single link never enters the set, so it counts every time.
+    const BulkEntry single = fileEntry(4096, 10);
+    EXPECT_EQ(BulkLister::countedBytes(single, "/x/c", links), 4096);
+    EXPECT_EQ(BulkLister::countedBytes(single, "/x/c", links), 4096);
+    EXPECT_TRUE(links.firstSighting(7, 43));
+    EXPECT_FALSE(links.firstSighting(7, 42));
+    EXPECT_TRUE(links.firstSighting(8, 42));  // another device
+}
+
+TEST(CountedBytes, CountsLaterClonesByTheirPrivateBytes) {
+    test::TempTree tree;
+    const std::string onDisk = tree.writeSize("clone-on-disk", 10'000);
+    const auto privateOnDisk = BulkLister::privateSize(onDisk);
+    ASSERT_TRUE(privateOnDisk.has_value());
+
+    HardLinks links;
+    BulkEntry clone = fileEntry(1'000'000, 1'000'000);
+    clone.mayShare = true;
+    clone.cloneID = 99;
+    EXPECT_TRUE(clone.sharesStorage());
+    EXPECT_EQ(BulkLister::countedBytes(clone, "/none", links), 1'000'000);  // first of the family
+    clone.privateSize = 300;
+    EXPECT_EQ(BulkLister::countedBytes(clone, "/none", links), 300);  // from the record
+    clone.privateSize.reset();
+    EXPECT_EQ(BulkLister::countedBytes(clone, onDisk, links), *privateOnDisk);       // read on its own
+    EXPECT_EQ(BulkLister::countedBytes(clone, tree / "missing", links), 1'000'000);  // unreadable
+    clone.mayShare = false;
+    EXPECT_EQ(BulkLister::countedBytes(clone, "/none", links), 1'000'000);
+}
+
+TEST(HardLinks, OnlyOneThreadSeesAFirstSighting) {
+    HardLinks links;
+    std::atomic<int> firsts{0};
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (std::uint64_t inode = 0; inode < 2000; ++inode) firsts += links.firstSighting(1, inode);
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(firsts.load(), 2000);
+}
+
+TEST(HardLinks, ReadsAPathWithoutFollowingIt) {
+    test::TempTree tree;
+    tree.write("file", "x");
+    tree.hardlink("file", "second");
+    tree.symlink("file", "link");
+    HardLinks links;
+    EXPECT_TRUE(links.firstSighting(tree / "file"));
+    EXPECT_FALSE(links.firstSighting(tree / "second"));
+    EXPECT_TRUE(links.firstSighting(tree / "link"));  // the link itself, another inode
+    EXPECT_TRUE(links.firstSighting(tree / "missing"));
+    EXPECT_TRUE(links.firstSighting(tree / "missing"));
+}
+
+TEST(FolderQueue, HandsOutTheLastFolderFoundFirstAndEndsWhenAllAreDone) {
+    FolderQueue queue({"a", "b"});
+    EXPECT_EQ(queue.next(), "b");
+    queue.finished({"b/1", "b/2"});
+    EXPECT_EQ(queue.next(), "b/2");
+    EXPECT_EQ(queue.next(), "b/1");
+    EXPECT_EQ(queue.next(), "a");
+    // Three folders are still being listed: a waiting worker must not see the end yet.
+    std::optional<std::string> waited;
+    std::jthread waiter([&] { waited = queue.next(); });
+    queue.finished({});
+    queue.finished({"a/deep"});
+    waiter.join();
+    EXPECT_EQ(waited, "a/deep");
+    queue.finished({});
+    queue.finished({});
+    EXPECT_EQ(queue.next(), std::nullopt);
+}
+
+TEST(Scanner, ListsOneFolderIntoFilesChildrenAndLargeFiles) {
+    test::TempTree tree;
+    tree.writeSize("Documents/big.bin", 1'200'000);
+    tree.writeSize("Documents/small.txt", 100);
+    tree.mkdir("Documents/Notes");
+    tree.mkdir("Documents/Skipped");
+    tree.mkdir("Documents/skipped");
+    tree.symlink("big.bin", "Documents/link");
+    tree.touch("Documents/big.bin", 1'000'000'000);
+
+    Scanner scanner;
+    scanner.rootPath = tree.path();
+    scanner.skipped = {"Documents/Skipped"};
+    const Scanner::Listing listing = scanner.list("Documents");
+
+    std::vector<std::string> children = listing.children;
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(children, (std::vector<std::string>{"Documents/Notes", "Documents/skipped"}));
+    ASSERT_EQ(listing.entries.size(), 2u);
+    ASSERT_EQ(listing.large.size(), 1u);
+    const IndexedFile& large = listing.large[0];
+    EXPECT_EQ(large.url, tree / "Documents/big.bin");
+    EXPECT_EQ(large.modified, Date::fromUnix(1'000'000'000));
+    std::int64_t sum = 0;
+    for (const auto& entry : listing.entries) sum += entry.size;
+    EXPECT_EQ(listing.own, sum);
+    EXPECT_EQ(scanner.counter->files, 2);
+    EXPECT_EQ(scanner.counter->bytes, sum);
+
+    const Scanner::Listing missing = scanner.list("Missing");
+    EXPECT_EQ(missing.own, 0);
+    EXPECT_TRUE(missing.entries.empty() && missing.children.empty() && missing.large.empty());
+}
+
+TEST(Scanner, NeverFollowsAFolderSwappedForALinkDuringTheWalk) {
+    test::TempTree tree;
+    tree.writeSize("walked/a/b/file", 5'000);
+    tree.writeSize("elsewhere/b/secret", 5'000);
+    Scanner scanner;
+    scanner.rootPath = tree / "walked";
+    ASSERT_EQ(scanner.list("a/b").entries.size(), 1u);
+    // "a" was listed, then replaced by a link before "a/b" is opened.
+    test::removeTree(tree / "walked/a");
+    tree.symlink(tree / "elsewhere", "walked/a");
+    const Scanner::Listing swappedAbove = scanner.list("a/b");
+    const Scanner::Listing swapped = scanner.list("a");
+    EXPECT_TRUE(swappedAbove.entries.empty() && swappedAbove.children.empty());
+    EXPECT_TRUE(swapped.entries.empty() && swapped.children.empty());
+    EXPECT_EQ(swappedAbove.own + swapped.own, 0);
+}
+
+TEST(Scanner, RecordsLargeFilesFromTheThresholdAndReportsEvery5000thFile) {
+    Scanner scanner;
+    scanner.rootPath = "/";
+    scanner.minFileSize = 4096;
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    scanner.progress = [&](std::int64_t files, std::int64_t bytes) { reports.emplace_back(files, bytes); };
+    scanner.counter->files = 4998;
+    scanner.counter->bytes = 10;
+
+    Scanner::Listing listing;
+    BulkEntry atThreshold = fileEntry(4096, 4000);
+    atThreshold.name = "at";
+    BulkEntry below = fileEntry(4095, 4000);
+    below.name = "below";
+    scanner.record("Users/at", atThreshold, listing);
+    EXPECT_TRUE(reports.empty());
+    scanner.record("Users/below", below, listing);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], (std::pair<std::int64_t, std::int64_t>{5000, 10 + 4096 + 4095}));
+    ASSERT_EQ(listing.large.size(), 1u);
+    EXPECT_EQ(listing.large[0].url, "/Users/at");
+    EXPECT_EQ(scanner.absolute("Users"), "/Users");
+    EXPECT_EQ(scanner.absolute(""), "/");
+}
+
+TEST(Scanner, GivesAFurtherHardLinkNoLogicalSizeButKeepsSparseLengths) {
+    Scanner scanner;
+    scanner.rootPath = "/r";
+    Scanner::Listing listing;
+    BulkEntry linked = fileEntry(8192, 8000);
+    linked.linkCount = 2;
+    scanner.record("a", linked, listing);
+    scanner.record("b", linked, listing);
+    scanner.record("sparse", fileEntry(0, 5'000'000), listing);
+    scanner.record("empty", fileEntry(0, 0), listing);
+    ASSERT_EQ(listing.entries.size(), 4u);
+    EXPECT_EQ(listing.entries[0].size, 8192);
+    EXPECT_EQ(listing.entries[0].logical, 8000);
+    EXPECT_EQ(listing.entries[1].size, 0);
+    EXPECT_EQ(listing.entries[1].logical, 0);
+    EXPECT_EQ(listing.entries[2].size, 0);
+    EXPECT_EQ(listing.entries[2].logical, 5'000'000);
+    EXPECT_EQ(listing.entries[3].size, 0);
+    EXPECT_EQ(listing.entries[3].logical, 0);
+    EXPECT_EQ(listing.entries[0].modifiedDay, FileEntry::day(std::nullopt));  // no date returned
+}
+
+TEST(Scanner, WalkFromNoFolderIsEmptyAndMergeReplacesKeys) {
+    Scanner scanner;
+    scanner.rootPath = "/";
+    const Scanner::Partial none = scanner.walkInParallel({});
+    EXPECT_TRUE(none.own.empty() && none.entries.empty());
+
+    Scanner::Partial receiver;
+    receiver.own = {{"a", 1}, {"b", 2}};
+    receiver.entries["a"] = {{"one", 1, 1, 0}};
+    Scanner::Partial other;
+    other.own = {{"a", 10}};
+    other.entries["a"] = {{"two", 2, 2, 0}};
+    receiver.merge(std::move(other));
+    EXPECT_EQ(receiver.own.at("a"), 10);
+    EXPECT_EQ(receiver.own.at("b"), 2);
+    ASSERT_EQ(receiver.entries.at("a").size(), 1u);
+    EXPECT_EQ(receiver.entries.at("a")[0].name, "two");
+}
+
+}  // namespace
+}  // namespace korvane
