@@ -9,7 +9,7 @@ tree="${2:-/var/tmp/korvane-bench-tree}"
 work="$(mktemp -d /var/tmp/korvane-cli-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/data"
-"$build/korvane-index-bench" "$tree" --save "$work/data/index.bin"
+"$build/bench/korvane-index-bench" "$tree" --save "$work/data/index.bin"
 ls -l "$work/data/index.bin"
 HOME="$work/home" KORVANE_DATA_DIR="$work/data" hyperfine --warmup 3 -N \
   "$build/korvane help" "$build/korvane report" "$build/korvane find invoice"

@@ -18,10 +18,10 @@ struct CommandLine2 {
     enum class Kind { clean, plan, find, report, caches, help };
 
     Kind kind = Kind::help;
-    std::string id;                     // clean: the category id
-    bool confirmed = false;             // clean: the change itself was asked for, not a preview
-    std::optional<std::int64_t> goalGB; // plan: decimal gigabytes to free
-    std::string text;                   // find: the words
+    std::string id;                      // clean: the category id
+    bool confirmed = false;              // clean: the change itself was asked for, not a preview
+    std::optional<std::int64_t> goalGB;  // plan: decimal gigabytes to free
+    std::string text;                    // find: the words
 
     static CommandLine2 clean(std::string id, bool confirmed);
     static CommandLine2 plan(std::optional<std::int64_t> goalGB);

@@ -62,7 +62,9 @@ std::string idColumn(const std::string& id) {
     return text;
 }
 
-void line(std::ostream& out, std::string_view text) { out << text << '\n'; }
+void line(std::ostream& out, std::string_view text) {
+    out << text << '\n';
+}
 
 std::shared_ptr<const DiskIndex> loadHomeIndex() {
     return DiskIndex::load(ScanScope::home().indexFile(defaultDataFolder()));
@@ -133,8 +135,8 @@ std::int32_t clean(const CommandLine2& command, std::ostream& out) {
     const auto index = loadHomeIndex();
     const std::string home = currentHome();
     const auto measured = measuredCategories(index, home);
-    const auto found = std::find_if(measured.begin(), measured.end(),
-                                    [&](const auto& entry) { return entry.first.id == command.id; });
+    const auto found =
+        std::find_if(measured.begin(), measured.end(), [&](const auto& entry) { return entry.first.id == command.id; });
     if (found == measured.end()) {
         line(out, "No cache called '" + command.id + "'. See `korvane caches`.");
         return 1;
@@ -227,6 +229,8 @@ std::int32_t run(const CommandLine2& command, std::ostream& out) {
     return status;
 }
 
-std::int32_t run(const CommandLine2& command) { return run(command, std::cout); }
+std::int32_t run(const CommandLine2& command) {
+    return run(command, std::cout);
+}
 
 }  // namespace korvane::CommandRunner

@@ -67,8 +67,13 @@ std::vector<std::string> ScanScope::skipped(const std::string& homeFolder) const
         case Kind::volume:
             // The macOS housekeeping folders stay listed for drives formatted there; the
             // per-volume Trash folders are this system's counterpart of ".Trashes".
-            return {".Spotlight-V100", ".fseventsd", ".Trashes", ".DocumentRevisions-V100", ".TemporaryItems",
-                    ".Trash", ".Trash-" + std::to_string(::getuid())};
+            return {".Spotlight-V100",
+                    ".fseventsd",
+                    ".Trashes",
+                    ".DocumentRevisions-V100",
+                    ".TemporaryItems",
+                    ".Trash",
+                    ".Trash-" + std::to_string(::getuid())};
         case Kind::home: {
             // The Trash is left out: what is in it is already on its way out.
             if (readUserDefaultBool(homeFolder, "includeContainers").value_or(false)) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/concurrent_loop.h"
+#include "platform/utf8_text.h"
 
 namespace korvane {
 namespace {
@@ -14,53 +15,6 @@ constexpr std::size_t maxRows = static_cast<std::size_t>(std::numeric_limits<std
 std::int16_t clampDay(std::int32_t day) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(day, std::numeric_limits<std::int16_t>::min(),
                                                               std::numeric_limits<std::int16_t>::max()));
-}
-
-// UTF-8 decoding that replaces each maximal invalid subsequence with one U+FFFD.
-std::string decodeLossy(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            text += replacement;
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        for (; length <= need && i + length < bytes.size(); ++length) {
-            const auto next = static_cast<unsigned char>(bytes[i + length]);
-            const unsigned char from = length == 1 ? low : 0x80;
-            const unsigned char to = length == 1 ? high : 0xBF;
-            if (next < from || next > to) break;
-        }
-        if (length == need + 1) {
-            text.append(bytes.substr(i, length));
-        } else {
-            text += replacement;
-        }
-        i += length;
-    }
-    return text;
 }
 
 }  // namespace
@@ -153,7 +107,7 @@ std::string_view FileTable::rawName(const Record& record, NameHeap names) {
 }
 
 std::string FileTable::name(const Record& record, NameHeap names) {
-    return decodeLossy(rawName(record, names));
+    return replacingInvalidUtf8(rawName(record, names));
 }
 
 FileEntry FileTable::entry(const Record& record, NameHeap names) {

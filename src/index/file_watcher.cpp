@@ -60,15 +60,21 @@ struct FileWatcher::Stream {
     bool rootLost = false;
 
     // Guards the tree, the pending batch and its id: the worker and replays both drain.
-    std::timed_mutex mutex;
+    std::mutex mutex;
     FileChangeCollector pending;
     Clock::time_point deadline;
     std::uint64_t lastID = 0;
 
     // Reads what waits, records it in the history and adds it to the pending batch.
     bool drain(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex, std::defer_lock);
-        if (!lock.try_lock_for(timeout)) return false;
+        // Polled rather than timed: the lock is short-held except while the tree is walked.
+        const auto giveUp = Clock::now() + timeout;
+        std::unique_lock lock(mutex, std::try_to_lock);
+        while (!lock.owns_lock()) {
+            if (Clock::now() >= giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.try_lock();
+        }
         drainLocked();
         return true;
     }
@@ -146,33 +152,42 @@ FileWatcher::~FileWatcher() {
     stop();
 }
 
+bool FileWatcher::hasStream() const {
+    std::lock_guard lock(control_);
+    return stream_ != nullptr;
+}
+
 void FileWatcher::start() {
+    std::lock_guard control(control_);
     if (!stream_ || stream_->worker.joinable()) return;
     Stream& stream = *stream_;
     std::weak_ptr<Stream> weak = stream_;
+    // Replays may drain through a token as soon as it is open: hold the lock throughout.
+    std::lock_guard lock(stream.mutex);
     for (const auto& path : stream.paths) {
         stream.tokens.push_back(stream.history.open(path, [weak](std::chrono::milliseconds timeout) {
             auto alive = weak.lock();
             return alive && alive->drain(timeout);
         }));
     }
-    {
-        std::lock_guard lock(stream.mutex);
-        if (stream.tree.watchAll()) {
-            for (auto token : stream.tokens) stream.history.startCoverage(token);
-        } else {
-            // Part of the tree is out of view from the start: whoever follows these
-            // batches must build anew.
-            stream.pending.markFullRescan();
-            stream.deadline = Clock::now() + stream.latency;
-        }
+    if (stream.tree.watchAll()) {
+        for (auto token : stream.tokens) stream.history.startCoverage(token);
+    } else {
+        // Part of the tree is out of view from the start: whoever follows these batches
+        // must build anew.
+        stream.pending.markFullRescan();
+        stream.deadline = Clock::now() + stream.latency;
     }
     stream.worker = std::thread([shared = stream_] { shared->run(); });
 }
 
 void FileWatcher::stop() {
-    if (!stream_) return;
-    std::shared_ptr<Stream> stream = std::move(stream_);
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard control(control_);
+        stream = std::move(stream_);
+    }
+    if (!stream) return;
     for (auto token : stream->tokens) stream->history.close(token);
     stream->stopping = true;
     std::uint64_t one = 1;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,11 @@ public:
     // within the handler.
     void stop();
 
-    bool hasStream() const { return stream_ != nullptr; }
+    bool hasStream() const;
 
 private:
     struct Stream;
+    mutable std::mutex control_;  // start() and stop() may come from different threads
     std::shared_ptr<Stream> stream_;
 };
 

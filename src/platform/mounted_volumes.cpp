@@ -17,12 +17,14 @@ namespace korvane {
 namespace {
 
 constexpr std::array<std::string_view, 26> pseudoFileSystems = {
-    "proc",   "sysfs",     "devtmpfs", "devpts",     "tmpfs",   "cgroup",     "cgroup2", "debugfs", "tracefs",
-    "securityfs", "pstore", "bpf",     "configfs",   "mqueue",  "hugetlbfs",  "fusectl", "autofs",  "binfmt_misc",
-    "efivarfs", "rpc_pipefs", "nsfs",  "overlay",    "squashfs", "ramfs",     "fuse.portal", "fuse.gvfsd-fuse"};
+    "proc",        "sysfs",          "devtmpfs", "devpts",     "tmpfs",    "cgroup",  "cgroup2",   "debugfs",
+    "tracefs",     "securityfs",     "pstore",   "bpf",        "configfs", "mqueue",  "hugetlbfs", "fusectl",
+    "autofs",      "binfmt_misc",    "efivarfs", "rpc_pipefs", "nsfs",     "overlay", "squashfs",  "ramfs",
+    "fuse.portal", "fuse.gvfsd-fuse"};
 
 // Folders whose mounts belong to the system rather than to the user's drives.
-constexpr std::array<std::string_view, 7> systemPrefixes = {"/proc", "/sys", "/dev", "/boot", "/snap", "/var/lib", "/run"};
+constexpr std::array<std::string_view, 7> systemPrefixes = {"/proc", "/sys",     "/dev", "/boot",
+                                                            "/snap", "/var/lib", "/run"};
 
 bool isSystemMount(const std::string& path) {
     if (path.rfind("/run/media/", 0) == 0) return false;

@@ -1,5 +1,7 @@
 #include "platform/safe_remove.h"
 
+#include "platform/file_descriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -13,21 +15,6 @@
 namespace korvane {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 struct Split {
     std::string parent;
@@ -80,8 +67,8 @@ void removeAt(int parentFd, const std::string& name, const std::string& path, st
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        Descriptor child(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!child.valid()) {
+        FileDescriptor child(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child.isOpen()) {
             errors.push_back(failureText("remove", path, errno));
             return;
         }
@@ -126,17 +113,17 @@ void unlockAt(int parentFd, const std::string& name) {
     struct stat info;
     if (fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode)) return;
     if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-        Descriptor item(openat(parentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (item.valid()) clearFlags(item.get());
+        FileDescriptor item(openat(parentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (item.isOpen()) clearFlags(item.get());
     }
     if (!S_ISDIR(info.st_mode)) return;
     {
-        Descriptor handle(openat(parentFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!handle.valid()) return;
+        FileDescriptor handle(openat(parentFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!handle.isOpen()) return;
         makeOwnerOnly(handle.get());
     }
-    Descriptor folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid()) return;
+    FileDescriptor folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) return;
     int error = 0;
     auto names = namesIn(folder.get(), error);
     if (!names) return;
@@ -153,8 +140,8 @@ std::optional<std::string> removeTree(const std::string& path) {
     Split split = splitPath(path);
     // "x/.." names a different folder than its spelling suggests; callers pass clean paths.
     if (split.name.empty() || split.name == "." || split.name == "..") return failureText("remove", path, EINVAL);
-    Descriptor parent(open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return failureText("remove", path, errno);
+    FileDescriptor parent(open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen()) return failureText("remove", path, errno);
     std::vector<std::string> errors;
     removeAt(parent.get(), split.name, path, errors);
     if (errors.empty()) return std::nullopt;
@@ -163,8 +150,8 @@ std::optional<std::string> removeTree(const std::string& path) {
 
 EmptyingResult removeContents(const std::string& path) {
     EmptyingResult result;
-    Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid()) {
+    FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) {
         result.errors.push_back(failureText("read", path, errno));
         return result;
     }
@@ -186,8 +173,8 @@ EmptyingResult removeContents(const std::string& path) {
 
 void unlockTree(const std::string& path) {
     Split split = splitPath(path);
-    Descriptor parent(open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (parent.valid()) unlockAt(parent.get(), split.name);
+    FileDescriptor parent(open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.isOpen()) unlockAt(parent.get(), split.name);
 }
 
 }  // namespace korvane

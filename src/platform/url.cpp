@@ -56,7 +56,8 @@ std::optional<Url> Url::parse(std::string_view text) {
     }
     if (rest.substr(0, 2) == "//") {
         std::string_view authority = rest.substr(2);
-        if (const auto slash = authority.find('/'); slash != std::string_view::npos) authority = authority.substr(0, slash);
+        if (const auto slash = authority.find('/'); slash != std::string_view::npos)
+            authority = authority.substr(0, slash);
         if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
         if (!authority.empty() && authority.front() != '[') {
             if (const auto portColon = authority.rfind(':'); portColon != std::string_view::npos) {

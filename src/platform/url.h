@@ -17,9 +17,9 @@ struct Url {
         std::optional<std::string> value;  // absent when the item has no "="
     };
 
-    std::string scheme;                // as written (no case folding)
-    std::optional<std::string> host;   // absent when there is no "//" authority or it names no host
-    std::vector<QueryItem> queryItems; // in query order, percent-decoded; "+" stays "+"
+    std::string scheme;                 // as written (no case folding)
+    std::optional<std::string> host;    // absent when there is no "//" authority or it names no host
+    std::vector<QueryItem> queryItems;  // in query order, percent-decoded; "+" stays "+"
 
     // No value when the text is not a URL: no scheme, or a malformed percent escape.
     static std::optional<Url> parse(std::string_view text);

@@ -16,7 +16,9 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-std::string userDefaultsFile(const std::string& home) { return xdgConfigHome(home) + "/Korvane/Korvane.conf"; }
+std::string userDefaultsFile(const std::string& home) {
+    return xdgConfigHome(home) + "/Korvane/Korvane.conf";
+}
 
 std::optional<std::string> readUserDefault(const std::string& home, std::string_view key) {
     std::ifstream file(userDefaultsFile(home));

@@ -108,13 +108,52 @@ std::string asciiLowercased(std::string_view bytes) {
     return result;
 }
 
+// One U+FFFD for each maximal ill-formed subsequence (a lead byte with the valid start
+// of its continuation), the way system string decoders repair text.
 std::string replacingInvalidUtf8(std::string_view bytes) {
-    std::string result;
-    result.reserve(bytes.size());
-    forEachSequence(
-        bytes, [&](char32_t, std::string_view sequence) { result.append(sequence); },
-        [&](char) { result += "\xEF\xBF\xBD"; });
-    return result;
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t need = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            text += replacement;
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        for (; length <= need && i + length < bytes.size(); ++length) {
+            const auto next = static_cast<unsigned char>(bytes[i + length]);
+            const unsigned char from = length == 1 ? low : 0x80;
+            const unsigned char to = length == 1 ? high : 0xBF;
+            if (next < from || next > to) break;
+        }
+        if (length == need + 1) {
+            text.append(bytes.substr(i, length));
+        } else {
+            text += replacement;
+        }
+        i += length;
+    }
+    return text;
 }
 
 }  // namespace korvane

@@ -14,7 +14,8 @@ std::string lowercased(std::string_view utf8);
 // Only "A"-"Z" become "a"-"z"; every other byte is kept.
 std::string asciiLowercased(std::string_view bytes);
 
-// The bytes decoded as UTF-8, every ill-formed sequence replaced by U+FFFD.
+// The bytes decoded as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD
+// (a name cut inside a character ends in a single U+FFFD).
 std::string replacingInvalidUtf8(std::string_view bytes);
 
 }  // namespace korvane

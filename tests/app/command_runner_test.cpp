@@ -70,8 +70,8 @@ protected:
     ProcessResult korvane(const std::vector<std::string>& arguments) const {
         std::vector<std::string> argv = {KORVANE_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::run(argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(), "DISPLAY=",
-                                "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=",
+        return test::run(argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(),
+                                "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=",
                                 "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="});
     }
 
@@ -162,7 +162,9 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
         {{"clean", "maven"}, 1, "This would clean Maven repository (37 KB). Add --yes to do it.\n"},
         {{"clean", "nothing-here", "--yes"}, 1, "No cache called 'nothing-here'. See `korvane caches`.\n"},
         {{"clean", "gradle", "--yes"}, 1, "No cache called 'gradle'. See `korvane caches`.\n"},  // measures 0
-        {{"clean", "projects", "--yes"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
+        {{"clean", "projects", "--yes"},
+         1,
+         "Project build folders needs choosing item by item; use the Korvane app.\n"},
         {{"clean", "projects"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
         {{"clean", "aimodels", "--yes"}, 1, "AI models needs choosing item by item; use the Korvane app.\n"},
     };

@@ -38,10 +38,11 @@ ToolFigures findFigures(const std::string& root) {
     return figures;
 }
 
-// du counts folders' own blocks as well; take them away to get the files' share.
+// du counts the blocks of folders and symbolic links as well (a long link target takes a
+// block of its own); take them away to get the regular files' share.
 std::int64_t duFileBytes(const std::string& root) {
     const auto du = test::run({"du", "-s", "-B1", root});
-    const auto folders = test::run({"find", root, "-type", "d", "-printf", "%b\\n"});
+    const auto folders = test::run({"find", root, "!", "-type", "f", "-printf", "%b\\n"});
     EXPECT_EQ(du.status, 0) << du.output;
     std::int64_t total = std::stoll(du.output);
     std::istringstream lines(folders.output);

@@ -14,6 +14,11 @@ TEST(Utf8Text, LowercasingAndRepair) {
     EXPECT_EQ(asciiLowercased("ÉTÉ AB"), "ÉtÉ ab");
     EXPECT_EQ(replacingInvalidUtf8("ok\xFFok"), "ok\xEF\xBF\xBDok");
     EXPECT_EQ(replacingInvalidUtf8("été"), "été");
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(replacingInvalidUtf8("cut\xE2\x82"), "cut" + replacement);  // cut inside a character
+    EXPECT_EQ(replacingInvalidUtf8("\xE2\x82X"), replacement + "X");
+    EXPECT_EQ(replacingInvalidUtf8("\xC0\xAF"), replacement + replacement);  // overlong: no valid start
+    EXPECT_EQ(replacingInvalidUtf8("\xED\xA0\x80"), replacement + replacement + replacement);  // surrogate
 }
 
 TEST(NameSearch, TooShortQueriesAndZeroLimitsRunNothing) {

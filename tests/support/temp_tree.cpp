@@ -44,7 +44,9 @@ TempTree::TempTree(const std::string& parent) {
     root_ = ::realpath(buffer.data(), resolved) != nullptr ? std::string(resolved) : std::string(buffer.data());
 }
 
-TempTree::~TempTree() { removeTree(root_); }
+TempTree::~TempTree() {
+    removeTree(root_);
+}
 
 std::string TempTree::operator/(std::string_view relative) const {
     if (relative.empty()) return root_;
