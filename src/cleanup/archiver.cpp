@@ -42,6 +42,29 @@ std::optional<dev_t> deviceOfNearest(std::string path) {
     }
 }
 
+// Gives the checked copy its final name without replacing anything there. Absent on
+// success, else the errno. NFS and most FUSE drives (ntfs-3g, sshfs) refuse the
+// no-replace flag; there we look first, and only another archive writing the same path
+// at the same moment could slip in between.
+std::optional<int> moveIntoPlace(const std::string& copy, const std::string& target) {
+    // Moving a folder to another parent rewrites its "..", which needs write permission
+    // on the folder itself: a read-only one gets it for the move and loses it after.
+    struct stat info {};
+    const bool readOnlyFolder = ::lstat(copy.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !(info.st_mode & S_IWUSR);
+    if (readOnlyFolder && ::chmod(copy.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) return errno;
+    int result = ::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && errno == EINVAL) {
+        if (existsAt(target))
+            errno = EEXIST;
+        else
+            result = ::rename(copy.c_str(), target.c_str());
+    }
+    const int error = errno;
+    if (readOnlyFolder) ::chmod(result == 0 ? target.c_str() : copy.c_str(), info.st_mode & 07777);
+    if (result != 0) return error;
+    return std::nullopt;
+}
+
 // Copies the item under a temporary folder beside the target, checks the copy and only
 // then gives it the final name, so the archive never holds a half copy or an unchecked
 // one under the item's name. Absent on success, else the error message.
@@ -49,7 +72,14 @@ std::optional<std::string> copyChecked(const std::string& item, const std::strin
     std::string staging = deletingLastPathComponent(target) + "/.korvane-copy-XXXXXX";
     if (::mkdtemp(staging.data()) == nullptr) return name + ": " + std::strerror(errno);
     const std::string copy = staging + "/copy";
-    auto discard = [&] { removeTree(staging); };
+    auto discard = [&] {
+        // The copy keeps the item's permissions, so a read-only folder in it must be
+        // opened up before what is inside can go.
+        if (removeTree(staging)) {
+            unlockTree(staging);
+            removeTree(staging);
+        }
+    };
 
     if (auto reason = TreeCopy::copy(item, copy)) {
         discard();
@@ -74,11 +104,10 @@ std::optional<std::string> copyChecked(const std::string& item, const std::strin
         discard();
         return name + ": " + std::strerror(syncError);
     }
-    if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        int renameError = errno;
+    if (auto renameError = moveIntoPlace(copy, target)) {
         discard();
-        if (renameError == EEXIST) return name + " is already in today's archive";
-        return name + ": " + std::strerror(renameError);
+        if (*renameError == EEXIST) return name + " is already in today's archive";
+        return name + ": " + std::strerror(*renameError);
     }
     ::rmdir(staging.c_str());
     return std::nullopt;

@@ -23,9 +23,11 @@ std::int64_t roundedQuotient(std::int64_t count, std::int64_t divisor) {
 
 // Adaptive units in the manner of the desktop's byte-count texts: the largest unit that
 // the count reaches, kilobytes whole, megabytes with one decimal, larger units with two,
-// trailing zeros dropped. A value that rounds up to a whole next unit is written in that
-// unit ("1 MB", never "1000 KB"). Exact integer arithmetic, so boundaries are where they
-// look: 999,499 bytes are "999 KB" and 999,500 are "1 MB".
+// trailing zeros dropped. Rounding is the number formatter's default, to the nearest with
+// an exact half going to the even digit (1,250,000 bytes are "1.2 MB", 1,350,000 are
+// "1.4 MB"), unlike the fixed short forms. A value that rounds up to a whole next unit is
+// written in that unit ("1 MB", never "1000 KB"). Exact integer arithmetic, so boundaries
+// are where they look: 999,499 bytes are "999 KB" and 999,500 are "1 MB".
 std::string adaptive(std::int64_t bytes, std::int64_t base) {
     if (bytes == 0) return "0 bytes";
     const Wide magnitude = bytes < 0 ? -Wide{bytes} : Wide{bytes};
@@ -44,7 +46,9 @@ std::string adaptive(std::int64_t bytes, std::int64_t base) {
     for (;;) {
         Wide scale = 1;
         for (int i = 0; i < decimals[unit]; ++i) scale *= 10;
-        const Wide scaled = (magnitude * scale * 2 + unitBytes) / (unitBytes * 2);
+        Wide scaled = magnitude * scale / unitBytes;
+        const Wide twiceRemainder = magnitude * scale % unitBytes * 2;
+        if (twiceRemainder > unitBytes || (twiceRemainder == unitBytes && scaled % 2 != 0)) ++scaled;
         if (scaled >= base * scale && unit + 1 < units.size()) {
             unitBytes *= base;
             ++unit;

@@ -203,9 +203,8 @@ void Cleaner::removeFiles(const CleanCategory& category, CleanMode mode, const s
 }
 
 ShellEnvironment Cleaner::toolEnvironment(const std::string& home) {
-    ShellEnvironment environment = {{"UV_LOCK_TIMEOUT", "10"}};
-    if (auto bin = nvmNodeBin(home)) environment.emplace_back("KORVANE_NODE_BIN", *bin);
-    return environment;
+    // Always set, so a value inherited from the app's own environment never reaches the prefix.
+    return {{"UV_LOCK_TIMEOUT", "10"}, {"KORVANE_NODE_BIN", nvmNodeBin(home).value_or("")}};
 }
 
 std::optional<std::string> Cleaner::nvmNodeBin(const std::string& home) {

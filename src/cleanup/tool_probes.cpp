@@ -30,6 +30,8 @@ std::optional<std::int64_t> reclaimable(const ShellRun& run) {
     if (result.status != 0) return std::nullopt;
     std::int64_t total = 0;
     for (std::string_view line : ToolOutput::nonEmptyLines(result.output)) {
+        // Empty pieces never count as the one split, so leading bars are skipped.
+        while (line.starts_with('|')) line.remove_prefix(1);
         std::vector<std::string_view> pieces;
         std::size_t bar = line.find('|');
         if (bar == std::string_view::npos) {

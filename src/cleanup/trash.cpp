@@ -133,6 +133,11 @@ std::optional<std::string> empty() {
 
 std::optional<std::string> empty(const std::string& home) {
     std::string trash = url(home);
+    struct stat files;
+    if (lstat((trash + "/files").c_str(), &files) == 0 && S_ISLNK(files.st_mode)) {
+        // Emptying through it would delete, for good, whatever folder it points to.
+        return "Refused, symbolic link: " + trash + "/files";
+    }
     auto names = listNames(trash + "/files");
     if (!names) {
         if (errno != ENOENT) return emptyWithFileManager();

@@ -4,6 +4,8 @@
 // mounted volume. A scope is a plain value; its skip list and the available scopes
 // are read from the system again on every call, never cached.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +38,13 @@ struct ScanScope {
 };
 
 }  // namespace korvane
+
+// Consistent with ==: the kind, and for a volume its mount folder as given.
+template <>
+struct std::hash<korvane::ScanScope> {
+    std::size_t operator()(const korvane::ScanScope& scope) const noexcept {
+        const std::size_t kind = std::hash<int>{}(static_cast<int>(scope.kind));
+        if (scope.kind != korvane::ScanScope::Kind::volume) return kind;
+        return kind ^ (std::hash<std::string>{}(scope.volumePath) + 0x9e3779b97f4a7c15ULL + (kind << 6) + (kind >> 2));
+    }
+};

@@ -233,7 +233,10 @@ bool DiskIndex::matchesDisk(const std::string& folderPath) const {
 
 std::int64_t DiskIndex::measure(const std::vector<std::string>& paths) const {
     std::int64_t total = 0;
-    for (const auto& path : paths) total += knownSize(path).value_or(SizeScanner::size(path));
+    for (const auto& path : paths) {
+        const auto known = knownSize(path);
+        total += known ? *known : SizeScanner::size(path);  // measured on disk only when unknown
+    }
     return total;
 }
 
@@ -325,13 +328,17 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
     };
     const auto fileHits = table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         // Contiguous stretches of the folder list are scanned on several cores at once,
-        // still under the one read. Each stretch keeps its own largest hits, with the
-        // list position in `folder`; replaying them in visiting order through one
-        // TopHits keeps exactly the hits a single pass would keep.
+        // still under the one read. Each stretch records, in visiting order and with the
+        // list position in `folder`, every hit its own TopHits admits. A hit that a
+        // stretch turns away is also turned away by a single pass over the whole list
+        // (whose smallest kept size can only be larger), so replaying the recorded hits
+        // in order through one TopHits repeats exactly the heap steps of a single pass,
+        // and keeps the same hits even among equal sizes.
         const std::size_t stretches = std::min<std::size_t>(concurrentWidth(), list.size() / 2048 + 1);
-        std::vector<std::vector<TopHits::Hit>> kept(stretches);
+        std::vector<std::vector<TopHits::Hit>> admitted(stretches);
         concurrentPerform(stretches, [&](std::size_t stretch) {
             TopHits hits(limit);
+            auto& recorded = admitted[stretch];
             const std::size_t end = list.size() * (stretch + 1) / stretches;
             for (std::size_t at = list.size() * stretch / stretches; at < end; ++at) {
                 const auto& [folder, context] = list[at];
@@ -344,20 +351,19 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
                     if (cutoff && record.day < *cutoff) continue;
                     const Bytes name = bytesOf(FileTable::rawName(record, names));
                     if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;
+                    // The extension is read only where no folder context decides the kind.
                     if (query.kind &&
-                        context.value_or(FileKind::ofExtension(FileKind::extensionOf(name))) != *query.kind) {
+                        (context ? *context : FileKind::ofExtension(FileKind::extensionOf(name))) != *query.kind) {
                         continue;
                     }
-                    hits.insert({record.size, static_cast<std::int32_t>(at), row});
+                    const TopHits::Hit hit{record.size, static_cast<std::int32_t>(at), row};
+                    hits.insert(hit);
+                    recorded.push_back(hit);
                 }
             }
-            kept[stretch] = hits.sorted();
         });
         TopHits hits(limit);
-        for (auto& stretch : kept) {
-            std::sort(stretch.begin(), stretch.end(), [](const TopHits::Hit& a, const TopHits::Hit& b) {
-                return a.folder != b.folder ? a.folder < b.folder : a.row < b.row;
-            });
+        for (const auto& stretch : admitted) {
             for (const auto& hit : stretch) hits.insert(hit);
         }
         std::vector<Found> found;

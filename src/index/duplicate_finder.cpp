@@ -103,7 +103,8 @@ std::vector<DuplicateGroup> examine(const std::vector<Candidate>& sameLength) {
     }
 
     // Whole-content pass over the files whose quick digests collide. A short file's quick
-    // digest already covers all of it; a longer one's is carried on from where it stopped.
+    // digest already covers all of it in one read; a longer one is read again from its
+    // first byte, so that its digest never joins bytes read before and after a change.
     std::vector<std::size_t> colliding;
     for (const auto& [key, members] : quick.all()) {
         if (members.size() >= 2) colliding.insert(colliding.end(), members.begin(), members.end());
@@ -112,8 +113,7 @@ std::vector<DuplicateGroup> examine(const std::vector<Candidate>& sameLength) {
     forEachFile(colliding.size(), [&](std::size_t at) {
         const std::size_t i = colliding[at];
         const std::int64_t length = likely[i]->length;
-        auto digest = length <= quickBytes ? std::move(quickDigests[i])
-                                           : sha256Continuing(likely[i]->file->url, *quickDigests[i]);
+        auto digest = length <= quickBytes ? std::move(quickDigests[i]) : sha256OfFile(likely[i]->file->url);
         // A different length now means the file changed during the search.
         if (digest && digest->bytesRead == length) fullDigests[i] = std::move(digest);
     });

@@ -50,7 +50,6 @@ void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int6
 
 FileTable::Rows FileTable::append(const std::vector<FileEntry>& entries) {
     std::lock_guard guard(lock_);
-    if (records_.size() >= maxRows) throw std::length_error("file table is full");
     const auto lower = static_cast<std::int32_t>(records_.size());
     for (const FileEntry& entry : entries) appendLocked(entry.name, entry.size, entry.logical, entry.modifiedDay);
     return Rows{lower, static_cast<std::int32_t>(records_.size())};

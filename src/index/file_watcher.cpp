@@ -1,6 +1,7 @@
 #include "index/file_watcher.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -111,6 +112,7 @@ struct FileWatcher::Stream {
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "korvane.watcher");
         for (;;) {
             int waitMs = -1;
             {

@@ -31,8 +31,10 @@ std::vector<std::string> subfolders(const std::string& folder) {
     return result;
 }
 
-std::int64_t walk(const std::string& root, std::optional<std::int64_t> largeFileMin,
-                  std::vector<FolderSize>* largeFiles) {
+std::int64_t walk(std::string root, std::optional<std::int64_t> largeFileMin, std::vector<FolderSize>* largeFiles) {
+    // A trailing slash would make the system follow a final symbolic link; the item is
+    // the link itself, which is not followed.
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     const auto item = BulkLister::file(root);
     if (!item) return 0;
     if (item->kind == BulkEntry::Kind::file) return item->privateSize.value_or(item->allocated);

@@ -68,15 +68,14 @@ std::optional<std::vector<BulkEntry>> listOpened(int descriptor) {
     if (descriptor < 0 || isPseudoFileSystem(descriptor)) return std::nullopt;
     char* buffer = listingBuffer();
     std::vector<BulkEntry> entries;
-    bool anyRead = false;
     for (;;) {
         const long got = ::syscall(SYS_getdents64, descriptor, buffer, listingBufferSize);
         if (got == 0) break;
         if (got < 0) {
-            if (!anyRead) return std::nullopt;
+            // Nothing gathered yet means the folder could not be read at all.
+            if (entries.empty()) return std::nullopt;
             break;
         }
-        anyRead = true;
         // Room for this read's records at once: growing record by record would copy the
         // entries gathered so far several times over.
         std::size_t records = 0;
@@ -134,8 +133,9 @@ std::optional<std::vector<BulkEntry>> listWithoutLinks(const std::string& folder
     how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
     int opened = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how));
-    if (opened < 0 && errno == ENOSYS) {
-        // Kernels before 5.6: only the last component can be guarded.
+    if (opened < 0 && (errno == ENOSYS || errno == EPERM)) {
+        // Kernels before 5.6, or a sandbox whose syscall filter predates openat2 (older
+        // container runtimes answer EPERM): only the last component can be guarded.
         opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     const FileDescriptor fd(opened);

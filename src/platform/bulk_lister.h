@@ -42,9 +42,9 @@ struct BulkEntry {
 namespace BulkLister {
 
 // The entries of a folder (never "." or ".."), in the file system's order. Nothing when
-// the folder cannot be opened, is a symbolic link, lies on a pseudo file system, or its
-// first read fails; a read failing later keeps the entries gathered so far. An entry
-// that vanishes between the listing and its statx is left out.
+// the folder cannot be opened, is a symbolic link, lies on a pseudo file system, or a
+// read fails before any entry was gathered; a read failing later keeps the entries
+// gathered so far. An entry that vanishes between the listing and its statx is left out.
 std::optional<std::vector<BulkEntry>> list(const std::string& folder);
 
 // Like list, but nothing when a symbolic link lies anywhere on the path. A walk lists

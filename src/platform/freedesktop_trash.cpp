@@ -42,7 +42,9 @@ bool ensureOwnFolder(const std::string& path) {
 
 bool ensureFolderWithParents(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) || stat(path.c_str(), &info) == 0;
+    if (lstat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    }
     std::string parent = parentOf(path);
     if (parent != path && !ensureFolderWithParents(parent)) return false;
     return mkdir(path.c_str(), S_IRWXU) == 0 || errno == EEXIST;

@@ -68,7 +68,9 @@ InotifyTree::~InotifyTree() {
 bool InotifyTree::watchAll() {
     complete_ = true;
     for (const auto& root : roots_) {
-        if (!watchTree(root)) complete_ = false;
+        // A root that cannot be watched (missing, unreadable) leaves its whole tree out of
+        // view: nothing it gains later would ever be reported.
+        if (!watchTree(root) || !watchOf_.contains(root)) complete_ = false;
     }
     return complete_;
 }
@@ -83,7 +85,12 @@ bool InotifyTree::watchTree(const std::string& top) {
         // Watch first, list second: whatever appears after the listing raises an event.
         int watch = inotify_add_watch(descriptor_, folder.c_str(), watchMask);
         if (watch < 0) {
-            if (errno == ENOSPC || errno == ENOMEM) placedAll = false;
+            if (errno == ENOSPC || errno == ENOMEM) {
+                placedAll = false;
+            } else if (errno == EACCES) {
+                // Shut, or inside a folder shut since it was listed: watched once it opens up.
+                unentered_.insert(folder.substr(0, std::max<std::size_t>(folder.rfind('/'), 1)));
+            }
             continue;  // unreadable, vanished or replaced by a link: nothing to watch
         }
         auto known = pathOf_.find(watch);
@@ -92,7 +99,11 @@ bool InotifyTree::watchTree(const std::string& top) {
         watchOf_[folder] = watch;
 
         int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (opened < 0) continue;
+        if (opened < 0) {
+            unentered_.insert(folder);
+            continue;
+        }
+        unentered_.erase(folder);
         if (isPseudoFileSystem(opened)) {
             close(opened);
             forget(watch);
@@ -105,11 +116,19 @@ bool InotifyTree::watchTree(const std::string& top) {
     return placedAll;
 }
 
+bool InotifyTree::holdsUnentered(const std::string& folder) const {
+    return std::any_of(unentered_.begin(), unentered_.end(),
+                       [&](const std::string& path) { return isAtOrUnder(path, folder); });
+}
+
 void InotifyTree::forget(int watch) {
     auto known = pathOf_.find(watch);
     if (known == pathOf_.end()) return;
     auto byPath = watchOf_.find(known->second);
-    if (byPath != watchOf_.end() && byPath->second == watch) watchOf_.erase(byPath);
+    if (byPath != watchOf_.end() && byPath->second == watch) {
+        watchOf_.erase(byPath);
+        unentered_.erase(known->second);
+    }
     pathOf_.erase(known);
 }
 
@@ -166,11 +185,12 @@ void InotifyTree::readAvailable(InotifyChanges& changes) {
             if (!(event->mask & IN_ISDIR)) continue;
             if (event->mask & (IN_MOVED_FROM | IN_DELETE)) {
                 unwatchTree(child);
-            } else if ((event->mask & IN_ATTRIB) && watchOf_.count(child) != 0) {
+            } else if ((event->mask & IN_ATTRIB) && watchOf_.count(child) != 0 && !holdsUnentered(child)) {
                 // Permissions of a folder in view changed: it may no longer be readable.
                 changes.folders.push_back(child);
             } else if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_ATTRIB)) {
-                // New, or readable for the first time (an unreadable folder has no watch).
+                // New, or readable for the first time: an unreadable folder has no watch, or
+                // has folders below it without one.
                 // A folder moved in keeps its old watches under old paths: drop them first.
                 if (event->mask & IN_MOVED_TO) unwatchTree(child);
                 if (!watchTree(child)) {

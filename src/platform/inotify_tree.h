@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -48,7 +49,7 @@ public:
     int descriptor() const { return descriptor_; }
 
     // Places a watch on every folder below every root. False when the watches ran out,
-    // so that part of the tree is not in view.
+    // so that part of the tree is not in view, or when a root itself cannot be watched.
     bool watchAll();
     // True when the last walk placed every watch it wanted.
     bool complete() const { return complete_; }
@@ -63,6 +64,9 @@ private:
     // Watches `folder` and every folder below it; false when watches ran out.
     bool watchTree(const std::string& folder);
     void unwatchTree(const std::string& folder);
+    // Whether the folder, or one below it, could not be entered or watched for lack of
+    // permission.
+    bool holdsUnentered(const std::string& folder) const;
     void forget(int watch);
 
     std::vector<std::string> roots_;
@@ -70,6 +74,10 @@ private:
     bool complete_ = true;
     std::unordered_map<int, std::string> pathOf_;
     std::map<std::string, int> watchOf_;  // ordered, so a folder's subtree is one range
+    // Folders with subfolders that may lack a watch for lack of permission: not entered
+    // (it could not be opened), or a subfolder refused its watch. Walked again when their
+    // permissions, or an ancestor's, change.
+    std::unordered_set<std::string> unentered_;
 };
 
 }  // namespace korvane

@@ -55,10 +55,12 @@ std::string normalizePath(const std::string& path) {
         result.clear();
         for (std::string_view part : components(*real)) result.emplace_back(part);
     }
+    bool climbed = false;
     for (; used < parts.size(); ++used) {
         if (parts[used] == ".") continue;
         if (parts[used] == "..") {
             if (!result.empty()) result.pop_back();
+            climbed = true;
             continue;
         }
         result.emplace_back(parts[used]);
@@ -69,7 +71,10 @@ std::string normalizePath(const std::string& path) {
         joined += '/';
         joined += part;
     }
-    return joined;
+    // ".." after a missing folder can lead back onto existing folders and links
+    // ("missing/../link/x"); those must be resolved too. The path now holds no "." or
+    // "..", so this goes one level deep at most.
+    return climbed ? normalizePath(joined) : joined;
 }
 
 void appendAbsolutePath(std::string& out, std::string_view root, std::string_view relative) {

@@ -152,7 +152,9 @@ EmptyingResult removeContents(const std::string& path) {
     EmptyingResult result;
     FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.isOpen()) {
-        result.errors.push_back(failureText("read", path, errno));
+        // A place that is already gone has nothing left to remove; any other failure
+        // means files stay behind and must not read as a clean that worked.
+        if (errno != ENOENT) result.errors.push_back(failureText("read", path, errno));
         return result;
     }
     int error = 0;

@@ -38,25 +38,15 @@ std::optional<std::string> finish(EVP_MD_CTX* context) {
     return hex;
 }
 
-}  // namespace
-
-struct Sha256State {
-    DigestContext context{nullptr, &EVP_MD_CTX_free};
-};
-
-namespace {
-
-// Feeds the file from `offset` on (at most `limit` bytes) into `context`.
-std::optional<std::int64_t> feed(const std::string& path, std::int64_t offset, std::optional<std::int64_t> limit,
-                                 EVP_MD_CTX* context) {
+// Feeds the file (at most `limit` bytes) into `context`; gives how many bytes went in.
+std::optional<std::int64_t> feed(const std::string& path, std::optional<std::int64_t> limit, EVP_MD_CTX* context) {
     // O_NONBLOCK keeps a fifo that took a file's place from blocking the open; reads of
     // regular files ignore it.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.isOpen()) return std::nullopt;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    ::posix_fadvise(file.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
-    if (offset > 0 && ::lseek(file.get(), offset, SEEK_SET) != offset) return std::nullopt;
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // One buffer per thread: the finder hashes on every core at once.
     thread_local std::vector<unsigned char> buffer(chunkSize);
@@ -77,32 +67,16 @@ std::optional<std::int64_t> feed(const std::string& path, std::int64_t offset, s
     return total;
 }
 
-std::optional<FileDigest> finished(DigestContext context, std::int64_t bytesRead) {
-    auto state = std::make_shared<Sha256State>();
-    state->context = DigestContext(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!state->context || EVP_MD_CTX_copy_ex(state->context.get(), context.get()) != 1) return std::nullopt;
-    auto hex = finish(context.get());
-    if (!hex) return std::nullopt;
-    return FileDigest{std::move(*hex), bytesRead, std::move(state)};
-}
-
 }  // namespace
 
 std::optional<FileDigest> sha256OfFile(const std::string& path, std::optional<std::int64_t> limit) {
-    DigestContext context = newContext();
+    const DigestContext context = newContext();
     if (!context) return std::nullopt;
-    const auto read = feed(path, 0, limit, context.get());
+    const auto read = feed(path, limit, context.get());
     if (!read) return std::nullopt;
-    return finished(std::move(context), *read);
-}
-
-std::optional<FileDigest> sha256Continuing(const std::string& path, const FileDigest& prefix) {
-    if (!prefix.state || !prefix.state->context) return sha256OfFile(path);
-    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_MD_CTX_copy_ex(context.get(), prefix.state->context.get()) != 1) return std::nullopt;
-    const auto read = feed(path, prefix.bytesRead, std::nullopt, context.get());
-    if (!read) return std::nullopt;
-    return finished(std::move(context), prefix.bytesRead + *read);
+    auto hex = finish(context.get());
+    if (!hex) return std::nullopt;
+    return FileDigest{std::move(*hex), *read};
 }
 
 std::string sha256Hex(const void* data, std::size_t size) {

@@ -4,30 +4,20 @@
 // bounded whatever the file size.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace korvane {
 
-struct Sha256State;
-
 struct FileDigest {
     std::string hex;             // 64 lowercase hexadecimal digits
     std::int64_t bytesRead = 0;  // how many bytes went into the digest
-    // The hash as it stood before it was finished, so that a digest of a file's first
-    // bytes can be carried on to the whole file without reading those bytes again.
-    std::shared_ptr<const Sha256State> state;
 };
 
 // The digest of the first `limit` bytes (the whole file when there is no limit). None
 // when the item cannot be opened, is not a regular file, or a read fails part way: a
 // partial digest must never pass for a whole one.
 std::optional<FileDigest> sha256OfFile(const std::string& path, std::optional<std::int64_t> limit = std::nullopt);
-
-// The digest of the whole file, carrying `prefix` (a digest of its first bytes) on from
-// where it stopped. The same failures as sha256OfFile give nothing.
-std::optional<FileDigest> sha256Continuing(const std::string& path, const FileDigest& prefix);
 
 // The digest of bytes in memory.
 std::string sha256Hex(const void* data, std::size_t size);

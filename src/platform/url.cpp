@@ -16,6 +16,30 @@ bool isSchemeCharacter(char c, bool first) {
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// A query with a malformed escape cannot be split into items; the link keeps its host.
+std::optional<std::vector<Url::QueryItem>> splitQuery(std::string_view query) {
+    std::vector<Url::QueryItem> items;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const auto amp = query.find('&', start);
+        const std::string_view item = query.substr(start, amp == std::string_view::npos ? query.npos : amp - start);
+        const auto equals = item.find('=');
+        Url::QueryItem parsed;
+        auto name = percentDecode(item.substr(0, equals));
+        if (!name) return std::nullopt;
+        parsed.name = std::move(*name);
+        if (equals != std::string_view::npos) {
+            auto value = percentDecode(item.substr(equals + 1));
+            if (!value) return std::nullopt;
+            parsed.value = std::move(*value);
+        }
+        items.push_back(std::move(parsed));
+        if (amp == std::string_view::npos) break;
+        start = amp + 1;
+    }
+    return items;
+}
+
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
@@ -68,26 +92,7 @@ std::optional<Url> Url::parse(std::string_view text) {
         if (!host) return std::nullopt;
         if (!host->empty()) url.host = std::move(*host);
     }
-    if (hasQuery && !query.empty()) {
-        std::size_t start = 0;
-        while (start <= query.size()) {
-            const auto amp = query.find('&', start);
-            const std::string_view item = query.substr(start, amp == std::string_view::npos ? query.npos : amp - start);
-            const auto equals = item.find('=');
-            QueryItem parsed;
-            auto name = percentDecode(item.substr(0, equals));
-            if (!name) return std::nullopt;
-            parsed.name = std::move(*name);
-            if (equals != std::string_view::npos) {
-                auto value = percentDecode(item.substr(equals + 1));
-                if (!value) return std::nullopt;
-                parsed.value = std::move(*value);
-            }
-            url.queryItems.push_back(std::move(parsed));
-            if (amp == std::string_view::npos) break;
-            start = amp + 1;
-        }
-    }
+    if (hasQuery && !query.empty()) url.queryItems = splitQuery(query).value_or(std::vector<QueryItem>{});
     return url;
 }
 

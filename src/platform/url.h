@@ -21,7 +21,8 @@ struct Url {
     std::optional<std::string> host;    // absent when there is no "//" authority or it names no host
     std::vector<QueryItem> queryItems;  // in query order, percent-decoded; "+" stays "+"
 
-    // No value when the text is not a URL: no scheme, or a malformed percent escape.
+    // No value when the text is not a URL: no scheme, or a malformed percent escape in
+    // the host. A query that cannot be split (a malformed escape) gives no query items.
     static std::optional<Url> parse(std::string_view text);
 
     // The value of the first item of that name; absent when there is none or it has no "=".

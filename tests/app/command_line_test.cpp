@@ -87,6 +87,9 @@ TEST(CommandGrammar, AppLinks) {
         {"korvane://find/ignored/path?other=1&q=x#fragment", CommandLine2::find("x")},
         {"korvane://user@find:8080?q=x", CommandLine2::find("x")},
         {"korvane://find?q=%zz", std::nullopt},
+        {"korvane://plan?gb=%zz", CommandLine2::plan(std::nullopt)},
+        {"korvane://report?from=%zz", CommandLine2::report()},
+        {"korvane://rep%zzort", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const auto url = Url::parse(text);

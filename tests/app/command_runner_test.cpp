@@ -135,6 +135,24 @@ TEST_F(CommandLineRun, ReportWithAnIndexListsTheBiggestFolders) {
               "  37 KB      ~/.m2\n");
 }
 
+TEST_F(CommandLineRun, CachesAndCleanMeasureWithTheSavedIndexAsLoaded) {
+    const auto walked = korvane({"caches"}).output;
+    saveIndex();
+    EXPECT_EQ(korvane({"caches"}).output, walked);
+    // The index is not brought up to date: what it holds is what is shown, and a folder
+    // it never saw is measured on disk.
+    test::removeTree(home / ".cache/pip/http");
+    home.writeSize(".cache/go-build/00/entry-d", 4'000'000);
+    std::string expected = walked;
+    expected.insert(expected.find("3 MB       projects"), "4 MB       go               Go build cache\n");
+    const auto caches = korvane({"caches"});
+    EXPECT_EQ(caches.status, 0);
+    EXPECT_EQ(caches.output, expected);
+    const auto preview = korvane({"clean", "pip"});
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_EQ(preview.output, "This would clean pip cache (60 MB). Add --yes to do it.\n");
+}
+
 TEST_F(CommandLineRun, FindNeedsTheIndexAndListsLargestFirst) {
     auto result = korvane({"find", "invoice"});
     EXPECT_EQ(result.status, 1);

@@ -228,6 +228,29 @@ TEST_F(ArchiverTest, AnUnreadableFileLeavesNoHalfCopy) {
     home.chmod("Music/album/02.flac", 0644);
 }
 
+TEST_F(ArchiverTest, ReadOnlyFoldersArchiveAndFailedCopiesOfThemLeaveNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    // A read-only folder chosen as the item: moving a folder into another one needs
+    // write permission on the folder itself.
+    home.write("go/pkg/mod/lib@v1/lib.go", "package lib\n");
+    home.chmod("go/pkg/mod/lib@v1", 0555);
+    // A read-only folder copied before a file that cannot be read.
+    home.write("Music/album/a-sleeve/cover.jpg", "cover");
+    home.chmod("Music/album/a-sleeve", 0555);
+    home.write("Music/album/b.flac", "one");
+    home.chmod("Music/album/b.flac", 0);
+
+    const auto result = Archiver::archive({home / "go/pkg/mod/lib@v1", home / "Music/album"}, drive->path(),
+                                          home.path(), may3, recordingTrash());
+    EXPECT_EQ(result.archived, std::vector<std::string>{day("go/pkg/mod/lib@v1")})
+        << ::testing::PrintToString(result.errors);
+    EXPECT_EQ(readFile(day("go/pkg/mod/lib@v1/lib.go")), "package lib\n");
+    EXPECT_EQ(modeOf(day("go/pkg/mod/lib@v1")), 0555u);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].rfind("album: ", 0), 0u) << result.errors[0];
+    EXPECT_EQ(run({"find", drive->path(), "-name", ".korvane-copy-*"}).output, "");
+}
+
 TEST(ArchiverDays, DayFolderFollowsTheLocalTimeZone) {
     const char* saved = std::getenv("TZ");
     const std::string previous = saved ? saved : "";

@@ -167,6 +167,16 @@ TEST_F(CleanerTest, ToolsRunWithTheirEnvironmentAndTheNewestNvmNodeFirst) {
     EXPECT_EQ(calls(), "npm cache clean --force UV_LOCK_TIMEOUT=10\nnvm-npm\n");
 }
 
+TEST_F(CleanerTest, WithoutNvmTheLoginPathDecidesWhateverTheAppInherited) {
+    writeTool("npm", "echo login-path-npm >> '" + log + "'");
+    writeTool("npm", "echo stray-npm >> '" + log + "'", "stray");
+    environment.set("KORVANE_NODE_BIN", tree / "stray");
+    tree.mkdir("home/.npm/_cacache/x");
+    auto category = row("npm");
+    EXPECT_TRUE(cleanerFor(category).clean(category, CleanMode::deleteNow).errors.empty());
+    EXPECT_EQ(calls(), "npm cache clean --force UV_LOCK_TIMEOUT=10\nlogin-path-npm\n");
+}
+
 TEST_F(CleanerTest, AToolOnlyNvmKnowsIsNotUsedAndFilesAreRemoved) {
     writeTool("nvmonlytool", "exit 0", "home/.nvm/versions/node/v20.11.1/bin");
     tree.writeSize("home/.npm/_cacache/blob", 10'000);
@@ -396,9 +406,9 @@ TEST_F(CleanerTest, RefusalsAndFailuresAreReportedPerPathAndTheOthersStillGo) {
         std::nullopt, false,  false, false};
     Cleaner cleaner(PathGuard(home, {home + "/.cache/a", home + "/.cache/missing"}));
     CleanResult result = cleaner.clean(category, CleanMode::deleteNow);
-    ASSERT_EQ(result.errors.size(), 2u);
+    // A place that vanished since it was measured has nothing left to clean: no error.
+    ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_EQ(result.errors[0], "Refused, not a known cache: " + home + "/.cache/b");
-    EXPECT_EQ(result.errors[1], "Couldn't read " + home + "/.cache/missing: No such file or directory");
     EXPECT_FALSE(test::exists(allowed));
     EXPECT_TRUE(test::exists(home + "/.cache/b/blob"));
 

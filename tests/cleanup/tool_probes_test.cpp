@@ -52,6 +52,10 @@ TEST(ToolProbes, DockerCountsEverythingButVolumes) {
     EXPECT_EQ(DockerInfo::reclaimable(shell.run()), 2'300'000'000);
     EXPECT_EQ(shell.lines, std::vector<std::string>{"docker system df --format '{{.Type}}|{{.Reclaimable}}'"});
 
+    // Leading bars make empty pieces, which do not use up the one split.
+    ScriptedShell leadingBars(ShellResult{0, "|Images|1GB\n||Local Volumes|4GB\n|700MB\n"});
+    EXPECT_EQ(DockerInfo::reclaimable(leadingBars.run()), 1'700'000'000);
+
     ScriptedShell empty(ShellResult{0, ""});
     EXPECT_EQ(DockerInfo::reclaimable(empty.run()), 0);
     ScriptedShell failing(ShellResult{1, "Cannot connect to the Docker daemon"});

@@ -166,6 +166,14 @@ TEST_F(TrashTest, ALinkIsTrashedAsALink) {
     EXPECT_EQ(test::readFile(target), "keep me");
 }
 
+TEST_F(TrashTest, ATrashWhoseItemsFolderIsALinkIsNotEmptied) {
+    std::string kept = tree.write("home/Documents/thesis.tex", "years of work");
+    tree.mkdir("home/.local/share/Trash");
+    tree.symlink(home + "/Documents", "home/.local/share/Trash/files");
+    EXPECT_EQ(TrashInfo::empty(home), "Refused, symbolic link: " + trash + "/files");
+    EXPECT_EQ(test::readFile(kept), "years of work");
+}
+
 TEST_F(TrashTest, RestoreReportsEveryItemThatStays) {
     EXPECT_TRUE(TrashUndo::restore({}).empty());
 

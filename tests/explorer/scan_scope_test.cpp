@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "support/temp_tree.h"
 
@@ -21,8 +22,19 @@ TEST(ScanScope, TitlesRootsAndIndexFiles) {
     EXPECT_EQ(ScanScope::wholeMac().indexFile(data), "/data/Korvane/index-mac.bin");
     EXPECT_EQ(ScanScope::volume("/media/me/Backup Disk").indexFile(data), "/data/Korvane/index-volume-Backup Disk.bin");
     EXPECT_EQ(ScanScope::volume("/mnt/data").indexFile(data), "/data/Korvane/index-volume-data.bin");
+    EXPECT_EQ(ScanScope::volume("/mnt/data/").title(), "data");
+    // The root folder's last component is "/" itself, which the file name cannot hold.
+    EXPECT_EQ(ScanScope::volume("/").title(), "/");
+    EXPECT_EQ(ScanScope::volume("/").indexFile(data), "/data/Korvane/index-volume-_.bin");
     // URLs compare as given: a trailing slash makes another scope.
     EXPECT_NE(ScanScope::volume("/mnt/data"), ScanScope::volume("/mnt/data/"));
+    const std::unordered_set<ScanScope> scopes = {ScanScope::home(),
+                                                  ScanScope::home(),
+                                                  ScanScope::wholeMac(),
+                                                  ScanScope::volume("/mnt/data"),
+                                                  ScanScope::volume("/mnt/data"),
+                                                  ScanScope::volume("/mnt/data/")};
+    EXPECT_EQ(scopes.size(), 4u);
 }
 
 TEST(ScanScope, HomeSkipListFollowsTheContainersSettingAtEachCall) {

@@ -221,6 +221,55 @@ TEST(IndexSearch, ManyFoldersGiveTheSameLargestHitsAsFind) {
     for (std::size_t i = 0; i < largest.size(); ++i) EXPECT_EQ(largest[i].bytes, sizes[i]);
 }
 
+TEST(IndexSearch, SplitScanKeepsTheSameTiedHitsAsOnePass) {
+    // Few distinct sizes over enough folders to split the scan: which of many equal-size
+    // files make the cut must not depend on how the scan was split.
+    test::TempTree tree;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 3'000; ++i) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        tree.writeSize("d" + std::to_string(i) + "/match" + std::to_string(i), 1 + 4'096 * ((seed >> 16) % 3));
+    }
+    const auto index = DiskIndex::build(tree.path(), 0);
+
+    // One pass over the rows in visiting order through a min-heap whose entry needs a
+    // strictly larger size than the smallest held.
+    const auto onePass = [&](std::size_t limit) {
+        std::vector<IndexedFile> heap;
+        for (const auto& row : index->files(0)) {
+            if (heap.size() < limit) {
+                heap.push_back(row);
+                for (std::size_t at = heap.size() - 1; at > 0 && heap[at].bytes < heap[(at - 1) / 2].bytes;) {
+                    std::swap(heap[at], heap[(at - 1) / 2]);
+                    at = (at - 1) / 2;
+                }
+            } else if (heap.front().bytes < row.bytes) {
+                heap.front() = row;
+                for (std::size_t at = 0;;) {
+                    std::size_t choice = at;
+                    for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
+                        if (child < heap.size() && heap[child].bytes < heap[choice].bytes) choice = child;
+                    }
+                    if (choice == at) break;
+                    std::swap(heap[at], heap[choice]);
+                    at = choice;
+                }
+            }
+        }
+        std::stable_sort(heap.begin(), heap.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+        std::vector<std::string> urls;
+        for (const auto& hit : heap) urls.push_back(hit.url);
+        return urls;
+    };
+    for (const int limit : {5, 40, 700}) {
+        std::vector<std::string> found;
+        for (const auto& hit : index->search(FindQuery{.text = "match", .minSize = 1, .limit = limit}, Date::now())) {
+            found.push_back(hit.url);
+        }
+        EXPECT_EQ(found, onePass(static_cast<std::size_t>(limit))) << "limit " << limit;
+    }
+}
+
 TEST_F(IndexedTree, KindTotalsAddUpToTheRootAndUntouchedBytes) {
     const auto totals = index->kindTotals();
     const std::int64_t sum = std::accumulate(totals.begin(), totals.end(), std::int64_t{0},

@@ -13,6 +13,7 @@
 
 #include "index/change_history.h"
 #include "index/file_changes.h"
+#include "platform/inotify_tree.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -53,6 +54,22 @@ public:
             return done(all);
         });
         return all;
+    }
+    // Whether some batch from the `from`-th on holds `folder` or a subtree around it, once
+    // one holds `until` (changes arrive in order), or after 10 s.
+    bool reportedSince(std::size_t from, const std::string& folder, const std::string& until) {
+        auto reportedLocked = [&](const std::string& path) {
+            return std::any_of(
+                batches_.begin() + static_cast<std::ptrdiff_t>(std::min(from, batches_.size())), batches_.end(),
+                [&](const FileChangeSet& batch) {
+                    return std::find(batch.folders.begin(), batch.folders.end(), path) != batch.folders.end() ||
+                           std::any_of(batch.subtrees.begin(), batch.subtrees.end(),
+                                       [&](const std::string& subtree) { return isAtOrUnder(path, subtree); });
+                });
+        };
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return reportedLocked(until); });
+        return reportedLocked(folder);
     }
     void waitForCount(std::size_t count) {
         std::unique_lock lock(mutex_);
@@ -205,6 +222,53 @@ TEST(FileWatcher, ReplayAnswersExactlyWhatChangedOrAsksForAFullBuild) {
     watcher.stop();
     watcher.stop();
     EXPECT_EQ(FileChanges::since(id, {tree.path()}, 0), fullRescan) << "nobody watches any more";
+}
+
+TEST(FileWatcher, ARootOutOfViewIsNeverReportedAsUnchanged) {
+    TempTree tree;
+    const std::string missing = tree / "not-yet";
+    Batches batches;
+    FileWatcher watcher({missing}, 0.01, batches.handler());
+    watcher.start();
+    const std::uint64_t afterStart = FileChanges::currentEventID();
+    // Nothing can see the folder appear, so neither replays nor the live batches may
+    // pass for "nothing changed".
+    tree.write("not-yet/new.txt");
+    EXPECT_EQ(FileChanges::since(afterStart, {missing}, 0), FileChangeSet({}, {}, true));
+    EXPECT_TRUE(batches.waitFor([](const FileChangeSet& all) { return all.needsFullRescan; }).needsFullRescan);
+}
+
+TEST(FileWatcher, FoldersShutAndOpenedAgainStayInView) {
+    if (geteuid() == 0) GTEST_SKIP() << "root enters every folder";
+    TempTree tree;
+    tree.mkdir("sync");
+    Batches batches;
+    batches.holdFirstBatch();  // the watcher reads nothing more until released
+    FileWatcher watcher({tree.path()}, 0.01, batches.handler());
+    watcher.start();
+    // Whether a write into `folder` is reported, told by a later change in "sync".
+    auto writeIsSeen = [&](const std::string& folder) {
+        const std::size_t before = batches.count();
+        tree.write(folder + "/" + std::to_string(before) + ".txt");
+        tree.write("sync/" + std::to_string(before));
+        return batches.reportedSince(before, tree / folder, tree / "sync");
+    };
+
+    tree.mkdir("shut");
+    batches.waitForCount(1);
+    // A folder made in one that is shut before the watcher reads of it: neither can be
+    // watched yet, and both must be once the folder opens up again.
+    tree.mkdir("shut/inner");
+    tree.chmod("shut", 0);
+    batches.releaseFirstBatch();
+    batches.waitForCount(2);
+    tree.chmod("shut", 0755);
+    EXPECT_TRUE(writeIsSeen("shut/inner"));
+    EXPECT_TRUE(writeIsSeen("shut/inner")) << "once the folder is open, every folder below it is in view";
+    // Shut and opened again with everything below it in view.
+    tree.chmod("shut", 0);
+    tree.chmod("shut", 0755);
+    EXPECT_TRUE(writeIsSeen("shut/inner"));
 }
 
 TEST(FileWatcher, QueueOverflowAsksForAFullBuildUntilTheTreeIsBackInView) {

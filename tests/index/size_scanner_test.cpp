@@ -56,6 +56,7 @@ TEST(SizeScanner, LinksAndMissingPlaces) {
     const std::int64_t once = allocated(tree / "left/file");
 
     EXPECT_EQ(SizeScanner::size(tree / "shortcut"), 0);
+    EXPECT_EQ(SizeScanner::size(tree / "shortcut/"), 0);  // a trailing slash does not follow it either
     EXPECT_EQ(SizeScanner::size(tree / "big"), allocated(tree / "big/data"));
     EXPECT_EQ(SizeScanner::size(tree / "left"), once);
     // Each item of a list is a walk of its own, so the shared file counts once per item.

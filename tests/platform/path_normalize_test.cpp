@@ -27,6 +27,7 @@ TEST(NormalizePath, ResolvesTheExistingPartAndKeepsTheMissingRest) {
         {root + "/./real/../real/inner/.", root + "/real/inner"},
         {root + "/link/missing/file.txt", root + "/real/missing/file.txt"},
         {root + "/missing/../real/inner", root + "/real/inner"},
+        {root + "/missing/../link/inner/new", root + "/real/inner/new"},
         {root + "/missing/./deeper/..", root + "/missing"},
         {root + "/link/..", root},  // ".." of a resolved link is taken after resolving
         {"/", "/"},
