@@ -137,7 +137,11 @@ std::vector<DuplicateGroup> examine(const std::vector<Candidate>& sameLength) {
             }
             std::sort(group.files.begin(), group.files.end());
             for (const auto& path : group.files) {
-                if (const auto offset = physicalOffset(path)) group.physical.emplace(path, *offset);
+                struct stat info;
+                if (::lstat(path.c_str(), &info) != 0) continue;
+                if (const auto offset = physicalOffset(path)) {
+                    group.physical.emplace(path, PhysicalPlace{static_cast<std::uint64_t>(info.st_dev), *offset});
+                }
             }
             found.push_back(std::move(group));
         }

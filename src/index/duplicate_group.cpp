@@ -1,16 +1,16 @@
 #include "index/duplicate_group.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
 
 namespace korvane {
 
 int DuplicateGroup::storageCopies() const {
-    std::unordered_set<std::int64_t> offsets;
+    std::set<PhysicalPlace> places;
     int copies = 0;
     for (const auto& file : files) {
         const auto found = physical.find(file);
-        if (found == physical.end() || offsets.insert(found->second).second) ++copies;
+        if (found == physical.end() || places.insert(found->second).second) ++copies;
     }
     return copies;
 }

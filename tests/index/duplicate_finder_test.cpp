@@ -214,18 +214,21 @@ TEST(DuplicateFinder, UnreadableFileJoinsNoGroup) {
 
 TEST(DuplicateGroup, ClonesCountAsOneCopyOfStorage) {
     struct Case {
-        std::map<std::string, std::int64_t> physical;
+        std::map<std::string, PhysicalPlace> physical;
         int copies;
         std::int64_t wasted;
         bool aIsClone;
     };
     const std::int64_t tenMB = 10'000'000;
+    const PhysicalPlace seven{1, 7};
     const Case cases[] = {
         {{}, 3, 2 * tenMB, false},
-        {{{"/a", 7}, {"/b", 7}}, 2, tenMB, true},
-        {{{"/a", 7}, {"/b", 7}, {"/c", 7}}, 1, 0, true},
-        {{{"/a", 7}, {"/b", 8}, {"/c", 9}}, 3, 2 * tenMB, false},
-        {{{"/b", 7}, {"/c", 7}}, 2, tenMB, false},
+        {{{"/a", seven}, {"/b", seven}}, 2, tenMB, true},
+        {{{"/a", seven}, {"/b", seven}, {"/c", seven}}, 1, 0, true},
+        {{{"/a", seven}, {"/b", {1, 8}}, {"/c", {1, 9}}}, 3, 2 * tenMB, false},
+        {{{"/b", seven}, {"/c", seven}}, 2, tenMB, false},
+        // The same offset on two drives: real copies, not clones.
+        {{{"/a", seven}, {"/b", {2, 7}}, {"/c", {3, 7}}}, 3, 2 * tenMB, false},
     };
     for (const auto& c : cases) {
         const DuplicateGroup group{"id", tenMB, {"/a", "/b", "/c"}, c.physical};
