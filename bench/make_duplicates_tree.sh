@@ -8,13 +8,9 @@
 #   lengths with many files each (say 3 and 1200) make one huge size group instead.
 set -eu
 target=${1:-/var/tmp/korvane-duplicates-tree}
-if [ -e "$target/.complete" ]; then
-    echo "$target is already complete"
-    exit 0
-fi
-rm -rf "$target"
-mkdir -p "$target"
-python3 - "$target" "${2:-1500}" "${3:-6}" <<'PYTHON'
+. "$(dirname "$0")/tree_once.sh"
+tree_begin "$target"
+python3 - "$target.partial" "${2:-1500}" "${3:-6}" <<'PYTHON'
 import os, random, sys
 
 root = sys.argv[1]
@@ -43,4 +39,4 @@ for s in range(SIZES):
         with open(path, "wb") as out:
             out.write(data)
 PYTHON
-touch "$target/.complete"
+tree_finish "$target"

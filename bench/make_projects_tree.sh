@@ -13,12 +13,8 @@
 #       -execdir test -e Cargo.toml \; -print -o -name '.*' -prune \)"
 set -eu
 target=${1:-/var/tmp/korvane-bench-projects}
-if [ -e "$target/.complete" ]; then
-    echo "$target is already complete"
-    exit 0
-fi
-rm -rf "$target.partial"
-mkdir -p "$target.partial"
+. "$(dirname "$0")/tree_once.sh"
+tree_begin "$target"
 python3 - "$target.partial" <<'PYTHON'
 import os, sys
 
@@ -45,5 +41,4 @@ for p in range(400):
         if p % 3 == 0:
             os.makedirs(os.path.join(project, ".next", "cache"))
 PYTHON
-touch "$target.partial/.complete"
-mv "$target.partial" "$target"
+tree_finish "$target"

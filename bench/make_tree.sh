@@ -9,12 +9,8 @@
 # The tree is read-only for everyone who measures with it; make it once and leave it.
 set -eu
 target=${1:-/var/tmp/korvane-bench-tree}
-if [ -e "$target/.complete" ]; then
-    echo "$target is already complete"
-    exit 0
-fi
-rm -rf "$target.partial"
-mkdir -p "$target.partial"
+. "$(dirname "$0")/tree_once.sh"
+tree_begin "$target"
 python3 - "$target.partial" <<'PYTHON'
 import os, random, sys
 
@@ -89,7 +85,4 @@ for _ in range(1_000):
     if not os.path.lexists(link):
         os.symlink(source, link)
 PYTHON
-touch "$target.partial/.complete"
-rm -rf "$target"
-mv "$target.partial" "$target"
-echo "made $target"
+tree_finish "$target"

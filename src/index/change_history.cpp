@@ -51,15 +51,6 @@ void ChangeHistory::startCoverage(Token token) {
     if (found != watches_.end()) found->second.coveredFrom = nextEventIDLocked();
 }
 
-void ChangeHistory::endCoverage(Token token) {
-    std::lock_guard lock(mutex_);
-    auto found = watches_.find(token);
-    if (found == watches_.end()) return;
-    found->second.coveredFrom = UINT64_MAX;
-    found->second.records.clear();
-    found->second.folderEntries = 0;
-}
-
 std::uint64_t ChangeHistory::record(Token token, const FileChangeSet& changes) {
     if (changes.empty()) return 0;
     std::lock_guard lock(mutex_);

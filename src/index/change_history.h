@@ -48,8 +48,6 @@ public:
     Token open(std::string root, Drain drain);
     // The watcher has its whole tree in view from now on.
     void startCoverage(Token token);
-    // The watcher lost sight of part of its tree; replays from before now cannot be answered.
-    void endCoverage(Token token);
     // Records one chunk of changes under a new id, which it returns (0 for an empty chunk
     // or an unknown token). A chunk that needs a full rescan ends the coverage.
     std::uint64_t record(Token token, const FileChangeSet& changes);
