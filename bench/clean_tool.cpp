@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cleanup/trash.h"
 #include "platform/safe_remove.h"
@@ -24,9 +25,9 @@ int main(int argc, char** argv) {
     }
     std::string_view command = argv[1];
     if (command == "empty" && argc == 3) {
-        EmptyingResult result = removeContents(argv[2]);
-        for (const auto& error : result.errors) std::fprintf(stderr, "%s\n", error.c_str());
-        return result.errors.empty() ? 0 : 1;
+        std::vector<std::string> errors = removeContents(argv[2]);
+        for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
+        return errors.empty() ? 0 : 1;
     }
     if (command == "trash") {
         int status = 0;

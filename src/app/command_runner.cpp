@@ -49,17 +49,20 @@ constexpr int findLimit = 40;
 constexpr int projectDepth = 6;
 constexpr int oldInstallerDays = 30;
 
-// A size text cut or padded to exactly eleven characters, so the next column lines up.
-std::string sizeColumn(std::int64_t bytes) {
-    std::string text = ByteFormat::longText(bytes);
-    text.resize(11, ' ');
+// The text cut or padded with spaces to exactly `width` characters, so columns line up.
+std::string column(std::string text, std::size_t width) {
+    text.resize(width, ' ');
     return text;
 }
 
-std::string idColumn(const std::string& id) {
-    std::string text = id;
-    text.resize(16, ' ');
-    return text;
+std::string sizeColumn(std::int64_t bytes) {
+    return column(ByteFormat::longText(bytes), 11);
+}
+
+// Pick lists, AI models and docker images are chosen item by item in the app: neither a
+// one-word clean nor a plan may take them whole.
+bool choosesItemByItem(const CleanCategory& category) {
+    return category.cleansAlone() || category.isDocker;
 }
 
 void line(std::ostream& out, std::string_view text) {
@@ -126,7 +129,7 @@ std::int32_t report(std::ostream& out) {
 std::int32_t caches(std::ostream& out) {
     const auto index = loadHomeIndex();
     for (const auto& [category, bytes] : measuredCategories(index, currentHome())) {
-        line(out, sizeColumn(bytes) + idColumn(category.id) + " " + category.name);
+        line(out, sizeColumn(bytes) + column(category.id, 16) + " " + category.name);
     }
     return 0;
 }
@@ -142,9 +145,7 @@ std::int32_t clean(const CommandLine2& command, std::ostream& out) {
         return 1;
     }
     const auto& [category, bytes] = *found;
-    // What is cleaned alone in the app (pick lists, AI models, docker) is chosen item
-    // by item there; a one-word command could take far more than the user meant.
-    if (category.isPickList || category.cleansAlone() || category.isDocker) {
+    if (choosesItemByItem(category)) {
         line(out, category.name + " needs choosing item by item; use the Korvane app.");
         return 1;
     }
@@ -171,7 +172,7 @@ std::int32_t plan(const CommandLine2& command, std::ostream& out) {
     const auto index = loadHomeIndex();
     std::vector<PlanCandidate> candidates;
     for (const auto& [category, bytes] : measuredCategories(index, currentHome())) {
-        if (category.isPickList || category.isDocker || category.id == "aimodels") continue;
+        if (choosesItemByItem(category)) continue;
         candidates.push_back(PlanCandidate{category.id, category.name, bytes, PlanTier::safe, category.note});
     }
     const auto planned = FreeUpPlanner::plan(candidates, goal, PlanTier::review);

@@ -18,7 +18,9 @@
 #include "cleanup/protected_paths.h"
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
+#include "platform/path_normalize.h"
 #include "platform/path_parts.h"
+#include "platform/rename_without_replacing.h"
 #include "platform/safe_remove.h"
 #include "platform/tree_copy.h"
 
@@ -43,25 +45,16 @@ std::optional<dev_t> deviceOfNearest(std::string path) {
 }
 
 // Gives the checked copy its final name without replacing anything there. Absent on
-// success, else the errno. NFS and most FUSE drives (ntfs-3g, sshfs) refuse the
-// no-replace flag; there we look first, and only another archive writing the same path
-// at the same moment could slip in between.
+// success, else the errno.
 std::optional<int> moveIntoPlace(const std::string& copy, const std::string& target) {
     // Moving a folder to another parent rewrites its "..", which needs write permission
     // on the folder itself: a read-only one gets it for the move and loses it after.
     struct stat info {};
     const bool readOnlyFolder = ::lstat(copy.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !(info.st_mode & S_IWUSR);
     if (readOnlyFolder && ::chmod(copy.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) return errno;
-    int result = ::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && errno == EINVAL) {
-        if (existsAt(target))
-            errno = EEXIST;
-        else
-            result = ::rename(copy.c_str(), target.c_str());
-    }
-    const int error = errno;
-    if (readOnlyFolder) ::chmod(result == 0 ? target.c_str() : copy.c_str(), info.st_mode & 07777);
-    if (result != 0) return error;
+    const int error = renameWithoutReplacing(copy, target);
+    if (readOnlyFolder) ::chmod(error == 0 ? target.c_str() : copy.c_str(), info.st_mode & 07777);
+    if (error != 0) return error;
     return std::nullopt;
 }
 
@@ -85,10 +78,9 @@ std::optional<std::string> copyChecked(const std::string& item, const std::strin
         discard();
         return name + ": " + *reason;
     }
-    std::optional<std::string> original;
     bool matches = Archiver::logicalSize(item) == Archiver::logicalSize(copy);
     if (matches) {
-        original = TreeCopy::contentDigest(item);
+        const std::optional<std::string> original = TreeCopy::contentDigest(item);
         matches = original && original == TreeCopy::contentDigest(copy);
     }
     if (!matches) {
@@ -121,8 +113,7 @@ std::string standardPath(const std::string& item) {
     if (::lstat(item.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || name.empty() || name == "." || name == "..") {
         return DiskIndex::normalize(item);
     }
-    const std::string folder = DiskIndex::normalize(deletingLastPathComponent(item));
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return absolutePath(DiskIndex::normalize(deletingLastPathComponent(item)), name);
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ std::optional<Date> assembled(const Calendar& calendar, std::tm fields) {
     return Date::fromUnix(static_cast<double>(moment));
 }
 
+// The same wall-clock time (fraction of a second included) some days and months on.
+std::optional<Date> moved(const Calendar& calendar, Date date, int days, int months) {
+    auto fields = brokenDown(calendar, date);
+    if (!fields) return std::nullopt;
+    fields->tm_mday += days;
+    fields->tm_mon += months;
+    auto result = assembled(calendar, *fields);
+    if (result) *result = result->adding(date.unixSeconds() - std::floor(date.unixSeconds()));
+    return result;
+}
+
 }  // namespace
 
 Calendar Calendar::current() {
@@ -67,21 +78,11 @@ std::optional<Date> Calendar::startOfMonth(Date date) const {
 }
 
 std::optional<Date> Calendar::addingWeeks(Date date, int weeks) const {
-    auto fields = brokenDown(*this, date);
-    if (!fields) return std::nullopt;
-    fields->tm_mday += 7 * weeks;
-    auto moved = assembled(*this, *fields);
-    if (moved) *moved = moved->adding(date.unixSeconds() - std::floor(date.unixSeconds()));
-    return moved;
+    return moved(*this, date, 7 * weeks, 0);
 }
 
 std::optional<Date> Calendar::addingMonths(Date date, int months) const {
-    auto fields = brokenDown(*this, date);
-    if (!fields) return std::nullopt;
-    fields->tm_mon += months;
-    auto moved = assembled(*this, *fields);
-    if (moved) *moved = moved->adding(date.unixSeconds() - std::floor(date.unixSeconds()));
-    return moved;
+    return moved(*this, date, 0, months);
 }
 
 }  // namespace korvane

@@ -1,11 +1,11 @@
 #include "cleanup/catalog.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
+#include "platform/directory_entries.h"
 #include "platform/home_layout.h"
 
 namespace korvane::Catalog {
@@ -211,22 +211,9 @@ std::vector<std::string> placesOf(const std::string& home, const std::vector<con
     return result;
 }
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
 // The folder's entries in listing order (hidden ones included); empty when it cannot be listed.
-std::vector<Entry> entriesOf(const std::string& folder) {
-    std::vector<Entry> entries;
-    DIR* handle = opendir(folder.c_str());
-    if (handle == nullptr) return entries;
-    while (dirent* entry = readdir(handle)) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_type});
-    }
-    closedir(handle);
-    return entries;
+std::vector<DirectoryEntry> entriesOf(const std::string& folder) {
+    return listDirectory(folder).value_or(std::vector<DirectoryEntry>{});
 }
 
 bool existsFollowing(const std::string& path) {
@@ -239,17 +226,11 @@ bool isFolderFollowing(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isFolderItself(const std::string& folder, const Entry& entry) {
-    if (entry.type != DT_UNKNOWN) return entry.type == DT_DIR;
-    struct stat info;
-    return lstat((folder + "/" + entry.name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void walk(const std::string& folder, int depth, int maxDepth, const std::function<bool(std::string_view)>& matching,
           std::vector<std::string>& result) {
     if (depth > maxDepth) return;
     for (const auto& entry : entriesOf(folder)) {
-        if (entry.name.front() == '.' || !isFolderItself(folder, entry)) continue;
+        if (entry.name.front() == '.' || !entry.isDirectory.value_or(false)) continue;
         std::string path = folder + "/" + entry.name;
         if (matching(entry.name)) {
             result.push_back(path);

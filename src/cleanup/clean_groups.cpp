@@ -62,18 +62,20 @@ std::vector<Group> order(const std::set<UsageProfile>& profiles, const std::map<
 
 std::vector<Arranged> arrange(const std::vector<Row>& rows, std::int64_t smallBelow,
                               const std::set<UsageProfile>& profiles) {
+    std::map<Group, std::vector<const Row*>> membersOf;
     std::map<Group, std::int64_t> totals;
     for (const auto& row : rows) {
-        auto& total = totals[of(row.id)];
+        const Group group = of(row.id);
+        membersOf[group].push_back(&row);
+        auto& total = totals[group];
         total = addBytes(total, row.bytes.value_or(0));
     }
 
     std::vector<Arranged> result;
     for (Group group : order(profiles, totals)) {
-        std::vector<const Row*> members;
-        for (const auto& row : rows)
-            if (of(row.id) == group) members.push_back(&row);
-        if (members.empty()) continue;
+        const auto found = membersOf.find(group);
+        if (found == membersOf.end()) continue;
+        auto& members = found->second;
         std::stable_sort(members.begin(), members.end(), [](const Row* left, const Row* right) {
             return left->bytes.value_or(-1) > right->bytes.value_or(-1);
         });

@@ -1,6 +1,5 @@
 #include "cleanup/cleaner.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "cleanup/tool_probes.h"
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
+#include "platform/directory_entries.h"
 #include "platform/safe_remove.h"
 #include "platform/utf8_text.h"
 #include "platform/xdg.h"
@@ -94,7 +94,6 @@ std::optional<std::int64_t> Cleaner::measure(const CleanCategory& category) cons
 std::int64_t Cleaner::sizeForClean(const CleanCategory& category, const std::vector<std::string>& working,
                                    bool hasOnly) const {
     if (hasOnly) return SizeScanner::size(working);
-    if (category.isDocker) return DockerInfo::reclaimable(plainShell()).value_or(0);
     return measure(category).value_or(0);
 }
 
@@ -197,8 +196,8 @@ void Cleaner::removeFiles(const CleanCategory& category, CleanMode mode, const s
             result.errors.push_back("Refused, symbolic link: " + path);
             continue;
         }
-        EmptyingResult emptied = removeContents(path);
-        result.errors.insert(result.errors.end(), emptied.errors.begin(), emptied.errors.end());
+        std::vector<std::string> failures = removeContents(path);
+        result.errors.insert(result.errors.end(), failures.begin(), failures.end());
     }
 }
 
@@ -209,20 +208,18 @@ ShellEnvironment Cleaner::toolEnvironment(const std::string& home) {
 
 std::optional<std::string> Cleaner::nvmNodeBin(const std::string& home) {
     std::string versions = home + "/.nvm/versions/node";
-    DIR* folder = opendir(versions.c_str());
-    if (folder == nullptr) return std::nullopt;
-    std::optional<std::string> best;
+    auto entries = listDirectory(versions);
+    if (!entries) return std::nullopt;
+    const std::string* best = nullptr;
     std::vector<std::int64_t> bestVersion;
-    while (dirent* entry = readdir(folder)) {
-        std::string_view name(entry->d_name);
-        if (!name.starts_with('v')) continue;
-        std::vector<std::int64_t> version = versionOf(name);
+    for (const auto& entry : *entries) {
+        if (!entry.name.starts_with('v')) continue;
+        std::vector<std::int64_t> version = versionOf(entry.name);
         if (!best || bestVersion < version) {
-            best = std::string(name);
+            best = &entry.name;
             bestVersion = std::move(version);
         }
     }
-    closedir(folder);
     if (!best) return std::nullopt;
     return versions + "/" + *best + "/bin";
 }

@@ -9,16 +9,6 @@
 
 namespace korvane {
 
-namespace {
-
-std::optional<std::string> textMember(const nlohmann::json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-}  // namespace
-
 std::optional<std::vector<DockerImage>> DevTools::dockerImages(const ShellRunWithEnvironment& run) {
     ShellResult result = run("docker images --format '{{json .}}'", {});
     if (result.status != 0) return std::nullopt;
@@ -26,6 +16,7 @@ std::optional<std::vector<DockerImage>> DevTools::dockerImages(const ShellRunWit
 }
 
 std::vector<DockerImage> DevTools::parseDockerImages(std::string_view output) {
+    using ToolOutput::textMember;
     std::vector<DockerImage> images;
     for (std::string_view line : ToolOutput::nonEmptyLines(output)) {
         nlohmann::json object = nlohmann::json::parse(line, nullptr, false);

@@ -5,6 +5,7 @@
 #include "cleanup/byte_format.h"
 #include "cleanup/byte_sum.h"
 #include "cleanup/path_display.h"
+#include "cleanup/trends.h"
 #include "platform/xdg.h"
 
 namespace korvane::Insights {
@@ -15,17 +16,10 @@ std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date now, st
 
 std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date /*now*/, std::int64_t minimum,
                             const std::string& home) {
-    if (snapshots.empty()) return {};
+    // Six days back is close enough to a week for snapshots taken after irregular rescans.
+    const auto base = Trends::baseline(snapshots, 6 * 86400.0);
+    if (!base || !(base->date < snapshots.back().date)) return {};
     const Snapshot& latest = snapshots.back();
-    const Snapshot* base = nullptr;
-    for (auto earlier = snapshots.rbegin(); earlier != snapshots.rend(); ++earlier) {
-        if (latest.date.since(earlier->date) >= 6 * 86400.0) {
-            base = &*earlier;
-            break;
-        }
-    }
-    if (base == nullptr && snapshots.size() >= 2) base = &snapshots.front();
-    if (base == nullptr || !(base->date < latest.date)) return {};
 
     std::vector<Insight> lines;
     for (const auto& [path, size] : latest.folders) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/directory_entries.h"
+#include "platform/path_normalize.h"
 
 namespace korvane {
 
@@ -14,10 +15,9 @@ void walkFolder(const std::string& folder, int level, int maxDepth, const std::f
     if (!entries) return;
     std::sort(entries->begin(), entries->end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-    const std::string prefix = folder == "/" ? folder : folder + "/";
     for (const DirectoryEntry& entry : *entries) {
         if (!entry.isDirectory) continue;  // its type could not be read
-        const std::string path = prefix + entry.name;
+        const std::string path = absolutePath(folder, entry.name);
         WalkItem item{path, entry.name, folder, level, *entry.isDirectory, entry.isSymbolicLink};
         // Only real folders are entered: a link is reported as a link, never followed.
         if (visit(item) && *entry.isDirectory) walkFolder(path, level + 1, maxDepth, visit);

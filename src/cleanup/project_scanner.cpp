@@ -3,14 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <memory>
 
 #include "cleanup/limited_walk.h"
 
 namespace korvane {
 
-const std::map<std::string, std::string>& ProjectScanner::markers() {
-    static const std::map<std::string, std::string> table = {
+const std::map<std::string, std::string, std::less<>>& ProjectScanner::markers() {
+    static const std::map<std::string, std::string, std::less<>> table = {
         {"node_modules", "package.json"}, {".next", "package.json"},  {".nuxt", "package.json"},
         {".svelte-kit", "package.json"},  {".turbo", "package.json"}, {".parcel-cache", "package.json"},
         {"target", "Cargo.toml"},
@@ -35,7 +36,7 @@ std::vector<ProjectArtifact> ProjectScanner::artifacts(const std::vector<std::st
     std::vector<ProjectArtifact> found;
     for (const std::string& root : roots) {
         LimitedWalk::walk(root, maxDepth, [&](const WalkItem& item) {
-            if (!item.isDirectory || item.isSymbolicLink) return false;
+            if (!item.isDirectory) return false;
             auto marker = table.find(item.name);
             if (marker != table.end()) {
                 struct stat info {};
@@ -52,24 +53,18 @@ std::vector<ProjectArtifact> ProjectScanner::artifacts(const std::vector<std::st
 }
 
 std::optional<Date> ProjectScanner::lastTouched(const std::string& projectFolder) {
-    int fd = ::open(projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(projectFolder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
     const auto& table = markers();
     std::optional<Date> latest;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || table.contains(std::string(name))) continue;
+        if (name == "." || name == ".." || table.contains(name)) continue;
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         Date modified = Date::fromTimespec(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
         if (!latest || modified > *latest) latest = modified;
     }
-    ::closedir(dir);
     return latest;
 }
 

@@ -16,7 +16,7 @@
 namespace korvane::ProjectScanner {
 
 // Artifact folder name → the marker file that must stand beside it.
-const std::map<std::string, std::string>& markers();
+const std::map<std::string, std::string, std::less<>>& markers();
 
 // Those of the home folder's usual project folders that exist, in a fixed order.
 std::vector<std::string> defaultRoots(const std::string& home);

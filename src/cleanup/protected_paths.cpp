@@ -1,5 +1,6 @@
 #include "cleanup/protected_paths.h"
 
+#include <algorithm>
 #include <array>
 #include <regex>
 #include <string_view>
@@ -34,30 +35,29 @@ constexpr std::array<std::string_view, 26> systemPlaces = {
     "/etc", "/var",          "/boot",    "/opt",   "/srv",   "/home", "/root", "/proc",    "/sys",
     "/dev", "/run",          "/lib",     "/lib64", "/media", "/mnt",  "/snap", "/tmp"};
 
-constexpr std::array<std::string_view, 13> homePlaces = {
-    "",       "/Applications", "/Library", "/Documents", "/Desktop", "/Downloads", "/Movies",
-    "/Music", "/Pictures",     "/.cache",  "/.config",   "/.local",  "/.ssh"};
-
-constexpr std::array<std::string_view, 4> moreHomePlaces = {"/.local/share", "/.local/state", "/.gnupg",
-                                                            "/.local/share/Trash"};
+constexpr std::array<std::string_view, 17> homePlaces = {
+    "",        "/Applications", "/Library",      "/Documents", "/Desktop",           "/Downloads",
+    "/Movies", "/Music",        "/Pictures",     "/.cache",    "/.config",           "/.local",
+    "/.ssh",   "/.local/share", "/.local/state", "/.gnupg",    "/.local/share/Trash"};
 
 constexpr std::array<std::string_view, 8> userDirKeys = {"DESKTOP",  "DOCUMENTS",   "DOWNLOAD",  "MUSIC",
                                                          "PICTURES", "PUBLICSHARE", "TEMPLATES", "VIDEOS"};
 
 bool isHomePlace(const std::string& p, const std::string& h, const std::string& home) {
-    for (auto suffix : homePlaces) {
-        if (p == h + std::string(suffix)) return true;
-    }
-    for (auto suffix : moreHomePlaces) {
-        if (p == h + std::string(suffix)) return true;
+    if (p.starts_with(h)) {
+        std::string_view rest = std::string_view(p).substr(h.size());
+        if (std::find(homePlaces.begin(), homePlaces.end(), rest) != homePlaces.end()) return true;
     }
     // Where the XDG variables or user-dirs.dirs move these folders, the moved folder counts.
     for (const auto& folder : {xdgCacheHome(home), xdgConfigHome(home), xdgDataHome(home), xdgStateHome(home),
                                FreedesktopTrash::homeTrash(home)}) {
         if (p == DiskIndex::normalize(folder)) return true;
     }
+    const XdgUserDirs userDirs = xdgUserDirs(home);
     for (auto key : userDirKeys) {
-        if (auto folder = xdgUserDir(home, key); folder && p == DiskIndex::normalize(*folder)) return true;
+        if (auto folder = userDirs.find(key); folder != userDirs.end() && p == DiskIndex::normalize(folder->second)) {
+            return true;
+        }
     }
     return false;
 }

@@ -25,28 +25,20 @@ std::vector<SimulatorDevice> DevTools::parseSimulators(std::string_view json) {
     if (!root.is_object()) return {};
     auto devices = root.find("devices");
     if (devices == root.end() || !devices->is_object()) return {};
-    for (const auto& [runtime, list] : devices->items()) {
-        if (!list.is_array()) return {};
-        for (const auto& device : list) {
-            if (!device.is_object()) return {};
-        }
-    }
 
+    // One malformed runtime or device makes the whole listing unreadable.
     std::vector<SimulatorDevice> found;
     for (const auto& [runtime, list] : devices->items()) {
+        if (!list.is_array()) return {};
         const std::string label = runtimeLabel(runtime);
         for (const auto& device : list) {
-            auto text = [&](const char* key) -> std::optional<std::string> {
-                auto member = device.find(key);
-                if (member == device.end() || !member->is_string()) return std::nullopt;
-                return member->get<std::string>();
-            };
-            std::optional<std::string> udid = text("udid");
+            if (!device.is_object()) return {};
+            std::optional<std::string> udid = ToolOutput::textMember(device, "udid");
             if (!udid) continue;
             auto available = device.find("isAvailable");
-            found.push_back({*udid, text("name").value_or(*udid), label,
+            found.push_back({*udid, ToolOutput::textMember(device, "name").value_or(*udid), label,
                              available != device.end() && available->is_boolean() ? available->get<bool>() : true,
-                             text("dataPath").value_or("")});
+                             ToolOutput::textMember(device, "dataPath").value_or("")});
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const SimulatorDevice& a, const SimulatorDevice& b) {

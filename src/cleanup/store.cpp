@@ -1,10 +1,10 @@
 #include "cleanup/store.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +16,8 @@
 
 #include "cleanup/byte_format.h"
 #include "platform/data_folder.h"
+#include "platform/file_descriptor.h"
+#include "platform/rename_without_replacing.h"
 
 namespace korvane {
 
@@ -151,22 +153,17 @@ bool itemExists(const std::string& path) {
 }
 
 std::optional<std::string> readAll(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return std::nullopt;
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t step = ::read(descriptor, buffer, sizeof buffer);
+        const ssize_t step = ::read(file.get(), buffer, sizeof buffer);
         if (step < 0 && errno == EINTR) continue;
-        if (step < 0) {
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        if (step == 0) break;
+        if (step < 0) return std::nullopt;
+        if (step == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(step));
     }
-    ::close(descriptor);
-    return bytes;
 }
 
 template <typename Element>
@@ -185,7 +182,7 @@ ReadResult<Element> readFile(const std::string& path) {
         result.list = std::move(list);
         result.state = FileState::read;
     } catch (const std::exception&) {
-        result.list.clear();
+        // Left unreadable with an empty list.
     }
     return result;
 }
@@ -195,17 +192,8 @@ ReadResult<Element> readFile(const std::string& path) {
 std::optional<std::string> setAside(const std::string& path, const std::string& folder, const std::string& name) {
     const auto seconds = static_cast<long long>(std::time(nullptr));
     const std::string aside = folder + "/" + name + ".unreadable-" + std::to_string(seconds) + ".json";
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace flag
-        if (itemExists(aside)) {
-            error = EEXIST;
-        } else if (::rename(path.c_str(), aside.c_str()) == 0) {
-            return std::nullopt;
-        } else {
-            error = errno;
-        }
-    }
+    const int error = renameWithoutReplacing(path, aside);
+    if (error == 0) return std::nullopt;
     return "Couldn't set aside the unreadable " + path + " (" + std::strerror(error) +
            "), so it was left as it is and the change was not saved.";
 }
@@ -320,14 +308,7 @@ StoreResult Store::reconcileTrash() {
     return update<CleanRecord>(historyFile, [](std::vector<CleanRecord>& list) {
         for (auto& record : list) {
             if (!record.trashed || !record.trashedPaths || record.trashedPaths->empty()) continue;
-            bool anyLeft = false;
-            for (const auto& path : *record.trashedPaths) {
-                if (itemExists(path)) {
-                    anyLeft = true;
-                    break;
-                }
-            }
-            if (anyLeft) continue;
+            if (std::any_of(record.trashedPaths->begin(), record.trashedPaths->end(), itemExists)) continue;
             record.trashed = false;
             record.trashedPaths.reset();
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 namespace korvane {
 
 std::vector<std::string_view> ToolOutput::split(std::string_view text, std::string_view separator) {
@@ -52,6 +54,12 @@ std::optional<double> ToolOutput::number(std::string_view text) {
     double value = std::strtod(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<std::string> ToolOutput::textMember(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
 }
 
 }  // namespace korvane

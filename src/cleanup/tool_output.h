@@ -1,11 +1,14 @@
 #pragma once
 
-// Reading the text that developer tools print: lines, blocks and trimmed values.
+// Reading the text that developer tools print: lines, blocks, trimmed values and the
+// members of their JSON listings.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace korvane::ToolOutput {
 
@@ -24,5 +27,8 @@ std::string removingAll(std::string_view text, std::string_view piece);
 // The whole text read as a number (a decimal, as git prints times); absent when any
 // character is left over or there is nothing to read.
 std::optional<double> number(std::string_view text);
+
+// The member `key` of a JSON object when it is text; absent when missing or of another type.
+std::optional<std::string> textMember(const nlohmann::json& object, const char* key);
 
 }  // namespace korvane::ToolOutput

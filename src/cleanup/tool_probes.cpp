@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cleanup/tool_output.h"
+#include "platform/utf8_text.h"
 
 namespace korvane {
 
@@ -16,9 +17,7 @@ ShellResult runWith(const ShellRun& run, const std::string& commandLine) {
 }
 
 bool containsVolume(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("volume") != std::string::npos;
+    return asciiLowercased(text).find("volume") != std::string::npos;
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
 #include "cleanup/trash.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "cleanup/shell.h"
 #include "cleanup/tool_output.h"
 #include "index/size_scanner.h"
+#include "platform/directory_entries.h"
+#include "platform/file_descriptor.h"
 #include "platform/freedesktop_trash.h"
+#include "platform/path_parts.h"
 #include "platform/process.h"
 #include "platform/safe_remove.h"
+#include "platform/utf8_text.h"
 #include "platform/xdg.h"
 
 namespace korvane {
@@ -28,50 +35,12 @@ void from_json(const nlohmann::json& json, TrashedItem& item) {
 
 namespace {
 
-std::string lastComponent(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 bool existsWithoutFollowing(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The names in a folder; absent with errno set when it cannot be listed.
-std::optional<std::vector<std::string>> listNames(const std::string& folder) {
-    DIR* handle = opendir(folder.c_str());
-    if (handle == nullptr) return std::nullopt;
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = readdir(handle)) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    int error = errno;
-    closedir(handle);
-    if (error != 0) {
-        errno = error;
-        return std::nullopt;
-    }
-    return names;
-}
-
 // The program's path on $PATH, or absent.
-std::optional<std::string> findProgram(const std::string& name) {
-    const char* searchPath = std::getenv("PATH");
-    std::string_view rest = searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        auto colon = rest.find(':');
-        std::string folder(rest.substr(0, colon));
-        if (!folder.empty()) {
-            std::string candidate = folder + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        if (colon == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(colon + 1);
-    }
-}
-
 }  // namespace
 
 namespace TrashUndo {
@@ -83,7 +52,7 @@ std::optional<std::string> moveToTrash(const std::string& path) {
 std::vector<std::string> restore(const std::vector<TrashedItem>& items) {
     std::vector<std::string> messages;
     for (const auto& item : items) {
-        std::string name = lastComponent(item.original);
+        std::string name = lastPathComponent(item.original);
         if (existsWithoutFollowing(item.original)) {
             messages.push_back("Something new is already at " + name + "; left it in the Trash");
             continue;
@@ -115,7 +84,7 @@ std::string url(const std::string& home) {
 
 std::optional<std::int64_t> size(const std::string& home) {
     std::string files = url(home) + "/files";
-    if (!listNames(files)) {
+    if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); !folder.isOpen()) {
         // A Trash that was never used has no folder yet: it is empty, not unknown.
         if (errno == ENOENT) return 0;
         return std::nullopt;
@@ -133,31 +102,37 @@ std::optional<std::string> empty() {
 
 std::optional<std::string> empty(const std::string& home) {
     std::string trash = url(home);
-    struct stat files;
-    if (lstat((trash + "/files").c_str(), &files) == 0 && S_ISLNK(files.st_mode)) {
+    const std::string files = trash + "/files";
+    struct stat status;
+    bool present = lstat(files.c_str(), &status) == 0;
+    if (present && S_ISLNK(status.st_mode)) {
         // Emptying through it would delete, for good, whatever folder it points to.
-        return "Refused, symbolic link: " + trash + "/files";
+        return "Refused, symbolic link: " + files;
     }
-    auto names = listNames(trash + "/files");
-    if (!names) {
-        if (errno != ENOENT) return emptyWithFileManager();
-        names.emplace();
+    if (!present && errno != ENOENT) return emptyWithFileManager();
+    std::vector<DirectoryEntry> items;
+    if (present) {
+        auto listed = listDirectory(files);
+        if (!listed) return emptyWithFileManager();
+        items = std::move(*listed);
     }
     std::vector<std::string> stuck;
-    for (const auto& name : *names) {
-        if (!removeItem(trash + "/files/" + name)) {
-            stuck.push_back(name);
+    for (const auto& item : items) {
+        if (!removeItem(files + "/" + item.name)) {
+            stuck.push_back(item.name);
             continue;
         }
-        removeTree(trash + "/info/" + name + ".trashinfo");
+        removeTree(trash + "/info/" + item.name + ".trashinfo");
     }
     // Records whose item is gone (or was never there) go too; those of stuck items stay
     // so the file manager still knows where they came from.
-    if (auto infos = listNames(trash + "/info")) {
+    if (auto infos = listDirectory(trash + "/info")) {
         for (const auto& info : *infos) {
-            std::string_view itemName(info);
+            std::string_view itemName(info.name);
             if (itemName.ends_with(".trashinfo")) itemName.remove_suffix(std::strlen(".trashinfo"));
-            if (!existsWithoutFollowing(trash + "/files/" + std::string(itemName))) removeTree(trash + "/info/" + info);
+            if (!existsWithoutFollowing(files + "/" + std::string(itemName))) {
+                removeTree(trash + "/info/" + info.name);
+            }
         }
     }
     removeTree(trash + "/directorysizes");
@@ -187,8 +162,7 @@ std::optional<std::string> emptyWithFileManager() {
     ShellResult result = gio ? Shell::exec(*gio, {"trash", "--empty"}) : ShellResult{-1, "gio is not installed."};
     if (result.status == 0) return std::nullopt;
     std::string trimmed(ToolOutput::trimmed(result.output));
-    std::string lower = trimmed;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = asciiLowercased(trimmed);
     if (trimmed.find("-1743") != std::string::npos || lower.find("not authorized") != std::string::npos) {
         return "Korvane isn't allowed to control the file manager. Turn it on in the desktop's settings › Privacy & "
                "Security › Automation, or empty the Trash from the file manager.";

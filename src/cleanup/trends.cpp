@@ -35,6 +35,11 @@ std::int64_t freedWhere(const std::vector<CleanRecord>& records, Keep keep) {
     return sum;
 }
 
+void addByKind(std::map<CleanSource, std::int64_t>& totals, const CleanRecord& record) {
+    auto& entry = totals[record.kind()];
+    entry = addBytes(entry, record.freed);
+}
+
 }  // namespace
 
 std::int64_t FolderChange::delta() const {
@@ -49,11 +54,11 @@ std::int64_t WeekTotal::total() const {
 
 namespace Trends {
 
-std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots) {
+std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double minimumAge) {
     if (snapshots.size() < 2) return std::nullopt;
     const Date latest = snapshots.back().date;
     for (auto earlier = snapshots.rbegin() + 1; earlier != snapshots.rend(); ++earlier)
-        if (latest.since(earlier->date) >= day) return *earlier;
+        if (latest.since(earlier->date) >= minimumAge) return *earlier;
     return snapshots.front();
 }
 
@@ -138,11 +143,8 @@ std::vector<WeekTotal> weeklyTotals(const std::vector<CleanRecord>& records, int
         const auto end = start ? calendar.addingWeeks(*start, 1) : std::nullopt;
         if (!start || !end) return {};
         WeekTotal week{*start, {}};
-        for (const auto& record : records) {
-            if (record.trashed || record.date < *start || !(record.date < *end)) continue;
-            auto& entry = week.bySource[record.kind()];
-            entry = addBytes(entry, record.freed);
-        }
+        for (const auto& record : records)
+            if (!record.trashed && record.date >= *start && record.date < *end) addByKind(week.bySource, record);
         result.push_back(std::move(week));
     }
     return result;
@@ -161,11 +163,8 @@ MonthComparison monthComparison(const std::vector<CleanRecord>& records, Date no
 
 std::map<CleanSource, std::int64_t> totalsBySource(const std::vector<CleanRecord>& records) {
     std::map<CleanSource, std::int64_t> totals;
-    for (const auto& record : records) {
-        if (record.trashed) continue;
-        auto& entry = totals[record.kind()];
-        entry = addBytes(entry, record.freed);
-    }
+    for (const auto& record : records)
+        if (!record.trashed) addByKind(totals, record);
     return totals;
 }
 

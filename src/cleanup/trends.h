@@ -53,9 +53,9 @@ struct MonthComparison {
 
 namespace Trends {
 
-// The snapshot changes are measured against: the newest one at least a day older than
-// the last, else the first; absent with fewer than two snapshots.
-std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots);
+// The snapshot changes are measured against: the newest one at least `minimumAge`
+// seconds (a day) older than the last, else the first; absent with fewer than two snapshots.
+std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double minimumAge = 86400);
 
 // Folders whose size changed by at least `minDelta` either way, largest change first
 // (equal changes by path), at most `limit`.

@@ -14,17 +14,13 @@ constexpr const char* git = "/usr/bin/git";
 
 // Every git command starts with these: settings that would let the repository's own
 // configuration start programs are switched off for this one command.
-std::vector<std::string> gitCommand(bool readOnly, const std::string& folder, std::vector<std::string> rest) {
+ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<std::string>& rest) {
     std::vector<std::string> arguments = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null"};
     if (readOnly) arguments.push_back("--no-optional-locks");
     arguments.push_back("-C");
     arguments.push_back(folder);
-    arguments.insert(arguments.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    return arguments;
-}
-
-ShellResult runGit(bool readOnly, const std::string& folder, std::vector<std::string> rest) {
-    return Shell::exec(git, gitCommand(readOnly, folder, std::move(rest)));
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    return Shell::exec(git, arguments);
 }
 
 bool isIgnoredNoise(std::string_view path) {
@@ -37,10 +33,6 @@ bool isIgnoredNoise(std::string_view path) {
         }
     }
     return false;
-}
-
-bool isBefore(Date date, int days, Date now) {
-    return date < now.adding(-static_cast<double>(days) * 86400.0);
 }
 
 }  // namespace
@@ -122,7 +114,7 @@ std::optional<double> DevTools::reflogSeconds(std::string_view output) {
 
 bool DevTools::isStale(const Worktree& worktree, std::optional<Date> lastActivity, int days, Date now) {
     if (worktree.isMain || worktree.isPrunable || !lastActivity) return false;
-    return isBefore(*lastActivity, days, now);
+    return *lastActivity < now.adding(-static_cast<double>(days) * 86400.0);
 }
 
 bool DevTools::hasChanges(const std::string& worktreePath) {
@@ -163,9 +155,9 @@ std::vector<OldWorktree> DevTools::oldWorktrees(const std::vector<std::string>& 
     std::vector<OldWorktree> old;
     for (const std::string& repository : findRepositories(roots, 4)) {
         for (const Worktree& worktree : worktrees(repository)) {
-            if (worktree.isMain || worktree.isPrunable) continue;
+            if (worktree.isMain || worktree.isPrunable) continue;  // spares asking git about them
             std::optional<Date> activity = lastActivity(worktree.path);
-            if (!activity || !isBefore(*activity, days, now) || hasChanges(worktree.path)) continue;
+            if (!isStale(worktree, activity, days, now) || hasChanges(worktree.path)) continue;
             old.push_back({worktree.path, repository, worktree.branch, *activity, ignoredFiles(worktree.path)});
         }
     }

@@ -3,20 +3,10 @@
 #include <unistd.h>
 
 #include "platform/mounted_volumes.h"
+#include "platform/path_parts.h"
 #include "platform/user_defaults.h"
 
 namespace korvane {
-namespace {
-
-std::string lastComponent(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    if (trimmed == "/") return trimmed;  // the root folder is its own last component
-    const auto slash = trimmed.find_last_of('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
-}  // namespace
 
 std::string ScanScope::title() const {
     switch (kind) {
@@ -27,7 +17,7 @@ std::string ScanScope::title() const {
         case Kind::volume:
             break;
     }
-    return lastComponent(volumePath);
+    return lastPathComponent(volumePath);
 }
 
 std::string ScanScope::root(const std::string& homeFolder) const {
@@ -52,7 +42,7 @@ std::string ScanScope::indexFile(const std::string& dataFolder) const {
             name = "index-mac.bin";
             break;
         case Kind::volume: {
-            std::string volumeName = lastComponent(volumePath);
+            std::string volumeName = lastPathComponent(volumePath);
             for (char& c : volumeName) {
                 if (c == '/') c = '_';
             }

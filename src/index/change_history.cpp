@@ -1,6 +1,7 @@
 #include "index/change_history.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/inotify_tree.h"
 
@@ -51,7 +52,7 @@ void ChangeHistory::startCoverage(Token token) {
     if (found != watches_.end()) found->second.coveredFrom = nextEventIDLocked();
 }
 
-std::uint64_t ChangeHistory::record(Token token, const FileChangeSet& changes) {
+std::uint64_t ChangeHistory::record(Token token, FileChangeSet changes) {
     if (changes.empty()) return 0;
     std::lock_guard lock(mutex_);
     auto found = watches_.find(token);
@@ -66,8 +67,8 @@ std::uint64_t ChangeHistory::record(Token token, const FileChangeSet& changes) {
         watch.folderEntries = 0;
         return id;
     }
-    watch.records.push_back(Record{id, changes});
     watch.folderEntries += changes.folders.size();
+    watch.records.push_back(Record{id, std::move(changes)});
     trimLocked(watch);
     return id;
 }
@@ -124,14 +125,13 @@ FileChangeSet ChangeHistory::replay(std::uint64_t eventID, const std::vector<std
                                       [](std::uint64_t id, const Record& record) { return id < record.id; });
         for (auto record = first; record != watch->records.end(); ++record) {
             for (const auto& folder : record->changes.folders) {
-                if (record->changes.subtrees.count(folder) != 0 && isAtOrUnder(path, folder)) {
+                const bool whole = record->changes.subtrees.contains(folder);
+                if (whole && isAtOrUnder(path, folder)) {
                     collector.addSubtree(path);  // everything below a rescanned ancestor
+                } else if (whole && isAtOrUnder(folder, path)) {
+                    collector.addSubtree(folder);
                 } else if (isAtOrUnder(folder, path)) {
-                    if (record->changes.subtrees.count(folder) != 0) {
-                        collector.addSubtree(folder);
-                    } else {
-                        collector.addFolder(folder);
-                    }
+                    collector.addFolder(folder);
                 }
             }
         }

@@ -50,7 +50,7 @@ public:
     void startCoverage(Token token);
     // Records one chunk of changes under a new id, which it returns (0 for an empty chunk
     // or an unknown token). A chunk that needs a full rescan ends the coverage.
-    std::uint64_t record(Token token, const FileChangeSet& changes);
+    std::uint64_t record(Token token, FileChangeSet changes);
     void close(Token token);
 
     // The folders changed after `eventID` at or below each of `under`, in first-report

@@ -10,20 +10,18 @@ namespace korvane {
 namespace {
 
 // Freeing half a million names one by one costs as much as copying them did; the walk's
-// results go away on as many threads as made them, then its four maps one on each.
+// results go away on as many threads as made them, then its three maps one on each.
 void releaseInParallel(Scanner::Partial&& partial) {
     std::vector<std::vector<FileEntry>*> lists;
     lists.reserve(partial.entries.size());
     for (auto& [folder, entries] : partial.entries) lists.push_back(&entries);
     if (lists.size() < 1'000) return;  // the caller's destructor is quick enough
     concurrentPerform(lists.size(), [&](std::size_t i) { std::vector<FileEntry>().swap(*lists[i]); });
-    concurrentPerform(4, [&](std::size_t map) {
+    concurrentPerform(3, [&](std::size_t map) {
         switch (map) {
             case 0:
                 return decltype(partial.own)().swap(partial.own);
             case 1:
-                return decltype(partial.children)().swap(partial.children);
-            case 2:
                 return decltype(partial.large)().swap(partial.large);
             default:
                 return decltype(partial.entries)().swap(partial.entries);
@@ -136,7 +134,12 @@ std::string_view DiskIndex::parentPath(std::string_view relativePath) {
     return slash == std::string_view::npos ? std::string_view() : relativePath.substr(0, slash);
 }
 
-void DiskIndex::insert(const Scanner::Partial& partial) {
+std::string_view DiskIndex::leafName(std::string_view relativePath) {
+    const std::size_t slash = relativePath.rfind('/');
+    return slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
+}
+
+void DiskIndex::insert(Scanner::Partial& partial) {
     std::unordered_map<std::string_view, std::int32_t> mapped;
     mapped.reserve(partial.own.size());
     std::vector<bool> created;  // by folder number
@@ -169,8 +172,7 @@ void DiskIndex::insert(const Scanner::Partial& partial) {
             } else {
                 continue;
             }
-            const std::string_view name =
-                parent.empty() ? std::string_view(path) : std::string_view(path).substr(parent.size() + 1);
+            const std::string_view name = leafName(path);
             const bool parentIsNew = static_cast<std::size_t>(parentFolder) < created.size() &&
                                      created[static_cast<std::size_t>(parentFolder)];
             const auto existing = parentIsNew ? std::nullopt : folders.child(parentFolder, name);
@@ -189,7 +191,7 @@ void DiskIndex::insert(const Scanner::Partial& partial) {
         folders.own[f] = folderOwn->second;
 
         if (const auto large = partial.large.find(path); large != partial.large.end()) {
-            largeFiles[folderNumber] = large->second;
+            largeFiles[folderNumber] = std::move(large->second);
         } else if (!largeFiles.empty()) {
             largeFiles.erase(folderNumber);
         }

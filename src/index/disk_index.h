@@ -124,11 +124,14 @@ private:
     std::string absolute(std::string_view relative) const;
     // The folder's own rows, in row order.
     std::vector<FileEntry> entries(std::int32_t folder) const;
-    // Records a walk's results; totals are left to the caller.
-    void insert(const Scanner::Partial& partial);
+    // Records a walk's results, taking over its large-file lists; totals are left to the
+    // caller.
+    void insert(Scanner::Partial& partial);
     // The folder a relative path names, following stored names byte for byte.
     std::optional<std::int32_t> folder(std::string_view relative) const;
+    // The part before the last "/" ("" when there is none), and the part after it.
     static std::string_view parentPath(std::string_view relative);
+    static std::string_view leafName(std::string_view relative);
 };
 
 }  // namespace korvane

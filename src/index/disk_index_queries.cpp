@@ -15,6 +15,7 @@
 #include "index/size_scanner.h"
 #include "platform/concurrent_loop.h"
 #include "platform/directory_entries.h"
+#include "platform/path_normalize.h"
 #include "platform/utf8_text.h"
 
 namespace korvane {
@@ -31,21 +32,10 @@ Date dateOfDay(std::int64_t day) {
     return Date::fromReference(static_cast<double>(day) * 86400.0);
 }
 
-std::int16_t clampedDay(std::int64_t day) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(day, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
-
-std::string_view lastComponent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string childPath(const std::string& folderPath, std::string_view name) {
-    std::string path = folderPath;
-    if (path != "/") path += '/';
-    path += name;
-    return path;
+// The folder's own file rows.
+FileTable::Records rowsOf(FileTable::Records records, const FolderStore& folders, std::int32_t folder) {
+    return records.subspan(static_cast<std::size_t>(folders.rowStart[folder]),
+                           static_cast<std::size_t>(folders.rowCount[folder]));
 }
 
 // A folder's path relative to the root: its name and its ancestors' up to the root.
@@ -154,7 +144,7 @@ std::vector<FolderSize> DiskIndex::children(const std::string& path) const {
     const std::string folderPath = absolute(*rel);
     std::vector<FolderSize> items;
     for (const auto child : folders.children(*found)) {
-        items.push_back(FolderSize{childPath(folderPath, folders.name(child)), folders.total[child], true});
+        items.push_back(FolderSize{absolutePath(folderPath, folders.name(child)), folders.total[child], true});
     }
     if (const auto large = largeFiles.find(*found); large != largeFiles.end()) {
         for (const auto& file : large->second) items.push_back(FolderSize{file.url, file.bytes, false});
@@ -172,9 +162,9 @@ std::optional<std::int64_t> DiskIndex::knownSize(const std::string& path) const 
     if (!parent) return std::nullopt;
     const auto large = largeFiles.find(*parent);
     if (large == largeFiles.end()) return std::nullopt;
-    const std::string_view name = lastComponent(*rel);
+    const std::string_view name = leafName(*rel);
     for (const auto& file : large->second) {
-        if (lastComponent(file.url) == name) return file.bytes;
+        if (leafName(file.url) == name) return file.bytes;
     }
     return std::nullopt;
 }
@@ -190,10 +180,9 @@ std::vector<IndexedFile> DiskIndex::files(std::int64_t atLeast) const {
     const auto kept = table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         std::vector<Kept> rows;
         for (const auto folder : order) {
-            const auto first = records.begin() + folders.rowStart[folder];
-            for (auto row = first; row != first + folders.rowCount[folder]; ++row) {
-                if (row->size >= atLeast) {
-                    rows.push_back({folder, std::string(FileTable::rawName(*row, names)), row->size, row->day});
+            for (const auto& row : rowsOf(records, folders, folder)) {
+                if (row.size >= atLeast) {
+                    rows.push_back({folder, std::string(FileTable::rawName(row, names)), row.size, row.day});
                 }
             }
         }
@@ -205,7 +194,7 @@ std::vector<IndexedFile> DiskIndex::files(std::int64_t atLeast) const {
     for (const auto& row : kept) {
         auto [path, added] = paths.try_emplace(row.folder);
         if (added) path->second = absolute(relativePathOf(folders, row.folder));
-        result.push_back(IndexedFile{childPath(path->second, row.name), row.size, std::nullopt, dateOfDay(row.day)});
+        result.push_back(IndexedFile{absolutePath(path->second, row.name), row.size, std::nullopt, dateOfDay(row.day)});
     }
     return result;
 }
@@ -225,7 +214,7 @@ bool DiskIndex::matchesDisk(const std::string& folderPath) const {
     }
     for (const auto& skip : skipped) {
         if (parentPath(skip) == *rel) {
-            onDisk.erase(std::string(lastComponent(skip)));
+            onDisk.erase(std::string(leafName(skip)));
         }
     }
     return indexed == onDisk;
@@ -242,22 +231,18 @@ std::int64_t DiskIndex::measure(const std::vector<std::string>& paths) const {
 
 ScanSummary DiskIndex::summary(const std::vector<std::string>& candidates, std::size_t limit,
                                std::int64_t largeFileMin) const {
-    ScanSummary result;
+    std::vector<FolderSize> measured;
     for (const auto& candidate : candidates) {
         const auto known = knownSize(candidate);
-        result.allFolders.push_back(FolderSize{candidate, known ? *known : SizeScanner::size(candidate), true});
+        measured.push_back(FolderSize{candidate, known ? *known : SizeScanner::size(candidate), true});
     }
-    sortLargestFirst(result.allFolders);
     std::vector<FolderSize> large;
-    for (const auto& file : files()) {
-        if (file.bytes >= largeFileMin) large.push_back(FolderSize{file.url, file.bytes, false});
+    for (const auto& [folder, list] : largeFiles) {
+        for (const auto& file : list) {
+            if (file.bytes >= largeFileMin) large.push_back(FolderSize{file.url, file.bytes, false});
+        }
     }
-    sortLargestFirst(large);
-    large.resize(std::min(limit, large.size()));
-    result.files = std::move(large);
-    result.folders.assign(result.allFolders.begin(), result.allFolders.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                                     limit, result.allFolders.size())));
-    return result;
+    return ScanSummary::ranked(std::move(measured), std::move(large), limit);
 }
 
 std::optional<ItemDetails> DiskIndex::details(const std::string& path) const {
@@ -269,11 +254,10 @@ std::optional<ItemDetails> DiskIndex::details(const std::string& path) const {
         std::int32_t newest = std::numeric_limits<std::int32_t>::min();
         table->read([&](FileTable::NameHeap, FileTable::Records records) {
             for (const auto folder : subtree) {
-                const auto first = records.begin() + folders.rowStart[folder];
-                for (auto row = first; row != first + folders.rowCount[folder]; ++row) {
-                    details.logical += row->logical;
+                for (const auto& row : rowsOf(records, folders, folder)) {
+                    details.logical += row.logical;
                     ++details.files;
-                    newest = std::max<std::int32_t>(newest, row->day);
+                    newest = std::max<std::int32_t>(newest, row.day);
                 }
             }
         });
@@ -284,12 +268,11 @@ std::optional<ItemDetails> DiskIndex::details(const std::string& path) const {
     }
     const auto parent = folder(parentPath(*rel));
     if (!parent) return std::nullopt;
-    const std::string_view name = lastComponent(*rel);
+    const std::string_view name = leafName(*rel);
     return table->read([&](FileTable::NameHeap names, FileTable::Records records) -> std::optional<ItemDetails> {
-        const auto first = records.begin() + folders.rowStart[*parent];
-        for (auto row = first; row != first + folders.rowCount[*parent]; ++row) {
-            if (FileTable::rawName(*row, names) == name) {
-                return ItemDetails{row->size, row->logical, 1, 0, dateOfDay(row->day)};
+        for (const auto& row : rowsOf(records, folders, *parent)) {
+            if (FileTable::rawName(row, names) == name) {
+                return ItemDetails{row.size, row.logical, 1, 0, dateOfDay(row.day)};
             }
         }
         return std::nullopt;
@@ -317,7 +300,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
     }
     std::optional<std::int16_t> cutoff;
     if (query.modifiedWithinDays) {
-        cutoff = clampedDay(std::int64_t{FileEntry::day(now)} - *query.modifiedWithinDays);
+        cutoff = FileTable::storedDay(std::int64_t{FileEntry::day(now)} - *query.modifiedWithinDays);
     }
     const auto list = query.kind ? foldersWithContext(folders, start) : withoutContext(folders.subtree(start));
 
@@ -352,8 +335,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
                     const Bytes name = bytesOf(FileTable::rawName(record, names));
                     if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;
                     // The extension is read only where no folder context decides the kind.
-                    if (query.kind &&
-                        (context ? *context : FileKind::ofExtension(FileKind::extensionOf(name))) != *query.kind) {
+                    if (query.kind && (context ? *context : FileKind::ofRowName(name)) != *query.kind) {
                         continue;
                     }
                     const TopHits::Hit hit{record.size, static_cast<std::int32_t>(at), row};
@@ -381,7 +363,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
     };
     std::vector<FolderSize> results;
     for (const auto& hit : fileHits)
-        results.push_back(FolderSize{childPath(pathOf(hit.folder), hit.name), hit.size, false});
+        results.push_back(FolderSize{absolutePath(pathOf(hit.folder), hit.name), hit.size, false});
 
     if (query.matchesFolders()) {
         TopHits hits(limit);
@@ -410,15 +392,13 @@ std::unordered_map<FileKind, std::int64_t> DiskIndex::kindTotals(const std::opti
     return table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         std::unordered_map<FileKind, std::int64_t> totals;
         for (const auto& [folder, context] : list) {
-            const auto first = records.begin() + folders.rowStart[folder];
-            const auto end = first + folders.rowCount[folder];
+            const auto rows = rowsOf(records, folders, folder);
             if (context) {
                 auto& total = totals[*context];  // a context folder makes its entry even when empty
-                for (auto row = first; row != end; ++row) total += row->size;
+                for (const auto& row : rows) total += row.size;
             } else {
-                for (auto row = first; row != end; ++row) {
-                    totals[FileKind::ofExtension(FileKind::extensionOf(bytesOf(FileTable::rawName(*row, names))))] +=
-                        row->size;
+                for (const auto& row : rows) {
+                    totals[FileKind::ofRowName(bytesOf(FileTable::rawName(row, names)))] += row.size;
                 }
             }
         }
@@ -427,15 +407,14 @@ std::unordered_map<FileKind, std::int64_t> DiskIndex::kindTotals(const std::opti
 }
 
 DiskIndex::Untouched DiskIndex::untouchedBytes(int days, Date now) const {
-    const std::int16_t cutoff = clampedDay(std::int64_t{FileEntry::day(now)} - days);
+    const std::int16_t cutoff = FileTable::storedDay(std::int64_t{FileEntry::day(now)} - days);
     const auto order = folders.subtree(0);
     return table->read([&](FileTable::NameHeap, FileTable::Records records) {
         Untouched untouched;
         for (const auto folder : order) {
-            const auto first = records.begin() + folders.rowStart[folder];
-            for (auto row = first; row != first + folders.rowCount[folder]; ++row) {
-                if (row->day < cutoff) {
-                    untouched.bytes += row->size;
+            for (const auto& row : rowsOf(records, folders, folder)) {
+                if (row.day < cutoff) {
+                    untouched.bytes += row.size;
                     ++untouched.count;
                 }
             }

@@ -8,26 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <limits>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "index/disk_index.h"
+#include "platform/file_descriptor.h"
+#include "platform/path_normalize.h"
 
 namespace korvane {
 
 namespace {
-
-std::string_view lastComponent(std::string_view relative) {
-    const std::size_t slash = relative.rfind('/');
-    return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
-}
-
-std::int32_t clampedDay(std::int32_t day) {
-    return std::clamp<std::int32_t>(day, std::numeric_limits<std::int16_t>::min(),
-                                    std::numeric_limits<std::int16_t>::max());
-}
 
 // What a former row of a folder said about one file.
 struct FormerRow {
@@ -58,9 +51,8 @@ public:
         for (const std::int32_t child : next_.folders.children(*folder)) next_.removeFolder(child);
         Scanner::Listing listing = scanner_.list(relative);
         Scanner::Partial partial;
-        std::vector<std::string> subfolders = listing.children;
-        record(partial, relative, std::move(listing));
-        partial.merge(scanner_.walkInParallel(subfolders));
+        partial.add(relative, listing);
+        partial.merge(scanner_.walkInParallel(listing.children));
         insert(partial);
     }
 
@@ -87,7 +79,7 @@ public:
         next_.folders.rowCount[f] = rows.upper - rows.lower;
 
         std::unordered_set<std::string_view> listedNames;
-        for (const auto& child : listing.children) listedNames.insert(lastComponent(child));
+        for (const auto& child : listing.children) listedNames.insert(DiskIndex::leafName(child));
         std::unordered_set<std::string_view> kept;
         for (const std::int32_t child : next_.folders.children(*folder)) {
             const std::string_view name = next_.folders.name(child);
@@ -101,10 +93,11 @@ public:
         Scanner::Partial partial;
         std::vector<std::string> below;
         for (const auto& child : listing.children) {
-            if (kept.contains(lastComponent(child))) continue;
+            if (kept.contains(DiskIndex::leafName(child))) continue;
             Scanner::Listing added = scanner_.list(child);
-            below.insert(below.end(), added.children.begin(), added.children.end());
-            record(partial, child, std::move(added));
+            partial.add(child, added);
+            below.insert(below.end(), std::make_move_iterator(added.children.begin()),
+                         std::make_move_iterator(added.children.end()));
         }
         if (partial.own.empty()) return;
         partial.merge(scanner_.walkInParallel(below));
@@ -128,16 +121,18 @@ public:
                 }
             }
             auto compacted = std::make_shared<FileTable>(static_cast<std::size_t>(live), nameBytes);
-            std::int32_t nextRow = 0;
-            for (const std::int32_t folder : order) {
-                const auto f = static_cast<std::size_t>(folder);
-                const std::int32_t count = next_.folders.rowCount[f];
-                for (const auto& row : rowsOf(records, next_.folders.rowStart[f], count)) {
-                    compacted->appendRaw(FileTable::rawName(row, names), row.size, row.logical, row.day);
+            compacted->appendEach([&](const auto& add) {
+                std::int32_t nextRow = 0;
+                for (const std::int32_t folder : order) {
+                    const auto f = static_cast<std::size_t>(folder);
+                    const std::int32_t count = next_.folders.rowCount[f];
+                    for (const auto& row : rowsOf(records, next_.folders.rowStart[f], count)) {
+                        add(FileTable::rawName(row, names), row.size, row.logical, row.day);
+                    }
+                    next_.folders.rowStart[f] = nextRow;
+                    nextRow += count;
                 }
-                next_.folders.rowStart[f] = nextRow;
-                nextRow += count;
-            }
+            });
             return compacted;
         });
     }
@@ -168,23 +163,13 @@ private:
         return true;
     }
 
-    void record(Scanner::Partial& partial, const std::string& relative, Scanner::Listing listing) {
-        partial.own[relative] = listing.own;
-        if (!listing.children.empty()) partial.children[relative] = std::move(listing.children);
-        if (!listing.large.empty()) partial.large[relative] = std::move(listing.large);
-        if (!listing.entries.empty()) partial.entries[relative] = std::move(listing.entries);
-    }
-
     void insert(Scanner::Partial& partial) {
         for (auto& [relative, own] : partial.own) {
-            auto entries = partial.entries.find(relative);
+            const auto entries = partial.entries.find(relative);
             if (entries == partial.entries.end()) continue;
-            std::vector<IndexedFile> none;
-            auto large = partial.large.find(relative);
-            std::vector<IndexedFile>& list = large != partial.large.end() ? large->second : none;
-            carryOverLinkedFiles(relative, own, list, entries->second);
-            if (large == partial.large.end() && !list.empty()) partial.large[relative] = std::move(list);
-            if (large != partial.large.end() && list.empty()) partial.large.erase(large);
+            std::vector<IndexedFile>& large = partial.large[relative];
+            carryOverLinkedFiles(relative, own, large, entries->second);
+            if (large.empty()) partial.large.erase(relative);
         }
         next_.insert(partial);
     }
@@ -201,36 +186,43 @@ private:
         const auto f = static_cast<std::size_t>(*oldFolder);
         const std::int32_t count = old_.folders.rowCount[f];
         if (count == 0) return;
-        std::unordered_map<std::string, FormerRow> former;
+        // Same name and day as a former row but other bytes: the only entries that may be
+        // further links. Matched on names inside the table, which hold only while it is read.
+        std::vector<std::pair<FileEntry*, FormerRow>> candidates;
         old_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            std::unordered_map<std::string_view, FormerRow> former;
+            former.reserve(static_cast<std::size_t>(count));
             for (const auto& row : rowsOf(records, old_.folders.rowStart[f], count)) {
-                former.emplace(std::string(FileTable::rawName(row, names)), FormerRow{row.size, row.logical, row.day});
+                former.emplace(FileTable::rawName(row, names), FormerRow{row.size, row.logical, row.day});
+            }
+            for (FileEntry& entry : entries) {
+                const auto row = former.find(entry.name);
+                if (row == former.end() || row->second.size == entry.size) continue;
+                if (row->second.day != FileTable::storedDay(entry.modifiedDay)) continue;
+                candidates.emplace_back(&entry, row->second);
             }
         });
 
-        int folderDescriptor = -1;
+        std::optional<FileDescriptor> folderDescriptor;
         bool changed = false;
-        for (FileEntry& entry : entries) {
-            const auto row = former.find(entry.name);
-            if (row == former.end() || row->second.size == entry.size) continue;
-            if (row->second.day != clampedDay(entry.modifiedDay)) continue;
-            if (folderDescriptor < 0) {
-                folderDescriptor = open(old_.absolute(relative).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (folderDescriptor < 0) return;
+        for (auto& [entry, row] : candidates) {
+            if (!folderDescriptor) {
+                folderDescriptor.emplace(
+                    open(old_.absolute(relative).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!folderDescriptor->isOpen()) return;
             }
             struct stat status {};
-            if (fstatat(folderDescriptor, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (fstatat(folderDescriptor->get(), entry->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (!S_ISREG(status.st_mode) || status.st_nlink < 2) continue;
             // A row counted 0 keeps no length; a counted row keeps the length it had.
-            const bool formerLengthMatches = row->second.size == 0 || row->second.logical == status.st_size;
-            const bool newLengthMatches = entry.size == 0 || entry.logical == status.st_size;
+            const bool formerLengthMatches = row.size == 0 || row.logical == status.st_size;
+            const bool newLengthMatches = entry->size == 0 || entry->logical == status.st_size;
             if (!formerLengthMatches || !newLengthMatches) continue;
-            own += row->second.size - entry.size;
-            entry.size = row->second.size;
-            entry.logical = row->second.logical;
+            own += row.size - entry->size;
+            entry->size = row.size;
+            entry->logical = row.logical;
             changed = true;
         }
-        if (folderDescriptor >= 0) close(folderDescriptor);
         if (changed) rebuildLargeList(*oldFolder, relative, large, entries);
     }
 
@@ -243,9 +235,10 @@ private:
             for (const auto& file : former->second) known.emplace(file.url, file);
         }
         large.clear();
+        const std::string folderPath = scanner_.absolute(relative);
         for (const FileEntry& entry : entries) {
             if (entry.size < next_.minFileSize) continue;
-            std::string url = scanner_.absolute(relative.empty() ? entry.name : relative + "/" + entry.name);
+            std::string url = absolutePath(folderPath, entry.name);
             const auto file = known.find(url);
             IndexedFile listed =
                 file != known.end() ? file->second : IndexedFile{url, 0, std::nullopt, entry.modified()};

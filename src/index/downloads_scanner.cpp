@@ -1,11 +1,10 @@
 #include "index/downloads_scanner.h"
 
-#include <dirent.h>
-
 #include <array>
-#include <memory>
 
+#include "platform/directory_entries.h"
 #include "platform/item_dates.h"
+#include "platform/path_normalize.h"
 #include "platform/utf8_text.h"
 #include "platform/xdg.h"
 
@@ -25,17 +24,16 @@ bool isInstallerName(std::string_view name) {
 
 std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanDays, Date now) {
     std::vector<OldDownload> result;
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) return result;
+    const auto entries = listDirectory(folder);
+    if (!entries) return result;
     const Date cutoff = now.adding(static_cast<double>(olderThanDays) * -86400.0);
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    while (const dirent* entry = ::readdir(directory.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !isInstallerName(name)) continue;
-        const auto dates = readItemDates(::dirfd(directory.get()), entry->d_name);
+    for (const auto& entry : *entries) {
+        if (!isInstallerName(entry.name)) continue;
+        std::string path = absolutePath(folder, entry.name);
+        const auto dates = readItemDates(path);
         if (!dates) continue;
         const std::optional<Date> added = dates->born ? dates->born : dates->modified;
-        if (added && *added < cutoff) result.push_back(OldDownload{prefix + std::string(name), *added});
+        if (added && *added < cutoff) result.push_back(OldDownload{std::move(path), *added});
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -37,8 +38,8 @@ std::optional<Candidate> candidate(const IndexedFile& file) {
         !S_ISREG(info.stx_mode)) {
         return std::nullopt;  // gone, unreadable or no longer a file: it could not be hashed either
     }
-    return Candidate{&file, static_cast<std::int64_t>(info.stx_size),
-                     (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor, info.stx_ino};
+    return Candidate{&file, static_cast<std::int64_t>(info.stx_size), makedev(info.stx_dev_major, info.stx_dev_minor),
+                     info.stx_ino};
 }
 
 // Buckets keyed by digest, in the order their first file was added.
@@ -127,20 +128,18 @@ std::vector<DuplicateGroup> examine(const std::vector<Candidate>& sameLength) {
         }
         for (auto& [fullKey, copies] : full.all()) {
             if (copies.size() < 2) continue;
+            std::sort(copies.begin(), copies.end(),
+                      [](const Candidate* a, const Candidate* b) { return a->file->url < b->file->url; });
             DuplicateGroup group;
             group.id = fullKey;
-            // Equal lengths may still count differently (a sparse copy): one copy is
-            // worth the most any of them counts, whatever order the files came in.
             for (const auto* copy : copies) {
+                // Equal lengths may still count differently (a sparse copy): one copy is
+                // worth the most any of them counts, whatever order the files came in.
                 group.bytes = std::max(group.bytes, copy->file->bytes);
-                group.files.push_back(copy->file->url);
-            }
-            std::sort(group.files.begin(), group.files.end());
-            for (const auto& path : group.files) {
-                struct stat info;
-                if (::lstat(path.c_str(), &info) != 0) continue;
+                const std::string& path = copy->file->url;
+                group.files.push_back(path);
                 if (const auto offset = physicalOffset(path)) {
-                    group.physical.emplace(path, PhysicalPlace{static_cast<std::uint64_t>(info.st_dev), *offset});
+                    group.physical.emplace(path, PhysicalPlace{copy->device, *offset});
                 }
             }
             found.push_back(std::move(group));

@@ -142,6 +142,20 @@ std::string FileKind::extensionOf(std::span<const std::uint8_t> name) {
     return replacingInvalidUtf8(extension);
 }
 
+FileKind FileKind::ofRowName(std::span<const std::uint8_t> name) {
+    const auto period = extensionPeriod(name);
+    if (!period) return other;
+    const auto extension = name.subspan(*period + 1);
+    std::array<char, 10> lowered;
+    if (extension.empty() || extension.size() > lowered.size()) return other;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        // Every listed extension is ASCII: one with any other byte is of no listed kind.
+        if (extension[i] >= 0x80) return other;
+        lowered[i] = static_cast<char>(asciiLower(extension[i]));
+    }
+    return ofExtension(std::string_view(lowered.data(), extension.size()));
+}
+
 bool FileKind::hasExtension(std::span<const std::uint8_t> name, const std::vector<std::string>& candidates) {
     const auto period = extensionPeriod(name);
     if (!period) return false;

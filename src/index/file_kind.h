@@ -44,6 +44,9 @@ public:
     // The lowercase extension of a file row's name bytes: empty when the name has no
     // period after its first byte, ends with a period, or the extension has 11 bytes or more.
     static std::string extensionOf(std::span<const std::uint8_t> name);
+    // The kind the row's extension gives: ofExtension(extensionOf(name)) without building
+    // the extension as text.
+    static FileKind ofRowName(std::span<const std::uint8_t> name);
     // Whether the row's extension is one of the candidates (no length limit here).
     static bool hasExtension(std::span<const std::uint8_t> name, const std::vector<std::string>& candidates);
 

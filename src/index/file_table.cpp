@@ -12,12 +12,12 @@ namespace {
 
 constexpr std::size_t maxRows = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
-std::int16_t clampDay(std::int32_t day) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(day, std::numeric_limits<std::int16_t>::min(),
+}  // namespace
+
+std::int16_t FileTable::storedDay(std::int64_t day) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(day, std::numeric_limits<std::int16_t>::min(),
                                                               std::numeric_limits<std::int16_t>::max()));
 }
-
-}  // namespace
 
 FileTable::FileTable(std::size_t reservingFiles, std::size_t nameBytes) {
     records_.reserve(reservingFiles);
@@ -44,7 +44,7 @@ void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int6
     if (names_.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("file name heap is full");
     const std::string_view bytes = name.substr(0, maxNameLength);
     records_.push_back(Record{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(bytes.size()),
-                              clampDay(day), size, logical});
+                              storedDay(day), size, logical});
     names_.insert(names_.end(), bytes.begin(), bytes.end());
 }
 
@@ -82,7 +82,7 @@ std::vector<FileTable::Rows> FileTable::appendBatch(const std::vector<const std:
         for (const FileEntry& entry : *batches[b]) {
             const std::size_t length = std::min(entry.name.size(), maxNameLength);
             records_[row++] = Record{static_cast<std::uint32_t>(name), static_cast<std::uint16_t>(length),
-                                     clampDay(entry.modifiedDay), entry.size, entry.logical};
+                                     storedDay(entry.modifiedDay), entry.size, entry.logical};
             std::copy_n(entry.name.data(), length, names_.begin() + static_cast<std::ptrdiff_t>(name));
             name += length;
         }

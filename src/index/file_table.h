@@ -46,6 +46,14 @@ public:
     // Throws std::length_error rather than pass 2^31 - 1 rows or a 32-bit heap offset.
     Rows append(const std::vector<FileEntry>& entries);
     void appendRaw(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day);
+    // Runs `body(add)` under the lock, where add(name, size, logical, day) appends one row
+    // as appendRaw does: many single rows for one lock. `body` must not call the table again.
+    template <typename Body>
+    decltype(auto) appendEach(Body&& body) {
+        std::lock_guard guard(lock_);
+        return std::forward<Body>(body)([this](std::string_view name, std::int64_t size, std::int64_t logical,
+                                               std::int32_t day) { appendLocked(name, size, logical, day); });
+    }
     // Appends several arrays as one operation, giving the same rows as one `append` per
     // array in order; large batches are copied in by several threads.
     std::vector<Rows> appendBatch(const std::vector<const std::vector<FileEntry>*>& batches);
@@ -57,6 +65,8 @@ public:
         return std::forward<Body>(body)(NameHeap(names_), Records(records_));
     }
 
+    // A modification day as a row stores it: clamped to 16 bits.
+    static std::int16_t storedDay(std::int64_t day);
     // The name decoded as UTF-8, invalid sequences replaced by U+FFFD.
     static std::string name(const Record& record, NameHeap names);
     // The name bytes as stored.

@@ -4,6 +4,7 @@
 // set of candidate folders. Both come out the same whether the sizes were read from
 // the index or measured on disk, so callers never need to know which.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct ScanSummary {
     std::vector<FolderSize> folders;     // largest candidate folders, cut to the limit
     std::vector<FolderSize> files;       // largest single files found in them, cut to the limit
     std::vector<FolderSize> allFolders;  // every candidate measured, largest first
+
+    // Both lists ranked largest first, then the folders and files cut to the limit.
+    static ScanSummary ranked(std::vector<FolderSize> folders, std::vector<FolderSize> files, std::size_t limit);
 
     bool operator==(const ScanSummary&) const = default;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <utility>
 
 namespace korvane {
 
@@ -110,14 +109,8 @@ void FolderStore::remove(std::int32_t folder) {
             }
         }
     }
-    std::vector<std::int32_t> stack{folder};
-    while (!stack.empty()) {
-        const std::int32_t x = stack.back();
-        stack.pop_back();
+    for (const std::int32_t x : subtree(folder)) {
         const auto xi = static_cast<std::size_t>(x);
-        for (std::int32_t c = firstChild[xi]; c != -1; c = nextSibling[static_cast<std::size_t>(c)]) {
-            stack.push_back(c);
-        }
         alive[xi] = false;
         firstChild[xi] = -1;
         rowCount[xi] = 0;
@@ -141,23 +134,13 @@ std::vector<std::int32_t> FolderStore::subtree(std::int32_t folder) const {
 }
 
 void FolderStore::recomputeTotals() {
-    std::vector<std::pair<std::int32_t, bool>> stack{{0, false}};
-    while (!stack.empty()) {
-        const auto [x, childrenDone] = stack.back();
-        stack.pop_back();
-        const auto xi = static_cast<std::size_t>(x);
-        if (!childrenDone) {
-            stack.emplace_back(x, true);
-            for (std::int32_t c = firstChild[xi]; c != -1; c = nextSibling[static_cast<std::size_t>(c)]) {
-                stack.emplace_back(c, false);
-            }
-            continue;
-        }
-        std::int64_t sum = own[xi];
-        for (std::int32_t c = firstChild[xi]; c != -1; c = nextSibling[static_cast<std::size_t>(c)]) {
-            sum += total[static_cast<std::size_t>(c)];
-        }
-        total[xi] = sum;
+    // In reverse pre-order every folder comes after all the folders below it.
+    const std::vector<std::int32_t> order = subtree(0);
+    for (const std::int32_t x : order) total[static_cast<std::size_t>(x)] = own[static_cast<std::size_t>(x)];
+    for (auto x = order.rbegin(); x != order.rend(); ++x) {
+        if (*x != 0)
+            total[static_cast<std::size_t>(parent[static_cast<std::size_t>(*x)])] +=
+                total[static_cast<std::size_t>(*x)];
     }
 }
 

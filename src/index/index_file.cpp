@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -24,6 +23,8 @@
 
 #include "index/disk_index.h"
 #include "platform/data_folder.h"
+#include "platform/file_descriptor.h"
+#include "platform/path_normalize.h"
 
 namespace korvane {
 namespace {
@@ -121,18 +122,14 @@ class MappedFile {
 public:
     explicit MappedFile(const std::string& path) {
         // O_NONBLOCK: a pipe put where the file should be must not hang the reader.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+        const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         struct stat about;
-        if (::fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0) {
-            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(about.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                data_ = static_cast<const char*>(mapped);
-                size_ = static_cast<std::size_t>(about.st_size);
-                ::madvise(mapped, size_, MADV_SEQUENTIAL);
-            }
-        }
-        ::close(fd);
+        if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size <= 0) return;
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(about.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+        if (mapped == MAP_FAILED) return;
+        data_ = static_cast<const char*>(mapped);
+        size_ = static_cast<std::size_t>(about.st_size);
+        ::madvise(mapped, size_, MADV_SEQUENTIAL);
     }
     ~MappedFile() {
         if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
@@ -291,18 +288,16 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
         store.own[static_cast<std::size_t>(added)] = *own;
     }
 
-    std::string prefix(root->size() == 1 ? std::string_view() : *root);
-    std::unordered_map<std::int32_t, std::string> bases{{0, prefix}};
+    // The absolute path of each folder that holds a large file, and of the folders above it.
+    std::unordered_map<std::int32_t, std::string> bases{{0, std::string(*root)}};
     const auto base = [&](std::int32_t folder) -> const std::string& {
         std::vector<std::int32_t> way;
         for (std::int32_t f = folder; !bases.contains(f); f = store.parent[static_cast<std::size_t>(f)]) {
             way.push_back(f);
         }
         for (auto step = way.rbegin(); step != way.rend(); ++step) {
-            std::string folderPath = bases.at(store.parent[static_cast<std::size_t>(*step)]);
-            folderPath += '/';
-            folderPath += store.name(*step);
-            bases.emplace(*step, std::move(folderPath));
+            bases.emplace(*step,
+                          absolutePath(bases.at(store.parent[static_cast<std::size_t>(*step)]), store.name(*step)));
         }
         return bases.at(folder);
     };
@@ -318,28 +313,33 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
         const auto lastOpened = in.date();
         const auto modified = in.date();
         if (!name || !bytes || !lastOpened || !modified || !safeName(*name)) return nullptr;
-        large[*folder].push_back(IndexedFile{base(*folder) + "/" + std::string(*name), *bytes, *lastOpened, *modified});
+        large[*folder].push_back(IndexedFile{absolutePath(base(*folder), *name), *bytes, *lastOpened, *modified});
     }
 
     auto table = std::make_shared<FileTable>(std::min<std::uint64_t>(*fileCount, in.remaining() / 25),
                                              std::min<std::uint64_t>(*nameBytes, in.remaining()));
-    for (std::uint32_t i = 0; i < *folderCount; ++i) {
-        const auto rowCount = in.number<std::uint32_t>();
-        if (!rowCount) return nullptr;
-        const auto start = table->rowCount();
-        for (std::uint32_t row = 0; row < *rowCount; ++row) {
-            const auto name = in.string();
-            if (!name || !safeName(*name)) return nullptr;
-            // Only the very last row of a file may be cut short inside its numbers.
-            const std::int64_t size = in.number<std::int64_t>().value_or(0);
-            const std::int64_t logical = in.number<std::int64_t>().value_or(0);
-            const std::int32_t day = in.number<std::int32_t>().value_or(0);
-            table->appendRaw(*name, size, logical, day);
+    const bool rowsRead = table->appendEach([&](const auto& add) {
+        std::int64_t nextRow = 0;
+        for (std::uint32_t i = 0; i < *folderCount; ++i) {
+            const auto rowCount = in.number<std::uint32_t>();
+            if (!rowCount) return false;
+            for (std::uint32_t row = 0; row < *rowCount; ++row) {
+                const auto name = in.string();
+                if (!name || !safeName(*name)) return false;
+                // Only the very last row of a file may be cut short inside its numbers.
+                const std::int64_t size = in.number<std::int64_t>().value_or(0);
+                const std::int64_t logical = in.number<std::int64_t>().value_or(0);
+                const std::int32_t day = in.number<std::int32_t>().value_or(0);
+                add(*name, size, logical, day);
+            }
+            const auto f = static_cast<std::size_t>(i);
+            store.rowStart[f] = static_cast<std::int32_t>(nextRow);
+            store.rowCount[f] = static_cast<std::int32_t>(*rowCount);
+            nextRow += *rowCount;
         }
-        const auto f = static_cast<std::size_t>(i);
-        store.rowStart[f] = static_cast<std::int32_t>(start);
-        store.rowCount[f] = static_cast<std::int32_t>(*rowCount);
-    }
+        return true;
+    });
+    if (!rowsRead) return nullptr;
     store.recomputeTotals();
     return std::make_shared<DiskIndex>(std::string(*root), *event, *threshold, std::move(skips), std::move(store),
                                        std::move(large), std::move(table));

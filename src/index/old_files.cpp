@@ -14,10 +14,13 @@ std::vector<IndexedFile> find(const std::vector<IndexedFile>& files, std::int64_
     for (const auto& file : files) {
         if (file.bytes < minSize || NoisePaths::isNoise(file.url)) continue;
         std::optional<Date> newest;
-        for (const auto& date :
-             {lastUsed ? lastUsed(file.url) : korvane::lastUsed(file.url), file.modified, file.lastOpened}) {
+        const auto consider = [&](const std::optional<Date>& date) {
             if (date && (!newest || *date > *newest)) newest = date;
-        }
+        };
+        consider(file.modified);
+        consider(file.lastOpened);
+        if (newest && *newest >= cutoff) continue;  // recent already, whenever it was last used
+        consider(lastUsed ? lastUsed(file.url) : korvane::lastUsed(file.url));
         if (newest && *newest < cutoff) old.push_back(file);
     }
     std::stable_sort(old.begin(), old.end(),

@@ -25,24 +25,28 @@ void mergeMap(Map& to, Map& from) {
 
 }  // namespace
 
+void Scanner::Partial::add(const std::string& folder, Listing& listing) {
+    own[folder] = listing.own;
+    if (!listing.large.empty()) large[folder] = std::move(listing.large);
+    if (!listing.entries.empty()) entries[folder] = std::move(listing.entries);
+}
+
 void Scanner::Partial::merge(Partial&& other) {
-    // The four maps are independent; a whole walk's worth is worth a thread each.
+    // The three maps are independent; a whole walk's worth is worth a thread each.
     const auto mergeOne = [&](std::size_t map) {
         switch (map) {
             case 0:
                 return mergeMap(own, other.own);
             case 1:
-                return mergeMap(children, other.children);
-            case 2:
                 return mergeMap(large, other.large);
             default:
                 return mergeMap(entries, other.entries);
         }
     };
     if (own.size() + other.own.size() < 10'000) {
-        for (std::size_t map = 0; map < 4; ++map) mergeOne(map);
+        for (std::size_t map = 0; map < 3; ++map) mergeOne(map);
     } else {
-        concurrentPerform(4, mergeOne);
+        concurrentPerform(3, mergeOne);
     }
 }
 
@@ -104,10 +108,7 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
         Partial mine;
         while (auto folder = queue.next()) {
             Listing listing = list(*folder);
-            mine.own[*folder] = listing.own;
-            if (!listing.children.empty()) mine.children[*folder] = listing.children;
-            if (!listing.large.empty()) mine.large[*folder] = std::move(listing.large);
-            if (!listing.entries.empty()) mine.entries[*folder] = std::move(listing.entries);
+            mine.add(*folder, listing);
             queue.finished(std::move(listing.children));
         }
         std::lock_guard guard(resultsLock);
@@ -116,15 +117,13 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
 
     // Room for every folder at once, so the merges never rehash.
     Partial merged;
-    std::size_t folders = 0, withChildren = 0, withLarge = 0, withEntries = 0;
+    std::size_t folders = 0, withLarge = 0, withEntries = 0;
     for (const Partial& result : results) {
         folders += result.own.size();
-        withChildren += result.children.size();
         withLarge += result.large.size();
         withEntries += result.entries.size();
     }
     merged.own.reserve(folders);
-    merged.children.reserve(withChildren);
     merged.large.reserve(withLarge);
     merged.entries.reserve(withEntries);
     for (Partial& result : results) merged.merge(std::move(result));

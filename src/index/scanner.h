@@ -39,12 +39,14 @@ struct Scanner {
 
     // Results of one worker or of a whole walk, keyed by folder relative path. `own`
     // holds every listed folder; the other maps only folders with something to hold.
+    // Subfolders are not kept: the tree is rebuilt from the folder paths.
     struct Partial {
         std::unordered_map<std::string, std::int64_t> own;
-        std::unordered_map<std::string, std::vector<std::string>> children;
         std::unordered_map<std::string, std::vector<IndexedFile>> large;
         std::unordered_map<std::string, std::vector<FileEntry>> entries;
 
+        // Takes the listing's own bytes, large files and entries; its children stay.
+        void add(const std::string& folder, Listing& listing);
         // The other partial's keys replace the receiver's (arrays are not joined).
         void merge(Partial&& other);
     };

@@ -3,35 +3,31 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
+#include <iterator>
 
 #include "index/hard_links.h"
 #include "platform/bulk_lister.h"
 #include "platform/concurrent_loop.h"
 #include "platform/directory_entries.h"
 #include "platform/home_layout.h"
+#include "platform/path_normalize.h"
 
 namespace korvane::SizeScanner {
 
 namespace {
 
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (path != "/") path += '/';
-    path += name;
-    return path;
-}
-
 std::vector<std::string> subfolders(const std::string& folder) {
     std::vector<std::string> result;
     for (const auto& entry : listDirectory(folder).value_or(std::vector<DirectoryEntry>{})) {
-        if (entry.isDirectory.value_or(false) && !entry.isSymbolicLink) result.push_back(joined(folder, entry.name));
+        if (entry.isDirectory.value_or(false) && !entry.isSymbolicLink) {
+            result.push_back(absolutePath(folder, entry.name));
+        }
     }
     return result;
 }
 
-std::int64_t walk(std::string root, std::optional<std::int64_t> largeFileMin, std::vector<FolderSize>* largeFiles) {
+// Files counting at least `largeFileMin` are added to `largeFiles` when it is given.
+std::int64_t walk(std::string root, std::vector<FolderSize>* largeFiles = nullptr, std::int64_t largeFileMin = 0) {
     // A trailing slash would make the system follow a final symbolic link; the item is
     // the link itself, which is not followed.
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -42,6 +38,7 @@ std::int64_t walk(std::string root, std::optional<std::int64_t> largeFileMin, st
 
     HardLinks hardLinks;
     std::vector<std::string> stack{root};
+    std::string path;  // one buffer for every file's path rather than a string per file
     std::int64_t total = 0;
     while (!stack.empty()) {
         const std::string folder = std::move(stack.back());
@@ -50,14 +47,15 @@ std::int64_t walk(std::string root, std::optional<std::int64_t> largeFileMin, st
         if (!entries) continue;
         for (const auto& entry : *entries) {
             if (entry.kind == BulkEntry::Kind::file) {
-                std::string path = joined(folder, entry.name);
+                path.clear();
+                appendAbsolutePath(path, folder, entry.name);
                 const std::int64_t counted = BulkLister::countedBytes(entry, path, hardLinks);
                 total += counted;
-                if (largeFileMin && largeFiles != nullptr && counted >= *largeFileMin) {
-                    largeFiles->push_back(FolderSize{std::move(path), counted, false});
+                if (largeFiles != nullptr && counted >= largeFileMin) {
+                    largeFiles->push_back(FolderSize{path, counted, false});
                 }
             } else if (entry.kind == BulkEntry::Kind::folder) {
-                stack.push_back(joined(folder, entry.name));
+                stack.push_back(absolutePath(folder, entry.name));
             }
         }
     }
@@ -72,7 +70,7 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 std::int64_t size(const std::string& path) {
-    return walk(path, std::nullopt, nullptr);
+    return walk(path);
 }
 
 std::int64_t size(const std::vector<std::string>& paths) {
@@ -82,25 +80,17 @@ std::int64_t size(const std::vector<std::string>& paths) {
 }
 
 ScanSummary summarize(const std::vector<std::string>& candidates, std::size_t limit, std::int64_t largeFileMin) {
-    std::vector<FolderSize> slots(candidates.size());
-    std::vector<FolderSize> largeFiles;
-    std::mutex lock;
+    std::vector<FolderSize> folders(candidates.size());
+    std::vector<std::vector<FolderSize>> largeFilesOf(candidates.size());
     concurrentPerform(candidates.size(), [&](std::size_t i) {
-        std::vector<FolderSize> ownLarge;
-        const std::int64_t total = walk(candidates[i], largeFileMin, &ownLarge);
-        const std::lock_guard guard(lock);
-        slots[i] = FolderSize{candidates[i], total, true};
-        largeFiles.insert(largeFiles.end(), std::make_move_iterator(ownLarge.begin()),
-                          std::make_move_iterator(ownLarge.end()));
+        folders[i] = FolderSize{candidates[i], walk(candidates[i], &largeFilesOf[i], largeFileMin), true};
     });
-    sortLargestFirst(slots);
-    sortLargestFirst(largeFiles);
-    ScanSummary summary;
-    summary.folders.assign(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(std::min(limit, slots.size())));
-    largeFiles.resize(std::min(limit, largeFiles.size()));
-    summary.files = std::move(largeFiles);
-    summary.allFolders = std::move(slots);
-    return summary;
+    std::vector<FolderSize> largeFiles;
+    for (auto& found : largeFilesOf) {
+        largeFiles.insert(largeFiles.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.end()));
+    }
+    return ScanSummary::ranked(std::move(folders), std::move(largeFiles), limit);
 }
 
 std::vector<FolderSize> topFolders(const std::vector<std::string>& candidates, std::size_t limit) {
@@ -112,12 +102,10 @@ std::vector<FolderSize> children(const std::string& folder) {
     if (!entries) return {};
     std::erase_if(*entries, [](const DirectoryEntry& entry) { return entry.isSymbolicLink; });
     std::vector<FolderSize> slots(entries->size());
-    std::mutex lock;
     concurrentPerform(entries->size(), [&](std::size_t i) {
         const auto& entry = (*entries)[i];
-        std::string path = joined(folder, entry.name);
+        std::string path = absolutePath(folder, entry.name);
         const std::int64_t bytes = size(path);
-        const std::lock_guard guard(lock);
         slots[i] = FolderSize{std::move(path), bytes, entry.isDirectory.value_or(false)};
     });
     sortLargestFirst(slots);

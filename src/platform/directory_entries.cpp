@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -13,6 +14,9 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& fold
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
     if (!directory) return std::nullopt;
     std::vector<DirectoryEntry> entries;
+    // readdir tells the end of the folder from a failed read only through errno; a
+    // listing cut short must not pass for the whole folder.
+    errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -29,7 +33,9 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& fold
             listed.isSymbolicLink = type == DT_LNK;
         }
         entries.push_back(std::move(listed));
+        errno = 0;
     }
+    if (errno != 0) return std::nullopt;
     return entries;
 }
 

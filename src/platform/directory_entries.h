@@ -16,7 +16,7 @@ struct DirectoryEntry {
     bool isSymbolicLink = false;
 };
 
-// None when the folder cannot be opened; never "." or "..".
+// None when the folder cannot be opened or a read of it fails part way; never "." or "..".
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder);
 
 }  // namespace korvane

@@ -3,7 +3,11 @@
 // An open file descriptor that closes itself. For the platform code that reads files
 // and folders with raw system calls.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace korvane {
 
@@ -22,5 +26,18 @@ public:
 private:
     int fd_;
 };
+
+// The file opened for reading, or a descriptor that is not open when the item cannot be
+// opened or is not a regular file. O_NONBLOCK keeps a fifo that took a file's place from
+// blocking the open; reads of regular files ignore it.
+inline FileDescriptor openRegularFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return FileDescriptor(fd);
+}
 
 }  // namespace korvane

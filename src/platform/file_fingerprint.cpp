@@ -1,8 +1,5 @@
 #include "platform/file_fingerprint.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <functional>
 #include <string_view>
@@ -13,10 +10,8 @@
 namespace korvane {
 
 std::optional<std::uint64_t> fingerprintOfStart(const std::string& path, std::size_t bytes) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file = openRegularFile(path);
     if (!file.isOpen()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     thread_local std::vector<char> buffer;
     buffer.resize(bytes);
     std::size_t filled = 0;

@@ -11,21 +11,18 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/safe_remove.h"
+#include "platform/path_parts.h"
+#include "platform/rename_without_replacing.h"
 #include "platform/xdg.h"
 
 namespace korvane::FreedesktopTrash {
 
 namespace {
 
-std::string lastComponent(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
+// The folder holding `path`; a bare name lies in the current folder.
 std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    std::string parent = deletingLastPathComponent(path);
+    return parent.empty() ? "." : parent;
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
@@ -87,7 +84,7 @@ Destination destinationFor(const std::string& path, const struct stat& item, con
     std::string top = mountTop(physical, item.st_dev);
     std::string uid = std::to_string(geteuid());
     std::string topPrefix = top == "/" ? "/" : top + "/";
-    std::string relative = (physical + "/" + lastComponent(path)).substr(topPrefix.size());
+    std::string relative = (physical + "/" + lastPathComponent(path)).substr(topPrefix.size());
     std::string shared = topPrefix + ".Trash";
     struct stat sharedInfo;
     // A shared ".Trash" counts only when it is a real sticky folder; a link there could
@@ -130,15 +127,6 @@ bool writeAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(count);
     }
     return true;
-}
-
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // The file system cannot refuse atomically; look first, then rename.
-    struct stat info;
-    if (lstat(to.c_str(), &info) == 0) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool isUnreserved(unsigned char c) {
@@ -208,7 +196,7 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     std::string files = destination.trash + "/files", info = destination.trash + "/info";
     if (!ensureOwnFolder(files) || !ensureOwnFolder(info)) fail(path, "the Trash folder is not usable");
     std::string text = infoText(destination.pathValue, std::time(nullptr));
-    std::string name = lastComponent(path);
+    std::string name = lastPathComponent(path);
     for (int number = 1; number < 10000; ++number) {
         std::string candidate = candidateName(name, number);
         std::string infoPath = info + "/" + candidate + ".trashinfo";
@@ -243,8 +231,8 @@ std::optional<std::string> putBack(const std::string& trashedPath, const std::st
 
 std::optional<std::string> infoFileFor(const std::string& trashedPath) {
     std::string folder = parentOf(trashedPath);
-    if (lastComponent(folder) != "files") return std::nullopt;
-    return parentOf(folder) + "/info/" + lastComponent(trashedPath) + ".trashinfo";
+    if (lastPathComponent(folder) != "files") return std::nullopt;
+    return parentOf(folder) + "/info/" + lastPathComponent(trashedPath) + ".trashinfo";
 }
 
 }  // namespace korvane::FreedesktopTrash

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/path_normalize.h"
+#include "platform/path_parts.h"
 #include "platform/pseudo_filesystems.h"
 
 namespace korvane {
@@ -22,10 +24,6 @@ namespace {
 // replaced by a link from being watched through it.
 constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-
-std::string childPath(const std::string& folder, const char* name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + name;
-}
 
 // The subfolders of an open folder (not followed through links), by name.
 std::vector<std::string> subfolderNames(int folder) {
@@ -89,7 +87,7 @@ bool InotifyTree::watchTree(const std::string& top) {
                 placedAll = false;
             } else if (errno == EACCES) {
                 // Shut, or inside a folder shut since it was listed: watched once it opens up.
-                unentered_.insert(folder.substr(0, std::max<std::size_t>(folder.rfind('/'), 1)));
+                unentered_.insert(deletingLastPathComponent(folder));
             }
             continue;  // unreadable, vanished or replaced by a link: nothing to watch
         }
@@ -110,7 +108,7 @@ bool InotifyTree::watchTree(const std::string& top) {
             inotify_rm_watch(descriptor_, watch);
             continue;
         }
-        for (const auto& name : subfolderNames(opened)) pending.push_back(childPath(folder, name.c_str()));
+        for (const auto& name : subfolderNames(opened)) pending.push_back(absolutePath(folder, name));
         close(opened);
     }
     return placedAll;
@@ -180,7 +178,7 @@ void InotifyTree::readAvailable(InotifyChanges& changes) {
                 }
                 continue;
             }
-            std::string child = childPath(folder, event->name);
+            std::string child = absolutePath(folder, event->name);
             changes.folders.push_back(folder);
             if (!(event->mask & IN_ISDIR)) continue;
             if (event->mask & (IN_MOVED_FROM | IN_DELETE)) {

@@ -58,8 +58,6 @@ public:
     // `changes`. After a loss it walks the tree again before returning.
     void readAvailable(InotifyChanges& changes);
 
-    std::size_t watchCount() const { return pathOf_.size(); }
-
 private:
     // Watches `folder` and every folder below it; false when watches ran out.
     bool watchTree(const std::string& folder);

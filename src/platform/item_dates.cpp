@@ -13,22 +13,17 @@ Date dateOf(const struct statx_timestamp& stamp) {
 
 }  // namespace
 
-std::optional<ItemDates> readItemDates(int folder, const char* name) {
+std::optional<ItemDates> readItemDates(const std::string& path) {
     struct statx info {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) {
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_ATIME | STATX_MTIME | STATX_BTIME,
+                &info) != 0) {
         return std::nullopt;
     }
     ItemDates dates;
     if ((info.stx_mask & STATX_ATIME) != 0) dates.accessed = dateOf(info.stx_atime);
     if ((info.stx_mask & STATX_MTIME) != 0) dates.modified = dateOf(info.stx_mtime);
     if ((info.stx_mask & STATX_BTIME) != 0) dates.born = dateOf(info.stx_btime);
-    dates.isDirectory = (info.stx_mask & STATX_TYPE) != 0 && S_ISDIR(info.stx_mode);
     return dates;
-}
-
-std::optional<ItemDates> readItemDates(const std::string& path) {
-    return readItemDates(AT_FDCWD, path.c_str());
 }
 
 std::optional<Date> lastUsed(const std::string& path) {

@@ -15,11 +15,9 @@ struct ItemDates {
     std::optional<Date> accessed;
     std::optional<Date> modified;
     std::optional<Date> born;  // none on file systems without birth times
-    bool isDirectory = false;
 };
 
 std::optional<ItemDates> readItemDates(const std::string& path);
-std::optional<ItemDates> readItemDates(int folder, const char* name);
 
 // The last time the file was read: its access time.
 std::optional<Date> lastUsed(const std::string& path);

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cctype>
+#include <cstdio>
 #include <map>
-#include <sstream>
 #include <string_view>
+
+#include "platform/mount_table.h"
+#include "platform/path_parts.h"
 
 namespace korvane {
 namespace {
@@ -37,6 +40,23 @@ bool isSystemMount(const std::string& path) {
     return false;
 }
 
+// udev writes unsafe characters of a label as "\xHH" (a space is "\x20").
+std::string decodeUdevLabel(const std::string& name) {
+    std::string decoded;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned value = 0;
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+            std::sscanf(name.substr(i + 2, 2).c_str(), "%2x", &value) == 1 &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+            decoded += static_cast<char>(value);
+            i += 3;
+        } else {
+            decoded += name[i];
+        }
+    }
+    return decoded;
+}
+
 // Labels the udev database links to their devices: /dev/disk/by-label/<label> -> ../../sdb1.
 std::map<std::string, std::string> labelsByDevice() {
     std::map<std::string, std::string> labels;
@@ -47,7 +67,7 @@ std::map<std::string, std::string> labelsByDevice() {
         if (label == "." || label == "..") continue;
         char resolved[PATH_MAX];
         if (::realpath(("/dev/disk/by-label/" + label).c_str(), resolved) != nullptr) {
-            labels[resolved] = decodeMountField(label);
+            labels[resolved] = decodeUdevLabel(label);
         }
     }
     ::closedir(folder);
@@ -56,38 +76,12 @@ std::map<std::string, std::string> labelsByDevice() {
 
 }  // namespace
 
-std::string decodeMountField(const std::string& field) {
-    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-    std::string decoded;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
-            isOctal(field[i + 3])) {
-            decoded += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            decoded += field[i];
-        }
-    }
-    return decoded;
-}
-
 std::vector<MountedVolume> mountedVolumes() {
-    std::ifstream table("/proc/self/mountinfo");
     std::vector<MountedVolume> volumes;
     const auto labels = labelsByDevice();
-    std::string line;
-    while (std::getline(table, line)) {
-        // id parent major:minor root mount-point options [optional fields...] - type source super-options
-        std::istringstream fields(line);
-        std::string id, parent, deviceNumbers, root, mountPoint, options;
-        fields >> id >> parent >> deviceNumbers >> root >> mountPoint >> options;
-        std::string word;
-        while (fields >> word && word != "-") {
-        }
-        std::string type, source;
-        fields >> type >> source;
-        if (type.empty()) continue;
-        const std::string path = decodeMountField(mountPoint);
+    for (const auto& mount : readMountTable()) {
+        const std::string& path = mount.mountPoint;
+        const std::string& type = mount.fileSystem;
         if (std::find(pseudoFileSystems.begin(), pseudoFileSystems.end(), type) != pseudoFileSystems.end()) continue;
         if (isSystemMount(path)) continue;
         struct stat info;
@@ -99,13 +93,12 @@ std::vector<MountedVolume> mountedVolumes() {
         volume.fileSystem = type;
         volume.total = static_cast<std::int64_t>(capacity.f_blocks * capacity.f_frsize);
         volume.available = static_cast<std::int64_t>(capacity.f_bavail * capacity.f_frsize);
-        const std::string decodedSource = decodeMountField(source);
         char resolved[PATH_MAX];
-        const std::string device = ::realpath(decodedSource.c_str(), resolved) != nullptr ? resolved : decodedSource;
+        const std::string device = ::realpath(mount.source.c_str(), resolved) != nullptr ? resolved : mount.source;
         if (const auto label = labels.find(device); label != labels.end()) {
             volume.name = label->second;
         } else {
-            volume.name = path == "/" ? "/" : path.substr(path.find_last_of('/') + 1);
+            volume.name = lastPathComponent(path);
         }
         volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
                                      [&](const MountedVolume& earlier) { return earlier.path == path; }),

@@ -22,7 +22,4 @@ struct MountedVolume {
 // earlier one), only volumes whose total capacity is known and above zero.
 std::vector<MountedVolume> mountedVolumes();
 
-// Decodes the octal escapes (\040 for a space) the kernel writes in mount tables.
-std::string decodeMountField(const std::string& field);
-
 }  // namespace korvane

@@ -23,28 +23,15 @@ std::size_t characterCount(const std::string& utf8) {
     return count;
 }
 
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::vector<std::string> search(const std::string& query, const std::string& folder, std::size_t limit) {
     const std::string text = trimmed(query);
     if (characterCount(text) < 2 || limit == 0) return {};
-    const std::string program = findProgram("plocate");
-    if (program.empty()) return {};
+    const auto program = findProgram("plocate");
+    if (!program) return {};
     // "--" keeps a query that begins with "-" from being read as an option.
-    const auto outcome = runProcess({program, "-b", "-i", "--", text});
+    const auto outcome = runProcess({*program, "-b", "-i", "--", text});
     if (!outcome.started) return {};
 
     const std::string prefix = folder == "/" ? folder : folder + "/";

@@ -5,6 +5,7 @@
 // on top of this; nothing here ever builds shell text.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,5 +33,9 @@ inline constexpr std::chrono::milliseconds processOutputGrace{500};
 // (or the grace period after its exit has passed).
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment = {},
                           std::chrono::milliseconds grace = processOutputGrace);
+
+// The first executable of that name in the folders of $PATH (the usual system folders
+// when PATH is unset or empty); absent when there is none.
+std::optional<std::string> findProgram(const std::string& name);
 
 }  // namespace korvane

@@ -2,15 +2,13 @@
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <unordered_set>
+
+#include "platform/mount_table.h"
 
 namespace korvane {
 namespace {
@@ -34,21 +32,8 @@ const std::unordered_set<dev_t>& devtmpfsDevices() {
     static std::unordered_set<dev_t> devices;
     static std::once_flag once;
     std::call_once(once, [] {
-        std::ifstream mountinfo("/proc/self/mountinfo");
-        std::string line;
-        while (std::getline(mountinfo, line)) {
-            // id parent major:minor root mountpoint options [optional...] - fstype source ...
-            std::istringstream fields(line);
-            std::string id, parent, numbers, field;
-            fields >> id >> parent >> numbers;
-            while (fields >> field && field != "-") {
-            }
-            std::string type;
-            fields >> type;
-            unsigned major = 0, minor = 0;
-            if (type == "devtmpfs" && std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2) {
-                devices.insert(makedev(major, minor));
-            }
+        for (const auto& mount : readMountTable()) {
+            if (mount.fileSystem == "devtmpfs") devices.insert(mount.device);
         }
     });
     return devices;

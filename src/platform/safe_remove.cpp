@@ -29,8 +29,13 @@ Split splitPath(const std::string& path) {
     return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
 }
 
-// The names in the folder, read fully before anything is removed so that removing
-// never disturbs the reading. Takes ownership of `fd`.
+// What a failed call did, as the sentence the user sees: "Couldn't <action> <path>: <reason>".
+std::string failureText(const std::string& action, const std::string& path, int error) {
+    return "Couldn't " + action + " " + path + ": " + std::strerror(error);
+}
+
+// The names in the folder open as `fd` (which stays open), read fully before anything
+// is removed so that removing never disturbs the reading.
 std::optional<std::vector<std::string>> namesIn(int fd, int& error) {
     int copy = dup(fd);
     if (copy < 0) {
@@ -132,10 +137,6 @@ void unlockAt(int parentFd, const std::string& name) {
 
 }  // namespace
 
-std::string failureText(const std::string& action, const std::string& path, int error) {
-    return "Couldn't " + action + " " + path + ": " + std::strerror(error);
-}
-
 std::optional<std::string> removeTree(const std::string& path) {
     Split split = splitPath(path);
     // "x/.." names a different folder than its spelling suggests; callers pass clean paths.
@@ -148,29 +149,28 @@ std::optional<std::string> removeTree(const std::string& path) {
     return errors.front();
 }
 
-EmptyingResult removeContents(const std::string& path) {
-    EmptyingResult result;
+std::vector<std::string> removeContents(const std::string& path) {
+    std::vector<std::string> errors;
     FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.isOpen()) {
         // A place that is already gone has nothing left to remove; any other failure
         // means files stay behind and must not read as a clean that worked.
-        if (errno != ENOENT) result.errors.push_back(failureText("read", path, errno));
-        return result;
+        if (errno != ENOENT) errors.push_back(failureText("read", path, errno));
+        return errors;
     }
     int error = 0;
     auto names = namesIn(folder.get(), error);
     if (!names) {
-        result.errors.push_back(failureText("read", path, error));
-        return result;
+        errors.push_back(failureText("read", path, error));
+        return errors;
     }
-    result.listed = true;
     for (const auto& name : *names) {
         // One sentence per entry, however many of its descendants resisted.
         std::vector<std::string> entryErrors;
         removeAt(folder.get(), name, path + "/" + name, entryErrors);
-        if (!entryErrors.empty()) result.errors.push_back(entryErrors.front());
+        if (!entryErrors.empty()) errors.push_back(entryErrors.front());
     }
-    return result;
+    return errors;
 }
 
 void unlockTree(const std::string& path) {

@@ -16,21 +16,15 @@ namespace korvane {
 // partly removed; the result is the first failure, as a sentence.
 std::optional<std::string> removeTree(const std::string& path);
 
-struct EmptyingResult {
-    bool listed = false;              // false when the folder could not be opened or read
-    std::vector<std::string> errors;  // one sentence per entry that could not be removed (or the listing failure)
-};
-
 // Removes every entry of the folder at `path` (hidden ones included) and keeps the
 // folder. The folder itself must not be a symbolic link: one is refused unlisted.
-EmptyingResult removeContents(const std::string& path);
+// Returns one sentence per entry that could not be removed, or the listing failure;
+// a folder that is already gone has nothing left to remove.
+std::vector<std::string> removeContents(const std::string& path);
 
 // Clears the immutable and append-only flags on the item and everything below it and
 // gives each folder owner-only permissions (0700), so a second removal can succeed.
 // Links are neither followed nor changed; failures are ignored.
 void unlockTree(const std::string& path);
-
-// What a failed call did, as the sentence the user sees: "Couldn't <action> <path>: <reason>".
-std::string failureText(const std::string& action, const std::string& path, int error);
 
 }  // namespace korvane

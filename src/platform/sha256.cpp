@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <limits>
@@ -40,12 +39,8 @@ std::optional<std::string> finish(EVP_MD_CTX* context) {
 
 // Feeds the file (at most `limit` bytes) into `context`; gives how many bytes went in.
 std::optional<std::int64_t> feed(const std::string& path, std::optional<std::int64_t> limit, EVP_MD_CTX* context) {
-    // O_NONBLOCK keeps a fifo that took a file's place from blocking the open; reads of
-    // regular files ignore it.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file = openRegularFile(path);
     if (!file.isOpen()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // One buffer per thread: the finder hashes on every core at once.

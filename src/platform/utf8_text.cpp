@@ -63,40 +63,28 @@ void encode(char32_t value, std::string& out) {
     }
 }
 
-// Calls onCharacter(value, bytes) for each well-formed sequence and onInvalid(byte) for
-// each byte that starts none.
-template <typename OnCharacter, typename OnInvalid>
-void forEachSequence(std::string_view text, OnCharacter&& onCharacter, OnInvalid&& onInvalid) {
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t value = 0;
-        const std::size_t length = decode(text, at, value);
-        if (length == 0) {
-            onInvalid(text[at++]);
-        } else {
-            onCharacter(value, text.substr(at, length));
-            at += length;
-        }
-    }
-}
-
 }  // namespace
 
 std::string lowercased(std::string_view utf8) {
     const locale_t locale = utf8Locale();
     std::string result;
     result.reserve(utf8.size());
-    forEachSequence(
-        utf8,
-        [&](char32_t value, std::string_view sequence) {
-            if (value < 0x80) {
-                result += static_cast<char>(value >= 'A' && value <= 'Z' ? value + 32 : value);
-            } else if (locale != locale_t{}) {
-                encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(value), locale)), result);
-            } else {
-                result.append(sequence);
-            }
-        },
-        [&](char byte) { result += byte; });
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t value = 0;
+        const std::size_t length = decode(utf8, at, value);
+        if (length == 0) {
+            result += utf8[at++];  // a byte that starts no well-formed sequence
+            continue;
+        }
+        if (value < 0x80) {
+            result += static_cast<char>(value >= 'A' && value <= 'Z' ? value + 32 : value);
+        } else if (locale != locale_t{}) {
+            encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(value), locale)), result);
+        } else {
+            result.append(utf8.substr(at, length));
+        }
+        at += length;
+    }
     return result;
 }
 

@@ -55,18 +55,18 @@ std::string xdgStateHome(const std::string& home) {
     return baseFolder("XDG_STATE_HOME", home, "/.local/state");
 }
 
-std::optional<std::string> xdgUserDir(const std::string& home, std::string_view key) {
+XdgUserDirs xdgUserDirs(const std::string& home) {
+    XdgUserDirs folders;
     std::ifstream file(xdgConfigHome(home) + "/user-dirs.dirs");
-    if (!file) return std::nullopt;
-    std::string wanted = "XDG_" + std::string(key) + "_DIR";
-    std::optional<std::string> found;
     std::string line;
     while (std::getline(file, line)) {
         std::string_view text(line);
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
         if (text.starts_with('#')) continue;
         std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos || text.substr(0, equals) != wanted) continue;
+        if (equals == std::string_view::npos) continue;
+        std::string_view name = text.substr(0, equals);
+        if (name.size() < 8 || !name.starts_with("XDG_") || !name.ends_with("_DIR")) continue;
         auto value = unquote(text.substr(equals + 1));
         if (!value) continue;
         if (value->starts_with("$HOME")) {
@@ -75,9 +75,18 @@ std::optional<std::string> xdgUserDir(const std::string& home, std::string_view 
             *value = home + rest;
         }
         // The last assignment wins, as when the file is sourced by a shell.
-        if (!value->empty() && value->front() == '/') found = *value;
+        if (!value->empty() && value->front() == '/') {
+            folders.insert_or_assign(std::string(name.substr(4, name.size() - 8)), std::move(*value));
+        }
     }
-    return found;
+    return folders;
+}
+
+std::optional<std::string> xdgUserDir(const std::string& home, std::string_view key) {
+    XdgUserDirs folders = xdgUserDirs(home);
+    auto found = folders.find(key);
+    if (found == folders.end()) return std::nullopt;
+    return std::move(found->second);
 }
 
 }  // namespace korvane

@@ -6,6 +6,8 @@
 // the XDG_* variables still win when they are set to an absolute path, as every
 // freedesktop program reads them.
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +30,10 @@ std::string xdgStateHome(const std::string& home);
 // with "$HOME" expanded to `home`; key is "DOWNLOAD", "VIDEOS", "PICTURES", ... Absent
 // when the file or the line is missing, or the value is not an absolute path.
 std::optional<std::string> xdgUserDir(const std::string& home, std::string_view key);
+
+// Every folder user-dirs.dirs names, by key ("DOWNLOAD" → its folder), read once and
+// judged as xdgUserDir judges one; empty when the file is missing.
+using XdgUserDirs = std::map<std::string, std::string, std::less<>>;
+XdgUserDirs xdgUserDirs(const std::string& home);
 
 }  // namespace korvane

@@ -75,6 +75,15 @@ protected:
                                 "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="});
     }
 
+    // Runs korvane and checks its exit status and its whole output.
+    void expectRun(const std::vector<std::string>& arguments, int status, const std::string& output) const {
+        const auto result = korvane(arguments);
+        std::string shown;
+        for (const auto& word : arguments) shown += " " + word;
+        EXPECT_EQ(result.status, status) << "korvane" << shown;
+        EXPECT_EQ(result.output, output) << "korvane" << shown;
+    }
+
     void saveIndex() {
         ::mkdir(dataFolder().c_str(), 0755);
         const auto index = DiskIndex::build(home.path(), 1'000'000, ScanScope::home().skipped(home.path()));
@@ -86,18 +95,14 @@ const std::string usageText = std::string(CommandRunner::usage) + "\n";
 
 TEST_F(CommandLineRun, HelpAndUnknownWordsPrintTheUsage) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}, {}, {"-h"}, {"Report"}}) {
-        const auto result = korvane(arguments);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, usageText);
+        expectRun(arguments, 0, usageText);
     }
     EXPECT_FALSE(test::exists(dataFolder()));
 }
 
 TEST_F(CommandLineRun, CachesAndReportWithoutAnIndex) {
     const auto before = listing(home.path());
-    const auto caches = korvane({"caches"});
-    EXPECT_EQ(caches.status, 0);
-    EXPECT_EQ(caches.output,
+    expectRun({"caches"}, 0,
               "60 MB      pip              pip cache\n"
               "55 MB      npm              npm cache\n"
               "3 MB       projects         Project build folders\n"
@@ -107,7 +112,7 @@ TEST_F(CommandLineRun, CachesAndReportWithoutAnIndex) {
     const auto report = korvane({"report"});
     EXPECT_EQ(report.status, 0);
     const std::regex shape(
-        "[0-9.,]+ (bytes|kB|MB|GB|TB) free of [0-9.,]+ (kB|MB|GB|TB)\n\n"
+        "[0-9.]+ (bytes|KB|MB|GB|TB) free of [0-9.]+ (KB|MB|GB|TB)\n\n"
         "Cleanable \\(120 MB\\):\n"
         "  60 MB      pip cache\n"
         "  55 MB      npm cache\n"
@@ -145,28 +150,17 @@ TEST_F(CommandLineRun, CachesAndCleanMeasureWithTheSavedIndexAsLoaded) {
     home.writeSize(".cache/go-build/00/entry-d", 4'000'000);
     std::string expected = walked;
     expected.insert(expected.find("3 MB       projects"), "4 MB       go               Go build cache\n");
-    const auto caches = korvane({"caches"});
-    EXPECT_EQ(caches.status, 0);
-    EXPECT_EQ(caches.output, expected);
-    const auto preview = korvane({"clean", "pip"});
-    EXPECT_EQ(preview.status, 1);
-    EXPECT_EQ(preview.output, "This would clean pip cache (60 MB). Add --yes to do it.\n");
+    expectRun({"caches"}, 0, expected);
+    expectRun({"clean", "pip"}, 1, "This would clean pip cache (60 MB). Add --yes to do it.\n");
 }
 
 TEST_F(CommandLineRun, FindNeedsTheIndexAndListsLargestFirst) {
-    auto result = korvane({"find", "invoice"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "Open Korvane once so it can build its index.\n");
-
+    expectRun({"find", "invoice"}, 1, "Open Korvane once so it can build its index.\n");
     saveIndex();
-    result = korvane({"find", "invoice"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output,
+    expectRun({"find", "invoice"}, 0,
               "2 MB       ~/Documents/Invoice 2024.pdf\n"
               "4 KB       ~/Documents/old/invoice-draft.txt\n");
-    result = korvane({"find", "no-such-name"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "");
+    expectRun({"find", "no-such-name"}, 0, "");
 }
 
 TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
@@ -186,16 +180,10 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
         {{"clean", "projects"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
         {{"clean", "aimodels", "--yes"}, 1, "AI models needs choosing item by item; use the Korvane app.\n"},
     };
-    for (const auto& refusal : refusals) {
-        const auto result = korvane(refusal.arguments);
-        EXPECT_EQ(result.status, refusal.status) << refusal.arguments[1];
-        EXPECT_EQ(result.output, refusal.output);
-    }
+    for (const auto& refusal : refusals) expectRun(refusal.arguments, refusal.status, refusal.output);
     EXPECT_EQ(listing(home.path()), before);
 
-    const auto result = korvane({"clean", "maven", "--yes"});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output, "Freed 37 KB from Maven repository.\n");
+    expectRun({"clean", "maven", "--yes"}, 0, "Freed 37 KB from Maven repository.\n");
     auto after = listing(home.path());
     auto expected = before;
     for (auto it = expected.begin(); it != expected.end();) {
@@ -205,36 +193,26 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
 }
 
 TEST_F(CommandLineRun, PlanListsLargeSafeItemsAndRefusesGoalsBeyondRange) {
-    auto result = korvane({"plan"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output,
+    expectRun({"plan"}, 0,
               "A free-up plan would clean 115 MB (nothing changed):\n"
               "  60 MB      pip cache: Re-downloaded when needed\n"
               "  55 MB      npm cache: Re-downloaded on the next install\n"
               "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.\n");
-    result = korvane({"plan", "0"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output,
+    expectRun({"plan", "0"}, 0,
               "A free-up plan would clean 0 bytes (nothing changed):\n"
               "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.\n");
-    result = korvane({"plan", "9223372037"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "That goal is too large: a plan can aim for at most 9223372036 GB.\n");
+    expectRun({"plan", "9223372037"}, 1, "That goal is too large: a plan can aim for at most 9223372036 GB.\n");
     EXPECT_FALSE(test::exists(dataFolder()));
 }
 
 TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     const std::string entry = home / ".config/autostart/korvane.desktop";
-    auto result = korvane({"--launch-at-login", "on", "report"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "Launch at login: on\n");
+    expectRun({"--launch-at-login", "on", "report"}, 0, "Launch at login: on\n");
     EXPECT_TRUE(test::exists(entry));
-    result = korvane({"--launch-at-login", "ON", "--launch-at-login", "on"});
-    EXPECT_EQ(result.output, "Launch at login: off\n");
+    expectRun({"--launch-at-login", "ON", "--launch-at-login", "on"}, 0, "Launch at login: off\n");
     EXPECT_FALSE(test::exists(entry));
     // The option as the last word has no value and is ignored.
-    result = korvane({"help", "--launch-at-login"});
-    EXPECT_EQ(result.output, usageText);
+    expectRun({"help", "--launch-at-login"}, 0, usageText);
 }
 
 }  // namespace

@@ -98,11 +98,7 @@ const std::vector<std::pair<std::string, std::string>> onePlacePerRow = {
 
 TEST_F(CatalogTest, AHomeLaidOutAsTheRowsWriteItHasEveryRowInOrder) {
     for (const auto& [id, relative] : onePlacePerRow) {
-        if (relative == ".eslintcache") {
-            tree.write(relative, "{}");
-        } else if (!relative.empty()) {
-            tree.mkdir("home/" + relative);
-        }
+        if (!relative.empty() && relative != ".eslintcache") tree.mkdir("home/" + relative);
     }
     tree.write("home/.eslintcache", "{}");
     std::string preview = tree.mkdir("home/Pictures/Lightroom/Catalog Previews.lrdata");

@@ -368,10 +368,8 @@ TEST_F(CleanerTest, SymbolicLinksAreNeverFollowed) {
 
     auto before = listing();
     auto pip = CleanCategory{"pip", "pip cache", "", {home + "/.cache/pip"}, std::nullopt, false, false, false};
-    for (auto mode : {CleanMode::deleteNow}) {
-        CleanResult result = cleanerFor(pip).clean(pip, mode);
-        EXPECT_EQ(result.errors, std::vector<std::string>{"Refused, symbolic link: " + home + "/.cache/pip"});
-    }
+    EXPECT_EQ(cleanerFor(pip).clean(pip, CleanMode::deleteNow).errors,
+              std::vector<std::string>{"Refused, symbolic link: " + home + "/.cache/pip"});
     EXPECT_EQ(listing(), before);
 
     auto uv = row("uv");

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleanup/insights.h"
@@ -33,6 +34,34 @@ std::string runPython(TempTree& tree, const std::string& script, const std::stri
     const auto result = test::run(argv);
     EXPECT_EQ(result.status, 0) << result.output;
     return result.status == 0 ? result.output : std::string();
+}
+
+// Random series for a check against Python, and the data text Python reads them from:
+// `make(random, index, data)` builds series `index` and writes its lines to `data`.
+template <typename Item, typename Make>
+std::pair<std::vector<std::vector<Item>>, std::string> randomSeries(std::uint64_t seed, int count, Make make) {
+    std::mt19937_64 random(seed);
+    std::ostringstream data;
+    data.precision(17);
+    std::vector<std::vector<Item>> series;
+    for (int index = 0; index < count; ++index) series.push_back(make(random, index, data));
+    return {std::move(series), data.str()};
+}
+
+// Python's lines "<series index> <answer>", in order.
+std::vector<std::pair<std::size_t, std::string>> answersBySeries(const std::string& output) {
+    std::vector<std::pair<std::size_t, std::string>> answers;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::size_t index = 0;
+        std::string answer;
+        words >> index;
+        std::getline(words >> std::ws, answer);
+        answers.emplace_back(index, answer);
+    }
+    return answers;
 }
 
 CleanRecord record(Date date, std::int64_t freed, bool trashed = false,
@@ -108,11 +137,7 @@ TEST(Trends, ForecastAgreesWithPythonLinearRegression) {
     if (!test::hasProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     TempTree tree;
     const Date now = Date::fromReference(790'000'000.75);
-    std::mt19937_64 random(20261214);
-    std::ostringstream data;
-    data.precision(17);
-    std::vector<std::vector<FreeSample>> series;
-    for (int s = 0; s < 40; ++s) {
+    const auto [series, data] = randomSeries<FreeSample>(20261214, 40, [&](auto& random, int s, auto& lines) {
         std::vector<FreeSample> samples;
         const int count = 2 + static_cast<int>(random() % 150);
         const double loss = std::uniform_real_distribution<double>(-2e9, 12e9)(random);
@@ -122,11 +147,11 @@ TEST(Trends, ForecastAgreesWithPythonLinearRegression) {
             const double noise = std::normal_distribution<double>(0, 3e8)(random);
             const double free = std::max(0.0, start - loss * (40 * day - age) / day + noise);
             samples.push_back({now.adding(-age), static_cast<std::int64_t>(free)});
-            data << s << ' ' << samples.back().date.secondsSinceReference << ' ' << samples.back().free << '\n';
+            lines << s << ' ' << samples.back().date.secondsSinceReference << ' ' << samples.back().free << '\n';
             age -= std::uniform_real_distribution<double>(600, 3 * 3600.0 * 8)(random);
         }
-        series.push_back(samples);
-    }
+        return samples;
+    });
     const std::string script = R"(import math, statistics, sys
 now = float(sys.argv[2])
 series = {}
@@ -151,13 +176,12 @@ for s in sorted(series):
     std::ostringstream nowText;
     nowText.precision(17);
     nowText << now.secondsSinceReference;
-    std::istringstream lines(runPython(tree, script, data.str(), {nowText.str()}));
-    int index = 0;
+    const auto answers = answersBySeries(runPython(tree, script, data, {nowText.str()}));
+    EXPECT_EQ(answers.size(), series.size());
     int forecasts = 0;
-    std::string result;
-    while (lines >> index >> result) {
-        const auto days = Trends::forecastDays(series.at(static_cast<std::size_t>(index)), now);
-        EXPECT_EQ(days ? std::to_string(*days) : "none", result) << "series " << index;
+    for (const auto& [index, answer] : answers) {
+        const auto days = Trends::forecastDays(series.at(index), now);
+        EXPECT_EQ(days ? std::to_string(*days) : "none", answer) << "series " << index;
         forecasts += days ? 1 : 0;
     }
     EXPECT_GT(forecasts, 5);  // the data exercises real forecasts, not only refusals
@@ -290,11 +314,7 @@ TEST(Insights, WeeklyLinesAndTheirTexts) {
 TEST(Insights, AgreeWithPythonOnRandomSnapshots) {
     if (!test::hasProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     TempTree tree;
-    std::mt19937_64 random(7);
-    std::ostringstream data;
-    data.precision(17);
-    std::vector<std::vector<Snapshot>> series;
-    for (int s = 0; s < 30; ++s) {
+    const auto [series, data] = randomSeries<Snapshot>(7, 30, [](auto& random, int s, auto& lines) {
         std::vector<Snapshot> snapshots;
         double date = 0;
         const int count = 1 + static_cast<int>(random() % 12);
@@ -304,14 +324,14 @@ TEST(Insights, AgreeWithPythonOnRandomSnapshots) {
                 if (random() % 3 != 0)
                     taken.folders["/home/u/f" + std::to_string(f)] =
                         static_cast<std::int64_t>(random() % 6) * 700'000'000 + static_cast<std::int64_t>(random() % 2);
-            data << s << ' ' << date << ' ' << taken.free;
-            for (const auto& [path, bytes] : taken.folders) data << ' ' << path << '=' << bytes;
-            data << '\n';
+            lines << s << ' ' << date << ' ' << taken.free;
+            for (const auto& [path, bytes] : taken.folders) lines << ' ' << path << '=' << bytes;
+            lines << '\n';
             snapshots.push_back(taken);
             date += std::uniform_real_distribution<double>(0, 3 * day)(random);
         }
-        series.push_back(snapshots);
-    }
+        return snapshots;
+    });
     const std::string script = R"(import sys
 minimum = 1000000000
 series = {}
@@ -342,18 +362,10 @@ for s in sorted(series):
             out.append("less:-:%d" % lost if lost >= 1 else "more:-:%d" % -lost)
     print(s, " ".join(out) or "-")
 )";
-    std::istringstream lines(runPython(tree, script, data.str()));
-    std::string line;
-    int checked = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        int index = 0;
-        words >> index;
-        std::string expected;
-        std::getline(words >> std::ws, expected);
+    const auto answers = answersBySeries(runPython(tree, script, data));
+    for (const auto& [index, expected] : answers) {
         std::string actual;
-        for (const auto& insight :
-             Insights::weekly(series.at(static_cast<std::size_t>(index)), Date::now(), 1'000'000'000, "/home/u")) {
+        for (const auto& insight : Insights::weekly(series.at(index), Date::now(), 1'000'000'000, "/home/u")) {
             std::string kind = "new";
             if (insight.text.find(" grew ") != std::string::npos) kind = "grew";
             if (insight.text.ends_with(" less free space than a week ago")) kind = "less";
@@ -362,9 +374,8 @@ for s in sorted(series):
                       std::to_string(insight.bytes);
         }
         EXPECT_EQ(actual.empty() ? "-" : actual, expected) << "series " << index;
-        ++checked;
     }
-    EXPECT_EQ(checked, 30);
+    EXPECT_EQ(answers.size(), 30u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -40,13 +41,13 @@ TEST(ScanScope, TitlesRootsAndIndexFiles) {
 TEST(ScanScope, HomeSkipListFollowsTheContainersSettingAtEachCall) {
     test::TempTree home;
     const auto scope = ScanScope::home();
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    test::ScopedEnvironment environment;
+    environment.set("XDG_CONFIG_HOME", home / ".config");
     EXPECT_EQ(scope.skipped(home.path()).size(), 4u);
     home.write(".config/Korvane/Korvane.conf", "[General]\nincludeContainers=true\n");
     EXPECT_EQ(scope.skipped(home.path()), (std::vector<std::string>{".Trash", ".local/share/Trash"}));
     home.write(".config/Korvane/Korvane.conf", "[General]\nincludeContainers=false\n");
     EXPECT_EQ(scope.skipped(home.path()).front(), "Library/Containers");
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(ScanScope, WholeSystemLeavesOutKernelTreesAndOtherDrives) {

@@ -28,11 +28,14 @@ TEST(FileKind, RowExtensionsAndTheirKinds) {
         {"trailing.", "", FileKind::other},
         {"clip.MKV", "mkv", FileKind::video},
         {"song.Opus", "opus", FileKind::audio},
+        {"photo.JP\xC3\x89", "jp\xC3\x89", FileKind::other},  // only ASCII capitals fold
+        {"photo.\xFFjpg", "\xEF\xBF\xBDjpg", FileKind::other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(FileKind::extensionOf(bytes(c.name)), c.extension);
         EXPECT_EQ(FileKind::ofExtension(FileKind::extensionOf(bytes(c.name))), c.kind);
+        EXPECT_EQ(FileKind::ofRowName(bytes(c.name)), c.kind);
         EXPECT_EQ(FileKind::of(c.name, std::nullopt), c.kind);
     }
 }

@@ -54,6 +54,11 @@ TEST(Xdg, UserDirsAreReadFromTheConfigHome) {
         {"MUSIC", std::nullopt},
     };
     for (const auto& [key, folder] : cases) EXPECT_EQ(xdgUserDir(home, key), folder) << key;
+    // Read in one go, the same folders by key.
+    EXPECT_EQ(xdgUserDirs(home), (XdgUserDirs{{"DESKTOP", home},
+                                              {"DOWNLOAD", home + "/Later wins"},
+                                              {"PICTURES", home + "/My \"Photos\""},
+                                              {"VIDEOS", "/media/films"}}));
 }
 
 TEST(HomeLayout, PlacesAreTheLiteralOneThenItsXdgEquivalents) {
