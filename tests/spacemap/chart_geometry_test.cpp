@@ -7,7 +7,7 @@
 #include <map>
 #include <numbers>
 
-#include "spacemap/bubble_chart_layout.h"
+#include "spacemap/bubble_picture.h"
 #include "spacemap/flame_geometry.h"
 #include "spacemap/mind_map_nodes.h"
 #include "spacemap/sunburst_geometry.h"
@@ -196,7 +196,7 @@ TEST(TreemapTiles, LabelsFollowTheTileSize) {
 
 // --- Bubbles ------------------------------------------------------------------------
 
-TEST(BubbleChartLayout, FolderBubblesShowUpTo14ChildrenAbove40Points) {
+TEST(BubblePicture, FolderBubblesShowUpTo14ChildrenAbove40Points) {
     std::map<std::string, int> lookups;
     const ChildrenLookup children = [&](const std::string& folder) {
         ++lookups[folder];
@@ -205,7 +205,7 @@ TEST(BubbleChartLayout, FolderBubblesShowUpTo14ChildrenAbove40Points) {
         return result;
     };
     // One folder alone fills the chart: radius min(w, h) / 2 − 4.
-    const auto big = BubbleChartLayout::layout({{"/r/f", 100, true}}, {0, 0, 600, 400}, children);
+    const auto big = BubblePicture::layout({{"/r/f", 100, true}}, {0, 0, 600, 400}, children);
     ASSERT_EQ(big.size(), 1u + 14u);
     EXPECT_DOUBLE_EQ(big[0].circle.radius, 196);
     for (std::size_t i = 1; i < big.size(); ++i) {
@@ -214,23 +214,23 @@ TEST(BubbleChartLayout, FolderBubblesShowUpTo14ChildrenAbove40Points) {
         EXPECT_LE(big[i].circle.center.y + big[i].circle.radius, 200 - 0.78 * 196 + 1.24 * 196 + 1e-9);
     }
     // Exactly 40 points: no children; 40.5: children.
-    EXPECT_EQ(BubbleChartLayout::layout({{"/r/f", 100, true}}, {0, 0, 88, 88}, children).size(), 1u);
-    EXPECT_EQ(BubbleChartLayout::layout({{"/r/f", 100, true}}, {0, 0, 89, 89}, children).size(), 15u);
-    EXPECT_EQ(BubbleChartLayout::layout({{"/r/f", 100, true}}, {0, 0, 600, 400}, {}).size(), 1u);
+    EXPECT_EQ(BubblePicture::layout({{"/r/f", 100, true}}, {0, 0, 88, 88}, children).size(), 1u);
+    EXPECT_EQ(BubblePicture::layout({{"/r/f", 100, true}}, {0, 0, 89, 89}, children).size(), 15u);
+    EXPECT_EQ(BubblePicture::layout({{"/r/f", 100, true}}, {0, 0, 600, 400}, {}).size(), 1u);
 }
 
-TEST(BubbleChartLayout, HitPrefersTheChildAndSkipsEmptyItems) {
+TEST(BubblePicture, HitPrefersTheChildAndSkipsEmptyItems) {
     const ChildrenLookup children = [](const std::string& folder) {
         return std::vector<FolderSize>{{folder + "/only", 10, false}};
     };
     const auto bubbles =
-        BubbleChartLayout::layout({{"/r/f", 100, true}, {"/r/none", 0, false}}, {0, 0, 400, 400}, children);
+        BubblePicture::layout({{"/r/f", 100, true}, {"/r/none", 0, false}}, {0, 0, 400, 400}, children);
     ASSERT_EQ(bubbles.size(), 2u) << "a zero-byte item gets no bubble";
     const ChartPoint childCenter = bubbles[1].circle.center;
-    EXPECT_EQ(BubbleChartLayout::hit(bubbles, childCenter), 1u);
-    EXPECT_EQ(BubbleChartLayout::hit(bubbles, {200, 390}), 0u);
-    EXPECT_EQ(BubbleChartLayout::hit(bubbles, {1, 1}), std::nullopt);
-    EXPECT_TRUE(BubbleChartLayout::layout({{"/r/f", 100, true}}, {0, 0, 7, 400}, children).empty())
+    EXPECT_EQ(BubblePicture::hit(bubbles, childCenter), 1u);
+    EXPECT_EQ(BubblePicture::hit(bubbles, {200, 390}), 0u);
+    EXPECT_EQ(BubblePicture::hit(bubbles, {1, 1}), std::nullopt);
+    EXPECT_TRUE(BubblePicture::layout({{"/r/f", 100, true}}, {0, 0, 7, 400}, children).empty())
         << "a chart narrower than twice the padding stays empty";
 }
 

@@ -1,8 +1,8 @@
-#include "spacemap/bubble_chart_layout.h"
+#include "spacemap/bubble_picture.h"
 
 #include <cmath>
 
-namespace korvane::BubbleChartLayout {
+namespace korvane::BubblePicture {
 
 namespace {
 
@@ -50,4 +50,4 @@ ChartPoint labelCenter(const Bubbles::Circle& circle) {
     return {circle.center.x, circle.center.y + 0.62 * circle.radius};
 }
 
-}  // namespace korvane::BubbleChartLayout
+}  // namespace korvane::BubblePicture

@@ -21,7 +21,7 @@ struct ChartBubble {
     int depth = 1;           // 1 for an item, 2 for a child inside its folder
 };
 
-namespace BubbleChartLayout {
+namespace BubblePicture {
 
 constexpr std::size_t maxItems = 60;  // the page hands over no more
 constexpr std::size_t maxChildren = 14;
@@ -39,6 +39,6 @@ std::optional<std::size_t> hit(const std::vector<ChartBubble>& bubbles, ChartPoi
 // Where an item bubble's two-line label is centred.
 ChartPoint labelCenter(const Bubbles::Circle& circle);
 
-}  // namespace BubbleChartLayout
+}  // namespace BubblePicture
 
 }  // namespace korvane
