@@ -1,5 +1,6 @@
 #include "ui/empty_state.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/symbol_icon.h"
@@ -32,7 +33,13 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     stack->addStretch(1);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     stack->addWidget(titleLabel, 0, Qt::AlignHCenter);
-    stack->addWidget(messageLabel, 0, Qt::AlignHCenter);
+    // Full width up to 440, centred: a wrapped label needs its width from the layout.
+    messageLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(messageLabel, 1);
+    messageRow->addStretch(0);
+    stack->addLayout(messageRow);
     if (actions) {
         actions->setParent(this);
         stack->addSpacing(4);

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -19,10 +20,10 @@ constexpr Entry entries[] = {
     {"arrow.3.trianglepath", "view-refresh"},
     {"arrow.clockwise", "view-refresh"},
     {"arrow.clockwise.circle", "view-refresh"},
-    {"arrow.down.app", "system-software-update"},
-    {"arrow.down.app.fill", "system-software-update"},
+    {"arrow.down.app", "run-install"},
+    {"arrow.down.app.fill", "run-install"},
     {"arrow.down.circle", "download"},
-    {"arrow.down.circle.fill", "folder-download"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
     {"arrow.down.right.and.arrow.up.left", "archive-insert"},
     {"arrow.down.right.circle.fill", "go-down"},
     {"arrow.right.circle.fill", "go-next"},
@@ -33,14 +34,14 @@ constexpr Entry entries[] = {
     {"battery.50", "battery-050"},
     {"battery.75", "battery-070"},
     {"bird.fill", "code-context"},
-    {"bolt.fill", "flash"},
+    {"bolt.fill", "quickopen"},
     {"brain.head.profile", "braindump"},
     {"calendar", "view-calendar"},
-    {"camera.aperture", "camera-photo"},
+    {"camera.aperture", "camera-photo-symbolic"},
     {"chart.bar.doc.horizontal", "office-chart-bar"},
     {"chart.pie", "office-chart-pie"},
     {"checkmark.circle", "dialog-ok"},
-    {"checkmark.circle.fill", "checkmark"},
+    {"checkmark.circle.fill", "dialog-ok-apply"},
     {"checkmark.seal", "security-high"},
     {"checkmark.seal.fill", "security-high"},
     {"checkmark.shield.fill", "security-high"},
@@ -56,24 +57,24 @@ constexpr Entry entries[] = {
     {"clock.arrow.circlepath", "view-history"},
     {"clock.badge.checkmark", "chronometer"},
     {"cloud.fill", "folder-cloud"},
-    {"cpu", "cpu"},
+    {"cpu", "speedometer"},
     {"cube.fill", "package-x-generic"},
     {"cup.and.saucer.fill", "application-x-java"},
     {"doc", "text-x-generic"},
     {"doc.fill", "text-x-generic"},
     {"doc.on.doc", "edit-copy"},
     {"doc.text.fill", "x-office-document"},
-    {"dock.rectangle", "user-desktop"},
+    {"dock.rectangle", "user-desktop-symbolic"},
     {"envelope", "mail-message"},
     {"envelope.fill", "mail-message"},
     {"exclamationmark.lock.fill", "security-low"},
-    {"exclamationmark.octagon.fill", "dialog-error"},
+    {"exclamationmark.octagon.fill", "dialog-error-symbolic"},
     {"exclamationmark.shield.fill", "security-medium"},
-    {"exclamationmark.triangle", "dialog-warning"},
-    {"exclamationmark.triangle.fill", "dialog-warning"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"eye", "view-visible"},
     {"film.fill", "video-x-generic"},
-    {"film.stack.fill", "folder-videos"},
+    {"film.stack.fill", "folder-videos-symbolic"},
     {"folder", "folder"},
     {"folder.badge.minus", "folder-trash"},
     {"folder.fill", "folder"},
@@ -88,10 +89,10 @@ constexpr Entry entries[] = {
     {"house", "go-home"},
     {"house.fill", "go-home"},
     {"info.circle", "dialog-information"},
-    {"internaldrive", "drive-harddisk"},
-    {"internaldrive.fill", "drive-harddisk"},
-    {"iphone", "smartphone"},
-    {"iphone.gen3", "smartphone"},
+    {"internaldrive", "drive-harddisk-symbolic"},
+    {"internaldrive.fill", "drive-harddisk-symbolic"},
+    {"iphone", "phone-symbolic"},
+    {"iphone.gen3", "phone-symbolic"},
     {"line.3.horizontal.decrease.circle", "view-filter"},
     {"list.bullet", "view-list-details"},
     {"list.bullet.rectangle.fill", "view-list-text"},
@@ -99,24 +100,24 @@ constexpr Entry entries[] = {
     {"lock.open.fill", "object-unlocked"},
     {"macwindow", "window"},
     {"magnifyingglass", "edit-find"},
-    {"memorychip", "media-flash-memory-stick"},
+    {"memorychip", "dialog-memory"},
     {"minus.circle.fill", "list-remove"},
     {"minus.square.fill", "list-remove"},
     {"mug.fill", "kteatime"},
     {"music.note", "audio-x-generic"},
     {"network", "network-wired"},
     {"paintbrush.pointed.fill", "draw-brush"},
-    {"paintpalette", "color-management"},
-    {"paintpalette.fill", "color-management"},
+    {"paintpalette", "color-fill"},
+    {"paintpalette.fill", "color-fill"},
     {"person.crop.circle", "user-identity"},
-    {"photo.on.rectangle.angled", "image-x-generic"},
+    {"photo.on.rectangle.angled", "insert-image-symbolic"},
     {"pin", "window-pin"},
     {"pin.slash", "window-unpin"},
     {"plus.circle.fill", "list-add"},
     {"point.3.connected.trianglepath.dotted", "distribute-graph-directed"},
     {"power", "system-shutdown"},
     {"shippingbox", "package-x-generic"},
-    {"shippingbox.circle.fill", "preferences-virtualization-container"},
+    {"shippingbox.circle.fill", "package"},
     {"shippingbox.fill", "package-x-generic"},
     {"sidebar.trailing", "sidebar-expand-right"},
     {"slider.horizontal.3", "view-media-equalizer"},
@@ -125,17 +126,17 @@ constexpr Entry entries[] = {
     {"square.dashed", "select-rectangular"},
     {"square.grid.2x2", "view-grid"},
     {"square.grid.3x3.square", "view-list-icons"},
-    {"textformat", "preferences-desktop-font"},
-    {"theatermasks.fill", "applications-multimedia"},
+    {"textformat", "font"},
+    {"theatermasks.fill", "debug-run"},
     {"trash", "edit-delete"},
-    {"trash.circle", "user-trash"},
+    {"trash.circle", "user-trash-symbolic"},
     {"trash.fill", "edit-delete"},
     {"trash.slash", "edit-delete-remove"},
-    {"video.fill", "camera-video"},
+    {"video.fill", "camera-video-symbolic"},
     {"wand.and.stars", "tools-wizard"},
-    {"waveform.path.ecg", "utilities-system-monitor"},
-    {"wrench.and.screwdriver", "applications-utilities"},
-    {"xmark", "window-close"},
+    {"waveform.path.ecg", "office-chart-line"},
+    {"wrench.and.screwdriver", "tools"},
+    {"xmark", "edit-delete-remove"},
     {"xmark.circle.fill", "edit-clear"},
 };
 
@@ -160,6 +161,14 @@ void useFallbackTheme() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Platforms without a desktop theme plugin (offscreen, minimal) search only Qt's
+    // resources; the themes live in the XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                           QStandardPaths::LocateDirectory)) {
+        if (!searchPaths.contains(folder)) searchPaths.append(folder);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     // Offscreen, and on desktops that name no theme, Qt reports none or bare hicolor,
     // which holds almost no action icons.
@@ -174,7 +183,12 @@ QIcon icon(const QString& symbol) {
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(size * devicePixelRatio));
-    QPixmap image = icon(symbol).pixmap(QSize(pixels, pixels));
+    // Themes draw their small sizes as one-colour symbols and their large sizes as
+    // full-colour pictures, which would recolour into a blot. Large symbols take the
+    // 22-pixel drawing, rendered (as a vector) at the size asked for.
+    const int drawing = std::min(pixels, 22);
+    QPixmap image = icon(symbol).pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
+    image.setDevicePixelRatio(1.0);
     if (image.isNull()) return image;
     image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // Symbols are drawn in the colour of the text around them: keep the icon's shape,

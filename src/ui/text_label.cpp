@@ -50,6 +50,8 @@ void TextLabel::setElideMiddle(bool elide) {
 void TextLabel::setMaxLines(int lines) {
     maxLines_ = lines;
     setWordWrap(true);
+    // Top-aligned, so what the height cuts off is the end of the text.
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
     applyLineLimit();
 }
 

@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <functional>
 
-
-
 namespace korvane {
 
 class ProminentButton;
