@@ -79,10 +79,12 @@ QPalette Appearance::palette(bool dark) {
     palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
     palette.setColor(QPalette::Highlight, accent);
     palette.setColor(QPalette::HighlightedText, Colors::readableText(accent));
-    // Links sit on window and card surfaces, so the dark appearance needs a lighter blue.
-    palette.setColor(QPalette::Link, dark ? Colors::mix(accent, QColor(Qt::white), 0.35) : accent);
-    palette.setColor(QPalette::LinkVisited,
-                     dark ? Colors::mix(Colors::hue(2), QColor(Qt::white), 0.35) : Colors::hue(2));
+    // Links and accent texts sit on every surface, so they keep 4.5:1 on the control
+    // surface too: a deeper blue in the light appearance, a lighter one in the dark.
+    palette.setColor(QPalette::Link, dark ? Colors::mix(accent, QColor(Qt::white), 0.4)
+                                          : Colors::mix(accent, Colors::fromRgb(RGB::ink), 0.2));
+    palette.setColor(QPalette::LinkVisited, dark ? Colors::mix(Colors::hue(2), QColor(Qt::white), 0.4)
+                                                 : Colors::mix(Colors::hue(2), Colors::fromRgb(RGB::ink), 0.2));
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Disabled, role, disabledText);
     }
@@ -105,7 +107,7 @@ void Appearance::readSystemScheme() {
     if (!bus_.isConnected()) return;
     if (!listening_) {
         listening_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                                  SLOT(onSettingChanged(QDBusMessage)));
     }
     askPortal(QStringLiteral("ReadOne"));
 }
@@ -128,9 +130,11 @@ void Appearance::askPortal(const QString& method) {
     });
 }
 
-void Appearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != appearanceGroup || key != colorSchemeKey) return;
-    takeSystemValue(QVariant::fromValue(value));
+void Appearance::onSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3) return;
+    if (arguments[0].toString() != appearanceGroup || arguments[1].toString() != colorSchemeKey) return;
+    takeSystemValue(arguments[2]);
 }
 
 void Appearance::takeSystemValue(const QVariant& value) {

@@ -13,7 +13,7 @@
 // code connects to Appearance::shared()'s `changed` signal.
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -53,7 +53,7 @@ signals:
     void systemSchemeRead();
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void readSystemScheme();

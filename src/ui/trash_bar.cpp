@@ -68,6 +68,8 @@ void TrashBar::setConfirming(bool confirming) {
     if (!confirming) {
         QMessageBox* dialog = confirmation_;
         confirmation_ = nullptr;
+        dialog->disconnect(this);
+        dialog->setObjectName(QString());
         dialog->close();
         dialog->deleteLater();
         emit confirmingChanged(false);
@@ -89,6 +91,9 @@ void TrashBar::setConfirming(bool confirming) {
     confirmation_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
         const bool confirmed = dialog->clickedButton() == trash;
+        // A finished dialog answers nothing more, even before it is deleted.
+        dialog->disconnect(this);
+        dialog->setObjectName(QString());
         if (confirmation_ == dialog) {
             confirmation_ = nullptr;
             dialog->deleteLater();
