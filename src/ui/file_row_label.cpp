@@ -1,46 +1,15 @@
 #include "ui/file_row_label.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "cleanup/byte_format.h"
-#include "ui/colors.h"
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
-#include "ui/icons.h"
+#include "ui/symbol_button.h"
 #include "ui/text_label.h"
 
 namespace korvane {
-
-namespace {
-
-// A borderless button with one symbol in the secondary colour.
-class RevealButton : public QToolButton {
-public:
-    explicit RevealButton(QWidget* parent) : QToolButton(parent) {
-        setAutoRaise(true);
-        setIconSize(QSize(16, 16));
-        setFixedSize(22, 22);
-        setFocusPolicy(Qt::TabFocus);
-        refresh();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QToolButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) refresh();
-    }
-
-private:
-    void refresh() {
-        setIcon(QIcon(Icons::pixmap(QStringLiteral("arrow.right.circle.fill"), iconSize().width(),
-                                    Colors::secondaryText(palette()), devicePixelRatioF())));
-    }
-};
-
-}  // namespace
 
 FileRowLabel::FileRowLabel(const QString& path, const QString& title, const QString& detail,
                            std::optional<std::int64_t> bytes, bool isFolder, QWidget* parent)
@@ -72,7 +41,8 @@ FileRowLabel::FileRowLabel(const QString& path, const QString& title, const QStr
         size->setObjectName(QStringLiteral("size"));
         row->addWidget(size, 0, Qt::AlignVCenter);
     }
-    auto* reveal = new RevealButton(this);
+    auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 16, this);
+    reveal->setFocusPolicy(Qt::TabFocus);
     reveal->setObjectName(QStringLiteral("reveal"));
     reveal->setToolTip(tr("Show in Files"));
     reveal->setAccessibleName(tr("Show in Files"));

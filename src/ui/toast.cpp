@@ -1,52 +1,18 @@
 #include "ui/toast.h"
 
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
-#include <QToolButton>
 
 #include "ui/colors.h"
-#include "ui/icons.h"
+#include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
-
-namespace {
-
-// A borderless button showing only a symbol; it repaints its icon in the secondary
-// colour of whatever appearance it is in.
-class DismissButton : public QToolButton {
-public:
-    explicit DismissButton(QWidget* parent) : QToolButton(parent) {
-        setAutoRaise(true);
-        setCursor(Qt::ArrowCursor);
-        setFocusPolicy(Qt::NoFocus);
-        // The caption size (10 reference points), in a comfortable click target.
-        const int side = qRound(10 * TypeScale::scale());
-        setIconSize(QSize(side, side));
-        setFixedSize(side + 10, side + 10);
-        refresh();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QToolButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) refresh();
-    }
-
-private:
-    void refresh() {
-        setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), iconSize().width(), Colors::secondaryText(palette()),
-                                    devicePixelRatioF())));
-    }
-};
-
-}  // namespace
 
 bool Toast::isProblem(const QString& message) {
     const QString lowered = message.toLower();
@@ -76,7 +42,9 @@ Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onD
     message_->setMaxLines(3);
     message_->setAccessibleName(message);
 
-    auto* dismiss = new DismissButton(this);
+    // The caption size (10 reference points).
+    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), qRound(10 * TypeScale::scale()), this);
+    dismiss->setFocusPolicy(Qt::NoFocus);
     dismiss->setObjectName(QStringLiteral("dismiss"));
     dismiss->setToolTip(tr("Dismiss"));
     dismiss->setAccessibleName(tr("Dismiss"));
@@ -107,6 +75,10 @@ Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onD
     shadow->setOffset(0, 6);
     shadow->setColor(QColor(0, 0, 0, qRound(0.18 * 255)));
     setGraphicsEffect(shadow);
+}
+
+QSize Toast::sizeHint() const {
+    return {maximumWidth, QWidget::sizeHint().height()};
 }
 
 QString Toast::message() const {

@@ -34,6 +34,9 @@ public:
 
     static constexpr int maximumWidth = 620;
 
+    // As wide as it may be: 620, or the width the owner's layout has.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -103,12 +103,13 @@ TEST(Toast, WidthAndLineLimit) {
     window.resize(1000, 400);
     window.show();
     QApplication::processEvents();
-    EXPECT_LE(toast->width(), Toast::maximumWidth);
+    EXPECT_EQ(toast->width(), Toast::maximumWidth);
+    EXPECT_NEAR(toast->geometry().center().x(), window.width() / 2, 2);
     auto* message = label(*toast, "message");
     EXPECT_LE(message->height(), message->fontMetrics().lineSpacing() * 3 + 1);
     window.resize(400, 400);
     QApplication::processEvents();
-    EXPECT_LE(toast->width(), 400);
+    EXPECT_EQ(toast->width(), 400 - layout->contentsMargins().left() - layout->contentsMargins().right());
 }
 
 TEST(EmptyState, TextsAndMessageWidth) {
