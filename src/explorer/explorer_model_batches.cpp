@@ -144,6 +144,7 @@ void ExplorerModel::findDuplicates(Done done) {
     emit duplicateProgressChanged();
     const std::int64_t minSize = duplicateMinSize_;
     const bool includeNoise = includeNoiseDuplicates_;
+    const std::uint64_t generation = scopeGeneration_;
     QPointer<ExplorerModel> self(this);
     inBackground(
         [self, index = index_, minSize, includeNoise] {
@@ -158,7 +159,14 @@ void ExplorerModel::findDuplicates(Done done) {
             };
             return DuplicateFinder::groups(candidates, minSize, includeNoise, progress);
         },
-        [this, done](std::vector<DuplicateGroup> groups) {
+        [this, generation, done](std::vector<DuplicateGroup> groups) {
+            if (generation != scopeGeneration_) {
+                // Found in the tree of a scope that is no longer shown.
+                isFindingDuplicates_ = false;
+                emit isFindingDuplicatesChanged();
+                if (done) done();
+                return;
+            }
             std::set<std::string> ticked;
             for (const auto& group : groups) {
                 for (std::size_t i = 1; i < group.files.size(); ++i) {

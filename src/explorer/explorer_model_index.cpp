@@ -415,6 +415,9 @@ void ExplorerModel::setScope(const ScanScope& scope, Done done) {
                   mapFuture_.clear();
                   setOldFiles({});
                   setDuplicates({});
+                  // Searches of the old scope end here: their hits must not reach the new one.
+                  ++searchGeneration_;
+                  setIsSearching(false);
                   setResults({});
                   setDuplicateSelection({});
                   setKindTotals({});

@@ -184,9 +184,12 @@ void ExplorerModel::refreshKindTotalsIfStale(Done done) {
         return;
     }
     kindTotalsStale_ = false;
+    const std::uint64_t generation = scopeGeneration_;
     inBackground([index = index_] { return index->kindTotals(); },
-                 [this, done](std::unordered_map<FileKind, std::int64_t> totals) {
-                     setKindTotals(std::move(totals));
+                 [this, generation, done](std::unordered_map<FileKind, std::int64_t> totals) {
+                     // Totals of a newer index of the same scope stand until the next
+                     // refresh; those of another scope do not.
+                     if (generation == scopeGeneration_) setKindTotals(std::move(totals));
                      if (done) done();
                  });
 }
