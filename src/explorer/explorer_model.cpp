@@ -1,6 +1,7 @@
 #include "explorer/explorer_model.h"
 
 #include <QFileDialog>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/settings.h"
 #include "cleanup/protected_paths.h"
@@ -221,8 +223,10 @@ void ExplorerModel::setMessage(std::optional<QString> message) {
 }
 
 void ExplorerModel::setIndex(Index index) {
-    index_ = std::move(index);
+    Index old = std::exchange(index_, std::move(index));
     emit indexChanged();
+    // Freeing a large index takes milliseconds; the main thread never waits for it.
+    if (old) QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void ExplorerModel::setIsIndexing(bool indexing) {
