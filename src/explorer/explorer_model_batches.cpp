@@ -30,6 +30,23 @@ std::set<std::string> stillThere(const std::vector<std::string>& paths) {
     return present;
 }
 
+// The paths of `urls` that the check found missing.
+std::set<std::string> goneOf(const std::vector<std::string>& urls, const std::set<std::string>& present) {
+    std::set<std::string> gone;
+    for (const auto& url : urls) {
+        if (!present.count(url)) gone.insert(url);
+    }
+    return gone;
+}
+
+std::vector<PickRow> withoutRows(const std::vector<PickRow>& rows, const std::set<std::string>& urls) {
+    std::vector<PickRow> kept;
+    for (const auto& row : rows) {
+        if (!urls.count(row.url)) kept.push_back(row);
+    }
+    return kept;
+}
+
 QString firstTwo(const std::vector<std::string>& texts) {
     QStringList parts;
     for (std::size_t i = 0; i < texts.size() && i < 2; ++i) parts << QString::fromStdString(texts[i]);
@@ -111,20 +128,10 @@ void ExplorerModel::trashSelectedOldFiles(Done done) {
     trash(urls, QStringLiteral("Old files"), [this, urls, done](bool) {
         inBackground([urls] { return stillThere(urls); },
                      [this, urls, done](std::set<std::string> present) {
-                         std::set<std::string> gone;
-                         for (const auto& url : urls) {
-                             if (!present.count(url)) gone.insert(url);
-                         }
+                         const std::set<std::string> gone = goneOf(urls, present);
                          if (!gone.empty()) {
-                             auto keep = [&gone](const std::vector<PickRow>& rows) {
-                                 std::vector<PickRow> kept;
-                                 for (const auto& row : rows) {
-                                     if (!gone.count(row.url)) kept.push_back(row);
-                                 }
-                                 return kept;
-                             };
-                             setOldFiles(keep(oldFiles_));
-                             setOldDownloads(keep(oldDownloads_));
+                             setOldFiles(withoutRows(oldFiles_, gone));
+                             setOldDownloads(withoutRows(oldDownloads_, gone));
                          }
                          if (done) done();
                      });
@@ -275,11 +282,7 @@ void ExplorerModel::trashSelectedDuplicates(Done done) {
                 if (!note.isEmpty()) setMessage(message_.value_or(QString()) + QLatin1Char(' ') + note);
                 inBackground([urls] { return stillThere(urls); },
                              [this, urls, done](std::set<std::string> present) {
-                                 std::set<std::string> gone;
-                                 for (const auto& url : urls) {
-                                     if (!present.count(url)) gone.insert(url);
-                                 }
-                                 forgetDuplicates(gone);
+                                 forgetDuplicates(goneOf(urls, present));
                                  if (done) done();
                              });
             });
@@ -385,15 +388,8 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
             }
             if (result.freed > 0 && onRecord) onRecord(QStringLiteral("Archived to ") + folder, result.freed, true);
             const std::set<std::string> requested(urls.begin(), urls.end());
-            auto keep = [&requested](const std::vector<PickRow>& rows) {
-                std::vector<PickRow> kept;
-                for (const auto& row : rows) {
-                    if (!requested.count(row.url)) kept.push_back(row);
-                }
-                return kept;
-            };
-            setOldFiles(keep(oldFiles_));
-            setOldDownloads(keep(oldDownloads_));
+            setOldFiles(withoutRows(oldFiles_, requested));
+            setOldDownloads(withoutRows(oldDownloads_, requested));
             CleanupQueue next = queue_;
             for (const auto& url : urls) {
                 if (!outcome.second.count(url)) next.remove(url);

@@ -2,8 +2,6 @@
 // changed, full scans, folder re-reads, the waits of the main model, scope switching and
 // installing an index with its derived results.
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -23,26 +21,9 @@ namespace korvane {
 
 namespace {
 
-// Whether the scope's root can be opened as a folder. A walk of a root that cannot be
-// listed yields an index of the root alone, which must never pass for a real, empty tree.
-bool rootReadable(const std::string& root) {
-    DIR* dir = ::opendir(root.c_str());
-    if (!dir) return false;
-    ::closedir(dir);
-    return true;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> list) {
     std::sort(list.begin(), list.end());
     return list;
-}
-
-void saveQuietly(const DiskIndex& index, const std::string& file) {
-    try {
-        index.save(file);
-    } catch (...) {
-        // The index in memory is used regardless; the next save tries again.
-    }
 }
 
 QString upToDateText(std::size_t folders, double seconds) {
@@ -136,7 +117,7 @@ void ExplorerModel::buildIndexIfNeeded(Done done) {
             std::error_code ignored;
             std::filesystem::remove(leftover, ignored);
             Loaded loaded;
-            loaded.readable = rootReadable(root);
+            loaded.readable = folderOpens(root);
             loaded.normalizedRoot = DiskIndex::normalize(root);
             if (loaded.readable) loaded.index = DiskIndex::load(file);
             return loaded;
@@ -192,13 +173,13 @@ void ExplorerModel::refreshIndex(Done done) {
                           CaughtUp result;
                           const std::uint64_t eventID = FileChanges::currentEventID();
                           const FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
-                          if (!rootReadable(base->rootPath)) {
+                          if (!folderOpens(base->rootPath)) {
                               result.readable = false;
                               return result;
                           }
                           if (changes.needsFullRescan || changes.folders.size() > maxCatchUpFolders) return result;
                           result.index = base->updated(changes.folders, changes.subtrees, eventID);
-                          saveQuietly(*result.index, file);
+                          saveIndexQuietly(*result.index, file);
                           result.folders = changes.folders.size();
                           return result;
                       },
@@ -281,7 +262,7 @@ void ExplorerModel::buildIndex(ScanReason reason, Done done) {
                     emit model.scanProgressChanged();
                 });
             }
-            if (!rootReadable(root)) {
+            if (!folderOpens(root)) {
                 built.readable = false;
                 return built;
             }
@@ -293,7 +274,7 @@ void ExplorerModel::buildIndex(ScanReason reason, Done done) {
                 });
             };
             Index fresh = DiskIndex::build(root, largeFileMinSize, skipped, eventID, progress);
-            saveQuietly(*fresh, file);
+            saveIndexQuietly(*fresh, file);
             Index readBack = DiskIndex::load(file);
             built.index = readBack ? readBack : fresh;
             return built;
@@ -343,7 +324,7 @@ void ExplorerModel::rescanFolders(const std::vector<std::string>& folders, Done 
                           std::set<std::string> subtrees;
                           for (const auto& folder : folders) subtrees.insert(DiskIndex::normalize(folder));
                           Index fresh = base->updated({}, subtrees, std::nullopt);
-                          saveQuietly(*fresh, file);
+                          saveIndexQuietly(*fresh, file);
                           return fresh;
                       },
                       [this, base, done](Index fresh) {

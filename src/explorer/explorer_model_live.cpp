@@ -2,32 +2,11 @@
 // gathers them and from time to time hands them to an incremental update in the
 // background. The new index replaces the old one only while that is still current.
 
-#include <dirent.h>
-
 #include "explorer/explorer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
 
 namespace korvane {
-
-namespace {
-
-bool rootStillReadable(const std::string& root) {
-    DIR* dir = ::opendir(root.c_str());
-    if (!dir) return false;
-    ::closedir(dir);
-    return true;
-}
-
-void saveIgnoringErrors(const DiskIndex& index, const std::string& file) {
-    try {
-        index.save(file);
-    } catch (...) {
-        // Tried again after the next save interval.
-    }
-}
-
-}  // namespace
 
 void ExplorerModel::startWatching(const std::string& root) {
     if (watcher_) return;
@@ -139,12 +118,12 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
     inBackground(
         [base, changes, eventID, save, file] {
             Updated updated;
-            if (!rootStillReadable(base->rootPath)) {
+            if (!folderOpens(base->rootPath)) {
                 updated.readable = false;
                 return updated;
             }
             updated.index = base->updated(changes.folders, changes.subtrees, eventID);
-            if (save) saveIgnoringErrors(*updated.index, file);
+            if (save) saveIndexQuietly(*updated.index, file);
             return updated;
         },
         [this, base, changes, eventID, save, done](Updated updated) {

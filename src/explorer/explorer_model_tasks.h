@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <dirent.h>
+
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "explorer/explorer_model.h"
@@ -41,6 +44,24 @@ void onMainThread(QPointer<ExplorerModel> model, Call call) {
             if (model) call(*model);
         },
         Qt::QueuedConnection);
+}
+
+// Whether a scope's root can be opened as a folder. A walk of a root that cannot be listed
+// yields an index of the root alone, which must never pass for a real, empty tree.
+inline bool folderOpens(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return false;
+    ::closedir(dir);
+    return true;
+}
+
+// Saves an index file; a failure is ignored, since the index in memory is used regardless
+// and the next save tries again.
+inline void saveIndexQuietly(const DiskIndex& index, const std::string& file) {
+    try {
+        index.save(file);
+    } catch (...) {
+    }
 }
 
 }  // namespace korvane
