@@ -33,6 +33,11 @@ namespace korvane {
 
 namespace {
 
+// A toolbar symbol in the text colour of the window's appearance.
+QIcon toolIcon(const QString& symbol, const QWidget* widget) {
+    return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
+}
+
 QString scopeSymbol(const ScanScope& scope) {
     return scope.kind == ScanScope::Kind::home ? QStringLiteral("house") : QStringLiteral("internaldrive");
 }
@@ -167,7 +172,7 @@ void ExplorerView::buildToolbar() {
     rescanButton_ = new QToolButton(bar);
     rescanButton_->setObjectName(QStringLiteral("rescan"));
     rescanButton_->setText(tr("Rescan"));
-    rescanButton_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
+    rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
     rescanButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     rescanButton_->setPopupMode(QToolButton::MenuButtonPopup);
     rescanButton_->setToolTip(tr("Update what changed (Shift+Ctrl+R); the arrow offers a full rescan"));
@@ -258,7 +263,7 @@ void ExplorerView::refreshScan() {
 void ExplorerView::refreshScope() {
     const ScanScope& scope = model_.scope();
     scopeButton_->setText(QString::fromStdString(scope.title()));
-    scopeButton_->setIcon(Icons::icon(scopeSymbol(scope)));
+    scopeButton_->setIcon(toolIcon(scopeSymbol(scope), this));
     refreshTitle();
 }
 
@@ -339,6 +344,14 @@ bool ExplorerView::onScreen() const {
     if (!isVisible() || isMinimized()) return false;
     const QWindow* handle = windowHandle();
     return handle && handle->isExposed();
+}
+
+void ExplorerView::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
+        refreshScope();
+    }
 }
 
 void ExplorerView::showEvent(QShowEvent* event) {

@@ -35,7 +35,7 @@ ScanProgressView::ScanProgressView(ExplorerModel& model, QWidget* parent) : QWid
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
-    note->setMaximumWidth(420);
+    note->setFixedWidth(420);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);

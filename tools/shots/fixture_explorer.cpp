@@ -106,7 +106,14 @@ struct Fixture {
     QTemporaryDir data{QDir::tempPath() + QStringLiteral("/korvane-shots-data-XXXXXX")};
     QString dataPath;
     std::unique_ptr<Settings> settings;
-    std::shared_ptr<const DiskIndex> index;
+    std::shared_ptr<DiskIndex> index;
+
+    // Saves the index as current from now on: what the watchers of earlier models saw
+    // (the fixture's times being set back) lies before its event id.
+    void save() {
+        index->eventID = ChangeHistory::shared().currentEventID();
+        index->save(ScanScope::home().indexFile(dataPath.toStdString()));
+    }
 
     Fixture() {
         const FixtureHome& home = FixtureHome::shared();
@@ -120,9 +127,8 @@ struct Fixture {
         history.startCoverage(token);
         std::vector<std::string> skipped = ScanScope::home().skippedWith(false);
         std::sort(skipped.begin(), skipped.end());
-        auto made = makeIndex(home, skipped, history.nextEventID());
-        made->save(ScanScope::home().indexFile(dataPath.toStdString()));
-        index = made;
+        index = makeIndex(home, skipped, 0);
+        save();
     }
 };
 
@@ -188,6 +194,7 @@ ExplorerModel& FixtureExplorer::model() {
     const FixtureHome& home = FixtureHome::shared();
     fixture();
     home.resetTimes();
+    fixture().save();
     ExplorerModel& model = newModel(home.path().toStdString(), fixture().dataPath);
     bool loaded = false;
     model.buildIndexIfNeeded([&loaded] { loaded = true; });

@@ -23,7 +23,8 @@ QByteArray textFor(const QString& relative) {
         return "# Webshop\n\nA small shop front.\n\n    npm install\n    npm run build\n";
     }
     if (relative.endsWith(QLatin1String(".json"))) return "{\n  \"name\": \"webshop\",\n  \"version\": \"1.4.0\"\n}\n";
-    return "";
+    // Every other file its own bytes, so only the intended copies have one content.
+    return relative.toUtf8();
 }
 
 }  // namespace
