@@ -114,6 +114,8 @@ QWidget* DuplicatesView::startForm() {
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     text->setFixedWidth(440);
+    // A wrapped label centred in a column gets no height for its second line otherwise.
+    text->setFixedHeight(text->heightForWidth(440));
     column->addWidget(text, 0, Qt::AlignHCenter);
 
     auto* card = new Card(14, form);

@@ -36,6 +36,8 @@ ScanProgressView::ScanProgressView(ExplorerModel& model, QWidget* parent) : QWid
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
     note->setFixedWidth(420);
+    // A wrapped label centred in a column gets no height for its second line otherwise.
+    note->setFixedHeight(note->heightForWidth(420));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
