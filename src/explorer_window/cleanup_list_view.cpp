@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
-#include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
 #include "index/disk_status.h"
 #include "ui/card.h"
@@ -25,10 +25,6 @@
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 // One figure card: the caption with its symbol over the value.
 Card* stat(const QString& caption, const QString& icon, TextLabel*& value, QWidget* parent) {

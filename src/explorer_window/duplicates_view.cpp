@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
 #include "ui/card.h"
 #include "ui/divider.h"
@@ -29,10 +29,6 @@
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 QString noiseTitle() {
     return QObject::tr("Include developer and app files");

@@ -5,8 +5,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "cleanup/byte_format.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
 #include "explorer_window/media_type.h"
 #include "ui/empty_state.h"
@@ -16,10 +16,6 @@
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 void addSection(std::vector<FileListRow>& rows, const QString& title, const std::vector<PickRow>& picks) {
     if (picks.empty()) return;

@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <set>
 
-#include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
 #include "cleanup/relative_date.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/byte_text.h"
 #include "explorer_window/file_kind_color.h"
 #include "explorer_window/file_row_delegate.h"
 #include "explorer_window/link_button.h"
@@ -38,10 +38,6 @@
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 QString leafName(const std::string& path) {
     return QString::fromStdString(std::filesystem::path(path).filename().string());

@@ -5,8 +5,11 @@
 //                               has painted with the loaded index
 //   find_paint_after_wait       from the end of the Find page's 120 ms wait (the search
 //                               starts) until the table has painted the results
+//   explorer_open_index_loaded  of that, the model's part: until the saved index is loaded
+//   explorer_open_overview_after_index  and the window's part after it
 //   list_scroll_frame_median    one frame of a 10,000-row file list scrolled by 40 points,
-//   list_scroll_frame_max       painted at once: the median and the slowest of 500 frames
+//   list_scroll_frame_p99       painted at once: the median, 99th percentile and slowest
+//   list_scroll_frame_max       of 500 frames after one pass over the list
 //
 // HOME is the home folder the index covers and DATA the data folder; when DATA holds no
 // saved index yet, this run makes one with a full scan and ends, so that the next run
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
     model.setSection(ExplorerSection::overview);
     QElapsedTimer clock;
     clock.start();
+    double loaded = 0;
+    auto loadedConnection = QObject::connect(&model, &ExplorerModel::indexChanged, [&] {
+        if (model.index() && loaded == 0) loaded = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    });
     auto* view = new ExplorerView(model, settings);
     view->show();
     watch.counts = [&](QObject* object) {
@@ -123,7 +130,12 @@ int main(int argc, char** argv) {
         return page && model.index() && isBelow(object, page);
     };
     if (!runUntil([&] { return watch.painted; })) return 1;
-    print("explorer_open_to_overview", static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    const double opened = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    QObject::disconnect(loadedConnection);
+    print("explorer_open_to_overview", opened);
+    // The part the model takes (loading the saved index), and the window's own part.
+    print("explorer_open_index_loaded", loaded);
+    print("explorer_open_overview_after_index", opened - loaded);
     runUntil([&] { return !model.isIndexing() && !model.biggestFiles().empty(); }, 120);
 
     // ---- Find: the results painted after the wait ----
@@ -157,7 +169,7 @@ int main(int argc, char** argv) {
 
     // ---- Scrolling a 10,000-row list ----
     std::vector<FileListRow> rows;
-    const std::vector<IndexedFile> files = model.index()->files();
+    const std::vector<IndexedFile> files = model.index()->files(0);
     for (std::size_t i = 0; i < 10'000 && i < files.size(); ++i) {
         if (i % 500 == 0) rows.push_back(FileListRow::heading(QStringLiteral("Group"), QStringLiteral("1 GB")));
         FileListRow row;
@@ -178,6 +190,12 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     std::vector<double> frames;
     QScrollBar* bar = list.verticalScrollBar();
+    // One pass over the list first: the icons of each kind of file are looked up once.
+    for (int value = 0; value < bar->maximum(); value += 600) {
+        bar->setValue(value);
+        list.viewport()->repaint();
+    }
+    bar->setValue(0);
     for (int frame = 0; frame < 500; ++frame) {
         bar->setValue((bar->value() + 40) % std::max(1, bar->maximum()));
         QElapsedTimer one;
@@ -187,6 +205,7 @@ int main(int argc, char** argv) {
     }
     std::sort(frames.begin(), frames.end());
     print("list_scroll_frame_median", frames[frames.size() / 2]);
+    print("list_scroll_frame_p99", frames[frames.size() * 99 / 100]);
     print("list_scroll_frame_max", frames.back());
     std::printf("(%zu rows)\n", static_cast<std::size_t>(list.listModel()->rowCount()));
     view->close();
