@@ -82,6 +82,9 @@ public:
     int users() const { return users_; }
     bool isSampling() const { return timer_ != nullptr; }
 
+    // One sampling step, the timer's action.
+    void refresh();
+
 signals:
     // cpu, memory, the rates and the histories: once per tick.
     void sampled();
@@ -95,7 +98,6 @@ signals:
 private:
     void startTimer();
     void stopTimer();
-    void refresh();
     void listProcesses();
     void listPortsAndVolumes();
     void readDrives();
