@@ -16,6 +16,15 @@ struct MessageReleaser {
 using BusHandle = std::unique_ptr<sd_bus, BusCloser>;
 using MessageHandle = std::unique_ptr<sd_bus_message, MessageReleaser>;
 
+// A number of the bus's type Wire, kept widened to Stored.
+template <typename Wire, typename Stored>
+int readNumber(sd_bus_message* message, char type, BusValue& value) {
+    Wire number{};
+    const int result = sd_bus_message_read_basic(message, type, &number);
+    value = static_cast<Stored>(number);
+    return result;
+}
+
 // Reads one value inside an entered variant. On return the variant's content has been
 // consumed whatever its type.
 int readValue(sd_bus_message* message, BusValue& value) {
@@ -30,54 +39,22 @@ int readValue(sd_bus_message* message, BusValue& value) {
             value = flag != 0;
             return result;
         }
-        case SD_BUS_TYPE_BYTE: {
-            std::uint8_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = std::uint64_t{number};
-            return result;
-        }
-        case SD_BUS_TYPE_UINT16: {
-            std::uint16_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = std::uint64_t{number};
-            return result;
-        }
-        case SD_BUS_TYPE_UINT32: {
-            std::uint32_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = std::uint64_t{number};
-            return result;
-        }
-        case SD_BUS_TYPE_UINT64: {
-            std::uint64_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = number;
-            return result;
-        }
-        case SD_BUS_TYPE_INT16: {
-            std::int16_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = std::int64_t{number};
-            return result;
-        }
-        case SD_BUS_TYPE_INT32: {
-            std::int32_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = std::int64_t{number};
-            return result;
-        }
-        case SD_BUS_TYPE_INT64: {
-            std::int64_t number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = number;
-            return result;
-        }
-        case SD_BUS_TYPE_DOUBLE: {
-            double number = 0;
-            result = sd_bus_message_read_basic(message, type, &number);
-            value = number;
-            return result;
-        }
+        case SD_BUS_TYPE_BYTE:
+            return readNumber<std::uint8_t, std::uint64_t>(message, type, value);
+        case SD_BUS_TYPE_UINT16:
+            return readNumber<std::uint16_t, std::uint64_t>(message, type, value);
+        case SD_BUS_TYPE_UINT32:
+            return readNumber<std::uint32_t, std::uint64_t>(message, type, value);
+        case SD_BUS_TYPE_UINT64:
+            return readNumber<std::uint64_t, std::uint64_t>(message, type, value);
+        case SD_BUS_TYPE_INT16:
+            return readNumber<std::int16_t, std::int64_t>(message, type, value);
+        case SD_BUS_TYPE_INT32:
+            return readNumber<std::int32_t, std::int64_t>(message, type, value);
+        case SD_BUS_TYPE_INT64:
+            return readNumber<std::int64_t, std::int64_t>(message, type, value);
+        case SD_BUS_TYPE_DOUBLE:
+            return readNumber<double, double>(message, type, value);
         case SD_BUS_TYPE_STRING:
         case SD_BUS_TYPE_OBJECT_PATH:
         case SD_BUS_TYPE_SIGNATURE: {

@@ -31,12 +31,6 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t')) text.pop_back();
-    const auto start = text.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : text.substr(start);
-}
-
 const BusProperties* interface(const BusInterfaces& interfaces, std::string_view name) {
     const auto found = interfaces.find(name);
     return found == interfaces.end() ? nullptr : &found->second;
@@ -72,7 +66,8 @@ std::vector<std::pair<std::string, UDisksDrive>> udisksDrives(const BusObjects& 
         if (properties == nullptr) continue;
         UDisksDrive facts;
         if (const BusValue* model = property(properties, "Model")) {
-            if (auto text = SystemBus::text(*model); text && !trimmed(*text).empty()) facts.model = trimmed(*text);
+            if (auto text = SystemBus::text(*model); text && !ProcText::trimmed(*text).empty())
+                facts.model = ProcText::trimmed(*text);
         }
         if (const BusValue* size = property(properties, "Size")) {
             if (auto number = SystemBus::unsignedNumber(*size); number && *number > 0) {
@@ -149,8 +144,8 @@ std::vector<DriveInfo> read(const Sources& sources) {
         const UDisksDrive* udisks = facts == known.end() ? nullptr : &facts->second;
         if (udisks && udisks->model) {
             drive.model = *udisks->model;
-        } else if (auto model = readFirstLine(folder + "/device/model"); model && !trimmed(*model).empty()) {
-            drive.model = trimmed(*model);
+        } else if (auto model = readFirstLine(folder + "/device/model"); model && !ProcText::trimmed(*model).empty()) {
+            drive.model = ProcText::trimmed(*model);
         } else {
             drive.model = "Drive";
         }

@@ -7,16 +7,10 @@
 #include "cleanup/cleaner.h"
 #include "platform/process.h"
 #include "platform/xdg.h"
+#include "system/proc_text.h"
 
 namespace korvane {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
 
 MaintenanceStep step(const Maintenance::ProgramLookup& lookup, const std::string& tool,
                      std::vector<std::string> arguments, bool needsAdmin = false) {
@@ -137,7 +131,7 @@ std::optional<std::string> run(const MaintenanceTask& task, const Runner& runner
         if (result.status == 0) continue;
         // pkexec's answer when the user dismissed the password prompt.
         if (one.needsAdmin && result.status == 126) return std::string("Cancelled");
-        return trimmed(result.output);
+        return ProcText::trimmed(result.output);
     }
     if (task.emptiedFolder) {
         const std::string home = currentHome();

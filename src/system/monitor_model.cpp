@@ -64,7 +64,7 @@ void MonitorModel::startTimer() {
     refresh();
     if (drives_.empty()) readDrives();
     timer_ = new QTimer(this);
-    timer_->setInterval(interval);
+    timer_->setInterval(sources_.tickMilliseconds);
     connect(timer_, &QTimer::timeout, this, &MonitorModel::refresh);
     timer_->start();
 }

@@ -31,6 +31,8 @@ namespace korvane {
 class MonitorModel : public QObject {
     Q_OBJECT
 public:
+    static constexpr int interval = 2000;  // milliseconds between ticks
+
     // Where the readings come from; system() reads the running machine.
     struct Sources {
         std::function<std::optional<CPUTicks>()> cpuTicks;
@@ -44,11 +46,11 @@ public:
         std::function<std::vector<DriveInfo>()> drives;
         std::function<std::optional<std::string>(const ProcessIdentity&)> stop;
         std::function<double()> seconds;  // a steady clock
+        int tickMilliseconds = interval;  // tests slow the timer down to step it by hand
 
         static Sources system();
     };
 
-    static constexpr int interval = 2000;      // milliseconds between ticks
     static constexpr int historyLength = 150;  // five minutes of ticks
     static constexpr int processLimit = 8;
 

@@ -14,6 +14,9 @@ namespace korvane::ProcText {
 // The words of a line, runs of blanks and tabs counting as one separator.
 std::vector<std::string_view> words(std::string_view line);
 
+// The text without blanks, tabs and line ends at either end.
+std::string trimmed(std::string_view text);
+
 // The lines of a text, line feeds dropped, empty lines skipped.
 std::vector<std::string_view> lines(std::string_view text);
 

@@ -61,6 +61,7 @@ struct Script {
             return stopAnswer;
         };
         sources.seconds = [this] { return clock; };
+        sources.tickMilliseconds = 3'600'000;  // the test steps the model itself
         return sources;
     }
     void release() {
@@ -92,7 +93,8 @@ TEST_F(MonitorModelTest, NoTimerUntilSomeoneUsesIt) {
     model.start();
     EXPECT_TRUE(model.isSampling());
     EXPECT_EQ(model.findChildren<QTimer*>().size(), 1u);
-    EXPECT_EQ(model.findChildren<QTimer*>().front()->interval(), 2000);
+    EXPECT_EQ(model.findChildren<QTimer*>().front()->interval(), 3'600'000);
+    EXPECT_EQ(MonitorModel::Sources::system().tickMilliseconds, 2000);
     EXPECT_EQ(model.cpuHistory().size(), 1u) << "one refresh at once, not one per viewer";
     model.stop();
     EXPECT_TRUE(model.isSampling());
@@ -189,11 +191,12 @@ TEST_F(MonitorModelTest, ViewerReadingsAndPortsEveryFifthTick) {
     EXPECT_EQ(model.volumes().size(), 1u);
     for (int tick = 0; tick < 4; ++tick) {
         model.refresh();
-        QTRY_COMPARE(script.processCalls.load(), tick + 2);
+        QTRY_COMPARE(processes.count(), tick + 2);
     }
     EXPECT_EQ(script.portCalls, 1);
     model.refresh();  // the sixth viewer tick
-    QTRY_COMPARE(script.portCalls.load(), 2);
+    QTRY_COMPARE(ports.count(), 2);
+    EXPECT_EQ(script.portCalls, 2);
     EXPECT_EQ(script.driveCalls, 1);
     model.stop();
 }

@@ -42,9 +42,15 @@ struct Facts {
     }
 };
 
-TEST(SystemStorageModelTest, LoadPublishesBreakdownThenFacts) {
+// A settings file of the test's own in a temporary folder.
+class SystemStorageModelTest : public ::testing::Test {
+protected:
     TempTree folder;
-    Settings settings(QString::fromStdString(folder / "Korvane.conf"));
+    QString file = QString::fromStdString(folder / "Korvane.conf");
+    Settings settings{file};
+};
+
+TEST_F(SystemStorageModelTest, LoadPublishesBreakdownThenFacts) {
     Facts facts;
     SystemStorageModel model(facts.sources(), settings, "/home/ann");
     QSignalSpy loaded(&model, &SystemStorageModel::loaded);
@@ -64,9 +70,7 @@ TEST(SystemStorageModelTest, LoadPublishesBreakdownThenFacts) {
     EXPECT_FALSE(facts.sawIndex);
 }
 
-TEST(SystemStorageModelTest, UsesTheHomeIndexWhenTheExplorerHasOne) {
-    TempTree folder;
-    Settings settings(QString::fromStdString(folder / "Korvane.conf"));
+TEST_F(SystemStorageModelTest, UsesTheHomeIndexWhenTheExplorerHasOne) {
     Facts facts;
     SystemStorageModel model(facts.sources(), settings, folder.path());
     const std::shared_ptr<const DiskIndex> index = DiskIndex::build(folder.path());
@@ -82,9 +86,7 @@ TEST(SystemStorageModelTest, UsesTheHomeIndexWhenTheExplorerHasOne) {
     EXPECT_FALSE(facts.sawIndex);
 }
 
-TEST(SystemStorageModelTest, ThinningTellsTheOutcomeAndMeasuresAgain) {
-    TempTree folder;
-    Settings settings(QString::fromStdString(folder / "Korvane.conf"));
+TEST_F(SystemStorageModelTest, ThinningTellsTheOutcomeAndMeasuresAgain) {
     for (const int status : {0, 126, 1}) {
         Facts facts;
         facts.thinStatus = status;
@@ -100,9 +102,7 @@ TEST(SystemStorageModelTest, ThinningTellsTheOutcomeAndMeasuresAgain) {
     }
 }
 
-TEST(SystemStorageModelTest, ThinningDuringALoadMeasuresAgainAfterIt) {
-    TempTree folder;
-    Settings settings(QString::fromStdString(folder / "Korvane.conf"));
+TEST_F(SystemStorageModelTest, ThinningDuringALoadMeasuresAgainAfterIt) {
     Facts facts;
     SystemStorageModel model(facts.sources(), settings, "/home/ann");
     QSignalSpy loaded(&model, &SystemStorageModel::loaded);
@@ -115,10 +115,7 @@ TEST(SystemStorageModelTest, ThinningDuringALoadMeasuresAgainAfterIt) {
     EXPECT_EQ(model.systemData()[0].bytes, 2000);
 }
 
-TEST(SystemStorageModelTest, ContainersSwitchIsStoredAtOnce) {
-    TempTree folder;
-    const QString file = QString::fromStdString(folder / "Korvane.conf");
-    Settings settings(file);
+TEST_F(SystemStorageModelTest, ContainersSwitchIsStoredAtOnce) {
     Facts facts;
     SystemStorageModel model(facts.sources(), settings, "/home/ann");
     EXPECT_FALSE(model.includeContainers());
