@@ -421,20 +421,20 @@ void AppModel::autoCleanIfDue(Done done) {
         }
     }
     auto step = std::make_shared<std::function<void(std::size_t)>>();
-    *step = [this, run, step, done](std::size_t next) {
+    // The step holds itself only weakly; each pending clean keeps it alive.
+    *step = [this, run, weak = std::weak_ptr(step), done](std::size_t next) {
         if (next == run->ids.size()) {
             isAutoCleaning_ = false;
             if (run->total > 0) {
                 notify("Korvane cleaned up",
                        "Weekly auto-clean freed " + ByteFormat::longText(run->total) + " of package and build caches.");
             }
-            *step = nullptr;  // breaks the cycle the step holds on itself
             if (done) done();
             return;
         }
         const std::string id = run->ids[next];
         const std::int64_t before = rowBytes(id);
-        clean(id, CleanMode::deleteNow, [this, run, step, id, before, next] {
+        clean(id, CleanMode::deleteNow, [this, run, step = weak.lock(), id, before, next] {
             run->total += std::max<std::int64_t>(0, before - rowBytes(id));
             (*step)(next + 1);
         });
@@ -552,6 +552,9 @@ void AppModel::emptyTrash(Done done) {
             } else {
                 trashMessage_ = before && *before >= 1 ? "Emptied the Trash (" + ByteFormat::longText(*before) + ")."
                                                        : std::string("Emptied the Trash.");
+                // The Trash is known to be empty now: the follow-up measurement must not take the
+                // drop to 0 for an outside emptying and clear the message just set.
+                trashBytes_ = 0;
                 store_->markTrashEmptied();
                 reloadHistory();
                 planUndo_.clear();

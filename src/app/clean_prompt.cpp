@@ -27,8 +27,7 @@ public:
     PendingQuestion(uint id, std::function<void(bool)> answer, QObject* parent)
         : QObject(parent), id_(id), answer_(std::move(answer)) {
         auto bus = QDBusConnection::sessionBus();
-        bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
-                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
         bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
         QTimer::singleShot(unansweredAfter, this, [this] {
             QDBusInterface(service, path, service, QDBusConnection::sessionBus())

@@ -61,7 +61,8 @@ QString requestFrom(const std::vector<std::string>& arguments) {
         return korvane::SingleInstance::linkRequest(QString::fromStdString(arguments[1]));
     }
     if (arguments.size() >= 3 && arguments[1] == "--analyze") {
-        return korvane::SingleInstance::analyzeRequest(QFileInfo(QString::fromStdString(arguments[2])).absoluteFilePath());
+        return korvane::SingleInstance::analyzeRequest(
+            QFileInfo(QString::fromStdString(arguments[2])).absoluteFilePath());
     }
     return korvane::SingleInstance::openRequest();
 }
@@ -108,10 +109,13 @@ int main(int argc, char** argv) {
         prompt.ask(name, bytes, std::move(answer));
     };
     korvane::AppModel model(std::move(environment));
-    model.showExplorerWindow = [&model] { korvane::ExplorerWindow::show(model.explorer(), korvane::Settings::shared()); };
+    model.showExplorerWindow = [&model] {
+        korvane::ExplorerWindow::show(model.explorer(), korvane::Settings::shared());
+    };
 
     korvane::TrayIcon tray(model);
-    QObject::connect(&tray, &korvane::TrayIcon::openExplorerRequested, &model, [&model] { model.showExplorerWindow(); });
+    QObject::connect(&tray, &korvane::TrayIcon::openExplorerRequested, &model,
+                     [&model] { model.showExplorerWindow(); });
     tray.start();
 
     korvane::AppDelegate delegate;
@@ -125,10 +129,10 @@ int main(int argc, char** argv) {
     if (request.startsWith(QLatin1String("analyze "))) delegate.analyze(request.mid(8));
 
     // The desktop learns about the app and its actions in the background.
-    (void)QtConcurrent::run([home = korvane::currentHome(),
-                             executable = QCoreApplication::applicationFilePath().toStdString()] {
-        korvane::DesktopEntries::install(home, executable);
-    });
+    (void)QtConcurrent::run(
+        [home = korvane::currentHome(), executable = QCoreApplication::applicationFilePath().toStdString()] {
+            korvane::DesktopEntries::install(home, executable);
+        });
 
     return QApplication::exec();
 }

@@ -46,8 +46,10 @@ QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const Q
         origin = QPoint(cursor.x() - size.width() / 2, cursor.y());
         if (origin.y() + size.height() > available.bottom()) origin.setY(cursor.y() - size.height());
     }
-    origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
-    origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+    origin.setX(
+        std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+    origin.setY(
+        std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
     return origin;
 }
 
