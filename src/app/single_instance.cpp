@@ -43,11 +43,12 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
 
 bool SingleInstance::listen() {
     const QString path = socketPath();
-    if (server_.listen(path)) return true;
-    // Someone answers: another instance runs. Nobody answers: a crash left the socket.
+    // Ask first: with access options Qt binds elsewhere and renames over the path, which
+    // would take the name from a running instance instead of failing.
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(500)) return false;
+    // Nobody answers: a crashed instance left the socket behind.
     QLocalServer::removeServer(path);
     return server_.listen(path);
 }
