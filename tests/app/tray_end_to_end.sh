@@ -42,6 +42,14 @@ icon_geometry() {
 window_of_size() {
     xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
 }
+# Waits up to ten seconds for a window of that size; says whether it came.
+await_window() {
+    tries=0
+    until window_of_size "$1"; do
+        tries=$((tries + 1)); [ $tries -gt 500 ] && return 1
+        sleep 0.02
+    done
+}
 
 started=$(date +%s%N)
 "$exe" >"$work/app.log" 2>&1 &
@@ -59,22 +67,12 @@ place=$(icon_geometry)
 x=$(echo "$place" | cut -d+ -f2)
 y=$(echo "$place" | cut -d+ -f3)
 xdotool mousemove $((x + 10)) $((y + 10)) click 1
-tries=0
-until window_of_size 380x560; do
-    tries=$((tries + 1)); [ $tries -gt 300 ] && { echo "no popover"; break; }
-    sleep 0.02
-done
-window_of_size 380x560 && echo "popover ok"
+await_window 380x560 && echo "popover ok"
 xdotool key Escape
 
 "$exe" korvane://report
 echo "handover status $?"
-tries=0
-until window_of_size 1180x740; do
-    tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "no explorer"; break; }
-    sleep 0.02
-done
-window_of_size 1180x740 && echo "explorer ok"
+await_window 1180x740 && echo "explorer ok"
 
 xdotool mousemove $((x + 10)) $((y + 10)) click 3
 sleep 0.5
