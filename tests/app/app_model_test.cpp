@@ -309,14 +309,10 @@ TEST_F(AppModelTest, OnlyTheNewestFolderListingFillsTheBrowser) {
     model.browse(tree / "home/A", [&] { firstDone = true; });
     model.browseBack();
     await([&](auto done) { model.browse(tree / "home/B", done); });
-    await([&](auto done) {
-        auto check = std::make_shared<std::function<void()>>();
-        *check = [&, done, check] {
-            if (firstDone) return done();
-            QTimer::singleShot(10, *check);
-        };
-        (*check)();
-    });
+    // The first listing ends too, later or earlier; its result must not show.
+    QDeadlineTimer deadline(30'000);
+    while (!firstDone && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(firstDone);
     ASSERT_EQ(model.browseItems().size(), 1u);
     EXPECT_EQ(model.browseItems()[0].url, tree / "home/B/two");
 }
