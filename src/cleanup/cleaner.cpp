@@ -1,7 +1,5 @@
 #include "cleanup/cleaner.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -185,18 +183,12 @@ void Cleaner::removeFiles(const CleanCategory& category, CleanMode mode, const s
             }
             continue;
         }
-        struct stat info;
-        bool known = lstat(path.c_str(), &info) == 0;
-        if (category.removesItems || (known && S_ISREG(info.st_mode))) {
-            if (auto failure = removeTree(path)) result.errors.push_back(*failure);
+        // Both reach the place from the home folder without passing through a link.
+        if (category.removesItems) {
+            if (auto failure = removeTree(pathGuard.home, path)) result.errors.push_back(*failure);
             continue;
         }
-        if (known && S_ISLNK(info.st_mode)) {
-            // Emptying through a link would empty the folder it points to, which no one chose.
-            result.errors.push_back("Refused, symbolic link: " + path);
-            continue;
-        }
-        std::vector<std::string> failures = removeContents(path);
+        std::vector<std::string> failures = removeContents(pathGuard.home, path, true);
         result.errors.insert(result.errors.end(), failures.begin(), failures.end());
     }
 }
