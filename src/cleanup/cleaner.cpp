@@ -1,6 +1,7 @@
 #include "cleanup/cleaner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
 #include <set>
@@ -10,6 +11,7 @@
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/file_lock.h"
 #include "platform/safe_remove.h"
 #include "platform/utf8_text.h"
 #include "platform/xdg.h"
@@ -61,6 +63,23 @@ std::size_t characterCount(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The id as a file-name part: letters, digits, ".", "-" and "_" kept, anything else as %XX.
+std::string lockName(std::string_view id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string name;
+    for (char c : id) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_') {
+            name += c;
+        } else {
+            name += '%';
+            name += digits[byte >> 4];
+            name += digits[byte & 15];
+        }
+    }
+    return name;
+}
+
 bool contains(const std::string& text, std::string_view piece) {
     return text.find(piece) != std::string::npos;
 }
@@ -71,14 +90,14 @@ Cleaner::Cleaner(PathGuard guard, TrashOperation trashOperation, ShellRunWithEnv
     : pathGuard(std::move(guard)), trash(std::move(trashOperation)), shell(std::move(shellOperation)) {
     if (!trash) trash = [](const std::string& path) { return TrashUndo::moveToTrash(path); };
     if (!shell) {
-        shell = [](const std::string& line, const ShellEnvironment& environment) {
-            return Shell::run(line, environment);
+        shell = [](const std::string& line, const ShellEnvironment& environment, std::chrono::milliseconds limit) {
+            return Shell::run(line, environment, limit);
         };
     }
 }
 
 ShellRun Cleaner::plainShell() const {
-    return [run = shell](const std::string& line) { return run(line, {}); };
+    return [run = shell](const std::string& line) { return run(line, {}, Shell::probeLimit); };
 }
 
 std::optional<std::int64_t> Cleaner::measure(const CleanCategory& category) const {
@@ -109,6 +128,9 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
         result.errors.push_back("Docker can only be cleaned with Delete now");
         return result;
     }
+    // Cleans of one category take turns, in this process or another, so each measures
+    // what it removes itself and freed bytes are counted once.
+    FileLock turn(lockFolder() + "/korvane-clean-" + lockName(category.id) + ".lock", FileLock::Kind::exclusive);
     std::int64_t before = sizeForClean(category, working, only.has_value());
 
     std::set<std::string> repositories;
@@ -123,8 +145,14 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
     std::optional<std::string> tool = category.tool();
     if (mode == CleanMode::deleteNow && !only && category.command && tool) {
         if (Shell::has(*tool, shell)) {
-            ShellResult run = shell(std::string(toolPrefix) + *category.command, toolEnvironment(currentHome()));
-            if (run.status == 0) {
+            ShellResult run =
+                shell(std::string(toolPrefix) + *category.command, toolEnvironment(currentHome()), Shell::toolLimit);
+            if (run.timedOut) {
+                // Stopped half way: what it left is in no known state, so nothing more is removed.
+                result.errors.push_back(*tool + " didn't finish within 10 minutes, so Korvane stopped it. Nothing "
+                                                "else was removed.");
+                removeFilesNow = false;
+            } else if (run.status == 0) {
                 toolDidTheWork = true;
                 removeFilesNow = false;
             } else {

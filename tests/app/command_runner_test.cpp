@@ -51,6 +51,7 @@ std::map<std::string, std::string> listing(const std::string& root) {
 class CommandLineRun : public ::testing::Test {
 protected:
     TempTree home;
+    TempTree runtime;  // the session's runtime folder, where cleans take turns
 
     void SetUp() override {
         home.writeSize(".cache/pip/http/wheels/big-wheel.whl", 60'000'000);
@@ -71,6 +72,7 @@ protected:
         std::vector<std::string> argv = {KORVANE_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return test::run(argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(),
+                                "XDG_RUNTIME_DIR=" + runtime.path(),
                                 "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=",
                                 "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="});
     }

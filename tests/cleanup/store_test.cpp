@@ -53,7 +53,8 @@ TEST(Store, FreshFolderIsCreatedAndFirstChangeCreatesItsFile) {
     const auto result = store.addRecord(record(700'000'000.25, "npm · 2 GB", 2'000'000'000, true, CleanSource::cleanup,
                                                std::vector<std::string>{"/t/files/a"}));
     ASSERT_TRUE(result.stored) << result.error;
-    EXPECT_EQ(entriesOf(tree / "deep/data"), std::vector<std::string>{"history.json"});
+    // The lock file that other processes changing the history take turns through.
+    EXPECT_EQ(entriesOf(tree / "deep/data"), (std::vector<std::string>{"history.json", "history.lock"}));
     const auto json = nlohmann::json::parse(readFile(tree / "deep/data/history.json"));
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 1u);
@@ -258,14 +259,15 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
         EXPECT_EQ(names(store.history()), std::vector<std::string>{"after"});
 
         const auto entries = entriesOf(tree.path());
-        ASSERT_EQ(entries.size(), 2u);
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[1], "history.lock");
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(entries[1], match, std::regex(R"(history\.unreadable-(\d+)\.json)")))
-            << entries[1];
+        ASSERT_TRUE(std::regex_match(entries[2], match, std::regex(R"(history\.unreadable-(\d+)\.json)")))
+            << entries[2];
         const long long seconds = std::stoll(match[1]);
         EXPECT_GE(seconds, before);
         EXPECT_LE(seconds, after);
-        EXPECT_EQ(readFile(tree / entries[1]), content);
+        EXPECT_EQ(readFile(tree / entries[2]), content);
     }
 
     // The same rule for the other two files; "[]" is a good, empty list.
@@ -278,7 +280,7 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
     EXPECT_EQ(store.samples().size(), 1u);
     EXPECT_EQ(store.snapshots().size(), 1u);
     const auto entries = entriesOf(tree.path());
-    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.size(), 5u);  // two files, their locks, one set aside
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                             [](const std::string& name) { return name.rfind("samples.unreadable-", 0) == 0; }),
               1);
@@ -359,7 +361,8 @@ TEST(Store, FailedWritesAreReported) {
         EXPECT_FALSE(result.error.empty());
         EXPECT_EQ(readFile(tree / "data/history.json"), saved);
     }
-    EXPECT_EQ(entriesOf(tree / "data"), std::vector<std::string>{"history.json"});  // no temporary left behind
+    // No temporary left behind.
+    EXPECT_EQ(entriesOf(tree / "data"), (std::vector<std::string>{"history.json", "history.lock"}));
 }
 
 TEST(Store, TrashStateOfRecords) {
