@@ -149,8 +149,9 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
                 shell(std::string(toolPrefix) + *category.command, toolEnvironment(currentHome()), Shell::toolLimit);
             if (run.timedOut) {
                 // Stopped half way: what it left is in no known state, so nothing more is removed.
-                result.errors.push_back(*tool + " didn't finish within 10 minutes, so Korvane stopped it. Nothing "
-                                                "else was removed.");
+                result.errors.push_back(*tool +
+                                        " didn't finish within 10 minutes, so Korvane stopped it. Nothing "
+                                        "else was removed.");
                 removeFilesNow = false;
             } else if (run.status == 0) {
                 toolDidTheWork = true;

@@ -41,7 +41,8 @@ std::string DevTools::imageReference(const DockerImage& image) {
 }
 
 ShellResult DevTools::removeImage(const DockerImage& image, const ShellRunWithEnvironment& run) {
-    return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}}, Shell::toolLimit);
+    return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}},
+               Shell::toolLimit);
 }
 
 ShellResult DevTools::pruneDanglingImages(const ShellRunWithEnvironment& run) {

@@ -61,8 +61,9 @@ int openat2Call(int from, const char* relative, int flags) {
 }
 
 // One component at a time, each opened as a handle without following it, so a link
-// shows itself as a link rather than as its target.
-FileDescriptor openEachComponent(int from, std::string_view relative, int flags) {
+// shows itself as a link rather than as its target. The result is a handle (O_PATH) on
+// the last component, which may itself be a link.
+FileDescriptor handleByComponents(int from, std::string_view relative) {
     auto [parentPart, last] = splitLast(relative);
     int current = from;
     FileDescriptor held(-1);
@@ -88,16 +89,23 @@ FileDescriptor openEachComponent(int from, std::string_view relative, int flags)
         current = held.get();
     }
     std::string name = last.empty() ? "." : std::string(last);
-    int fd = openat(current, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR || errno == EMLINK)) {
-        // O_NOFOLLOW reports a last-component link as ELOOP, but with O_DIRECTORY some
-        // file systems say ENOTDIR first: look, so a link is always named as one.
-        int error = errno;
-        struct stat info;
-        errno =
-            fstatat(current, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode) ? ELOOP : error;
+    return FileDescriptor(openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A handle (O_PATH) on `relative`, the last component not followed: openat2 refuses a
+// link anywhere before it, the fallback looks at every component.
+FileDescriptor handleBeneath(int from, std::string_view relative) {
+    if (!openat2Refused.load(std::memory_order_relaxed)) {
+        std::string text = relative.empty() ? std::string(".") : std::string(relative);
+        int fd = -1;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            fd = openat2Call(from, text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;  // EAGAIN: a rename raced the lookup
+        }
+        if (fd >= 0 || errno != ENOSYS) return FileDescriptor(fd);
+        openat2Refused.store(true, std::memory_order_relaxed);
     }
-    return FileDescriptor(fd);
+    return handleByComponents(from, relative);
 }
 
 }  // namespace
@@ -132,28 +140,24 @@ FileDescriptor openAnchor(const std::string& folder) {
 }
 
 FileDescriptor openBeneath(int from, std::string_view relative, int flags) {
-    if (!openat2Refused.load(std::memory_order_relaxed)) {
-        std::string text = relative.empty() ? std::string(".") : std::string(relative);
-        int fd = -1;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            fd = openat2Call(from, text.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;  // EAGAIN: a rename raced the lookup
-        }
-        if (fd >= 0) return FileDescriptor(fd);
-        if (errno != ENOSYS) {
-            if ((errno == ENOTDIR || errno == EMLINK) && (flags & O_PATH) == 0) {
-                // Some file systems say ENOTDIR before ELOOP for a last-component link
-                // opened as a folder: look, so a link is always named as one.
-                int error = errno;
-                FileDescriptor handle = openBeneath(from, relative, O_PATH);
-                struct stat info;
-                errno = handle.isOpen() && fstat(handle.get(), &info) == 0 && S_ISLNK(info.st_mode) ? ELOOP : error;
-            }
-            return FileDescriptor(-1);
-        }
-        openat2Refused.store(true, std::memory_order_relaxed);
+    // The handle pins the item first; whatever is then opened is that very item, so
+    // nothing swapped in meanwhile can be opened in its place.
+    FileDescriptor handle = handleBeneath(from, relative);
+    if (!handle.isOpen()) return handle;
+    struct stat info;
+    if (fstat(handle.get(), &info) != 0) return FileDescriptor(-1);
+    if (S_ISLNK(info.st_mode)) {
+        errno = ELOOP;
+        return FileDescriptor(-1);
     }
-    return openEachComponent(from, relative, flags);
+    if ((flags & O_DIRECTORY) && !S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return FileDescriptor(-1);
+    }
+    if (flags & O_PATH) return handle;
+    if (S_ISDIR(info.st_mode)) return FileDescriptor(openat(handle.get(), ".", flags | O_CLOEXEC));
+    std::string self = "/proc/self/fd/" + std::to_string(handle.get());
+    return FileDescriptor(open(self.c_str(), (flags & ~O_NOFOLLOW) | O_CLOEXEC));
 }
 
 ParentReach reachParent(const std::string& home, const std::string& path) {

@@ -77,11 +77,12 @@ ProcessEnvironment loginEnvironment() {
     const std::size_t key = std::hash<std::string>{}(own);
     std::lock_guard guard(lock);
     if (auto found = asked.find(key); found != asked.end()) return found->second;
-    ProcessOutcome outcome = runProcess(
-        loginShellArguments("printf '\\000KORVANE-LOGIN-ENVIRONMENT\\000'; exec env -0"), {}, processOutputGrace,
-        std::chrono::seconds(10));
+    ProcessOutcome outcome =
+        runProcess(loginShellArguments("printf '\\000KORVANE-LOGIN-ENVIRONMENT\\000'; exec env -0"), {},
+                   processOutputGrace, std::chrono::seconds(10));
     ProcessEnvironment variables;
-    if (outcome.started && !outcome.timedOut && outcome.status == 0) variables = parseEnvironment(outcome.output, marker);
+    if (outcome.started && !outcome.timedOut && outcome.status == 0)
+        variables = parseEnvironment(outcome.output, marker);
     asked[key] = variables;
     return variables;
 }

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,10 +178,12 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
             timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 1, 60'000));
         }
-        if (!exited && childHandle < 0) timeout = timeout < 0 ? 100 : std::min(timeout, 100);  // exits noticed by polling
+        if (!exited && childHandle < 0)
+            timeout = timeout < 0 ? 100 : std::min(timeout, 100);  // exits noticed by polling
         int ready = poll(watched, count, timeout);
         if (ready < 0 && errno != EINTR) break;
-        if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = drainOnce(readEnd, outcome.output);
+        if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            pipeOpen = drainOnce(readEnd, outcome.output);
         if (!exited) reap(WNOHANG);
     }
     // Whatever it left behind in its group goes with it.

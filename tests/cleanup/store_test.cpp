@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -448,6 +449,34 @@ TEST(Store, ConcurrentWritersLoseNothing) {
     std::sort(dates.begin(), dates.end());
     EXPECT_EQ(std::adjacent_find(dates.begin(), dates.end()), dates.end());
     EXPECT_EQ(store.samples().size(), static_cast<std::size_t>(threads * perThread));
+}
+
+// Two processes (the app and the command line, or two apps) adding records at once:
+// every addition that reports "stored" is in the file afterwards.
+TEST(Store, TwoProcessesAddingRecordsLoseNothing) {
+    TempTree tree;
+    constexpr int perProcess = 100;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Store store(tree.path());
+            int failures = 0;
+            for (int i = 0; i < perProcess; ++i) {
+                const auto name = std::to_string(process) + ":" + std::to_string(i);
+                if (!store.addRecord(record(1000 * process + i, name)).stored) ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every addition reported stored";
+    }
+    EXPECT_EQ(Store(tree.path()).history().size(), static_cast<std::size_t>(2 * perProcess));
 }
 
 }  // namespace
