@@ -318,9 +318,10 @@ TEST(Store, PermissionRefusals) {
     ASSERT_TRUE(store.addRecord(record(2, "new")).stored);
     EXPECT_EQ(names(store.history()), std::vector<std::string>{"new"});
     const auto entries = entriesOf(tree / "data");
-    ASSERT_EQ(entries.size(), 2u);
-    tree.chmod("data/" + entries[1], 0644);
-    EXPECT_EQ(readFile(tree / ("data/" + entries[1])), good);
+    ASSERT_EQ(entries.size(), 3u);  // the new file, its lock and the one set aside
+    EXPECT_EQ(entries[1], "history.lock");
+    tree.chmod("data/" + entries[2], 0644);
+    EXPECT_EQ(readFile(tree / ("data/" + entries[2])), good);
 
     TempTree locked;
     const std::string corrupt = "[{";
