@@ -1,7 +1,6 @@
 #include "cleanup/cleaner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <set>
@@ -12,6 +11,7 @@
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
 #include "platform/file_lock.h"
+#include "platform/freedesktop_trash.h"
 #include "platform/safe_remove.h"
 #include "platform/utf8_text.h"
 #include "platform/xdg.h"
@@ -63,20 +63,10 @@ std::size_t characterCount(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// The id as a file-name part: letters, digits, ".", "-" and "_" kept, anything else as %XX.
+// The id as a file-name part: percent-encoded as a Trash path is, "/" included.
 std::string lockName(std::string_view id) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string name;
-    for (char c : id) {
-        auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_') {
-            name += c;
-        } else {
-            name += '%';
-            name += digits[byte >> 4];
-            name += digits[byte & 15];
-        }
-    }
+    for (char c : FreedesktopTrash::encodePath(id)) name += c == '/' ? std::string("%2F") : std::string(1, c);
     return name;
 }
 
