@@ -59,7 +59,7 @@ CompressModel::CompressModel(QObject* parent) : QObject(parent), availableFormat
     };
     folderChooser_ = []() -> std::optional<QString> {
         QFileDialog dialog(nullptr, QStringLiteral("Choose where compressed copies go."));
-        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setFileMode(QFileDialog::Directory);  // new folders can be made in it
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().front();

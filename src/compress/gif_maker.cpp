@@ -46,11 +46,12 @@ long long frameCount(double seconds, int framesPerSecond) {
 void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long frames, const std::string& path,
               const std::atomic<bool>* stop) {
     FrameSize size = fitFrame(input.displayWidth(), input.displayHeight(), maxWidth, maxWidth, false);
-    std::string chain = "setpts=PTS-STARTPTS,fps=" + std::to_string(framesPerSecond);
-    if (!input.uprightFilters().empty()) chain += "," + input.uprightFilters();
-    chain += ",scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":flags=bicubic";
+    std::string chain = input.uprightFilters();
+    chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(size.width) + ":" +
+             std::to_string(size.height) + ":flags=bicubic";
     chain += ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
-    FilterChain filter = FilterChain::video(input.decoder(), input.stream()->time_base, chain);
+    // Frames enter numbered in GIF frames: frame i shows at i / framesPerSecond.
+    FilterChain filter = FilterChain::video(input.decoder(), AVRational{1, framesPerSecond}, chain);
 
     AVFormatContext* context = nullptr;
     std::string url = "file:" + path;
@@ -89,27 +90,43 @@ void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long f
     };
     Ffmpeg::Frame filtered = Ffmpeg::newFrame();
     auto drain = [&]() {
-        while (written < frames && filter.pull(filtered.get())) {
-            filtered->pts = written;  // frame i shows at i / framesPerSecond
+        while (filter.pull(filtered.get())) {
             filtered->pict_type = AV_PICTURE_TYPE_NONE;
             encode(filtered.get());
             av_frame_unref(filtered.get());
             ++written;
         }
     };
+
+    // Frame i is the picture on screen at i / framesPerSecond: the last decoded frame that
+    // starts at or before that time.
+    Ffmpeg::Frame shown = Ffmpeg::newFrame();
+    bool haveShown = false;
+    long long next = 0;
+    std::int64_t start = AV_NOPTS_VALUE;
+    double timeBase = av_q2d(input.stream()->time_base);
+    auto emit = [&]() {
+        shown->pts = next++;
+        filter.push(shown.get());
+        drain();
+    };
     input.decode(
         [&](AVFrame* frame) {
             if (stop && stop->load()) throw Stopped{};
-            frame->pts = frame->best_effort_timestamp;
-            filter.push(frame);
-            drain();
-            return written < frames;
+            std::int64_t pts = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp;
+            if (start == AV_NOPTS_VALUE) start = pts;
+            double seconds = static_cast<double>(pts - start) * timeBase;
+            while (haveShown && next < frames && static_cast<double>(next) / framesPerSecond < seconds) emit();
+            if (next >= frames) return false;
+            av_frame_unref(shown.get());
+            check(av_frame_ref(shown.get(), frame));
+            haveShown = true;
+            return true;
         },
         {});
-    if (written < frames) {
-        filter.push(nullptr);
-        drain();
-    }
+    while (haveShown && next < frames) emit();
+    filter.push(nullptr);
+    drain();
     if (written == 0) throw std::runtime_error(Ffmpeg::message(AVERROR_INVALIDDATA));
     encode(nullptr);
     check(av_write_trailer(muxer.get()));
