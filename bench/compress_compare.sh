@@ -30,7 +30,7 @@ compare() {  # name, korvane command, reference command, korvane output, referen
     while [ "$round" -lt "$runs" ]; do
         if [ $((round % 2)) -eq 0 ]; then order="k r"; else order="r k"; fi
         for side in $order; do
-            rm -rf k r; mkdir k r
+            rm -rf "$side"; mkdir "$side"
             if [ "$side" = k ]; then command=$2; else command=$3; fi
             start=$(date +%s%N); sh -c "$command" >/dev/null; end=$(date +%s%N)
             echo "$side $(( (end - start) / 1000000 ))" >>times
