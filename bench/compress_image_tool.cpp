@@ -13,20 +13,14 @@
 
 #include "compress/compression_error.h"
 #include "compress/image_compressor.h"
+#include "compress_arguments.h"
 
 using namespace korvane;
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    std::optional<std::string> folder;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--folder" && i + 1 < argc) {
-            folder = argv[++i];
-        } else {
-            arguments.push_back(argument);
-        }
-    }
+    CompressArguments parsed(argc, argv);
+    const std::vector<std::string>& arguments = parsed.words;
+    const std::optional<std::string>& folder = parsed.folder;
     auto format = arguments.size() >= 3 ? ImageCompressor::formatFromRawValue(arguments[1]) : std::nullopt;
     if (!format) {
         std::fputs("usage: korvane-compress-image SOURCE FORMAT QUALITY [EDGE] --folder DIR\n", stderr);

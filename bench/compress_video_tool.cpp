@@ -12,20 +12,14 @@
 
 #include "compress/compression_error.h"
 #include "compress/video_compressor.h"
+#include "compress_arguments.h"
 
 using namespace korvane;
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    std::optional<std::string> folder;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--folder" && i + 1 < argc) {
-            folder = argv[++i];
-        } else {
-            arguments.push_back(argument);
-        }
-    }
+    CompressArguments parsed(argc, argv);
+    const std::vector<std::string>& arguments = parsed.words;
+    const std::optional<std::string>& folder = parsed.folder;
     auto codec = arguments.size() >= 3 ? VideoCompressor::codecFromRawValue(arguments[1]) : std::nullopt;
     auto container = arguments.size() >= 3 ? VideoCompressor::containerFromRawValue(arguments[2]) : std::nullopt;
     auto resolution = VideoCompressor::resolutionFromRawValue(arguments.size() > 3 ? arguments[3] : "Original");

@@ -30,12 +30,19 @@ struct FreeGraph {
 struct CloseInput {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
+struct CloseOutput {
+    void operator()(AVFormatContext* context) const {
+        if (context->pb) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
 
 using Frame = std::unique_ptr<AVFrame, FreeFrame>;
 using Packet = std::unique_ptr<AVPacket, FreePacket>;
 using Codec = std::unique_ptr<AVCodecContext, FreeCodec>;
 using Graph = std::unique_ptr<AVFilterGraph, FreeGraph>;
 using Input = std::unique_ptr<AVFormatContext, CloseInput>;
+using Output = std::unique_ptr<AVFormatContext, CloseOutput>;
 
 inline Frame newFrame() {
     return Frame(av_frame_alloc());
@@ -46,5 +53,20 @@ inline Packet newPacket() {
 
 // FFmpeg's sentence for an error code ("Invalid data found when processing input").
 std::string message(int code);
+
+// Throws std::runtime_error with the sentence for the code.
+[[noreturn]] void fail(int code);
+inline void check(int status) {
+    if (status < 0) fail(status);
+}
+
+// Thrown out of a decoding loop when the caller asked to stop.
+struct Stopped {};
+
+// A muxer of the named format writing to the file at `path` (opened by name, so a
+// library's own re-reads, such as moving the MP4 index to the front, work too).
+Output openOutput(const char* format, const std::string& path);
+// Writes the header with the muxer's options ("movflags=+faststart", "loop=0").
+void writeHeader(AVFormatContext* muxer, const char* option, const char* value);
 
 }  // namespace korvane::Ffmpeg

@@ -14,13 +14,11 @@ namespace korvane {
 
 namespace {
 
+using Ffmpeg::fail;
+
 struct FreeInOut {
     void operator()(AVFilterInOut* inOut) const { avfilter_inout_free(&inOut); }
 };
-
-[[noreturn]] void fail(int code) {
-    throw std::runtime_error(Ffmpeg::message(code));
-}
 
 std::string rational(AVRational value) {
     return std::to_string(value.num) + "/" + std::to_string(value.den);

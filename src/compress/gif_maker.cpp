@@ -22,18 +22,7 @@ namespace korvane::VideoCompressor {
 
 namespace {
 
-struct Stopped {};
-
-void check(int status) {
-    if (status < 0) throw std::runtime_error(Ffmpeg::message(status));
-}
-
-struct CloseOutput {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
+using Ffmpeg::check;
 
 long long frameCount(double seconds, int framesPerSecond) {
     double count = std::floor(seconds * framesPerSecond);
@@ -53,10 +42,7 @@ void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long f
     // Frames enter numbered in GIF frames: frame i shows at i / framesPerSecond.
     FilterChain filter = FilterChain::video(input.decoder(), AVRational{1, framesPerSecond}, chain);
 
-    AVFormatContext* context = nullptr;
-    std::string url = "file:" + path;
-    check(avformat_alloc_output_context2(&context, nullptr, "gif", url.c_str()));
-    std::unique_ptr<AVFormatContext, CloseOutput> muxer(context);
+    Ffmpeg::Output muxer = Ffmpeg::openOutput("gif", path);
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
     if (!codec) throw std::runtime_error("no GIF encoder");
@@ -71,12 +57,7 @@ void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long f
     check(avcodec_parameters_from_context(stream->codecpar, encoder.get()));
     stream->time_base = AVRational{1, 100};
 
-    check(avio_open(&muxer->pb, url.c_str(), AVIO_FLAG_WRITE));
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "loop", "0", 0);  // for ever
-    int status = avformat_write_header(muxer.get(), &options);
-    av_dict_free(&options);
-    check(status);
+    Ffmpeg::writeHeader(muxer.get(), "loop", "0");  // for ever
 
     long long written = 0;
     Ffmpeg::Packet packet = Ffmpeg::newPacket();
@@ -112,7 +93,7 @@ void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long f
     };
     input.decode(
         [&](AVFrame* frame) {
-            if (stop && stop->load()) throw Stopped{};
+            if (stop && stop->load()) throw Ffmpeg::Stopped{};
             std::int64_t pts = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp;
             if (start == AV_NOPTS_VALUE) start = pts;
             double seconds = static_cast<double>(pts - start) * timeBase;
@@ -151,7 +132,7 @@ std::string makeGIF(const std::string& source, int framesPerSecond, int maxWidth
         writeGIF(input, framesPerSecond, maxWidth, frames, output.writePath(), stop);
     } catch (const std::runtime_error&) {
         throw CompressionError::writeFailed(output.proposedName());
-    } catch (const Stopped&) {
+    } catch (const Ffmpeg::Stopped&) {
         throw CompressionError::writeFailed(output.proposedName());
     }
     return output.publish();

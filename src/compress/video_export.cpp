@@ -176,11 +176,7 @@ private:
 class Export {
 public:
     Export(VideoSource& source, const Preset& preset, Container container, const std::string& path) : source_(source) {
-        AVFormatContext* context = nullptr;
-        std::string url = "file:" + path;
-        check(avformat_alloc_output_context2(&context, nullptr, container == Container::mov ? "mov" : "mp4",
-                                             url.c_str()));
-        muxer_.reset(context);
+        muxer_ = Ffmpeg::openOutput(container == Container::mov ? "mov" : "mp4", path);
         av_dict_copy(&muxer_->metadata, source.format()->metadata, 0);
 
         FrameSize size = presetSize(source, preset);
@@ -196,12 +192,7 @@ public:
         int audioIndex = audioStreamIndex(source);
         if (audioIndex >= 0) audio_.emplace(source, audioIndex, muxer_.get());
 
-        check(avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE));
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "movflags", "+faststart", 0);
-        int status = avformat_write_header(muxer_.get(), &options);
-        av_dict_free(&options);
-        check(status);
+        Ffmpeg::writeHeader(muxer_.get(), "movflags", "+faststart");
     }
 
     void run(const std::atomic<bool>* stop) {
@@ -217,7 +208,7 @@ public:
                 if (audio_ && packet->stream_index == audio_->inputIndex()) audio_->write(muxer_.get(), packet);
                 return true;
             });
-        if (!finished) throw Stopped{};
+        if (!finished) throw Ffmpeg::Stopped{};
         filter_->push(nullptr);
         encodeFiltered();
         encode(nullptr);
@@ -287,7 +278,7 @@ private:
     }
 
     VideoSource& source_;
-    std::unique_ptr<AVFormatContext, CloseOutput> muxer_;
+    Ffmpeg::Output muxer_;
     std::optional<FilterChain> filter_;
     Ffmpeg::Codec encoder_;
     AVStream* stream_ = nullptr;
@@ -323,7 +314,7 @@ std::string compress(const std::string& source, const Options& options, const st
         return output.publish();
     } catch (const std::runtime_error& error) {
         throw CompressionError::exportFailed(error.what());
-    } catch (const Stopped&) {
+    } catch (const Ffmpeg::Stopped&) {
         throw CompressionError::exportFailed("stopped");
     }
 }

@@ -13,14 +13,12 @@ namespace korvane {
 
 namespace {
 
+using Ffmpeg::fail;
+
 // Containers that hold a movie in the file itself. Playlist formats (HLS, concat, image
 // sequences) are left out: they open other files named inside the input.
 constexpr const char* movieContainers =
     "mov,matroska,webm,avi,flv,mpegts,mpeg,mpegvideo,asf,ogg,h264,hevc,m4v,dv,mxf,rm,nut";
-
-[[noreturn]] void fail(int code) {
-    throw std::runtime_error(Ffmpeg::message(code));
-}
 
 int quarterTurnsOf(const AVStream* stream) {
     const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
