@@ -139,7 +139,15 @@ std::string_view DiskIndex::leafName(std::string_view relativePath) {
     return slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
 }
 
-void DiskIndex::insert(Scanner::Partial& partial) {
+void DiskIndex::recordLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings) {
+    for (const LinkSighting& sighting : sightings) {
+        LinkedFile& file = linkedFiles[sighting.identity];
+        file.update(sighting);
+        file.places.push_back({folder, sighting.name});
+    }
+}
+
+void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::int32_t)>& replacing) {
     std::unordered_map<std::string_view, std::int32_t> mapped;
     mapped.reserve(partial.own.size());
     std::vector<bool> created;  // by folder number
@@ -187,8 +195,12 @@ void DiskIndex::insert(Scanner::Partial& partial) {
             }
         }
         mapped.emplace(path, folderNumber);
+        if (replacing) replacing(folderNumber);
         const auto f = static_cast<std::size_t>(folderNumber);
         folders.own[f] = folderOwn->second;
+        if (const auto links = partial.links.find(path); links != partial.links.end()) {
+            recordLinks(folderNumber, links->second);
+        }
 
         if (const auto large = partial.large.find(path); large != partial.large.end()) {
             largeFiles[folderNumber] = std::move(large->second);

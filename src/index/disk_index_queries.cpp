@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "index/byte_sum.h"
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
 #include "platform/concurrent_loop.h"
@@ -224,7 +225,7 @@ std::int64_t DiskIndex::measure(const std::vector<std::string>& paths) const {
     std::int64_t total = 0;
     for (const auto& path : paths) {
         const auto known = knownSize(path);
-        total += known ? *known : SizeScanner::size(path);  // measured on disk only when unknown
+        total = addBytes(total, known ? *known : SizeScanner::size(path));  // measured on disk only when unknown
     }
     return total;
 }
@@ -255,7 +256,7 @@ std::optional<ItemDetails> DiskIndex::details(const std::string& path) const {
         table->read([&](FileTable::NameHeap, FileTable::Records records) {
             for (const auto folder : subtree) {
                 for (const auto& row : rowsOf(records, folders, folder)) {
-                    details.logical += row.logical;
+                    details.logical = addBytes(details.logical, row.logical);
                     ++details.files;
                     newest = std::max<std::int32_t>(newest, row.day);
                 }
@@ -286,8 +287,9 @@ std::optional<Date> DiskIndex::newestChange(const std::string& path) const {
 
 std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) const {
     const auto words = query.parsed();
-    const std::string needle = lowercased(words.needle);
-    const std::vector<std::string> extensions(words.extensions.begin(), words.extensions.end());
+    const std::string needle = foldedCase(words.needle);
+    std::vector<std::string> extensions;
+    for (const auto& extension : words.extensions) extensions.push_back(foldedCase(extension));
     const std::size_t limit = static_cast<std::size_t>(std::max(query.limit, 0));
     if (limit == 0) return {};
 
@@ -395,10 +397,11 @@ std::unordered_map<FileKind, std::int64_t> DiskIndex::kindTotals(const std::opti
             const auto rows = rowsOf(records, folders, folder);
             if (context) {
                 auto& total = totals[*context];  // a context folder makes its entry even when empty
-                for (const auto& row : rows) total += row.size;
+                for (const auto& row : rows) total = addBytes(total, row.size);
             } else {
                 for (const auto& row : rows) {
-                    totals[FileKind::ofRowName(bytesOf(FileTable::rawName(row, names)))] += row.size;
+                    auto& total = totals[FileKind::ofRowName(bytesOf(FileTable::rawName(row, names)))];
+                    total = addBytes(total, row.size);
                 }
             }
         }
@@ -414,7 +417,7 @@ DiskIndex::Untouched DiskIndex::untouchedBytes(int days, Date now) const {
         for (const auto folder : order) {
             for (const auto& row : rowsOf(records, folders, folder)) {
                 if (row.day < cutoff) {
-                    untouched.bytes += row.size;
+                    untouched.bytes = addBytes(untouched.bytes, row.size);
                     ++untouched.count;
                 }
             }

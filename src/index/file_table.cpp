@@ -120,17 +120,34 @@ bool FileTable::contains(const Record& record, NameHeap names, std::span<const s
 bool FileTable::contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
     if (needle.empty()) return true;
     const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), maxNameLength));
-    if (needle.size() > searched.size()) return false;
-    for (std::size_t start = 0; start + needle.size() <= searched.size(); ++start) {
-        std::size_t k = 0;
-        for (; k < needle.size(); ++k) {
-            std::uint8_t byte = searched[start + k];
-            if (byte >= 'A' && byte <= 'Z') byte |= 0x20;
-            if (byte != needle[k]) break;
+    // Byte by byte with ASCII capitals folded: exact for a name of ASCII alone, which most
+    // names are. A match here is a match of the folded name too, since every character of
+    // a folded needle folds to itself. The bytes seen along the way tell whether the name
+    // holds anything beyond ASCII, which only the folded name can answer for.
+    const auto fold = [](std::uint8_t byte) -> std::uint8_t { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte; };
+    std::uint8_t seen = 0;
+    std::size_t next = 0;  // the first byte not yet seen
+    if (needle.size() <= searched.size()) {
+        const std::uint8_t first = needle[0];
+        const std::size_t last = searched.size() - needle.size();
+        for (std::size_t start = 0; start <= last; ++start) {
+            const std::uint8_t byte = searched[start];
+            seen |= byte;
+            if (fold(byte) != first) continue;
+            std::size_t k = 1;
+            while (k < needle.size() && fold(searched[start + k]) == needle[k]) ++k;
+            if (k == needle.size()) return true;
         }
-        if (k == needle.size()) return true;
+        next = last + 1;
     }
-    return false;
+    for (; next < searched.size(); ++next) seen |= searched[next];
+    if ((seen & 0x80) == 0) return false;
+
+    thread_local std::string folded;
+    folded.clear();
+    appendFoldedCase(folded, {reinterpret_cast<const char*>(searched.data()), searched.size()});
+    return folded.find(std::string_view(reinterpret_cast<const char*>(needle.data()), needle.size())) !=
+           std::string::npos;
 }
 
 }  // namespace korvane

@@ -72,8 +72,8 @@ public:
     // The name bytes as stored.
     static std::string_view rawName(const Record& record, NameHeap names);
     static FileEntry entry(const Record& record, NameHeap names);
-    // Substring test that folds ASCII capitals of the name (not of the needle) to lower
-    // case; callers pass a lower-case needle.
+    // Substring test without regard to letter case in any script: the name is compared in
+    // its folded form (foldedCase), the needle as given; callers pass a folded needle.
     static bool contains(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
     static bool contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
 

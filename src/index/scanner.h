@@ -20,6 +20,7 @@
 #include "index/file_entry.h"
 #include "index/hard_links.h"
 #include "index/indexed_file.h"
+#include "index/linked_files.h"
 #include "platform/bulk_lister.h"
 
 namespace korvane {
@@ -35,6 +36,7 @@ struct Scanner {
         std::vector<std::string> children;  // relative paths of subfolders to walk
         std::vector<IndexedFile> large;
         std::vector<FileEntry> entries;
+        std::vector<LinkSighting> links;  // files with several hard links
     };
 
     // Results of one worker or of a whole walk, keyed by folder relative path. `own`
@@ -44,8 +46,9 @@ struct Scanner {
         std::unordered_map<std::string, std::int64_t> own;
         std::unordered_map<std::string, std::vector<IndexedFile>> large;
         std::unordered_map<std::string, std::vector<FileEntry>> entries;
+        std::unordered_map<std::string, std::vector<LinkSighting>> links;
 
-        // Takes the listing's own bytes, large files and entries; its children stay.
+        // Takes the listing's own bytes, large files, entries and links; its children stay.
         void add(const std::string& folder, Listing& listing);
         // The other partial's keys replace the receiver's (arrays are not joined).
         void merge(Partial&& other);

@@ -3,16 +3,24 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <string_view>
 
+#include "platform/long_path.h"
+
 namespace korvane {
 
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) return std::nullopt;
+    const int opened = openAnyLength(folder, O_RDONLY | O_DIRECTORY);
+    if (opened < 0) return std::nullopt;
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(opened), ::closedir);
+    if (!directory) {
+        ::close(opened);
+        return std::nullopt;
+    }
     std::vector<DirectoryEntry> entries;
     // readdir tells the end of the folder from a failed read only through errno; a
     // listing cut short must not pass for the whole folder.
