@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "index/byte_sum.h"
 #include "index/disk_index.h"
 #include "platform/file_descriptor.h"
+#include "platform/long_path.h"
 #include "platform/path_normalize.h"
 
 namespace korvane {
@@ -30,6 +32,7 @@ public:
         scanner_.skipped = std::unordered_set<std::string>(next.skipped.begin(), next.skipped.end());
         for (const auto& [identity, file] : next_.linkedFiles) {
             for (const auto& place : file.places) linksIn_[place.folder].push_back(identity);
+            knownBefore_.insert(identity);
         }
     }
 
@@ -103,6 +106,7 @@ public:
     // it is still there, else one the update counted, else the first left. Folders whose
     // rows disagree get new rows.
     void settleLinkedFiles() {
+        findFormerSingleLinks();
         std::unordered_map<std::int32_t, std::unordered_map<std::string, FileTable::Record>> corrections;
         for (const HardLinks::Key& identity : affected_) {
             const auto found = next_.linkedFiles.find(identity);
@@ -242,6 +246,59 @@ private:
         }
     }
 
+    // A file that gained links since the index was made had one link then, counted in full
+    // in a folder this update may not list. For each file met with several links that the
+    // index did not know as such, and with fewer places known than links, the rows of the
+    // folders not listed now that could be it (same counted bytes, length and day) are
+    // checked on disk; the ones that are the same file join its places.
+    void findFormerSingleLinks() {
+        std::unordered_map<std::int64_t, std::vector<HardLinks::Key>> wantedByLength;
+        for (const HardLinks::Key& identity : affected_) {
+            if (knownBefore_.contains(identity)) continue;
+            const auto file = next_.linkedFiles.find(identity);
+            if (file == next_.linkedFiles.end() || file->second.places.size() >= file->second.linkCount) continue;
+            wantedByLength[file->second.length].push_back(identity);
+        }
+        if (wantedByLength.empty()) return;
+
+        struct Candidate {
+            std::int32_t folder;
+            std::string name;
+            HardLinks::Key identity;
+        };
+        std::vector<Candidate> candidates;
+        const std::vector<std::int32_t> order = next_.folders.subtree(0);
+        next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            for (const std::int32_t folder : order) {
+                if (touched_.contains(folder)) continue;  // its links were just listed
+                const auto f = static_cast<std::size_t>(folder);
+                for (const auto& row : rowsOf(records, next_.folders.rowStart[f], next_.folders.rowCount[f])) {
+                    const auto wanted = wantedByLength.find(row.logical);
+                    if (wanted == wantedByLength.end()) continue;
+                    for (const HardLinks::Key& identity : wanted->second) {
+                        const LinkedFile& file = next_.linkedFiles.at(identity);
+                        if (row.size != file.allocated ||
+                            row.day != FileTable::storedDay(FileEntry::day(file.modified))) {
+                            continue;
+                        }
+                        candidates.push_back({folder, std::string(FileTable::rawName(row, names)), identity});
+                    }
+                }
+            }
+        });
+        for (const Candidate& candidate : candidates) {
+            struct statx about {};
+            const std::string path = absolutePath(next_.absolute(relativePathOf(candidate.folder)), candidate.name);
+            if (!statxAnyLength(path, STATX_INO, about) ||
+                HardLinks::Key{makedev(about.stx_dev_major, about.stx_dev_minor), about.stx_ino} !=
+                    candidate.identity) {
+                continue;
+            }
+            next_.linkedFiles.at(candidate.identity).places.push_back({candidate.folder, candidate.name});
+            linksIn_[candidate.folder].push_back(candidate.identity);
+        }
+    }
+
     // The row of one link, found by name among its folder's rows.
     std::optional<FileTable::Record> rowNamed(const LinkedFile::Place& place, FileTable::NameHeap names,
                                               FileTable::Records records) const {
@@ -315,6 +372,7 @@ private:
     std::unordered_map<std::int32_t, std::vector<HardLinks::Key>> linksIn_;
     std::unordered_set<std::int32_t> touched_;  // folders whose contents this update set or removed
     std::unordered_set<HardLinks::Key, HardLinks::KeyHash> affected_;
+    std::unordered_set<HardLinks::Key, HardLinks::KeyHash> knownBefore_;  // multi-link files the index held
 };
 
 void DiskIndex::removeFolder(std::int32_t folder) {

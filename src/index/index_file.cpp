@@ -261,6 +261,7 @@ void DiskIndex::save(const std::string& path) const {
         out.number(identity.inode);
         out.number(file.allocated);
         out.number(file.length);
+        out.number(file.linkCount);
         out.date(file.modified);
         out.date(file.accessed);
         out.count(file.places.size());
@@ -295,15 +296,19 @@ std::optional<LinkedFiles> readLinks(BinaryReader& in, std::uint32_t folderCount
         const auto inode = in.number<std::uint64_t>();
         const auto allocated = in.number<std::int64_t>();
         const auto length = in.number<std::int64_t>();
+        const auto linkCount = in.number<std::uint32_t>();
         const auto modified = in.date();
         const auto accessed = in.date();
         const auto places = in.number<std::uint32_t>();
-        if (!device || !inode || !allocated || !length || !modified || !accessed || !places) return std::nullopt;
+        if (!device || !inode || !allocated || !length || !linkCount || !modified || !accessed || !places) {
+            return std::nullopt;
+        }
         std::int64_t unused = 0;
         if (!plausibleBytes(*allocated, unused) || !plausibleBytes(*length, unused)) return std::nullopt;
         LinkedFile& file = links[HardLinks::Key{*device, *inode}];
         file.allocated = *allocated;
         file.length = *length;
+        file.linkCount = *linkCount;
         file.modified = modified->value_or(Date::distantPast());
         file.accessed = *accessed;
         for (std::uint32_t p = 0; p < *places; ++p) {

@@ -7,6 +7,7 @@ void LinkedFile::update(const LinkSighting& sighting) {
     length = sighting.length;
     modified = sighting.modified;
     accessed = sighting.accessed;
+    linkCount = sighting.linkCount;
 }
 
 }  // namespace korvane

@@ -26,6 +26,7 @@ struct LinkSighting {
     std::int64_t length = 0;
     Date modified = Date::distantPast();
     std::optional<Date> accessed;
+    std::uint32_t linkCount = 2;
 };
 
 struct LinkedFile {
@@ -40,6 +41,7 @@ struct LinkedFile {
     std::int64_t length = 0;
     Date modified = Date::distantPast();
     std::optional<Date> accessed;
+    std::uint32_t linkCount = 2;  // on the whole file system, inside the tree or not
     std::vector<Place> places;
 
     // Takes the file's figures from a newer listing.

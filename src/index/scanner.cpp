@@ -72,7 +72,8 @@ Scanner::Listing Scanner::list(const std::string& relative) const {
         if (entry.kind == BulkEntry::Kind::file) {
             if (entry.linkCount >= 2) {
                 listing.links.push_back(LinkSighting{entry.name, HardLinks::Key{entry.device, entry.inode},
-                                                     entry.allocated, entry.length, entry.modified, entry.accessed});
+                                                     entry.allocated, entry.length, entry.modified, entry.accessed,
+                                                     entry.linkCount});
             }
             record(path, std::move(entry), listing);
         } else if (!skipped.contains(path)) {
