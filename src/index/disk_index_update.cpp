@@ -30,6 +30,7 @@ public:
         scanner_.rootPath = next.rootPath;
         scanner_.minFileSize = next.minFileSize;
         scanner_.skipped = std::unordered_set<std::string>(next.skipped.begin(), next.skipped.end());
+        scanner_.table = next.table;
         for (const auto& [identity, file] : next_.linkedFiles) {
             for (const auto& place : file.places) linksIn_[place.folder].push_back(identity);
             knownBefore_.insert(identity);
@@ -46,7 +47,7 @@ public:
         for (const std::int32_t child : next_.folders.children(*folder)) remove(child);
         Scanner::Listing listing = scanner_.list(relative);
         Scanner::Partial partial;
-        partial.add(relative, listing);
+        partial.add(relative, listing, *next_.table);
         partial.merge(scanner_.walkInParallel(listing.children));
         insert(partial);
     }
@@ -91,7 +92,7 @@ public:
         for (const auto& child : listing.children) {
             if (kept.contains(DiskIndex::leafName(child))) continue;
             Scanner::Listing added = scanner_.list(child);
-            partial.add(child, added);
+            partial.add(child, added, *next_.table);
             below.insert(below.end(), std::make_move_iterator(added.children.begin()),
                          std::make_move_iterator(added.children.end()));
         }

@@ -1,6 +1,7 @@
 #include "index/file_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -36,7 +37,13 @@ std::int64_t FileTable::nameByteCount() const {
 
 std::int64_t FileTable::memoryBytes() const {
     std::lock_guard guard(lock_);
-    return static_cast<std::int64_t>(records_.capacity() * sizeof(Record) + names_.capacity());
+    return static_cast<std::int64_t>(records_.residentBytes() + names_.residentBytes());
+}
+
+void FileTable::shrinkToFit() {
+    std::lock_guard guard(lock_);
+    records_.shrinkToFit();
+    names_.shrinkToFit();
 }
 
 void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day) {
@@ -45,7 +52,7 @@ void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int6
     const std::string_view bytes = name.substr(0, maxNameLength);
     records_.push_back(Record{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(bytes.size()),
                               storedDay(day), size, logical});
-    names_.insert(names_.end(), bytes.begin(), bytes.end());
+    names_.append(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 FileTable::Rows FileTable::append(const std::vector<FileEntry>& entries) {
@@ -83,7 +90,7 @@ std::vector<FileTable::Rows> FileTable::appendBatch(const std::vector<const std:
             const std::size_t length = std::min(entry.name.size(), maxNameLength);
             records_[row++] = Record{static_cast<std::uint32_t>(name), static_cast<std::uint16_t>(length),
                                      storedDay(entry.modifiedDay), entry.size, entry.logical};
-            std::copy_n(entry.name.data(), length, names_.begin() + static_cast<std::ptrdiff_t>(name));
+            std::memcpy(names_.data() + name, entry.name.data(), length);
             name += length;
         }
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index/file_entry.h"
+#include "index/mapped_array.h"
 
 namespace korvane {
 
@@ -62,7 +63,8 @@ public:
     template <typename Body>
     decltype(auto) read(Body&& body) const {
         std::lock_guard guard(lock_);
-        return std::forward<Body>(body)(NameHeap(names_), Records(records_));
+        return std::forward<Body>(body)(NameHeap(names_.data(), names_.size()),
+                                        Records(records_.data(), records_.size()));
     }
 
     // A modification day as a row stores it: clamped to 16 bits.
@@ -77,15 +79,17 @@ public:
     static bool contains(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
     static bool contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
 
-    // Bytes held by the two arrays (capacity, not just size).
+    // Bytes of memory held by the two arrays.
     std::int64_t memoryBytes() const;
+    // Gives back the room reserved beyond the rows and names held.
+    void shrinkToFit();
 
 private:
     void appendLocked(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day);
 
     mutable std::mutex lock_;
-    std::vector<std::uint8_t> names_;
-    std::vector<Record> records_;
+    MappedArray<std::uint8_t> names_;
+    MappedArray<Record> records_;
 };
 
 static_assert(sizeof(FileTable::Record) == 24);

@@ -26,10 +26,13 @@ void mergeMap(Map& to, Map& from) {
 
 }  // namespace
 
-void Scanner::Partial::add(const std::string& folder, Listing& listing) {
+void Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table) {
     own[folder] = listing.own;
     if (!listing.large.empty()) large[folder] = std::move(listing.large);
-    if (!listing.entries.empty()) entries[folder] = std::move(listing.entries);
+    if (!listing.entries.empty()) {
+        rows[folder] = table.append(listing.entries);
+        std::vector<FileEntry>().swap(listing.entries);
+    }
     if (!listing.links.empty()) links[folder] = std::move(listing.links);
 }
 
@@ -44,7 +47,7 @@ void Scanner::Partial::merge(Partial&& other) {
             case 2:
                 return mergeMap(links, other.links);
             default:
-                return mergeMap(entries, other.entries);
+                return mergeMap(rows, other.rows);
         }
     };
     if (own.size() + other.own.size() < 10'000) {
@@ -117,7 +120,7 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
         Partial mine;
         while (auto folder = queue.next()) {
             Listing listing = list(*folder);
-            mine.add(*folder, listing);
+            mine.add(*folder, listing, *table);
             queue.finished(std::move(listing.children));
         }
         std::lock_guard guard(resultsLock);
@@ -126,17 +129,17 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
 
     // Room for every folder at once, so the merges never rehash.
     Partial merged;
-    std::size_t folders = 0, withLarge = 0, withEntries = 0;
+    std::size_t folders = 0, withLarge = 0, withRows = 0;
     std::size_t withLinks = 0;
     for (const Partial& result : results) {
         withLinks += result.links.size();
         folders += result.own.size();
         withLarge += result.large.size();
-        withEntries += result.entries.size();
+        withRows += result.rows.size();
     }
     merged.own.reserve(folders);
     merged.large.reserve(withLarge);
-    merged.entries.reserve(withEntries);
+    merged.rows.reserve(withRows);
     merged.links.reserve(withLinks);
     for (Partial& result : results) merged.merge(std::move(result));
     return merged;

@@ -380,7 +380,13 @@ TEST(IndexFile, SurvivesACutAtEveryOffset) {
             return FileTable::entry(records.back(), names);
         });
     };
-    const FileEntry full = lastRow(*built);
+    // The built table holds the rows in the order the walk listed the folders.
+    const FileEntry full = built->table->read([](FileTable::NameHeap names, FileTable::Records records) {
+        for (const auto& record : records) {
+            if (FileTable::rawName(record, names) == "last") return FileTable::entry(record, names);
+        }
+        return FileEntry{};
+    });
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         const auto loaded = loadBytes(tree, whole.substr(0, cut));
         if (cut < lastNameEnd) {

@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "index/disk_index.h"
+#include "index/file_watcher.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
@@ -143,6 +148,27 @@ TEST_F(DeepChain, UpdatesFollowChangesBelowTheLimit) {
     EXPECT_EQ(index->fileCount(), depth - 6);
     EXPECT_EQ(index->size(folders[depth - 5]), 0);
     EXPECT_EQ(index->size(tree.path()), DiskIndex::build(tree.path(), 1'000'000)->size(tree.path()));
+}
+
+TEST_F(DeepChain, TheWatcherSeesChangesBelowTheLimit) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::string> reported;
+    bool lost = false;
+    FileWatcher watcher({tree.path()}, 0.02, [&](const FileChangeSet& changes, std::uint64_t) {
+        std::lock_guard lock(mutex);
+        reported.insert(changes.folders.begin(), changes.folders.end());
+        lost = lost || changes.needsFullRescan;
+        arrived.notify_all();
+    });
+    watcher.start();
+    const std::string& deepest = folders.back();
+    writeInto(deepest, "new.bin", 100);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return reported.contains(deepest); }));
+    EXPECT_FALSE(lost);
+    lock.unlock();
+    watcher.stop();
 }
 
 }  // namespace
