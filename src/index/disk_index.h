@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,6 +133,27 @@ private:
     // totals are left to the caller. `replacing` is told of every folder before its
     // contents are set anew.
     void insert(Scanner::Partial& partial, const std::function<void(std::int32_t)>& replacing = {});
+    // Which folders hold a file name beyond ASCII (by folder number), worked out on the
+    // first search of this index: the rest are searched byte for byte.
+    const std::vector<bool>& foldersWithWideNames() const;
+    struct WideNames {
+        std::once_flag once;
+        std::vector<bool> folders;
+    };
+    // A copy of the index works the answer out again for itself.
+    struct WideNamesCache {
+        std::unique_ptr<WideNames> names = std::make_unique<WideNames>();
+        WideNamesCache() = default;
+        WideNamesCache(const WideNamesCache&) : WideNamesCache() {}
+        WideNamesCache& operator=(const WideNamesCache&) {
+            names = std::make_unique<WideNames>();
+            return *this;
+        }
+        WideNamesCache(WideNamesCache&&) noexcept = default;
+        WideNamesCache& operator=(WideNamesCache&&) noexcept = default;
+    };
+    WideNamesCache wideNames_;
+
     // Adds the places of a folder's multi-link files to linkedFiles.
     void recordLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings);
     // The folder a relative path names, following stored names byte for byte.

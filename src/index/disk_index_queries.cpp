@@ -132,6 +132,21 @@ private:
 
 }  // namespace
 
+const std::vector<bool>& DiskIndex::foldersWithWideNames() const {
+    WideNames& cache = *wideNames_.names;
+    std::call_once(cache.once, [&] {
+        cache.folders.assign(static_cast<std::size_t>(folders.slotCount()), false);
+        table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            for (std::int32_t folder = 0; folder < folders.slotCount(); ++folder) {
+                if (!folders.alive[static_cast<std::size_t>(folder)]) continue;
+                cache.folders[static_cast<std::size_t>(folder)] =
+                    !FileTable::asciiNames(rowsOf(records, folders, folder), names);
+            }
+        });
+    });
+    return cache.folders;
+}
+
 std::int64_t DiskIndex::size(const std::string& path) const {
     const auto rel = relative(path);
     const auto found = rel ? folder(*rel) : std::nullopt;
@@ -311,6 +326,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
         std::string name;
         std::int64_t size;
     };
+    const std::vector<bool>& wideNames = foldersWithWideNames();
     const auto fileHits = table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         // Contiguous stretches of the folder list are scanned on several cores at once,
         // still under the one read. Each stretch records, in visiting order and with the
@@ -328,11 +344,16 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
             for (std::size_t at = list.size() * stretch / stretches; at < end; ++at) {
                 const auto& [folder, context] = list[at];
                 const std::int32_t first = folders.rowStart[folder];
+                // Most folders hold ASCII names alone, which are tested byte for byte.
+                const bool ascii = !wideNames[static_cast<std::size_t>(folder)];
                 for (std::int32_t row = first; row < first + folders.rowCount[folder]; ++row) {
                     const auto& record = records[row];
                     // Cheapest tests first; the order does not change the result.
                     if (record.size < query.minSize || !hits.admits(record.size)) continue;
-                    if (!FileTable::contains(record, names, bytesOf(needle))) continue;
+                    if (ascii ? !FileTable::containsAscii(record, names, bytesOf(needle))
+                              : !FileTable::contains(record, names, bytesOf(needle))) {
+                        continue;
+                    }
                     if (cutoff && record.day < *cutoff) continue;
                     const Bytes name = bytesOf(FileTable::rawName(record, names));
                     if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;

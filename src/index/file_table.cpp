@@ -13,6 +13,36 @@ namespace {
 
 constexpr std::size_t maxRows = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
+// The substring test with the name's ASCII capitals folded, byte by byte.
+inline bool asciiSubstring(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
+    if (needle.empty()) return true;
+    const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), FileTable::maxNameLength));
+    if (needle.size() > searched.size()) return false;
+    for (std::size_t start = 0; start + needle.size() <= searched.size(); ++start) {
+        std::size_t k = 0;
+        for (; k < needle.size(); ++k) {
+            std::uint8_t byte = searched[start + k];
+            if (byte >= 'A' && byte <= 'Z') byte |= 0x20;
+            if (byte != needle[k]) break;
+        }
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+// Whether no byte has its top bit set, eight bytes at a time.
+bool asciiOnly(std::span<const std::uint8_t> bytes) {
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        seen |= word;
+    }
+    for (; at < bytes.size(); ++at) seen |= bytes[at];
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 std::int16_t FileTable::storedDay(std::int64_t day) {
@@ -125,36 +155,33 @@ bool FileTable::contains(const Record& record, NameHeap names, std::span<const s
 }
 
 bool FileTable::contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
-    if (needle.empty()) return true;
     const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), maxNameLength));
-    // Byte by byte with ASCII capitals folded: exact for a name of ASCII alone, which most
-    // names are. A match here is a match of the folded name too, since every character of
-    // a folded needle folds to itself. The bytes seen along the way tell whether the name
-    // holds anything beyond ASCII, which only the folded name can answer for.
-    const auto fold = [](std::uint8_t byte) -> std::uint8_t { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte; };
-    std::uint8_t seen = 0;
-    std::size_t next = 0;  // the first byte not yet seen
-    if (needle.size() <= searched.size()) {
-        const std::uint8_t first = needle[0];
-        const std::size_t last = searched.size() - needle.size();
-        for (std::size_t start = 0; start <= last; ++start) {
-            const std::uint8_t byte = searched[start];
-            seen |= byte;
-            if (fold(byte) != first) continue;
-            std::size_t k = 1;
-            while (k < needle.size() && fold(searched[start + k]) == needle[k]) ++k;
-            if (k == needle.size()) return true;
-        }
-        next = last + 1;
-    }
-    for (; next < searched.size(); ++next) seen |= searched[next];
-    if ((seen & 0x80) == 0) return false;
-
+    // A match byte for byte is a match of the folded name too, since every character of a
+    // folded needle folds to itself; beyond ASCII, only the folded name can say no.
+    if (asciiSubstring(searched, needle)) return true;
+    if (asciiOnly(searched)) return false;
     thread_local std::string folded;
     folded.clear();
     appendFoldedCase(folded, {reinterpret_cast<const char*>(searched.data()), searched.size()});
     return folded.find(std::string_view(reinterpret_cast<const char*>(needle.data()), needle.size())) !=
            std::string::npos;
+}
+
+bool FileTable::containsAscii(const Record& record, NameHeap names, std::span<const std::uint8_t> needle) {
+    return asciiSubstring(names.subspan(record.nameStart, record.nameLength), needle);
+}
+
+bool FileTable::containsAscii(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
+    return asciiSubstring(bytes, needle);
+}
+
+bool FileTable::asciiNames(Records rows, NameHeap names) {
+    if (rows.empty()) return true;
+    // A folder's rows are appended together, so their names lie in one stretch of the
+    // heap, in row order; the stretch from the first name to the end of the last holds them.
+    const std::size_t start = rows.front().nameStart;
+    const std::size_t end = std::size_t{rows.back().nameStart} + rows.back().nameLength;
+    return end < start || asciiOnly(names.subspan(start, end - start));
 }
 
 }  // namespace korvane

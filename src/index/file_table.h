@@ -78,6 +78,11 @@ public:
     // its folded form (foldedCase), the needle as given; callers pass a folded needle.
     static bool contains(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
     static bool contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
+    // The same test for a name of ASCII alone, byte by byte with ASCII capitals folded.
+    static bool containsAscii(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
+    static bool containsAscii(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
+    // Whether the names of one folder's rows are all ASCII alone (so containsAscii serves).
+    static bool asciiNames(Records rows, NameHeap names);
 
     // Bytes of memory held by the two arrays.
     std::int64_t memoryBytes() const;
