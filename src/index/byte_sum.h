@@ -13,17 +13,10 @@ namespace korvane {
 // system holds an exbibyte in one folder; a value beyond it marks the file as damaged.
 inline constexpr std::int64_t largestPlausibleBytes = std::int64_t{1} << 60;
 
-inline std::int64_t addBytes(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-inline std::int64_t multiplyBytes(std::int64_t bytes, std::int64_t times) {
-    std::int64_t product = 0;
-    if (!__builtin_mul_overflow(bytes, times, &product)) return product;
-    return (bytes < 0) != (times < 0) ? std::numeric_limits<std::int64_t>::min()
-                                      : std::numeric_limits<std::int64_t>::max();
+inline std::int64_t addBytes(std::int64_t sum, std::int64_t bytes) {
+    std::int64_t result = 0;
+    if (!__builtin_add_overflow(sum, bytes, &result)) return result;
+    return bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 }  // namespace korvane

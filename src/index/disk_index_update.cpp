@@ -120,6 +120,7 @@ public:
                 next_.linkedFiles.erase(found);
                 continue;
             }
+            refresh(identity, file);
             // The rows as they stand now, place by place (a place whose row is gone is dropped).
             std::vector<std::optional<FileTable::Record>> rows;
             next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
@@ -250,53 +251,66 @@ private:
     // A file that gained links since the index was made had one link then, counted in full
     // in a folder this update may not list. For each file met with several links that the
     // index did not know as such, and with fewer places known than links, the rows of the
-    // folders not listed now that could be it (same counted bytes, length and day) are
-    // checked on disk; the ones that are the same file join its places.
+    // folders not listed now that could be it are checked on disk, and the ones that are
+    // the same file join its places. A row could be it when it still shows the file as
+    // listed now (counted bytes and length), or was changed on the same day (the file may
+    // have been written through its new link as well).
     void findFormerSingleLinks() {
-        std::unordered_map<std::int64_t, std::vector<HardLinks::Key>> wantedByLength;
+        std::unordered_set<HardLinks::Key, HardLinks::KeyHash> wanted;
+        std::unordered_set<std::int16_t> days;
+        std::unordered_set<std::int64_t> lengths;
+        std::unordered_map<std::int64_t, std::unordered_set<std::int64_t>> allocatedByLength;
         for (const HardLinks::Key& identity : affected_) {
             if (knownBefore_.contains(identity)) continue;
             const auto file = next_.linkedFiles.find(identity);
             if (file == next_.linkedFiles.end() || file->second.places.size() >= file->second.linkCount) continue;
-            wantedByLength[file->second.length].push_back(identity);
+            wanted.insert(identity);
+            days.insert(FileTable::storedDay(FileEntry::day(file->second.modified)));
+            allocatedByLength[file->second.length].insert(file->second.allocated);
         }
-        if (wantedByLength.empty()) return;
+        if (wanted.empty()) return;
 
-        struct Candidate {
-            std::int32_t folder;
-            std::string name;
-            HardLinks::Key identity;
-        };
-        std::vector<Candidate> candidates;
+        // Each row that could be one of them once, then a look at the disk for each.
+        std::vector<std::pair<std::int32_t, std::string>> candidates;
         const std::vector<std::int32_t> order = next_.folders.subtree(0);
         next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
             for (const std::int32_t folder : order) {
                 if (touched_.contains(folder)) continue;  // its links were just listed
                 const auto f = static_cast<std::size_t>(folder);
                 for (const auto& row : rowsOf(records, next_.folders.rowStart[f], next_.folders.rowCount[f])) {
-                    const auto wanted = wantedByLength.find(row.logical);
-                    if (wanted == wantedByLength.end()) continue;
-                    for (const HardLinks::Key& identity : wanted->second) {
-                        const LinkedFile& file = next_.linkedFiles.at(identity);
-                        if (row.size != file.allocated ||
-                            row.day != FileTable::storedDay(FileEntry::day(file.modified))) {
-                            continue;
-                        }
-                        candidates.push_back({folder, std::string(FileTable::rawName(row, names)), identity});
+                    if (row.size <= 0) continue;  // a former single link counted its allocation
+                    const auto sameLength = allocatedByLength.find(row.logical);
+                    if (days.contains(row.day) ||
+                        (sameLength != allocatedByLength.end() && sameLength->second.contains(row.size))) {
+                        candidates.emplace_back(folder, std::string(FileTable::rawName(row, names)));
                     }
                 }
             }
         });
-        for (const Candidate& candidate : candidates) {
+        for (const auto& [folder, name] : candidates) {
             struct statx about {};
-            const std::string path = absolutePath(next_.absolute(relativePathOf(candidate.folder)), candidate.name);
-            if (!statxAnyLength(path, STATX_INO, about) ||
-                HardLinks::Key{makedev(about.stx_dev_major, about.stx_dev_minor), about.stx_ino} !=
-                    candidate.identity) {
+            const std::string path = absolutePath(next_.absolute(relativePathOf(folder)), name);
+            if (!statxAnyLength(path, STATX_INO, about)) continue;
+            const HardLinks::Key identity{makedev(about.stx_dev_major, about.stx_dev_minor), about.stx_ino};
+            if (!wanted.contains(identity)) continue;
+            next_.linkedFiles.at(identity).places.push_back({folder, name});
+            linksIn_[folder].push_back(identity);
+        }
+    }
+
+    // The file may have been written through a link in a folder this update did not list,
+    // or outside the tree: its figures are read again from the disk, through the first of
+    // its places that is still this file.
+    void refresh(const HardLinks::Key& identity, LinkedFile& file) const {
+        for (const auto& place : file.places) {
+            const auto entry = BulkLister::file(absolutePath(next_.absolute(relativePathOf(place.folder)), place.name));
+            if (!entry || entry->kind != BulkEntry::Kind::file ||
+                HardLinks::Key{entry->device, entry->inode} != identity) {
                 continue;
             }
-            next_.linkedFiles.at(candidate.identity).places.push_back({candidate.folder, candidate.name});
-            linksIn_[candidate.folder].push_back(candidate.identity);
+            file.update(LinkSighting{place.name, identity, entry->allocated, entry->length, entry->modified,
+                                     entry->accessed, entry->linkCount});
+            return;
         }
     }
 
