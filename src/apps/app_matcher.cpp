@@ -63,7 +63,7 @@ std::optional<std::string> AppMatcher::appUnit(std::string_view cgroupText) {
             std::string_view part = path.substr(0, slash);
             path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
             if (part.starts_with("app-") && (part.ends_with(".scope") || part.ends_with(".service")))
-                found = unescapeUnit(part);
+                found = std::string(part);
         }
         if (found) return found;
     }
@@ -94,7 +94,8 @@ std::vector<std::string> AppMatcher::unitIds(const std::string& unit) {
                 id += '-';
                 id += words[i];
             }
-            if (!id.empty()) ids.push_back(std::move(id));
+            // Split first, unescape after: "\x2d" is a "-" inside the id, not between words.
+            if (!id.empty()) ids.push_back(unescapeUnit(id));
         }
     }
     return ids;

@@ -25,10 +25,11 @@ public:
     // (empty when unreadable); absent for a process of no known app.
     std::optional<std::string> appOf(std::string_view cgroupText, const std::string& executable) const;
 
-    // The "app-…" unit in the process's cgroup path, systemd's \xNN escapes undone.
+    // The "app-…" unit in the process's cgroup path, as systemd escaped it.
     static std::optional<std::string> appUnit(std::string_view cgroupText);
     // The ids a unit name may carry: every run of its "-"-separated words after the
-    // "app-" prefix, longest first, without the unit's suffix and "@" instance.
+    // "app-" prefix, longest first, without the unit's suffix and "@" instance, each with
+    // systemd's \xNN escapes undone.
     static std::vector<std::string> unitIds(const std::string& unit);
 
     bool empty() const { return byId_.empty() && byProgram_.empty(); }
