@@ -40,8 +40,8 @@ TEST(AppActivity, DiskBytesCountFromTheSecondSampleAndNeverGoBelowZero) {
     auto summary = history.summary("Editor");
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->samples.size(), 2u);
-    EXPECT_EQ(summary->diskRead, 3'000);   // the first sample records 0
-    EXPECT_EQ(summary->diskWritten, 0);    // a lower counter counts 0, not less
+    EXPECT_EQ(summary->diskRead, 3'000);  // the first sample records 0
+    EXPECT_EQ(summary->diskWritten, 0);   // a lower counter counts 0, not less
     EXPECT_EQ(summary->peakCPU(), 12.5);
     EXPECT_EQ(summary->averageCPU(), 7.75);
     EXPECT_EQ(summary->peakMemory(), 300);
@@ -96,16 +96,17 @@ TEST(AppActivity, ParsesProcFiles) {
         "   3: 00000000000000000000000001000000:C350 00000000000000000000000001000000:01BB 01 0 0 0 0 0 700 1\n";
     EXPECT_EQ(AppActivity::parseNetTcp(tcp6),
               (std::map<std::uint64_t, std::string>{{500, "10.100.51.7"}, {600, "2001:db8::1"}}));
-    EXPECT_EQ(AppActivity::distinctFiles({"/home/u/a.txt", "socket:[1]", "/dev/null", "/home/u/a.txt", "pipe:[2]",
-                                          "/usr/lib/x.so"}),
+    EXPECT_EQ(AppActivity::distinctFiles(
+                  {"/home/u/a.txt", "socket:[1]", "/dev/null", "/home/u/a.txt", "pipe:[2]", "/usr/lib/x.so"}),
               (std::vector<std::string>{"/home/u/a.txt", "/usr/lib/x.so"}));
 }
 
 TEST(AppActivity, ProcessesBelongToTheAppOfTheirUnitOrProgram) {
     const AppMatcher matcher({app("org.gnome.Calculator", "Calculator"), app("gimp", "GIMP", "/usr/bin/gimp-2.10"),
                               app("env-a", "A", "/usr/bin/env"), app("env-b", "B", "/usr/bin/env")});
-    EXPECT_EQ(matcher.appOf("0::/user.slice/user@1000.service/app.slice/app-gnome-org.gnome.Calculator-4242.scope\n", ""),
-              "Calculator");
+    EXPECT_EQ(
+        matcher.appOf("0::/user.slice/user@1000.service/app.slice/app-gnome-org.gnome.Calculator-4242.scope\n", ""),
+        "Calculator");
     EXPECT_EQ(matcher.appOf("0::/user.slice/app.slice/app-org.gnome.Calculator@7f3a.service\n", ""), "Calculator");
     EXPECT_EQ(matcher.appOf("0::/user.slice/session-2.scope\n", "/usr/bin/gimp-2.10"), "GIMP");
     EXPECT_FALSE(matcher.appOf("0::/user.slice/session-2.scope\n", "/usr/bin/env"));  // a wrapper two entries share
@@ -117,7 +118,8 @@ TEST(AppActivity, ProcessesBelongToTheAppOfTheirUnitOrProgram) {
 TEST(AppActivity, SamplesAMadeUpProcTree) {
     TempTree proc;
     proc.write("uptime", "110.00 400.00\n");
-    const std::string stat = " S 1 1 1 0 -1 0 0 0 0 0 500 500 0 0 20 0 1 0 1000 0 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    const std::string stat =
+        " S 1 1 1 0 -1 0 0 0 0 0 500 500 0 0 20 0 1 0 1000 0 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
     proc.write("10/cgroup", "0::/user.slice/app.slice/app-gnome-org.example.Editor-10.scope\n");
     proc.write("10/stat", "10 (editor)" + stat);
     proc.write("10/io", "read_bytes: 100\nwrite_bytes: 50\n");

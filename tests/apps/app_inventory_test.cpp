@@ -124,7 +124,8 @@ TEST(AppInventory, ListsEachOriginWithItsPackageSizeAndSupportFilesLargestFirst)
     // Each package manager was asked once, not once per app.
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -S"), 1);
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -W"), 1);
-    EXPECT_EQ(fixture.desktop.callsStartingWith("flatpak list --app --columns=application,installation,version,size"), 1);
+    EXPECT_EQ(fixture.desktop.callsStartingWith("flatpak list --app --columns=application,installation,version,size"),
+              1);
     EXPECT_EQ(fixture.desktop.callsStartingWith("snap list"), 1);
     EXPECT_EQ(fixture.desktop.calls().size(), 4u) << testing::PrintToString(fixture.desktop.calls());
 }
@@ -177,8 +178,9 @@ TEST(AppInventory, RealMachineListsDebianEntriesWithTheirPackages) {
     // What dpkg-query says of each visible entry, one file at a time.
     std::map<std::string, std::string> expected;
     std::set<std::string> packagesSeen;
-    auto files = shell("for f in /usr/share/applications/*.desktop; do "
-                       "grep -qE '^(NoDisplay|Hidden)=true' \"$f\" || echo \"$f\"; done");
+    auto files = shell(
+        "for f in /usr/share/applications/*.desktop; do "
+        "grep -qE '^(NoDisplay|Hidden)=true' \"$f\" || echo \"$f\"; done");
     std::istringstream lines(files.output);
     for (std::string file; std::getline(lines, file);) {
         auto owner = run({"dpkg-query", "-S", file});

@@ -66,9 +66,12 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"system flatpak", [](UninstallFixture& f) { return f.flatpak(true); },
-         {"pkexec @/flatpak uninstall --system -y org.example.Editor", "flatpak uninstall --system -y org.example.Editor"}},
-        {"debian", [](UninstallFixture& f) { return f.debian("gimp"); },
+        {"system flatpak",
+         [](UninstallFixture& f) { return f.flatpak(true); },
+         {"pkexec @/flatpak uninstall --system -y org.example.Editor",
+          "flatpak uninstall --system -y org.example.Editor"}},
+        {"debian",
+         [](UninstallFixture& f) { return f.debian("gimp"); },
          {"apt-get -s remove gimp", "pkexec @/apt-get remove -y gimp", "apt-get remove -y gimp"}},
     };
     for (const auto& c : cases) {
@@ -83,8 +86,7 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
             expected.push_back(call);
         }
         EXPECT_EQ(fixture.desktop.calls(), expected) << c.name;
-        EXPECT_EQ(result.freedBytes, app.bundleBytes + 4'096)
-            << c.name;
+        EXPECT_EQ(result.freedBytes, app.bundleBytes + 4'096) << c.name;
     }
 }
 
@@ -165,8 +167,9 @@ TEST(AppUninstaller, ARunningAppIsFoundByItsScopeOrByFlatpak) {
     UninstallFixture fixture;
     InstalledApp app = fixture.flatpak(false);
     auto& tree = fixture.desktop.tree;
-    tree.write("proc/4711/cgroup", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
-                                   "app-flatpak-org.example.Editor-4711.scope\n");
+    tree.write("proc/4711/cgroup",
+               "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+               "app-flatpak-org.example.Editor-4711.scope\n");
     EXPECT_TRUE(AppUninstaller::isRunning(app, tree / "proc"));
     tree.write("proc/4711/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
     EXPECT_FALSE(AppUninstaller::isRunning(app, tree / "proc"));

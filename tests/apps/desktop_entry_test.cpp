@@ -40,7 +40,8 @@ TEST(DesktopEntry, ExecWordsFollowTheQuotingAndDropFieldCodes) {
 }
 
 TEST(DesktopEntry, IdsThatCouldLeaveAFolderAreNeverFileNames) {
-    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a/b", "/etc", std::string("a\0b", 3)}) EXPECT_FALSE(isSafeFileName(id)) << id;
+    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a/b", "/etc", std::string("a\0b", 3)})
+        EXPECT_FALSE(isSafeFileName(id)) << id;
     for (std::string id : {"org.gnome.Calculator", "..hidden", "vim", "a..b"}) EXPECT_TRUE(isSafeFileName(id)) << id;
     EXPECT_FALSE(DesktopApps::isPackageName("org.x.Y;rm"));
     EXPECT_TRUE(DesktopApps::isPackageName("org.x.Y_2-beta"));
@@ -61,7 +62,8 @@ TEST(DesktopApps, TheFirstEntryOfAnIdWinsAndSubfoldersJoinTheId) {
     desktop.entry(desktop.systemEntries(), "gone.desktop", "Name=Gone\nExec=gone\n");
     desktop.entry(desktop.systemEntries() + "/kde4", "tool.desktop", "Name=Tool\nExec=/opt/tool %u\n");
     desktop.entry(desktop.systemEntries(), "nameless.desktop", "Exec=x\n");
-    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop", "Name=Draw\nExec=/usr/bin/flatpak run org.example.Draw\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop",
+                  "Name=Draw\nExec=/usr/bin/flatpak run org.example.Draw\n");
     desktop.entry(desktop.snapEntries(), "chat_chat.desktop", "Name=Chat\nExec=/snap/bin/chat\n");
 
     const auto home = desktop.home();

@@ -6,7 +6,7 @@
 // pkexec) that log their arguments and print recorded output.
 //
 // A tool prints "<tool>-<verb>.out" (the verb is its first argument that is no option),
-// else "<tool>.out"; then runs "<tool>-<verb>.sh" when present; and exits with the
+// else "<tool>.out"; then runs "<tool>-<verb>.sh" (else "<tool>.sh") when present; and exits with the
 // number in "<tool>-<verb>.status" (0 without one). pkexec logs itself and runs the rest.
 
 #include <fstream>
@@ -34,7 +34,8 @@ public:
                        "key=\"$name-$verb\"\n"
                        "if [ -f \"$FAKE_DIR/$key.out\" ]; then cat \"$FAKE_DIR/$key.out\"; "
                        "elif [ -f \"$FAKE_DIR/$name.out\" ]; then cat \"$FAKE_DIR/$name.out\"; fi\n"
-                       "if [ -f \"$FAKE_DIR/$key.sh\" ]; then . \"$FAKE_DIR/$key.sh\"; fi\n"
+                       "if [ -f \"$FAKE_DIR/$key.sh\" ]; then . \"$FAKE_DIR/$key.sh\"; "
+                       "elif [ -f \"$FAKE_DIR/$name.sh\" ]; then . \"$FAKE_DIR/$name.sh\"; fi\n"
                        "if [ -f \"$FAKE_DIR/$key.status\" ]; then exit \"$(cat \"$FAKE_DIR/$key.status\")\"; fi\n"
                        "exit 0\n");
             tree.chmod(std::string("bin/") + tool, 0755);

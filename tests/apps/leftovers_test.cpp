@@ -7,7 +7,8 @@
 namespace korvane::test {
 
 TEST(Leftovers, NameRuleAndVendor) {
-    for (const char* name : {"org.vendor.Tool", "com.x.y.z", "io.a-b.c_d"}) EXPECT_TRUE(Leftovers::followsNameRule(name)) << name;
+    for (const char* name : {"org.vendor.Tool", "com.x.y.z", "io.a-b.c_d"})
+        EXPECT_TRUE(Leftovers::followsNameRule(name)) << name;
     for (const char* name : {"vendor.tool", "org.x", "org.vendor.My Tool", ".DS_Store", "org..x.y", "org.x.y.", "tool"})
         EXPECT_FALSE(Leftovers::followsNameRule(name)) << name;
     EXPECT_EQ(Leftovers::vendor("org.Vendor.App"), "org.vendor");
@@ -27,14 +28,14 @@ TEST(Leftovers, FindsFilesOfUninstalledIdsOnly) {
     tree.writeSize("home/.cache/org.gone.Editor/cache", 9'000);
     tree.writeSize("home/.config/org.gone.Editor/settings", 1'000);
     tree.writeSize("home/.var/app/org.gone.Editor/data", 30'000);
-    tree.writeSize("home/.var/app/net.installed.Game/data", 5'000);     // installed system-wide
-    tree.writeSize("home/.var/app/io.present.App/data", 5'000);         // installed
-    tree.writeSize("home/.config/org.kept.Other/x", 100);               // vendor still has an app
-    tree.writeSize("home/.local/share/org.Kept.Again/x", 100);          // same vendor, other case
-    tree.writeSize("home/.local/share/Tool.agent.cache/x", 100);        // begins with an installed id
-    tree.writeSize("home/.local/share/org.gnome.Old/x", 100);           // the desktop's own
-    tree.writeSize("home/.config/oldtool/x", 100);                      // plain names are never guessed
-    tree.writeSize("home/.config/vendor.tool/x", 100);                  // two parts only
+    tree.writeSize("home/.var/app/net.installed.Game/data", 5'000);  // installed system-wide
+    tree.writeSize("home/.var/app/io.present.App/data", 5'000);      // installed
+    tree.writeSize("home/.config/org.kept.Other/x", 100);            // vendor still has an app
+    tree.writeSize("home/.local/share/org.Kept.Again/x", 100);       // same vendor, other case
+    tree.writeSize("home/.local/share/Tool.agent.cache/x", 100);     // begins with an installed id
+    tree.writeSize("home/.local/share/org.gnome.Old/x", 100);        // the desktop's own
+    tree.writeSize("home/.config/oldtool/x", 100);                   // plain names are never guessed
+    tree.writeSize("home/.config/vendor.tool/x", 100);               // two parts only
     tree.writeSize("home/.local/state/com.gone.Player/log", 20'000);
     tree.writeSize("elsewhere/com.linked.Away/x", 70'000);
     tree.symlink(tree / "elsewhere/com.linked.Away", "home/.cache/com.linked.Away");  // leads out of its place
@@ -50,7 +51,7 @@ TEST(Leftovers, FindsFilesOfUninstalledIdsOnly) {
     std::vector<std::string> paths;
     for (const auto& leftover : found) paths.push_back(leftover.url.substr(home.size()));
     EXPECT_EQ(paths, (std::vector<std::string>{"/.var/app/org.gone.Editor", "/.local/state/com.gone.Player",
-                                                "/.cache/org.gone.Editor", "/.config/org.gone.Editor"}));
+                                               "/.cache/org.gone.Editor", "/.config/org.gone.Editor"}));
     EXPECT_EQ(found[0].bundleID, "org.gone.Editor");
     EXPECT_GE(found[0].bytes, 30'000);
 

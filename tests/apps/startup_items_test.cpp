@@ -32,11 +32,13 @@ struct StartupFixture {
         tree.write("home/.config/autostart/tracker.desktop", "[Desktop Entry]\nHidden=true\n");  // hides the system one
         tree.write("home/.config/autostart/notes.txt", "not an entry");
         tree.write("home/.config/autostart/old.DESKTOP", "[Desktop Entry]\nExec=x\n");
-        tree.write("home/.config/systemd/user/sync.service", "[Unit]\nDescription=Sync\n[Service]\nExecStart=-/usr/bin/sync-daemon --quiet\n");
+        tree.write("home/.config/systemd/user/sync.service",
+                   "[Unit]\nDescription=Sync\n[Service]\nExecStart=-/usr/bin/sync-daemon --quiet\n");
         tree.write("home/.config/systemd/user/idle.service", "[Service]\nType=oneshot\n");
         tree.mkdir("home/.config/systemd/user/default.target.wants");
         tree.write("etc/xdg/autostart/tracker.desktop", "[Desktop Entry]\nExec=tracker-miner\n");
-        tree.write("etc/xdg/autostart/org.gnome.Settings.desktop", "[Desktop Entry]\nExec=/usr/libexec/gsd\nX-GNOME-Autostart-enabled=false\n");
+        tree.write("etc/xdg/autostart/org.gnome.Settings.desktop",
+                   "[Desktop Entry]\nExec=/usr/libexec/gsd\nX-GNOME-Autostart-enabled=false\n");
         tree.write("etc/systemd/system/web.service", "[Service]\nExecStart=/usr/sbin/webd\n");
         tree.write("etc/systemd/system/multi-user.target.wants/.keep", "");
         tree.symlink(tree / "etc/systemd/system/web.service", "etc/systemd/system/multi-user.target.wants/web.service");
@@ -56,9 +58,9 @@ TEST(StartupItems, ReadsAutostartEntriesAndUnitsFolderByFolder) {
     const auto items = StartupItems::items(fixture.folders);
     std::vector<std::string> labels;
     for (const auto& item : items) labels.push_back(item.scope + ":" + item.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"You:Backup", "You:tracker", "You:zeal", "You:idle.service",
-                                                "You:sync.service", "All users:org.gnome.Settings",
-                                                "System:web.service"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"You:Backup", "You:tracker", "You:zeal", "You:idle.service", "You:sync.service",
+                                        "All users:org.gnome.Settings", "System:web.service"}));
     EXPECT_EQ(items[0].program, "/opt/backup/run");
     EXPECT_FALSE(items[1].program);
     EXPECT_EQ(items[2].program, "zeal");  // as written; the check looks it up
@@ -82,7 +84,8 @@ TEST(StartupItems, UnitEnablementComesFromSystemctlOnce) {
 
 TEST(LaunchControl, DisabledLabelsOfTheUsersOwnItems) {
     StartupFixture fixture;
-    EXPECT_EQ(LaunchControl::disabledLabels(fixture.home), (std::set<std::string>{"Backup", "idle.service", "tracker"}));
+    EXPECT_EQ(LaunchControl::disabledLabels(fixture.home),
+              (std::set<std::string>{"Backup", "idle.service", "tracker"}));
 }
 
 TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
@@ -128,10 +131,9 @@ TEST(LaunchControl, UserUnitsSwitchThroughSystemctl) {
     EXPECT_EQ(LaunchControl::setEnabled(sync, true, fixture.home), std::nullopt);
     auto calls = fixture.desktop.calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<long>(before));
-    EXPECT_EQ(calls, (std::vector<std::string>{"systemctl --user stop -- sync.service",
-                                               "systemctl --user disable -- sync.service",
-                                               "systemctl --user enable -- sync.service",
-                                               "systemctl --user start -- sync.service"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "systemctl --user stop -- sync.service", "systemctl --user disable -- sync.service",
+                         "systemctl --user enable -- sync.service", "systemctl --user start -- sync.service"}));
     fixture.desktop.answer("systemctl", "enable", "Failed to enable unit: Unit file sync.service does not exist.\n", 1);
     EXPECT_EQ(LaunchControl::setEnabled(sync, true, fixture.home),
               "Failed to enable unit: Unit file sync.service does not exist.\n");
@@ -144,10 +146,16 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
     // working folder instead.
     TempTree tree(std::filesystem::current_path().string());
     const auto home = tree / "home";
-    const std::string signedTool = tree.write("home/apps/tool", "\x7f" "ELF");
+    const std::string signedTool = tree.write("home/apps/tool",
+                                              "\x7f"
+                                              "ELF");
     const std::string script = tree.write("home/apps/run.sh", "#!/bin/sh\n");
-    const std::string hidden = tree.write("home/.hidden/agent", "\x7f" "ELF");
-    const std::string localBin = tree.write("home/.local/bin/helper", "\x7f" "ELF");
+    const std::string hidden = tree.write("home/.hidden/agent",
+                                          "\x7f"
+                                          "ELF");
+    const std::string localBin = tree.write("home/.local/bin/helper",
+                                            "\x7f"
+                                            "ELF");
     const std::string empty = tree.write("home/apps/empty", "");
     const std::string shared = "/dev/shm/korvane-test-missing";
     tree.write("bin/helper-tool", "#!/bin/sh\n");
@@ -170,19 +178,28 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
         {"org.gnome.Fake", mine, signedTool, {{S::warning, "Named like a system item but isn't a system file"}}},
         {"org.gnome.Real", "/etc/xdg/autostart/x.desktop", signedTool, {}},
         {"org.gnomething", mine, signedTool, {}},
-        {"systemd-fake", mine, std::nullopt,
+        {"systemd-fake",
+         mine,
+         std::nullopt,
          {{S::warning, "Named like a system item but isn't a system file"},
           {S::info, "No program listed (empty or leftover file; harmless)"}}},
         {"plain", mine, std::nullopt, {{S::info, "No program listed (empty or leftover file; harmless)"}}},
-        {"tmp", mine, shared,
+        {"tmp",
+         mine,
+         shared,
          {{S::warning, "Runs from a temporary or shared folder"},
           {S::warning, "Program is missing (possibly left behind by an uninstalled app)"}}},
-        {"hidden", mine, hidden, {{S::warning, "Runs from a hidden folder"}, {S::warning, "Program isn't from a package"}}},
+        {"hidden",
+         mine,
+         hidden,
+         {{S::warning, "Runs from a hidden folder"}, {S::warning, "Program isn't from a package"}}},
         {"local bin", mine, localBin, {{S::warning, "Program isn't from a package"}}},
         {"script", mine, script, {{S::info, "Script, not from a package (normal for scripts)"}}},
         {"empty", mine, empty, {{S::warning, "Program isn't from a package"}}},
         {"bare name on PATH", mine, "helper-tool", {{S::info, "Script, not from a package (normal for scripts)"}}},
-        {"bare name nowhere", mine, "no-such-tool-xyz",
+        {"bare name nowhere",
+         mine,
+         "no-such-tool-xyz",
          {{S::warning, "Program is missing (possibly left behind by an uninstalled app)"}}},
         {"unknown", mine, tree.write("home/apps/unknown", "x"), {}},
     };
@@ -196,7 +213,8 @@ TEST(SecurityCheck, PackageTestAsksDpkgOnceAndKnowsFlatpakAndSnap) {
     FakeDesktop desktop;
     const std::string program = desktop.tree.write("usr/bin/webd", "x");
     const std::string other = desktop.tree.write("opt/thing", "x");
-    desktop.answer("dpkg-query", "", "webd: " + program + "\ndpkg-query: no path found matching pattern " + other + "\n", 1);
+    desktop.answer("dpkg-query", "",
+                   "webd: " + program + "\ndpkg-query: no path found matching pattern " + other + "\n", 1);
     std::vector<StartupItem> items = {{"/a", "a", program, true, "You", StartupKind::autostart},
                                       {"/b", "b", other, true, "You", StartupKind::autostart},
                                       {"/c", "c", std::nullopt, true, "You", StartupKind::autostart}};

@@ -18,8 +18,7 @@ std::vector<InstalledApp> installedApps() {
         return a;
     };
     return {app("editor", AppOrigin::flatpak, "org.example.Editor", "3.2"),
-            app("GIMP", AppOrigin::debian, "gimp", "2.10.34-1"),
-            app("Chat", AppOrigin::snap, "chat", "0.9.1"),
+            app("GIMP", AppOrigin::debian, "gimp", "2.10.34-1"), app("Chat", AppOrigin::snap, "chat", "0.9.1"),
             app("Vim", AppOrigin::debian, "vim-common:amd64", "2:9.0"),
             app("Draw", AppOrigin::flatpak, "org.example.Draw", "1.0")};
 }
@@ -34,7 +33,9 @@ TEST(Updates, EachSourceReportsItsAppsSortedByName) {
                    "gimp/stable-security 2.10.34-1+deb12u1 amd64 [upgradable from: 2.10.34-1]\n"
                    "libc6/stable 2.36-9+deb12u9 amd64 [upgradable from: 2.36-9]\n"
                    "vim-common/stable 2:9.0.2 all [upgradable from: 2:9.0]\n");
-    desktop.answer("snap", "refresh", "Name  Version  Rev  Size  Publisher  Notes\nchat  1.0.0  61  80MB  acme  -\ncore22  2024  1  70MB  canonical  base\n");
+    desktop.answer("snap", "refresh",
+                   "Name  Version  Rev  Size  Publisher  Notes\nchat  1.0.0  61  80MB  acme  -\ncore22  2024  1  70MB  "
+                   "canonical  base\n");
     const auto updates = Updates::check(installedApps());
     const std::vector<AvailableUpdate> expected = {
         {"Chat", "0.9.1", "1.0.0", "Snap", "chat"},
@@ -44,8 +45,9 @@ TEST(Updates, EachSourceReportsItsAppsSortedByName) {
         {"Vim", "2:9.0", "2:9.0.2", "APT", "vim-common:amd64"},
     };
     EXPECT_EQ(updates, expected);
-    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak remote-ls --updates --app --columns=application,version",
-                                                         "apt list --upgradable", "snap refresh --list"}));
+    EXPECT_EQ(desktop.calls(),
+              (std::vector<std::string>{"flatpak remote-ls --updates --app --columns=application,version",
+                                        "apt list --upgradable", "snap refresh --list"}));
     EXPECT_EQ(expected[0].id(), "Chat|Snap");
 }
 
@@ -65,11 +67,10 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
-    EXPECT_EQ(desktop.calls(),
-              (std::vector<std::string>{"flatpak update -y org.example.Editor",
-                                        "pkexec " + bin + "/apt-get install --only-upgrade -y gimp",
-                                        "apt-get install --only-upgrade -y gimp", "pkexec " + bin + "/snap refresh chat",
-                                        "snap refresh chat"}));
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y org.example.Editor",
+                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y gimp",
+                                                         "apt-get install --only-upgrade -y gimp",
+                                                         "pkexec " + bin + "/snap refresh chat", "snap refresh chat"}));
     desktop.pkexecStatus(126);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
     desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);
