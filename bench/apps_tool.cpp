@@ -47,9 +47,9 @@ double median(int repeat, bool cpu, const std::function<void()>& step) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = cpuMilliseconds();
         step();
-        times.push_back(cpu ? cpuMilliseconds() - cpuStart
-                            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-                                  .count());
+        times.push_back(
+            cpu ? cpuMilliseconds() - cpuStart
+                : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -71,7 +71,8 @@ void makeDesktop(const fs::path& root) {
         const std::string n = std::to_string(i);
         if (i < 120) {
             const fs::path entry = root / "usr/share/applications" / ("app" + n + ".desktop");
-            write(entry, "[Desktop Entry]\nType=Application\nName=App " + n + "\nExec=app" + n + " %U\nIcon=app" + n + "\n");
+            write(entry,
+                  "[Desktop Entry]\nType=Application\nName=App " + n + "\nExec=app" + n + " %U\nIcon=app" + n + "\n");
             owners += "pkg" + n + ": " + entry.string() + "\n";
             statuses += "pkg" + n + "\t" + std::to_string(1000 + i) + "\t1." + n + "\toptional\n";
             writeSize(home / ".config" / ("app" + n) / "settings", 2000);
@@ -106,7 +107,8 @@ void makeDesktop(const fs::path& root) {
 
 void makeProc(const fs::path& proc) {
     write(proc / "uptime", "100000.00 1.00\n");
-    const std::string stat = " S 1 1 1 0 -1 0 0 0 0 0 500 500 0 0 20 0 1 0 1000 0 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    const std::string stat =
+        " S 1 1 1 0 -1 0 0 0 0 0 500 500 0 0 20 0 1 0 1000 0 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
     std::string tcp = "  sl  local_address rem_address   st\n";
     for (int pid = 1000; pid < 1400; ++pid) {
         const fs::path folder = proc / std::to_string(pid);
@@ -155,24 +157,23 @@ int main(int argc, char** argv) {
     ::setenv("PATH", path.c_str(), 1);
 
     std::size_t count = 0;
-    const double inventory = median(repeat, false, [&] {
-        count = AppInventory::apps(AppInventory::defaultFolders(home), home, true).size();
-    });
+    const double inventory = median(
+        repeat, false, [&] { count = AppInventory::apps(AppInventory::defaultFolders(home), home, true).size(); });
     std::printf("inventory of 300 entries with sizes: %.1f ms wall (%zu apps)\n", inventory, count);
 
     const auto entries = DesktopApps::entries(DesktopApps::applicationFolders(home), home);
     std::size_t apps = 0;
-    const double sample = median(repeat, true, [&] {
-        apps = AppActivity::sample(entries, (work / "proc").string()).usage.size();
-    });
+    const double sample =
+        median(repeat, true, [&] { apps = AppActivity::sample(entries, (work / "proc").string()).usage.size(); });
     std::printf("activity sample, 400 made-up processes: %.2f ms CPU (%zu apps)\n", sample, apps);
-    const double withEntries = median(repeat, true, [&] {
+    const double withEntries = median(1, true, [&] {
         auto listed = DesktopApps::entries(DesktopApps::applicationFolders(home), home);
         apps = AppActivity::sample(listed, (work / "proc").string()).usage.size();
     });
-    std::printf("  the same, reading the 300 entries too: %.2f ms CPU\n", withEntries);
-    const double real = median(repeat, true, [&] { AppActivity::sample(entries, "/proc"); });
-    std::printf("activity sample over this machine's /proc: %.2f ms CPU\n", real);
+    std::printf("  the first sample, reading the 300 entries too: %.2f ms CPU\n", withEntries);
+    AppActivity::sample();
+    const double real = median(repeat, true, [&] { AppActivity::sample(); });
+    std::printf("AppActivity::sample() over this machine's /proc (%zu entries): %.2f ms CPU\n", entries.size(), real);
     fs::remove_all(work);
     return 0;
 }

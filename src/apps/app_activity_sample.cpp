@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "apps/app_activity.h"
@@ -251,8 +253,36 @@ Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) 
 }
 
 Sample sample() {
+    // The entries change when apps are installed or removed, which changes their folders;
+    // reading 300 entries would cost more than the sample itself, once a minute.
+    struct Cache {
+        std::mutex lock;
+        std::string home;
+        std::vector<std::pair<std::string, std::int64_t>> stamps;
+        std::vector<DesktopApp> entries;
+    };
+    static Cache cache;
     const std::string home = currentHome();
-    return sample(DesktopApps::entries(DesktopApps::applicationFolders(home), home), "/proc");
+    const auto folders = DesktopApps::applicationFolders(home);
+    std::vector<std::pair<std::string, std::int64_t>> stamps;
+    for (const auto& folder : folders) {
+        struct stat info {};
+        std::int64_t stamp = ::stat(folder.c_str(), &info) == 0
+                                 ? static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec
+                                 : -1;
+        stamps.emplace_back(folder, stamp);
+    }
+    std::vector<DesktopApp> entries;
+    {
+        std::lock_guard guard(cache.lock);
+        if (cache.home != home || cache.stamps != stamps) {
+            cache.home = home;
+            cache.stamps = stamps;
+            cache.entries = DesktopApps::entries(folders, home);
+        }
+        entries = cache.entries;
+    }
+    return sample(entries, "/proc");
 }
 
 std::vector<std::string> openFiles(const std::vector<std::int32_t>& pids, const std::string& procRoot) {
