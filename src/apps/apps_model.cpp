@@ -74,6 +74,27 @@ void AppsModel::setLeftoverSelection(std::set<std::string> selection) {
     emit leftoverSelectionChanged();
 }
 
+void AppsModel::setState(State state) {
+    apps_ = std::move(state.apps);
+    isLoading_ = state.isLoading;
+    leftovers_ = std::move(state.leftovers);
+    leftoverSelection_ = std::move(state.leftoverSelection);
+    isLoadingLeftovers_ = state.isLoadingLeftovers;
+    updates_ = std::move(state.updates);
+    isCheckingUpdates_ = state.isCheckingUpdates;
+    checkedUpdates_ = state.checkedUpdates;
+    openFiles_ = std::move(state.openFiles);
+    message_ = std::move(state.message);
+    emit appsChanged();
+    emit loadingChanged();
+    emit leftoversChanged();
+    emit leftoverSelectionChanged();
+    emit loadingLeftoversChanged();
+    emit updatesChanged();
+    emit openFilesChanged();
+    emit messageChanged();
+}
+
 void AppsModel::load() {
     if (isLoading_) return;
     isLoading_ = true;

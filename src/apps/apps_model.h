@@ -73,6 +73,22 @@ public:
 
     void setOnRecord(RecordCallback callback) { onRecord_ = std::move(callback); }
 
+    // What loads, searches and checks publish, set at once: for the pictures of the pages
+    // and for view tests that need a state no engine run gives on demand.
+    struct State {
+        std::vector<InstalledApp> apps;
+        bool isLoading = false;
+        std::vector<Leftover> leftovers;
+        std::set<std::string> leftoverSelection;
+        bool isLoadingLeftovers = false;
+        std::vector<AvailableUpdate> updates;
+        bool isCheckingUpdates = false;
+        bool checkedUpdates = false;
+        std::map<std::string, std::vector<std::string>> openFiles;
+        std::optional<QString> message;
+    };
+    void setState(State state);
+
     // Refreshes the app list (a second call while one runs does nothing).
     void load();
     // Refreshes the leftovers and clears the selection.

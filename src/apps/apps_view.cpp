@@ -14,6 +14,7 @@
 #include "apps/app_row_view.h"
 #include "apps/apps_model.h"
 #include "apps/apps_text.h"
+#include "apps/fitted_intro_view.h"
 #include "apps/leftovers_view.h"
 #include "apps/updates_view.h"
 #include "platform/path_normalize.h"
@@ -122,8 +123,8 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
     installedLayout->setContentsMargins(0, 0, 0, 0);
     installedLayout->setSpacing(6);
     installedLayout->addWidget(
-        new PageIntro(tr("Biggest first, counting each app's support files. Drag an app's "
-                         "entry (.desktop) from the file manager onto the list to uninstall it.")));
+        fittedIntro(tr("Biggest first, counting each app's support files. Drag an app's "
+                       "entry (.desktop) from the file manager onto the list to uninstall it.")));
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("appList"));
     scroll->setWidgetResizable(true);

@@ -8,6 +8,7 @@
 // The tab switch ("Show") and "Refresh" sit in the page's own header row; a window that
 // has a toolbar can take them from tabPicker() and refreshButton().
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,6 @@
 #include "apps/installed_app.h"
 
 class QButtonGroup;
-class QMessageBox;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;

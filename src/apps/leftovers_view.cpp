@@ -7,6 +7,7 @@
 
 #include "apps/apps_model.h"
 #include "apps/apps_text.h"
+#include "apps/fitted_intro_view.h"
 #include "apps/leftovers.h"
 #include "cleanup/byte_format.h"
 #include "ui/check_row.h"
@@ -54,7 +55,7 @@ LeftoversView::LeftoversView(AppsModel& model, QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new PageIntro(
+    layout->addWidget(fittedIntro(
         tr("Support files named after apps that are no longer installed. The desktop's own, shared folders and "
            "anything from a vendor whose app you still have are left out. They only go to the Trash.")));
     auto* scroll = new QScrollArea;

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include "apps/apps_text.h"
+#include "apps/fitted_intro_view.h"
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
 #include "apps/startup_items.h"
@@ -67,8 +68,8 @@ StartupView::StartupView(std::string home, QWidget* parent)
     layout->setContentsMargins(20, 14, 20, 14);
     layout->setSpacing(14);
     layout->addWidget(
-        new PageIntro(tr("Autostart entries and services. Switch your own on or off; system-wide ones "
-                         "need an admin. Your desktop's settings list the apps that start at login too.")));
+        fittedIntro(tr("Autostart entries and services. Switch your own on or off; system-wide ones "
+                       "need an admin. Your desktop's settings list the apps that start at login too.")));
     auto* summary = new QWidget;
     auto* summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +119,7 @@ int StartupView::warningCount() const {
 
 void StartupView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!loadsOnShow_) return;
     const std::uint64_t generation = ++generation_;
     const std::string home = home_;
     struct Loaded {

@@ -39,6 +39,8 @@ public:
     void setItems(std::vector<StartupItem> items, std::map<std::string, std::vector<SecurityFinding>> findings);
     void setDisabled(std::set<std::string> disabled);
     void toggle(const StartupItem& item, bool on);
+    // Off for pictures that show items handed in with setItems().
+    void setLoadsOnShow(bool loads) { loadsOnShow_ = loads; }
 
 signals:
     // The items, then the disabled labels, arrived; a switch finished.
@@ -59,6 +61,7 @@ private:
     std::optional<QString> toggleError_;
     std::map<std::string, std::vector<SecurityFinding>> findings_;
     std::uint64_t generation_ = 0;
+    bool loadsOnShow_ = true;
     SymbolIcon* shield_;
     TextLabel* headline_;
     QWidget* errorRow_;
