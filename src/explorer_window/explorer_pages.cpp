@@ -1,5 +1,6 @@
 #include "explorer_window/explorer_pages.h"
 
+#include "apps/startup_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -22,10 +23,11 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext& c) { return new DuplicatesView(c.model); };
         case ExplorerSection::search:
             return [](const ExplorerPageContext& c) { return new FindView(c.model); };
+        case ExplorerSection::startup:
+            return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
         // The pages of their own areas, one line each when they land.
         case ExplorerSection::map:
         case ExplorerSection::apps:
-        case ExplorerSection::startup:
         case ExplorerSection::monitor:
         case ExplorerSection::compress:
         case ExplorerSection::system:
