@@ -1,6 +1,7 @@
 #include "app/explorer_model_access.h"
 
 #include "app/settings.h"
+#include "compress/compress_model.h"
 #include "explorer_window/explorer_view.h"
 
 #include <QLabel>
@@ -68,6 +69,13 @@ void ExplorerModelAccess::installCallbacks(Callbacks callbacks) {
         model_->onScan = nullptr;
     }
     // The page models' own record callbacks are installed where those models are made.
+    if (auto record = std::move(callbacks.compressionRecord)) {
+        model_->compress().onRecord = [record = std::move(record)](const QString& name, qint64 bytes, bool trashed) {
+            record(name.toStdString(), bytes, trashed);
+        };
+    } else {
+        model_->compress().onRecord = nullptr;
+    }
 }
 
 std::vector<std::string> ExplorerModelAccess::lastBatchTrashedPaths() const {

@@ -134,6 +134,19 @@ bool CompressModel::clearJobs() {
     return true;
 }
 
+bool CompressModel::setState(State state) {
+    if (runUnderWay_) return false;
+    jobs_ = std::move(state.jobs);
+    thumbnails_ = std::move(state.thumbnails);
+    emit jobsChanged();
+    for (auto it = thumbnails_.cbegin(); it != thumbnails_.cend(); ++it) emit thumbnailChanged(it.key());
+    if (isRunning_ != state.isRunning) {
+        isRunning_ = state.isRunning;
+        emit runningChanged(isRunning_);
+    }
+    return true;
+}
+
 CompressionTask::Input CompressModel::runInput() const {
     CompressionTask::Input input;
     input.image.format = format_;
@@ -156,6 +169,7 @@ CompressionTask::Input CompressModel::runInput() const {
 void CompressModel::run() {
     if (isRunning_) return;
     isRunning_ = true;
+    runUnderWay_ = true;
     emit runningChanged(true);
     runTemplate_ = runInput();
     runCount_ = jobs_.size();
@@ -169,6 +183,7 @@ void CompressModel::startNext() {
     if (runPosition_ >= runCount_ || runPosition_ >= jobs_.size()) {
         if (saved_ > 0 && onRecord) onRecord(QStringLiteral("Compressed media"), saved_, true);
         isRunning_ = false;
+        runUnderWay_ = false;
         emit runningChanged(false);
         emit runFinished();
         return;

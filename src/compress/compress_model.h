@@ -77,6 +77,16 @@ public:
     const QHash<QString, QImage>& thumbnails() const { return thumbnails_; }
     bool isRunning() const { return isRunning_; }
 
+    // The list, the running flag and the thumbnails set at once: for the pictures of the
+    // page and for view tests that need a state no run gives on demand. Refused (false)
+    // while a run is under way.
+    struct State {
+        QList<CompressJob> jobs;
+        bool isRunning = false;
+        QHash<QString, QImage> thumbnails;
+    };
+    bool setState(State state);
+
     // The options of the next run.
     std::vector<ImageCompressor::Format> availableFormats() const { return availableFormats_; }
     ImageCompressor::Format format() const { return format_; }
@@ -134,6 +144,7 @@ private:
     QList<CompressJob> jobs_;
     QHash<QString, QImage> thumbnails_;
     bool isRunning_ = false;
+    bool runUnderWay_ = false;  // a real run, not a state set for a picture
 
     std::vector<ImageCompressor::Format> availableFormats_;
     ImageCompressor::Format format_ = ImageCompressor::Format::jpeg;

@@ -19,6 +19,7 @@
 #include "cleanup/protected_paths.h"
 #include "cleanup/store.h"
 #include "cleanup/trash.h"
+#include "compress/compress_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
 #include "platform/path_parts.h"
@@ -95,6 +96,7 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     lastSave_ = now();
     // The page models of the Apps, Activity, Compress and System Data pages are created
     // here, idle, in that order, once those models exist.
+    compress_ = new CompressModel(this);
 }
 
 ExplorerModel::~ExplorerModel() {
@@ -401,9 +403,11 @@ void ExplorerModel::clearQueue() {
 }
 
 void ExplorerModel::sendToCompress(const std::vector<std::string>& urls) {
-    // The files go to the compression model's add() once that model exists; the page is
-    // shown either way, as it is when the model accepts none of them.
-    (void)urls;
+    // The page is shown even when the model takes none of the files.
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(urls.size()));
+    for (const std::string& url : urls) paths.append(QString::fromStdString(url));
+    compress_->add(paths);
     setSection(ExplorerSection::compress);
 }
 

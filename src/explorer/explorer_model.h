@@ -43,6 +43,7 @@
 
 namespace korvane {
 
+class CompressModel;
 class FileWatcher;
 class Settings;
 
@@ -274,8 +275,10 @@ public:
     void unstage(const std::string& url);
     void clearQueue();
     void cleanQueue(Done done = {});
-    // Hands files to the Compress page and shows it.
+    // Hands files to the Compress page's model and shows the page.
     void sendToCompress(const std::vector<std::string>& urls);
+    // The Compress page's model, made with this model and kept for its life.
+    CompressModel& compress() const { return *compress_; }
     bool hasFullDiskAccess() const;
 
     // ---- Archiving -----------------------------------------------------------------------
@@ -409,6 +412,7 @@ private:
     // by the constructor, the developer model on first use; the System Data model is
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
+    CompressModel* compress_ = nullptr;  // a child of this model
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;

@@ -1,6 +1,7 @@
 #include "explorer_window/explorer_pages.h"
 
 #include "apps/startup_view.h"
+#include "compress/compress_page.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -25,11 +26,12 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext& c) { return new FindView(c.model); };
         case ExplorerSection::startup:
             return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
+        case ExplorerSection::compress:
+            return [](const ExplorerPageContext& c) { return new CompressPage(c.model.compress()); };
         // The pages of their own areas, one line each when they land.
         case ExplorerSection::map:
         case ExplorerSection::apps:
         case ExplorerSection::monitor:
-        case ExplorerSection::compress:
         case ExplorerSection::system:
         case ExplorerSection::developer:
         case ExplorerSection::maintenance:

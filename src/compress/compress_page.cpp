@@ -1,0 +1,604 @@
+#include "compress/compress_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "compress/compress_page_row.h"
+#include "ui/bottom_bar.h"
+#include "ui/card.h"
+#include "ui/colors.h"
+#include "ui/divider.h"
+#include "ui/group_heading.h"
+#include "ui/prominent_button.h"
+#include "ui/spinner.h"
+#include "ui/symbol_icon.h"
+#include "ui/text_label.h"
+#include "ui/type_scale.h"
+
+namespace korvane {
+
+namespace {
+
+QString text(std::string_view raw) {
+    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+// A decimal field that shows no more fraction digits than the value needs ("1", "2.5"),
+// in the user's locale, like a number formatter with a range of fraction digits.
+class DecimalField : public QDoubleSpinBox {
+public:
+    DecimalField(int maxFractionDigits, QWidget* parent) : QDoubleSpinBox(parent) {
+        setDecimals(maxFractionDigits);
+        setRange(0, 1'000'000);
+        setButtonSymbols(QAbstractSpinBox::NoButtons);
+        setAlignment(Qt::AlignRight);
+        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    QString textFromValue(double value) const override {
+        QString shown = locale().toString(value, 'f', decimals());
+        const QChar point = locale().decimalPoint().front();
+        if (shown.contains(point)) {
+            while (shown.endsWith(QLatin1Char('0'))) shown.chop(1);
+            if (shown.endsWith(point)) shown.chop(1);
+        }
+        return shown;
+    }
+};
+
+// The empty list's drop zone: its content inside a dashed rounded border, inset 20 on
+// every side; the border turns to the accent colour and the zone is tinted while files
+// are dragged over the page.
+class DropZone : public QWidget {
+public:
+    explicit DropZone(QWidget* parent) : QWidget(parent) {}
+    void setHighlighted(bool on) {
+        highlighted_ = on;
+        update();
+    }
+    bool highlighted() const { return highlighted_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The 1.5-point border lies inside the shape.
+        const QRectF shape = QRectF(rect()).adjusted(20.75, 20.75, -20.75, -20.75);
+        QPainterPath path;
+        path.addRoundedRect(shape, 14, 14);
+        const QColor accent = Colors::of(Tone::accent, palette());
+        QColor fill = accent;
+        fill.setAlphaF(highlighted_ ? 0.08f : 0.0f);
+        painter.fillPath(path, fill);
+        QColor border = highlighted_ ? accent : Colors::secondaryText(palette());
+        if (!highlighted_) border.setAlphaF(0.35f);
+        QPen pen(border, 1.5);
+        pen.setDashPattern({6 / 1.5, 5 / 1.5});  // in pen widths: 6 on, 5 off
+        painter.setPen(pen);
+        painter.drawPath(path);
+    }
+
+private:
+    bool highlighted_ = false;
+};
+
+// The list's 2-point accent outline while files are dragged over it, drawn above the
+// rows and passing every click through.
+class ListOutline : public QWidget {
+public:
+    explicit ListOutline(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+        hide();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colors::of(Tone::accent, palette()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+};
+
+// A labelled row of the options column: the label at the leading edge, the controls at
+// the trailing one.
+QWidget* formRow(const QString& label, const QList<QWidget*>& controls, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* title = new TextLabel(label, TextStyle::body, Tone::primary, row);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    for (QWidget* control : controls) {
+        control->setParent(row);
+        layout->addWidget(control);
+        if (control->accessibleName().isEmpty()) control->setAccessibleName(label);
+    }
+    return row;
+}
+
+// A switch row: the wrapping label at the leading edge, the box at the trailing one.
+QWidget* toggleRow(const QString& label, QCheckBox* box, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* title = new TextLabel(label, TextStyle::body, Tone::primary, row);
+    title->setWordWrap(true);
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(title, 1);
+    box->setParent(row);
+    box->setAccessibleName(label);
+    layout->addWidget(box, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return row;
+}
+
+QComboBox* picker(const QString& name, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+// Selects the entry whose data is `value` without telling anyone.
+void select(QComboBox* combo, int value) {
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findData(value));
+}
+
+}  // namespace
+
+QString CompressPage::savingBadge(qint64 originalBytes, qint64 outputBytes) {
+    if (originalBytes < 1) return {};
+    const double percent = (1.0 - static_cast<double>(outputBytes) / static_cast<double>(originalBytes)) * 100.0;
+    const auto whole = static_cast<qint64>(std::trunc(percent));
+    if (percent >= 0) return QStringLiteral("\u2212") + QString::number(whole) + QLatin1Char('%');
+    return QLatin1Char('+') + QString::number(-whole) + QLatin1Char('%');
+}
+
+QString CompressPage::qualityText(double quality) {
+    // A hair above the cut, so 0.57 (0.569999… in binary) reads 57 % as the slider shows.
+    return QString::number(static_cast<qint64>(std::trunc(quality * 100 + 1e-9))) + QLatin1Char('%');
+}
+
+bool CompressPage::canCompress(const CompressModel& model) {
+    if (model.isRunning()) return false;
+    for (const CompressJob& job : model.jobs()) {
+        if (job.isPending()) return true;
+    }
+    return false;
+}
+
+CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("compressPage"));
+    setAcceptDrops(true);
+
+    auto* panes = new QHBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+    panes->addWidget(filesPane(), 1);
+    panes->addWidget(new Divider(Qt::Vertical, this));
+    panes->addWidget(settingsColumn());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(panes, 1);
+    column->addWidget(bottomBar());
+
+    // Drops count anywhere on the page: the text fields pass them on instead of taking
+    // the file names as text.
+    for (QLineEdit* field : findChildren<QLineEdit*>()) field->setAcceptDrops(false);
+
+    connect(&model_, &CompressModel::jobsChanged, this, &CompressPage::refreshJobs);
+    connect(&model_, &CompressModel::optionsChanged, this, &CompressPage::refreshOptions);
+    connect(&model_, &CompressModel::runningChanged, this, &CompressPage::refreshRunning);
+    connect(&model_, &CompressModel::thumbnailChanged, this, [this](const QString& source) {
+        for (CompressJobRow* row : rows_) {
+            if (row->job().source == source) row->refreshThumbnail();
+        }
+    });
+    refreshJobs();
+    refreshOptions();
+    refreshRunning();
+}
+
+QWidget* CompressPage::filesPane() {
+    files_ = new QStackedWidget(this);
+
+    auto* zone = new DropZone(files_);
+    dropZone_ = zone;
+    dropZone_->setObjectName(QStringLiteral("dropZone"));
+    auto* symbol = new SymbolIcon(QStringLiteral("photo.on.rectangle.angled"), 44, Tone::secondary, zone);
+    auto* title = new TextLabel(tr("Drop Photos and Videos Here"), TextStyle::title3, Tone::primary, zone);
+    title->setTextStyle(TextStyle::title3, QFont::DemiBold);
+    title->setAlignment(Qt::AlignHCenter);
+    auto* message = new TextLabel(tr("Or use Compress from the Space Map, Find or Old Files. Copies are saved as "
+                                     "\u201cname-compressed\u201d; originals stay unless you choose otherwise."),
+                                  TextStyle::callout, Tone::secondary, zone);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignHCenter);
+    message->setMaximumWidth(380);
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* choose = new QPushButton(tr("Choose Files…"), zone);
+    choose->setObjectName(QStringLiteral("chooseFiles"));
+    choose->setMinimumHeight(choose->sizeHint().height() + 8);  // the large control size
+    choose->setFont(TypeScale::font(TextStyle::body));
+    connect(choose, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
+    auto* stack = new QVBoxLayout(zone);
+    stack->setContentsMargins(40, 40, 40, 40);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(message, 1);
+    messageRow->addStretch(0);
+    stack->addLayout(messageRow);
+    stack->addWidget(choose, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    files_->addWidget(dropZone_);
+
+    listHolder_ = new QWidget(files_);
+    auto* holderLayout = new QVBoxLayout(listHolder_);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(listHolder_);
+    scroll->setObjectName(QStringLiteral("jobList"));
+    scroll->setAccessibleName(tr("Jobs"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    rowsLayout_ = new QVBoxLayout(content);
+    rowsLayout_->setContentsMargins(10, 10, 10, 10);
+    rowsLayout_->setSpacing(0);
+    rowsLayout_->addStretch(1);
+    scroll->setWidget(content);
+    holderLayout->addWidget(scroll);
+    listOutline_ = new ListOutline(listHolder_);
+    files_->addWidget(listHolder_);
+    return files_;
+}
+
+QWidget* CompressPage::settingsColumn() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings"));
+    scroll->setFixedWidth(settingsWidth);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+
+    auto section = [&](const QString& title) {
+        column->addWidget(new GroupHeading(title, std::nullopt, content));
+        auto* card = new Card(12, content);
+        card->body()->setSpacing(10);
+        column->addWidget(card);
+        column->addSpacing(12);
+        return card->body();
+    };
+
+    // Photos.
+    QVBoxLayout* photos = section(tr("Photos"));
+    format_ = picker(QStringLiteral("format"), content);
+    for (ImageCompressor::Format format : model_.availableFormats()) {
+        format_->addItem(text(ImageCompressor::rawValue(format)), static_cast<int>(format));
+    }
+    photos->addWidget(formRow(tr("Format"), {format_}, content));
+    resize_ = picker(QStringLiteral("resize"), content);
+    for (ResizeChoice choice : allResizeChoices) resize_->addItem(text(rawValue(choice)), static_cast<int>(choice));
+    photos->addWidget(formRow(tr("Resize"), {resize_}, content));
+    customEdge_ = new QSpinBox(content);
+    customEdge_->setObjectName(QStringLiteral("customEdge"));
+    customEdge_->setRange(1, 1'000'000);
+    customEdge_->setGroupSeparatorShown(true);
+    customEdge_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    customEdge_->setAlignment(Qt::AlignRight);
+    customEdge_->setFixedWidth(70);
+    customEdgeRow_ = formRow(tr("Longest edge"), {customEdge_, new TextLabel(QStringLiteral("px"))}, content);
+    customEdgeRow_->setObjectName(QStringLiteral("customEdgeRow"));
+    photos->addWidget(customEdgeRow_);
+    useTargetSize_ = new QCheckBox(content);
+    useTargetSize_->setObjectName(QStringLiteral("useTargetSize"));
+    photos->addWidget(toggleRow(tr("Target size"), useTargetSize_, content));
+    targetMB_ = new DecimalField(2, content);
+    targetMB_->setObjectName(QStringLiteral("targetMB"));
+    targetMB_->setFixedWidth(60);
+    targetRow_ = formRow(tr("At most"), {targetMB_, new TextLabel(QStringLiteral("MB"))}, content);
+    targetRow_->setObjectName(QStringLiteral("targetRow"));
+    photos->addWidget(targetRow_);
+    quality_ = new QSlider(Qt::Horizontal, content);
+    quality_->setObjectName(QStringLiteral("quality"));
+    quality_->setRange(300, 950);  // thousandths: 0.3 … 0.95, fine enough to feel continuous
+    qualityText_ = new TextLabel(QString(), TextStyle::body, Tone::primary);
+    qualityText_->setObjectName(QStringLiteral("qualityText"));
+    qualityText_->setFixedWidth(36);
+    qualityText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    qualityRow_ = formRow(tr("Quality"), {quality_, qualityText_}, content);
+    qualityRow_->setObjectName(QStringLiteral("qualityRow"));
+    static_cast<QHBoxLayout*>(qualityRow_->layout())->setStretchFactor(quality_, 3);
+    photos->addWidget(qualityRow_);
+    pngNote_ = new TextLabel(tr("PNG is lossless, so only resizing makes it smaller."), TextStyle::caption,
+                             Tone::secondary, content);
+    pngNote_->setObjectName(QStringLiteral("pngNote"));
+    pngNote_->setWordWrap(true);
+    photos->addWidget(pngNote_);
+
+    // Videos.
+    QVBoxLayout* videos = section(tr("Videos"));
+    makeGIF_ = new QCheckBox(content);
+    makeGIF_->setObjectName(QStringLiteral("makeGIF"));
+    videos->addWidget(toggleRow(tr("Make a GIF instead"), makeGIF_, content));
+    codec_ = picker(QStringLiteral("codec"), content);
+    for (VideoCompressor::Codec codec : VideoCompressor::allCodecs) {
+        codec_->addItem(text(VideoCompressor::rawValue(codec)), static_cast<int>(codec));
+    }
+    videos->addWidget(formRow(tr("Codec"), {codec_}, content));
+    container_ = picker(QStringLiteral("container"), content);
+    for (VideoCompressor::Container container : VideoCompressor::allContainers) {
+        container_->addItem(text(VideoCompressor::rawValue(container)), static_cast<int>(container));
+    }
+    videos->addWidget(formRow(tr("File type"), {container_}, content));
+    resolution_ = picker(QStringLiteral("resolution"), content);
+    for (VideoCompressor::Resolution resolution : VideoCompressor::allResolutions) {
+        resolution_->addItem(text(VideoCompressor::rawValue(resolution)), static_cast<int>(resolution));
+    }
+    videos->addWidget(formRow(tr("Size"), {resolution_}, content));
+    useVideoTarget_ = new QCheckBox(content);
+    useVideoTarget_->setObjectName(QStringLiteral("useVideoTarget"));
+    videos->addWidget(toggleRow(tr("Target size"), useVideoTarget_, content));
+    videoTargetMB_ = new DecimalField(1, content);
+    videoTargetMB_->setObjectName(QStringLiteral("videoTargetMB"));
+    videoTargetMB_->setFixedWidth(60);
+    videoTargetRow_ = formRow(tr("At most"), {videoTargetMB_, new TextLabel(QStringLiteral("MB"))}, content);
+    videoTargetRow_->setObjectName(QStringLiteral("videoTargetRow"));
+    videos->addWidget(videoTargetRow_);
+
+    // Output.
+    QVBoxLayout* output = section(tr("Output"));
+    saveCopies_ = new QPushButton(content);
+    saveCopies_->setObjectName(QStringLiteral("saveCopies"));
+    auto* menu = new QMenu(saveCopies_);
+    menu->addAction(tr("Next to Originals"), this, [this] { model_.setOutputFolder(std::nullopt); });
+    menu->addAction(tr("Choose Folder…"), this, [this] { model_.chooseOutputFolder(); });
+    saveCopies_->setMenu(menu);
+    output->addWidget(formRow(tr("Save copies"), {saveCopies_}, content));
+    removeOriginals_ = new QCheckBox(content);
+    removeOriginals_->setObjectName(QStringLiteral("removeOriginals"));
+    output->addWidget(toggleRow(tr("Move originals to the Trash when the copy is smaller"), removeOriginals_, content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    // Every control writes to the model at once.
+    connect(format_, &QComboBox::activated, this,
+            [this] { model_.setFormat(static_cast<ImageCompressor::Format>(format_->currentData().toInt())); });
+    connect(resize_, &QComboBox::activated, this,
+            [this] { model_.setResize(static_cast<ResizeChoice>(resize_->currentData().toInt())); });
+    connect(customEdge_, &QSpinBox::valueChanged, this, [this](int value) { model_.setCustomEdge(value); });
+    connect(useTargetSize_, &QCheckBox::toggled, this, [this](bool on) { model_.setUseTargetSize(on); });
+    connect(targetMB_, &QDoubleSpinBox::valueChanged, this, [this](double value) { model_.setTargetMB(value); });
+    connect(quality_, &QSlider::valueChanged, this, [this](int value) { model_.setQuality(value / 1000.0); });
+    connect(makeGIF_, &QCheckBox::toggled, this, [this](bool on) { model_.setMakeGIF(on); });
+    connect(codec_, &QComboBox::activated, this,
+            [this] { model_.setCodec(static_cast<VideoCompressor::Codec>(codec_->currentData().toInt())); });
+    connect(container_, &QComboBox::activated, this, [this] {
+        model_.setContainer(static_cast<VideoCompressor::Container>(container_->currentData().toInt()));
+    });
+    connect(resolution_, &QComboBox::activated, this, [this] {
+        model_.setResolution(static_cast<VideoCompressor::Resolution>(resolution_->currentData().toInt()));
+    });
+    connect(useVideoTarget_, &QCheckBox::toggled, this, [this](bool on) { model_.setUseVideoTarget(on); });
+    connect(videoTargetMB_, &QDoubleSpinBox::valueChanged, this,
+            [this](double value) { model_.setVideoTargetMB(value); });
+    connect(removeOriginals_, &QCheckBox::toggled, this, [this](bool on) { model_.setRemoveOriginals(on); });
+    return scroll;
+}
+
+QWidget* CompressPage::bottomBar() {
+    auto* bar = new BottomBar(nullptr, this);
+    addFiles_ = new QPushButton(tr("Add Files…"), bar);
+    addFiles_->setObjectName(QStringLiteral("addFiles"));
+    addFiles_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    clearList_ = new QPushButton(tr("Clear List"), bar);
+    clearList_->setObjectName(QStringLiteral("clearList"));
+    runSpinner_ = new Spinner(16, bar);
+    runSpinner_->setObjectName(QStringLiteral("runSpinner"));
+    compress_ = new ProminentButton(tr("Compress"), bar);
+    compress_->setObjectName(QStringLiteral("compress"));
+    bar->row()->addWidget(addFiles_);
+    bar->row()->addWidget(clearList_);
+    bar->row()->addStretch(1);
+    bar->row()->addWidget(runSpinner_);
+    bar->row()->addWidget(compress_);
+
+    connect(addFiles_, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
+    connect(clearList_, &QPushButton::clicked, this, [this] { model_.clearJobs(); });
+    connect(compress_, &QPushButton::clicked, this, [this] { model_.run(); });
+    // "Compress" is the page's default button.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (compress_->isEnabled()) compress_->click();
+        });
+    }
+    return bar;
+}
+
+void CompressPage::refreshJobs() {
+    const QList<CompressJob>& jobs = model_.jobs();
+    files_->setCurrentWidget(jobs.isEmpty() ? dropZone_ : listHolder_);
+    // Jobs are only appended and changed in place between clears; anything else starts
+    // the rows afresh.
+    bool inPlace = rows_.size() <= static_cast<std::size_t>(jobs.size());
+    for (std::size_t i = 0; inPlace && i < rows_.size(); ++i) {
+        inPlace = rows_[i]->job().id == jobs[static_cast<qsizetype>(i)].id;
+    }
+    if (!inPlace) {
+        rebuildRows();
+    } else {
+        for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setJob(jobs[static_cast<qsizetype>(i)]);
+        for (qsizetype i = static_cast<qsizetype>(rows_.size()); i < jobs.size(); ++i) {
+            auto* row = new CompressJobRow(model_, jobs[i], i % 2 == 1, rowsLayout_->parentWidget());
+            rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
+            rows_.push_back(row);
+        }
+    }
+    refreshRunning();
+}
+
+void CompressPage::rebuildRows() {
+    for (CompressJobRow* row : rows_) {
+        rowsLayout_->removeWidget(row);
+        delete row;
+    }
+    rows_.clear();
+    const QList<CompressJob>& jobs = model_.jobs();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        auto* row = new CompressJobRow(model_, jobs[i], i % 2 == 1, rowsLayout_->parentWidget());
+        rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
+        rows_.push_back(row);
+    }
+}
+
+void CompressPage::refreshOptions() {
+    const bool lossy = ImageCompressor::isLossy(model_.format());
+    select(format_, static_cast<int>(model_.format()));
+    select(resize_, static_cast<int>(model_.resize()));
+    // A field is only set when it shows another value, so typing is never interrupted.
+    if (customEdge_->value() != model_.customEdge()) {
+        const QSignalBlocker quiet(customEdge_);
+        customEdge_->setValue(model_.customEdge());
+    }
+    customEdgeRow_->setVisible(model_.resize() == ResizeChoice::custom);
+    {
+        const QSignalBlocker quiet(useTargetSize_);
+        useTargetSize_->setChecked(model_.useTargetSize());
+    }
+    useTargetSize_->setEnabled(lossy);
+    if (targetMB_->value() != model_.targetMB()) {
+        const QSignalBlocker quiet(targetMB_);
+        targetMB_->setValue(model_.targetMB());
+    }
+    const int sliderValue = static_cast<int>(std::lround(model_.quality() * 1000));
+    if (quality_->value() != sliderValue) {
+        const QSignalBlocker quiet(quality_);
+        quality_->setValue(sliderValue);
+    }
+    qualityText_->setFullText(qualityText(model_.quality()));
+    targetRow_->setVisible(lossy && model_.useTargetSize());
+    qualityRow_->setVisible(lossy && !model_.useTargetSize());
+    pngNote_->setVisible(!lossy);
+
+    const bool gif = model_.makeGIF();
+    {
+        const QSignalBlocker quiet(makeGIF_);
+        makeGIF_->setChecked(gif);
+    }
+    select(codec_, static_cast<int>(model_.codec()));
+    select(container_, static_cast<int>(model_.container()));
+    select(resolution_, static_cast<int>(model_.resolution()));
+    codec_->setEnabled(!gif);
+    container_->setEnabled(!gif);
+    resolution_->setEnabled(!gif && !model_.useVideoTarget());
+    {
+        const QSignalBlocker quiet(useVideoTarget_);
+        useVideoTarget_->setChecked(model_.useVideoTarget());
+    }
+    useVideoTarget_->setEnabled(!gif);
+    if (videoTargetMB_->value() != model_.videoTargetMB()) {
+        const QSignalBlocker quiet(videoTargetMB_);
+        videoTargetMB_->setValue(model_.videoTargetMB());
+    }
+    videoTargetRow_->setVisible(model_.useVideoTarget() && !gif);
+
+    const std::optional<QString>& folder = model_.outputFolder();
+    QString title = tr("Next to Originals");
+    if (folder) {
+        title = QFileInfo(*folder).fileName();
+        if (title.isEmpty()) title = *folder;  // the root folder has no name of its own
+    }
+    saveCopies_->setText(title);
+    saveCopies_->setToolTip(folder.value_or(QString()));
+    {
+        const QSignalBlocker quiet(removeOriginals_);
+        removeOriginals_->setChecked(model_.removeOriginals());
+    }
+}
+
+void CompressPage::refreshRunning() {
+    const bool running = model_.isRunning();
+    runSpinner_->setVisible(running);
+    clearList_->setEnabled(!running && !model_.jobs().isEmpty());
+    compress_->setEnabled(canCompress(model_));
+}
+
+void CompressPage::setDropTarget(bool on) {
+    if (isDropTarget_ == on) return;
+    isDropTarget_ = on;
+    static_cast<DropZone*>(dropZone_)->setHighlighted(on);
+    listOutline_->setVisible(on);
+    if (on) listOutline_->raise();
+}
+
+void CompressPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    setDropTarget(true);
+}
+
+void CompressPage::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CompressPage::dragLeaveEvent(QDragLeaveEvent*) {
+    setDropTarget(false);
+}
+
+void CompressPage::dropEvent(QDropEvent* event) {
+    setDropTarget(false);
+    // Each file joins the list by itself, after the drop has been answered.
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        QMetaObject::invokeMethod(
+            this,
+            [model = QPointer<CompressModel>(&model_), path] {
+                if (model) model->add({path});
+            },
+            Qt::QueuedConnection);
+    }
+    event->acceptProposedAction();
+}
+
+}  // namespace korvane
