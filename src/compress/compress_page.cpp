@@ -125,38 +125,44 @@ protected:
     }
 };
 
-// A labelled row of the options column: the label at the leading edge, the controls at
-// the trailing one.
-QWidget* formRow(const QString& label, const QList<QWidget*>& controls, QWidget* parent) {
+// A row of the options column with its label at the leading edge.
+struct LabelledRow {
+    QWidget* row;
+    QHBoxLayout* layout;
+    TextLabel* title;
+};
+
+LabelledRow labelledRow(const QString& label, int spacing, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* title = new TextLabel(label, TextStyle::body, Tone::primary, row);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    for (QWidget* control : controls) {
-        control->setParent(row);
-        layout->addWidget(control);
-        if (control->accessibleName().isEmpty()) control->setAccessibleName(label);
-    }
-    return row;
+    layout->setSpacing(spacing);
+    return {row, layout, new TextLabel(label, TextStyle::body, Tone::primary, row)};
 }
 
-// A switch row: the wrapping label at the leading edge, the box at the trailing one.
+// The controls at the trailing end of a labelled row.
+QWidget* formRow(const QString& label, const QList<QWidget*>& controls, QWidget* parent) {
+    LabelledRow made = labelledRow(label, 6, parent);
+    made.layout->addWidget(made.title);
+    made.layout->addStretch(1);
+    for (QWidget* control : controls) {
+        control->setParent(made.row);
+        made.layout->addWidget(control);
+        if (control->accessibleName().isEmpty()) control->setAccessibleName(label);
+    }
+    return made.row;
+}
+
+// A switch row: the label wraps, the box sits at the trailing end.
 QWidget* toggleRow(const QString& label, QCheckBox* box, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* title = new TextLabel(label, TextStyle::body, Tone::primary, row);
-    title->setWordWrap(true);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(title, 1);
-    box->setParent(row);
+    LabelledRow made = labelledRow(label, 10, parent);
+    made.title->setWordWrap(true);
+    made.title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    made.layout->addWidget(made.title, 1);
+    box->setParent(made.row);
     box->setAccessibleName(label);
-    layout->addWidget(box, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return row;
+    made.layout->addWidget(box, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return made.row;
 }
 
 QComboBox* picker(const QString& name, QWidget* parent) {
@@ -244,8 +250,8 @@ QWidget* CompressPage::filesPane() {
                                   TextStyle::callout, Tone::secondary, zone);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    message->setMaximumWidth(380);
-    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A fixed width gives the wrapped lines their height; the pane is always wider.
+    message->setFixedWidth(380);
     auto* choose = new QPushButton(tr("Choose Files…"), zone);
     choose->setObjectName(QStringLiteral("chooseFiles"));
     choose->setMinimumHeight(choose->sizeHint().height() + 8);  // the large control size
@@ -257,11 +263,7 @@ QWidget* CompressPage::filesPane() {
     stack->addStretch(1);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    auto* messageRow = new QHBoxLayout;
-    messageRow->addStretch(0);
-    messageRow->addWidget(message, 1);
-    messageRow->addStretch(0);
-    stack->addLayout(messageRow);
+    stack->addWidget(message, 0, Qt::AlignHCenter);
     stack->addWidget(choose, 0, Qt::AlignHCenter);
     stack->addStretch(1);
     files_->addWidget(dropZone_);
@@ -283,6 +285,7 @@ QWidget* CompressPage::filesPane() {
     scroll->setWidget(content);
     holderLayout->addWidget(scroll);
     listOutline_ = new ListOutline(listHolder_);
+    listOutline_->setObjectName(QStringLiteral("listOutline"));
     files_->addWidget(listHolder_);
     return files_;
 }
@@ -308,16 +311,34 @@ QWidget* CompressPage::settingsColumn() {
         return card->body();
     };
 
+    auto toggle = [&](QVBoxLayout* into, const char* name, const QString& label) {
+        auto* box = new QCheckBox(content);
+        box->setObjectName(QString::fromLatin1(name));
+        into->addWidget(toggleRow(label, box, content));
+        return box;
+    };
+    // "At most … MB": a decimal field 60 wide with up to `decimals` fraction digits.
+    auto megabytes = [&](QVBoxLayout* into, const char* name, int decimals, QDoubleSpinBox*& field) {
+        field = new DecimalField(decimals, content);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setFixedWidth(60);
+        QWidget* row = formRow(tr("At most"), {field, new TextLabel(QStringLiteral("MB"))}, content);
+        row->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("MB"), QStringLiteral("Row")));
+        into->addWidget(row);
+        return row;
+    };
+    // A picker of every value, labelled by its raw value.
+    auto choices = [&](QVBoxLayout* into, const char* name, const QString& label, const auto& values) {
+        QComboBox* combo = picker(QString::fromLatin1(name), content);
+        for (auto value : values) combo->addItem(text(rawValue(value)), static_cast<int>(value));
+        into->addWidget(formRow(label, {combo}, content));
+        return combo;
+    };
+
     // Photos.
     QVBoxLayout* photos = section(tr("Photos"));
-    format_ = picker(QStringLiteral("format"), content);
-    for (ImageCompressor::Format format : model_.availableFormats()) {
-        format_->addItem(text(ImageCompressor::rawValue(format)), static_cast<int>(format));
-    }
-    photos->addWidget(formRow(tr("Format"), {format_}, content));
-    resize_ = picker(QStringLiteral("resize"), content);
-    for (ResizeChoice choice : allResizeChoices) resize_->addItem(text(rawValue(choice)), static_cast<int>(choice));
-    photos->addWidget(formRow(tr("Resize"), {resize_}, content));
+    format_ = choices(photos, "format", tr("Format"), model_.availableFormats());
+    resize_ = choices(photos, "resize", tr("Resize"), allResizeChoices);
     customEdge_ = new QSpinBox(content);
     customEdge_->setObjectName(QStringLiteral("customEdge"));
     customEdge_->setRange(1, 1'000'000);
@@ -328,15 +349,8 @@ QWidget* CompressPage::settingsColumn() {
     customEdgeRow_ = formRow(tr("Longest edge"), {customEdge_, new TextLabel(QStringLiteral("px"))}, content);
     customEdgeRow_->setObjectName(QStringLiteral("customEdgeRow"));
     photos->addWidget(customEdgeRow_);
-    useTargetSize_ = new QCheckBox(content);
-    useTargetSize_->setObjectName(QStringLiteral("useTargetSize"));
-    photos->addWidget(toggleRow(tr("Target size"), useTargetSize_, content));
-    targetMB_ = new DecimalField(2, content);
-    targetMB_->setObjectName(QStringLiteral("targetMB"));
-    targetMB_->setFixedWidth(60);
-    targetRow_ = formRow(tr("At most"), {targetMB_, new TextLabel(QStringLiteral("MB"))}, content);
-    targetRow_->setObjectName(QStringLiteral("targetRow"));
-    photos->addWidget(targetRow_);
+    useTargetSize_ = toggle(photos, "useTargetSize", tr("Target size"));
+    targetRow_ = megabytes(photos, "targetMB", 2, targetMB_);
     quality_ = new QSlider(Qt::Horizontal, content);
     quality_->setObjectName(QStringLiteral("quality"));
     quality_->setRange(300, 950);  // thousandths: 0.3 … 0.95, fine enough to feel continuous
@@ -356,33 +370,12 @@ QWidget* CompressPage::settingsColumn() {
 
     // Videos.
     QVBoxLayout* videos = section(tr("Videos"));
-    makeGIF_ = new QCheckBox(content);
-    makeGIF_->setObjectName(QStringLiteral("makeGIF"));
-    videos->addWidget(toggleRow(tr("Make a GIF instead"), makeGIF_, content));
-    codec_ = picker(QStringLiteral("codec"), content);
-    for (VideoCompressor::Codec codec : VideoCompressor::allCodecs) {
-        codec_->addItem(text(VideoCompressor::rawValue(codec)), static_cast<int>(codec));
-    }
-    videos->addWidget(formRow(tr("Codec"), {codec_}, content));
-    container_ = picker(QStringLiteral("container"), content);
-    for (VideoCompressor::Container container : VideoCompressor::allContainers) {
-        container_->addItem(text(VideoCompressor::rawValue(container)), static_cast<int>(container));
-    }
-    videos->addWidget(formRow(tr("File type"), {container_}, content));
-    resolution_ = picker(QStringLiteral("resolution"), content);
-    for (VideoCompressor::Resolution resolution : VideoCompressor::allResolutions) {
-        resolution_->addItem(text(VideoCompressor::rawValue(resolution)), static_cast<int>(resolution));
-    }
-    videos->addWidget(formRow(tr("Size"), {resolution_}, content));
-    useVideoTarget_ = new QCheckBox(content);
-    useVideoTarget_->setObjectName(QStringLiteral("useVideoTarget"));
-    videos->addWidget(toggleRow(tr("Target size"), useVideoTarget_, content));
-    videoTargetMB_ = new DecimalField(1, content);
-    videoTargetMB_->setObjectName(QStringLiteral("videoTargetMB"));
-    videoTargetMB_->setFixedWidth(60);
-    videoTargetRow_ = formRow(tr("At most"), {videoTargetMB_, new TextLabel(QStringLiteral("MB"))}, content);
-    videoTargetRow_->setObjectName(QStringLiteral("videoTargetRow"));
-    videos->addWidget(videoTargetRow_);
+    makeGIF_ = toggle(videos, "makeGIF", tr("Make a GIF instead"));
+    codec_ = choices(videos, "codec", tr("Codec"), VideoCompressor::allCodecs);
+    container_ = choices(videos, "container", tr("File type"), VideoCompressor::allContainers);
+    resolution_ = choices(videos, "resolution", tr("Size"), VideoCompressor::allResolutions);
+    useVideoTarget_ = toggle(videos, "useVideoTarget", tr("Target size"));
+    videoTargetRow_ = megabytes(videos, "videoTargetMB", 1, videoTargetMB_);
 
     // Output.
     QVBoxLayout* output = section(tr("Output"));
@@ -393,9 +386,7 @@ QWidget* CompressPage::settingsColumn() {
     menu->addAction(tr("Choose Folder…"), this, [this] { model_.chooseOutputFolder(); });
     saveCopies_->setMenu(menu);
     output->addWidget(formRow(tr("Save copies"), {saveCopies_}, content));
-    removeOriginals_ = new QCheckBox(content);
-    removeOriginals_->setObjectName(QStringLiteral("removeOriginals"));
-    output->addWidget(toggleRow(tr("Move originals to the Trash when the copy is smaller"), removeOriginals_, content));
+    removeOriginals_ = toggle(output, "removeOriginals", tr("Move originals to the Trash when the copy is smaller"));
     column->addStretch(1);
     scroll->setWidget(content);
 

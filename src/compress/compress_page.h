@@ -7,7 +7,7 @@
 // one by one. Every control writes to the model at once; the page keeps nothing but the
 // drop highlight, so the list and the options survive leaving the page.
 //
-// Object names: "dropZone", "jobList", "chooseFiles", "addFiles", "clearList", "compress",
+// Object names: "dropZone", "jobList", "listOutline", "chooseFiles", "addFiles", "clearList", "compress",
 // "runSpinner", "format", "resize", "customEdge", "customEdgeRow", "useTargetSize",
 // "targetMB", "targetRow", "quality", "qualityRow", "qualityText", "pngNote", "makeGIF",
 // "codec", "container", "resolution", "useVideoTarget", "videoTargetMB",

@@ -99,6 +99,18 @@ protected:
     void TearDown() override { page.reset(); }
 
     QPushButton& button(const char* name) { return *child<QPushButton>(*page, name); }
+    // Replaces a field's text by typing, as a user would.
+    void type(const char* field, const QString& text) {
+        auto* edit = child<QWidget>(*page, field)->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Picks the entry at `index` of a picker, as a user would.
+    void choose(const char* picker, int index) {
+        auto* combo = child<QComboBox>(*page, picker);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
     bool shows(const char* name) { return child<QWidget>(*page, name)->isVisibleTo(page.get()); }
 
     TempTree tree;
@@ -137,6 +149,13 @@ TEST_F(CompressPageTest, AnEmptyListOffersTheDropZoneAndDropsQueueMediaOnly) {
     EXPECT_EQ(statusText(*page->rows()[0]), q(ByteFormat::longText(model.jobs()[0].originalBytes)));
     EXPECT_TRUE(button("clearList").isEnabled());
     EXPECT_TRUE(button("compress").isEnabled());
+
+    // Over a list, the list gets the outline instead.
+    EXPECT_FALSE(shows("listOutline"));
+    EXPECT_TRUE(dragOver(*page, {QUrl::fromLocalFile(q(photo))}));
+    EXPECT_TRUE(shows("listOutline"));
+    QCoreApplication::sendEvent(page.get(), &leave);
+    EXPECT_FALSE(shows("listOutline"));
 
     // The same file again adds nothing; Clear List brings the zone back.
     EXPECT_TRUE(drop(*page, {QUrl::fromLocalFile(q(photo))}));
@@ -288,17 +307,14 @@ TEST_F(CompressPageTest, PhotoControlsWriteTheModelAndShowTheirRows) {
     EXPECT_TRUE(model.useTargetSize());
     EXPECT_TRUE(shows("targetRow"));
     EXPECT_FALSE(shows("qualityRow"));
-    auto* target = child<QDoubleSpinBox>(*page, "targetMB");
-    EXPECT_EQ(target->text(), QStringLiteral("1"));
-    target->findChild<QLineEdit*>()->selectAll();
-    QTest::keyClicks(target->findChild<QLineEdit*>(), QStringLiteral("2.5"));
+    EXPECT_EQ(child<QDoubleSpinBox>(*page, "targetMB")->text(), QStringLiteral("1"));
+    type("targetMB", QStringLiteral("2.5"));
     EXPECT_DOUBLE_EQ(model.targetMB(), 2.5);
 
     // PNG: the toggle is off limits and the note replaces "At most" though it stays on.
     const int png = format->findData(static_cast<int>(ImageCompressor::Format::png));
     ASSERT_GE(png, 0);
-    format->setCurrentIndex(png);
-    emit format->activated(png);
+    choose("format", png);
     EXPECT_EQ(model.format(), ImageCompressor::Format::png);
     EXPECT_FALSE(child<QCheckBox>(*page, "useTargetSize")->isEnabled());
     EXPECT_TRUE(model.useTargetSize());
@@ -314,17 +330,13 @@ TEST_F(CompressPageTest, PhotoControlsWriteTheModelAndShowTheirRows) {
                                    QStringLiteral("720p"), QStringLiteral("50%"), QStringLiteral("25%"),
                                    QStringLiteral("Longest side\u2026")}));
     EXPECT_FALSE(shows("customEdgeRow"));
-    resize->setCurrentIndex(6);
-    emit resize->activated(6);
+    choose("resize", 6);
     EXPECT_EQ(model.resize(), ResizeChoice::custom);
     EXPECT_TRUE(shows("customEdgeRow"));
-    auto* edge = child<QSpinBox>(*page, "customEdge");
-    EXPECT_EQ(edge->value(), 2000);
-    edge->findChild<QLineEdit*>()->selectAll();
-    QTest::keyClicks(edge->findChild<QLineEdit*>(), QStringLiteral("640"));
+    EXPECT_EQ(child<QSpinBox>(*page, "customEdge")->value(), 2000);
+    type("customEdge", QStringLiteral("640"));
     EXPECT_EQ(model.customEdge(), 640);
-    resize->setCurrentIndex(4);
-    emit resize->activated(4);
+    choose("resize", 4);
     EXPECT_EQ(model.resize(), ResizeChoice::half);
     EXPECT_FALSE(shows("customEdgeRow"));
 }
@@ -334,17 +346,12 @@ TEST_F(CompressPageTest, VideoAndOutputControlsWriteTheModel) {
     auto* codec = child<QComboBox>(*page, "codec");
     EXPECT_EQ(codec->itemText(0), QStringLiteral("HEVC"));
     EXPECT_EQ(codec->itemText(1), QStringLiteral("H.264"));
-    codec->setCurrentIndex(1);
-    emit codec->activated(1);
+    choose("codec", 1);
     EXPECT_EQ(model.codec(), VideoCompressor::Codec::h264);
-    auto* container = child<QComboBox>(*page, "container");
-    container->setCurrentIndex(1);
-    emit container->activated(1);
+    choose("container", 1);
     EXPECT_EQ(model.container(), VideoCompressor::Container::mp4);
-    auto* resolution = child<QComboBox>(*page, "resolution");
-    EXPECT_EQ(resolution->count(), 4);
-    resolution->setCurrentIndex(3);
-    emit resolution->activated(3);
+    EXPECT_EQ(child<QComboBox>(*page, "resolution")->count(), 4);
+    choose("resolution", 3);
     EXPECT_EQ(model.resolution(), VideoCompressor::Resolution::p720);
 
     // The video target disables "Size" and shows its field.
@@ -353,10 +360,8 @@ TEST_F(CompressPageTest, VideoAndOutputControlsWriteTheModel) {
     EXPECT_TRUE(model.useVideoTarget());
     EXPECT_FALSE(enabled("resolution"));
     EXPECT_TRUE(shows("videoTargetRow"));
-    auto* videoTarget = child<QDoubleSpinBox>(*page, "videoTargetMB");
-    EXPECT_EQ(videoTarget->text(), QStringLiteral("25"));
-    videoTarget->findChild<QLineEdit*>()->selectAll();
-    QTest::keyClicks(videoTarget->findChild<QLineEdit*>(), QStringLiteral("7.5"));
+    EXPECT_EQ(child<QDoubleSpinBox>(*page, "videoTargetMB")->text(), QStringLiteral("25"));
+    type("videoTargetMB", QStringLiteral("7.5"));
     EXPECT_DOUBLE_EQ(model.videoTargetMB(), 7.5);
 
     // A GIF uses none of the video settings: all off, the field hidden though the target stays on.
