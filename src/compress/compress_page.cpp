@@ -250,8 +250,10 @@ QWidget* CompressPage::filesPane() {
                                   TextStyle::callout, Tone::secondary, zone);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    // A fixed width gives the wrapped lines their height; the pane is always wider.
+    // Centred in a column, a wrapped label only gets the height of its lines when its
+    // width is fixed; the pane is always wider.
     message->setFixedWidth(380);
+    message->setFixedHeight(message->heightForWidth(380));
     auto* choose = new QPushButton(tr("Choose Files…"), zone);
     choose->setObjectName(QStringLiteral("chooseFiles"));
     choose->setMinimumHeight(choose->sizeHint().height() + 8);  // the large control size
