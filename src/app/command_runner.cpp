@@ -76,10 +76,8 @@ std::shared_ptr<const DiskIndex> loadHomeIndex() {
 Measured measuredCategories(const std::shared_ptr<const DiskIndex>& index, const std::string& home) {
     const auto projects = ProjectScanner::artifacts(ProjectScanner::defaultRoots(home), projectDepth);
     std::vector<std::string> installers;
-    for (const auto& folder : DownloadsScanner::downloadsFolders(home)) {
-        for (const auto& download : DownloadsScanner::oldInstallers(folder, oldInstallerDays, Date::now())) {
-            installers.push_back(download.url);
-        }
+    for (const auto& download : DownloadsScanner::oldInstallersOfHome(home, oldInstallerDays, Date::now())) {
+        installers.push_back(download.url);
     }
     const Cleaner measurer(PathGuard(home, {}));
     const bool hasDocker = Shell::has("docker");

@@ -42,4 +42,12 @@ std::vector<std::string> downloadsFolders(const std::string& home) {
     return HomeLayout::places(home, "Downloads");
 }
 
+std::vector<OldDownload> oldInstallersOfHome(const std::string& home, int olderThanDays, Date now) {
+    std::vector<OldDownload> found;
+    for (const auto& folder : downloadsFolders(home)) {
+        for (auto& download : oldInstallers(folder, olderThanDays, now)) found.push_back(std::move(download));
+    }
+    return found;
+}
+
 }  // namespace korvane::DownloadsScanner

@@ -24,4 +24,7 @@ std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanD
 // when user-dirs.dirs names another one (missing folders included; they list nothing).
 std::vector<std::string> downloadsFolders(const std::string& home);
 
+// oldInstallers of every Downloads folder of the home, folder by folder.
+std::vector<OldDownload> oldInstallersOfHome(const std::string& home, int olderThanDays = 30, Date now = Date::now());
+
 }  // namespace korvane::DownloadsScanner

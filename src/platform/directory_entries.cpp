@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/long_path.h"
+
 namespace korvane {
 
 namespace {
@@ -50,8 +52,10 @@ std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
 
 }  // namespace
 
+// Folders of any path length: the path is walked a piece at a time where one call
+// cannot name it.
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
-    return listOpened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return listOpened(openAnyLength(folder, O_RDONLY | O_DIRECTORY));
 }
 
 std::optional<std::vector<DirectoryEntry>> listDirectory(int folder) {

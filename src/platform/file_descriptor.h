@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/long_path.h"
+
 namespace korvane {
 
 class FileDescriptor {
@@ -50,7 +52,7 @@ private:
 // opened or is not a regular file. O_NONBLOCK keeps a fifo that took a file's place from
 // blocking the open; reads of regular files ignore it.
 inline FileDescriptor openRegularFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = openAnyLength(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);

@@ -75,7 +75,7 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return test::run(
             argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(), "XDG_RUNTIME_DIR=" + runtime.path(),
-                   "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
+                   "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
                    "XDG_DATA_HOME=", "XDG_STATE_HOME="});
     }
 
@@ -97,9 +97,13 @@ protected:
 
 const std::string usageText = std::string(CommandRunner::usage) + "\n";
 
-TEST_F(CommandLineRun, HelpAndUnknownWordsPrintTheUsage) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}, {}, {"-h"}, {"Report"}}) {
+TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}}) {
         expectRun(arguments, 0, usageText);
+    }
+    // Anything that is not a command starts the tray app, which needs a display.
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"-h"}, {"Report"}}) {
+        expectRun(arguments, 1, "Korvane needs a desktop session; see `korvane help` for the command line.\n");
     }
     EXPECT_FALSE(test::exists(dataFolder()));
 }
