@@ -7,10 +7,10 @@
 
 #include "cleanup/docker_images.h"
 #include "cleanup/project_scanner.h"
-#include "cleanup/shell.h"
 #include "cleanup/simulators.h"
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
+#include "platform/directory_entries.h"
 #include "platform/path_parts.h"
 
 namespace korvane {
@@ -57,6 +57,15 @@ std::vector<IdleProject> findIdleProjects(const std::vector<std::string>& roots,
     return DeveloperScan::idleProjects(artifacts, cutoff, [&](const std::string& path) { return byPath[path]; });
 }
 
+// git keeps a record folder per linked worktree in the repository's ".git/worktrees";
+// without one, git would list the main checkout alone, which the page never shows. Asking
+// git only where such records exist spares one git process per plain repository, and
+// a developer's disk holds hundreds of those.
+bool mayHaveLinkedWorktrees(const std::string& repository) {
+    const auto records = listDirectory(repository + "/.git/worktrees");
+    return records && !records->empty();
+}
+
 struct WorktreeFindings {
     std::vector<RepositoryWorktrees> repositories;
     std::map<std::string, std::int64_t> sizes;
@@ -67,7 +76,9 @@ struct WorktreeFindings {
 WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const DeveloperScan::Input& input) {
     const std::vector<std::string> found = DevTools::findRepositories(roots, 4);
     std::vector<std::vector<Worktree>> listed(found.size());
-    forEachConcurrently(found.size(), [&](std::size_t i) { listed[i] = DevTools::worktrees(found[i]); });
+    forEachConcurrently(found.size(), [&](std::size_t i) {
+        if (mayHaveLinkedWorktrees(found[i])) listed[i] = DevTools::worktrees(found[i]);
+    });
 
     WorktreeFindings findings;
     std::vector<const Worktree*> extras;

@@ -205,7 +205,9 @@ QWidget* WorktreesView::worktreeRow(const Worktree& worktree, const std::string&
     auto* title = label(name, TextStyle::body);
     title->setObjectName(QStringLiteral("name"));
     title->setElideMiddle(true);
-    nameLine->addWidget(title, 0, Qt::AlignVCenter);
+    // Its full width when there is room, so the marks stand right after the name.
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    nameLine->addWidget(title);
     if (worktree.isPrunable) {
         auto* missing = label(QStringLiteral("folder missing"), TextStyle::caption, Tone::warning);
         missing->setObjectName(QStringLiteral("folderMissing"));

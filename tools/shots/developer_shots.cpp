@@ -3,6 +3,7 @@
 // fixture home; no tool runs.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ Date daysAgo(double days) {
 }
 
 IdleProject project(const QString& relative, double days, std::vector<std::pair<QString, std::int64_t>> folders) {
+    // Real folders, so each row gets the folder icon the desktop gives it.
+    QDir().mkpath(FixtureHome::shared().file(relative));
     IdleProject idle{at(relative), daysAgo(days), {}};
     for (const auto& [name, bytes] : folders) idle.buildFolders.push_back({at(relative + "/" + name), bytes, true});
     return idle;

@@ -1,10 +1,10 @@
 // Times the developer page's scan against the project scanner alone, on a home whose
-// code folders hold a large projects tree (see developer_model.sh): the scanner's walk,
+// code folders hold a large projects tree (see developer_scan.sh): the scanner's walk,
 // then the whole scan as the developer model runs it with the explorer's index of the
 // home (build folders sized from the index), and once without an index (every idle
 // build folder walked). Prints each figure's median over the rounds, in milliseconds.
 //
-// Usage: korvane-developer-model HOME [ROUNDS]
+// Usage: korvane-developer-scan HOME [ROUNDS]
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/docker_images.h"
 #include "cleanup/project_scanner.h"
+#include "cleanup/simulators.h"
+#include "cleanup/worktrees.h"
 #include "developer/developer_scan.h"
 #include "index/disk_index.h"
 
@@ -35,7 +38,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("Usage: korvane-developer-model HOME [ROUNDS]\n", stderr);
+        std::fputs("Usage: korvane-developer-scan HOME [ROUNDS]\n", stderr);
         return 2;
     }
     using namespace korvane;
@@ -60,6 +63,21 @@ int main(int argc, char** argv) {
         scanner.push_back(milliseconds([&] { artifacts = ProjectScanner::artifacts(roots).size(); }));
         scan.push_back(milliseconds([&] { result = DeveloperScan::run(input); }));
     }
+    std::vector<double> docker;
+    std::vector<double> simulators;
+    for (int round = 0; round < rounds; ++round) {
+        docker.push_back(milliseconds([] { DevTools::dockerImages(); }));
+        simulators.push_back(milliseconds([] { DevTools::simulators(); }));
+    }
+    std::vector<double> repositories;
+    std::vector<double> sizes;
+    const auto found = ProjectScanner::artifacts(roots);
+    for (int round = 0; round < rounds; ++round) {
+        repositories.push_back(milliseconds([&] { DevTools::findRepositories(roots, 4); }));
+        sizes.push_back(milliseconds([&] {
+            for (const auto& artifact : found) DeveloperScan::measure(artifact.url, index.get());
+        }));
+    }
     input.index = nullptr;
     const double walked = milliseconds([&] { DeveloperScan::run(input); });
 
@@ -68,6 +86,10 @@ int main(int argc, char** argv) {
     std::printf("project scanner alone:        %8.1f ms (median of %d)\n", median(scanner), rounds);
     std::printf("developer scan, with index:   %8.1f ms (median of %d), ratio %.2f\n", median(scan), rounds,
                 median(scan) / median(scanner));
+    std::printf("  of which docker's listing:  %8.1f ms (median of %d, run alone)\n", median(docker), rounds);
+    std::printf("  of which simulator listing: %8.1f ms (median of %d, run alone)\n", median(simulators), rounds);
+    std::printf("  of which repository walk:   %8.1f ms (median of %d, run alone)\n", median(repositories), rounds);
+    std::printf("  of which sizes from index:  %8.1f ms (median of %d, run alone)\n", median(sizes), rounds);
     std::printf("developer scan, no index:     %8.1f ms (one run)\n", walked);
     return 0;
 }
