@@ -31,6 +31,15 @@ TextLabel* DeveloperParts::label(const QString& text, TextStyle style, Tone tone
     return new TextLabel(text, style, tone);
 }
 
+QString DeveloperParts::text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+DeveloperParts::TickState DeveloperParts::tickState(std::size_t ticked, std::size_t total) {
+    if (ticked == 0) return TickState::none;
+    return ticked == total ? TickState::all : TickState::some;
+}
+
 QHBoxLayout* DeveloperParts::row(QWidget* owner, int spacing) {
     auto* line = new QHBoxLayout(owner);
     line->setContentsMargins(0, 0, 0, 0);

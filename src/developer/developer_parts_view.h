@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ui/colors.h"
 #include "ui/type_scale.h"
@@ -26,11 +27,13 @@ QWidget* title(const QString& symbol, const QString& text);
 // ByteFormat's text of the bytes, secondary (digits of the kit's fonts line up).
 TextLabel* size(std::int64_t bytes, TextStyle style = TextStyle::body);
 TextLabel* label(const QString& text, TextStyle style, Tone tone = Tone::primary);
+QString text(const std::string& value);
 // A horizontal row without margins, centred vertically, `spacing` apart.
 QHBoxLayout* row(QWidget* owner, int spacing);
 
 // How many of a list are ticked.
 enum class TickState { none, some, all };
+TickState tickState(std::size_t ticked, std::size_t total);
 // The box that ticks or unticks a whole list, showing whether none, some or all are.
 // `onPress` decides what a press does; the box itself never changes.
 CheckRow* tickAllBox(TickState state, const QString& toolTip, std::function<void()> onPress);

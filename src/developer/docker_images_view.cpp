@@ -19,10 +19,7 @@ namespace korvane {
 namespace {
 
 using DeveloperParts::label;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using DeveloperParts::text;
 
 }  // namespace
 

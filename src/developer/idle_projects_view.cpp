@@ -22,10 +22,7 @@ namespace korvane {
 namespace {
 
 using DeveloperParts::label;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using DeveloperParts::text;
 
 }  // namespace
 
@@ -80,9 +77,7 @@ QWidget* IdleProjectsView::header() {
     if (!shown.empty()) {
         const std::size_t ticked = tickedProjects(page_).size();
         const bool all = ticked == shown.size();
-        const auto state = all           ? DeveloperParts::TickState::all
-                           : ticked == 0 ? DeveloperParts::TickState::none
-                                         : DeveloperParts::TickState::some;
+        const auto state = DeveloperParts::tickState(ticked, shown.size());
         line->addWidget(
             DeveloperParts::tickAllBox(state, all ? QStringLiteral("Untick all") : QStringLiteral("Tick all"),
                                        [this, all] {

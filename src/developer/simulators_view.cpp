@@ -17,10 +17,7 @@ namespace korvane {
 namespace {
 
 using DeveloperParts::label;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using DeveloperParts::text;
 
 std::int64_t sizeOf(const DeveloperModel& model, const std::string& udid) {
     auto size = model.simulatorSizes().find(udid);

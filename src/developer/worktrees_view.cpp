@@ -27,10 +27,7 @@ namespace korvane {
 namespace {
 
 using DeveloperParts::label;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using DeveloperParts::text;
 
 std::int64_t sizeOf(const DeveloperModel& model, const std::string& path) {
     auto size = model.worktreeSizes().find(path);
@@ -128,9 +125,7 @@ QWidget* WorktreesView::header(const std::vector<WorktreeTarget>& stale) {
     if (!stale.empty()) {
         const std::size_t ticked = tickedTargets(page_).size();
         const bool all = ticked == stale.size();
-        const auto state = all           ? DeveloperParts::TickState::all
-                           : ticked == 0 ? DeveloperParts::TickState::none
-                                         : DeveloperParts::TickState::some;
+        const auto state = DeveloperParts::tickState(ticked, stale.size());
         line->addWidget(
             DeveloperParts::tickAllBox(
                 state, all ? QStringLiteral("Untick all") : QStringLiteral("Tick all old worktrees"),
