@@ -19,6 +19,7 @@
 #include "cleanup/protected_paths.h"
 #include "cleanup/store.h"
 #include "cleanup/trash.h"
+#include "developer/developer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
 #include "platform/path_parts.h"
@@ -118,6 +119,14 @@ void ExplorerModel::waitWhile(std::function<bool()> busy, double step, std::func
     after(step, [this, busy = std::move(busy), step, then = std::move(then)]() mutable {
         waitWhile(std::move(busy), step, std::move(then));
     });
+}
+
+DeveloperModel& ExplorerModel::developer() {
+    if (!developer_) {
+        developer_ = new DeveloperModel(home_, DeveloperTools(), this);
+        developer_->setExplorer(this);
+    }
+    return *developer_;
 }
 
 void ExplorerModel::setWindowOnScreenProbe(OnScreenProbe probe) {

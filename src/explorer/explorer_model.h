@@ -43,6 +43,7 @@
 
 namespace korvane {
 
+class DeveloperModel;
 class FileWatcher;
 class Settings;
 
@@ -196,6 +197,10 @@ public:
     RecordCallback onRecord;
     UndoRecordCallback onUndoRecord;
     ScanCallback onScan;
+
+    // The Developer page's model: made on the first call, linked weakly back to this model
+    // (for the index and the Cleanup List), then kept for this model's life.
+    DeveloperModel& developer();
 
     // The window host installs how to tell whether the Explorer is on screen.
     void setWindowOnScreenProbe(OnScreenProbe probe);
@@ -409,6 +414,7 @@ private:
     // by the constructor, the developer model on first use; the System Data model is
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
+    DeveloperModel* developer_ = nullptr;  // a child of this model once made
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;
