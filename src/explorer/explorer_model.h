@@ -44,7 +44,9 @@
 namespace korvane {
 
 class FileWatcher;
+class MonitorModel;
 class Settings;
+class SystemStorageModel;
 
 class ExplorerModel : public QObject {
     Q_OBJECT
@@ -276,6 +278,11 @@ public:
     void cleanQueue(Done done = {});
     // Hands files to the Compress page and shows it.
     void sendToCompress(const std::vector<std::string>& urls);
+
+    // The Activity page's and the System Data page's models, made with this model and
+    // kept for its life.
+    MonitorModel& monitor() const { return *monitor_; }
+    SystemStorageModel& system() const { return *system_; }
     bool hasFullDiskAccess() const;
 
     // ---- Archiving -----------------------------------------------------------------------
@@ -409,6 +416,8 @@ private:
     // by the constructor, the developer model on first use; the System Data model is
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
+    MonitorModel* monitor_ = nullptr;
+    SystemStorageModel* system_ = nullptr;
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;
