@@ -46,7 +46,7 @@ TextLabel* label(const QString& text, TextStyle style, Tone tone, const QString&
 
 // A label of a fixed width, its text at one end.
 TextLabel* fixedLabel(const QString& text, int width, Qt::Alignment alignment, Tone tone, TextStyle style,
-                  const QString& name) {
+                      const QString& name) {
     auto* made = label(text, style, tone, name);
     made->setFixedWidth(width);
     made->setAlignment(alignment | Qt::AlignVCenter);
@@ -77,18 +77,19 @@ ActivityPage::ActivityPage(MonitorModel& model, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new PageColumnView(14, this);
     outer->addWidget(scroll);
-    QVBoxLayout* blocks = scroll->column();
 
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    blocks->addWidget(message_);
+    scroll->add(message_);
 
     cpuChart_->setObjectName(QStringLiteral("cpuChart"));
     memoryChart_->setObjectName(QStringLiteral("memoryChart"));
     networkChart_->setObjectName(QStringLiteral("networkChart"));
-    cpuTile_ = new ActivityTileView(QStringLiteral("CPU"), QStringLiteral("cpu"), cpuChart_);
-    memoryTile_ = new ActivityTileView(QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryChart_);
-    networkTile_ = new ActivityTileView(QStringLiteral("Network"), QStringLiteral("network"), networkChart_);
+    cpuTile_ = new ActivityTileView(QStringLiteral("CPU"), QStringLiteral("cpu"), cpuChart_, scroll->widget());
+    memoryTile_ =
+        new ActivityTileView(QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryChart_, scroll->widget());
+    networkTile_ =
+        new ActivityTileView(QStringLiteral("Network"), QStringLiteral("network"), networkChart_, scroll->widget());
     // The bar sits in the middle of the chart area, as a progress bar would.
     auto* batteryArea = new QWidget;
     auto* batteryLayout = new QVBoxLayout(batteryArea);
@@ -96,7 +97,8 @@ ActivityPage::ActivityPage(MonitorModel& model, QWidget* parent)
     batteryLayout->addStretch(1);
     batteryLayout->addWidget(batteryMeter_);
     batteryLayout->addStretch(1);
-    batteryTile_ = new ActivityTileView(QStringLiteral("Battery"), QStringLiteral("battery.50"), batteryArea);
+    batteryTile_ =
+        new ActivityTileView(QStringLiteral("Battery"), QStringLiteral("battery.50"), batteryArea, scroll->widget());
     cpuTile_->setObjectName(QStringLiteral("cpuTile"));
     memoryTile_->setObjectName(QStringLiteral("memoryTile"));
     networkTile_->setObjectName(QStringLiteral("networkTile"));
@@ -110,12 +112,12 @@ ActivityPage::ActivityPage(MonitorModel& model, QWidget* parent)
     tiles_->setColumnStretch(1, 1);
     tiles_->setColumnMinimumWidth(0, 10);
     tiles_->setColumnMinimumWidth(1, 10);
-    blocks->addLayout(tiles_);
+    scroll->add(tiles_);
 
-    disks_ = addSection(blocks, QStringLiteral("Disks"), std::nullopt, QStringLiteral("disks"));
-    processes_ = addSection(blocks, QStringLiteral("Busiest Processes"), QStringLiteral("CPU · Memory"),
+    disks_ = addSection(scroll, QStringLiteral("Disks"), std::nullopt, QStringLiteral("disks"));
+    processes_ = addSection(scroll, QStringLiteral("Busiest Processes"), QStringLiteral("CPU · Memory"),
                             QStringLiteral("processes"));
-    ports_ = addSection(blocks, QStringLiteral("Listening Ports"), std::nullopt, QStringLiteral("ports"));
+    ports_ = addSection(scroll, QStringLiteral("Listening Ports"), std::nullopt, QStringLiteral("ports"));
 
     connect(&model_, &MonitorModel::sampled, this, &ActivityPage::updateSamples);
     connect(&model_, &MonitorModel::batteryChanged, this, &ActivityPage::updateBattery);
@@ -152,7 +154,7 @@ void ActivityPage::hideEvent(QHideEvent* event) {
     model_.stop();
 }
 
-Card* ActivityPage::addSection(QVBoxLayout* column, const QString& title, const std::optional<QString>& trailing,
+Card* ActivityPage::addSection(PageColumnView* column, const QString& title, const std::optional<QString>& trailing,
                                const QString& name) {
     auto* section = new QVBoxLayout;
     section->setSpacing(8);
@@ -163,7 +165,7 @@ Card* ActivityPage::addSection(QVBoxLayout* column, const QString& title, const 
     card->setObjectName(name);
     card->body()->setSpacing(10);
     section->addWidget(card);
-    column->addLayout(section);
+    column->add(section);
     return card;
 }
 
@@ -292,13 +294,14 @@ void ActivityPage::rebuildDisks() {
         line->setSpacing(12);
         line->addWidget(new SymbolIcon(QStringLiteral("internaldrive"), 28, Tone::secondary));
         auto* name = fixedLabel(QString::fromStdString(volume.name), 150, Qt::AlignLeft, Tone::primary, TextStyle::body,
-                            QStringLiteral("name"));
+                                QStringLiteral("name"));
         name->setElideMiddle(true);
+        name->setSizePolicy(QSizePolicy::Fixed, name->sizePolicy().verticalPolicy());
         line->addWidget(name);
         const double used = static_cast<double>(volume.total - volume.free);
         line->addWidget(new MeterView(volume.total > 0 ? used / static_cast<double>(volume.total) : 0), 1);
         line->addWidget(fixedLabel(longText(volume.free) + QStringLiteral(" free of ") + longText(volume.total), 190,
-                               Qt::AlignRight, Tone::secondary, TextStyle::body, QStringLiteral("space")));
+                                   Qt::AlignRight, Tone::secondary, TextStyle::body, QStringLiteral("space")));
         body->addWidget(row);
     }
     for (const DriveInfo& drive : model_.drives()) {
@@ -368,9 +371,9 @@ void ActivityPage::rebuildProcesses() {
         title->setElideMiddle(true);
         line->addWidget(title, 1);
         line->addWidget(fixedLabel(QString::asprintf("%.1f%%", process.cpu), 60, Qt::AlignRight, Tone::primary,
-                               TextStyle::body, QStringLiteral("cpu")));
+                                   TextStyle::body, QStringLiteral("cpu")));
         line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
-                               QStringLiteral("memory")));
+                                   QStringLiteral("memory")));
         line->addWidget(stopButton(process.id, name));
         offerMenu(row, process.id, name);
         body->addWidget(row);
@@ -393,7 +396,7 @@ void ActivityPage::rebuildPorts() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         line->addWidget(fixedLabel(QString::asprintf("%lld", static_cast<long long>(port.port)), 60, Qt::AlignLeft,
-                               Tone::primary, TextStyle::body, QStringLiteral("number")));
+                                   Tone::primary, TextStyle::body, QStringLiteral("number")));
         auto* name = label(process, TextStyle::body, Tone::primary, QStringLiteral("name"));
         name->setElideMiddle(true);
         line->addWidget(name);
@@ -408,7 +411,7 @@ void ActivityPage::rebuildPorts() {
             label(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
                   TextStyle::caption, Tone::secondary, QStringLiteral("address")));
         line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
-                               TextStyle::caption, QStringLiteral("user")));
+                                   TextStyle::caption, QStringLiteral("user")));
         if (known) {
             line->addWidget(stopButton(port.pid, process));
             offerMenu(row, port.pid, process);

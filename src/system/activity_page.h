@@ -28,6 +28,7 @@ class Card;
 class LineChartView;
 class MeterView;
 class MonitorModel;
+class PageColumnView;
 class TextLabel;
 struct MemoryStats;
 
@@ -60,7 +61,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    Card* addSection(QVBoxLayout* column, const QString& title, const std::optional<QString>& trailing,
+    Card* addSection(PageColumnView* column, const QString& title, const std::optional<QString>& trailing,
                      const QString& name);
     QWidget* stopButton(std::int32_t pid, const QString& name);
     void offerMenu(QWidget* row, std::int32_t pid, const QString& name);

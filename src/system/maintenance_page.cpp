@@ -31,10 +31,15 @@ MaintenancePage::MaintenancePage(MaintenanceModel& model, QWidget* parent)
         "Small fixes for common desktop annoyances. None of them delete your files. Tasks with a lock ask for your "
         "password in your desktop's own window; Korvane never sees it."));
     intro->setObjectName(QStringLiteral("intro"));
-    scroll->column()->addWidget(intro);
+    // Its size policy drops the height-for-width that a wrapped text needs: without it
+    // the intro stands as tall as it would be at a quarter of the width.
+    QSizePolicy policy = intro->sizePolicy();
+    policy.setHeightForWidth(true);
+    intro->setSizePolicy(policy);
+    scroll->add(intro);
     grid_->setHorizontalSpacing(spacing);
     grid_->setVerticalSpacing(spacing);
-    scroll->column()->addLayout(grid_);
+    scroll->add(grid_);
 
     for (const MaintenanceTask& task : model_.tasks()) {
         auto* tile = new MaintenanceTileView(task);

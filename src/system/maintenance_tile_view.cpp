@@ -127,6 +127,8 @@ MaintenanceTileView::MaintenanceTileView(MaintenanceTask task, QWidget* parent)
     resultLine->addWidget(resultSymbol_, 0, Qt::AlignTop);
     resultLine->addWidget(resultLabel_, 1);
     foot->addWidget(resultRow_, 1);
+    // Keeps the button at the trailing end while there is no result to show.
+    foot->addStretch(0);
     run_->setObjectName(QStringLiteral("run"));
     run_->setAccessibleName(run_->text() + QStringLiteral(" ") + title);
     spinner_->setObjectName(QStringLiteral("spinner"));

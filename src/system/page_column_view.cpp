@@ -11,14 +11,22 @@ PageColumnView::PageColumnView(int spacing, QWidget* parent) : QScrollArea(paren
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("column"));
     content->setBackgroundRole(QPalette::Window);
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(margin, margin, margin, margin);
-    outer->setSpacing(0);
-    column_ = new QVBoxLayout;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(margin, margin, margin, margin);
     column_->setSpacing(spacing);
-    outer->addLayout(column_);
-    outer->addStretch(1);
+    // The spare height goes to this stretch, the last item: the column is laid out at
+    // its size hint, which for word-wrapped texts is taller than they need, and without
+    // it the surplus would open gaps between the blocks.
+    column_->addStretch(1);
     setWidget(content);
+}
+
+void PageColumnView::add(QWidget* block) {
+    column_->insertWidget(column_->count() - 1, block);
+}
+
+void PageColumnView::add(QLayout* block) {
+    column_->insertLayout(column_->count() - 1, block);
 }
 
 void PageColumnView::clear(QLayout* layout) {

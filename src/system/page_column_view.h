@@ -14,7 +14,9 @@ class PageColumnView : public QScrollArea {
 public:
     explicit PageColumnView(int spacing, QWidget* parent = nullptr);
 
-    // The column the page's blocks go into; a stretch at its end keeps them at the top.
+    // Adds a block at the end of the column.
+    void add(QWidget* block);
+    void add(QLayout* block);
     QVBoxLayout* column() const { return column_; }
 
     static constexpr int margin = 20;

@@ -102,7 +102,6 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new PageColumnView(16, this);
     outer->addWidget(scroll);
-    QVBoxLayout* blocks = scroll->column();
 
     // The window has no toolbar of the page's own: Refresh sits at the top right.
     auto* top = new QHBoxLayout;
@@ -117,7 +116,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     refresh_->setToolTip(QStringLiteral("Measure again"));
     refresh_->setAccessibleName(QStringLiteral("Refresh"));
     top->addWidget(refresh_);
-    blocks->addLayout(top);
+    scroll->add(top);
     connect(refresh_, &QToolButton::clicked, this, [this] { model_.load(); });
 
     messageRow_->setObjectName(QStringLiteral("messageRow"));
@@ -129,7 +128,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     // The thinning failure carries a command to copy.
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLine->addWidget(message_, 1);
-    blocks->addWidget(messageRow_);
+    scroll->add(messageRow_);
 
     // What's in System Data.
     auto* breakdown = new Card;
@@ -149,10 +148,10 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     breakdown->body()->addWidget(bar_);
     parts_->setSpacing(6);
     breakdown->body()->addLayout(parts_);
-    blocks->addWidget(breakdown);
+    scroll->add(breakdown);
 
     // Other places.
-    blocks->addWidget(insetHeading(QStringLiteral("Other Places"), QStringLiteral("otherPlacesHeading")));
+    scroll->add(insetHeading(QStringLiteral("Other Places"), QStringLiteral("otherPlacesHeading")));
     auto* places = new Card;
     places->setObjectName(QStringLiteral("otherPlaces"));
     places->body()->setSpacing(10);
@@ -176,10 +175,10 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     places->body()->addWidget(new Divider);
     docker_ = addPlace(places->body(), QStringLiteral("shippingbox"), QStringLiteral("Docker disk image"),
                        QStringLiteral("docker"));
-    blocks->addWidget(places);
+    scroll->add(places);
 
     // Scanning.
-    blocks->addWidget(insetHeading(QStringLiteral("Scanning"), QStringLiteral("scanningHeading")));
+    scroll->add(insetHeading(QStringLiteral("Scanning"), QStringLiteral("scanningHeading")));
     auto* scanning = new Card;
     scanning->setObjectName(QStringLiteral("scanning"));
     scanning->body()->setSpacing(10);
@@ -199,7 +198,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     containers_->setAccessibleName(QStringLiteral("Include app containers"));
     switchRow->addWidget(containers_, 0, Qt::AlignVCenter);
     scanning->body()->addLayout(switchRow);
-    blocks->addWidget(scanning);
+    scroll->add(scanning);
     connect(containers_, &QCheckBox::toggled, this, [this](bool on) {
         if (on != model_.includeContainers()) model_.setIncludeContainers(on);
     });

@@ -31,6 +31,7 @@ using korvane::shots::ShotRegistrar;
 using namespace korvane;
 
 const QSize pageSize{860, 1000};
+const QSize activitySize{860, 1180};  // tall enough for the ports at the foot
 
 void settle() {
     for (int round = 0; round < 4; ++round) {
@@ -41,9 +42,9 @@ void settle() {
 }
 
 // Shows a page now, off screen at the picture's size, so that it starts its work here.
-QWidget* shown(QWidget* page, bool wait = true) {
+QWidget* shown(QWidget* page, bool wait = true, QSize size = pageSize) {
     page->setAttribute(Qt::WA_DontShowOnScreen);
-    page->resize(pageSize);
+    page->resize(size);
     page->show();
     if (wait) settle();
     return page;
@@ -64,7 +65,7 @@ struct Machine {
 MonitorModel::Sources sources(std::shared_ptr<Machine> machine) {
     MonitorModel::Sources sources;
     sources.cpuTicks = [machine] {
-        const double wave = 0.25 + 0.18 * std::sin(machine->step * 0.21) + 0.1 * std::sin(machine->step * 0.9);
+        const double wave = 0.3 + 0.16 * std::sin(machine->step * 0.21) + 0.08 * std::sin(machine->step * 0.9);
         const auto busy = static_cast<std::uint64_t>(std::lround(800 * wave));
         machine->ticks.user += busy * 3 / 4;
         machine->ticks.system += busy / 4;
@@ -130,21 +131,21 @@ ActivityPage* activity(int samples, std::shared_ptr<Machine> machine = std::make
     auto* page = new ActivityPage(*model);
     model->setParent(page);
     model->stop();  // the page is the viewer from now on
-    shown(page);
+    shown(page, true, activitySize);
     return page;
 }
 
-const ShotRegistrar activityDefault{"system", "activity", "default", pageSize, [] { return activity(90); }};
+const ShotRegistrar activityDefault{"system", "activity", "default", activitySize, [] { return activity(90); }};
 
-const ShotRegistrar activityCollecting{"system", "activity", "collecting", pageSize, [] { return activity(1); }};
+const ShotRegistrar activityCollecting{"system", "activity", "collecting", activitySize, [] { return activity(1); }};
 
-const ShotRegistrar activityNoBattery{"system", "activity", "noBattery", pageSize, [] {
+const ShotRegistrar activityNoBattery{"system", "activity", "noBattery", activitySize, [] {
                                           auto machine = std::make_shared<Machine>();
                                           machine->battery = false;
                                           return activity(60, machine);
                                       }};
 
-const ShotRegistrar activityStopConfirmation{"system", "activity", "stopConfirmation", pageSize, [] {
+const ShotRegistrar activityStopConfirmation{"system", "activity", "stopConfirmation", activitySize, [] {
                                                  ActivityPage* page = activity(60);
                                                  page->askToStop(7801, QStringLiteral("node"));
                                                  return page;
@@ -242,7 +243,10 @@ const ShotRegistrar systemDataThinFailed{"system", "systemData", "thinRefused", 
 // ---- Maintenance -------------------------------------------------------------------------------
 
 std::optional<std::string> lookup(const std::string& name) {
-    if (name == "updatedb" || name == "kquitapp6" || name == "kquitapp5") return std::nullopt;
+    // A desktop without plasma, plocate or the desktop-file tools.
+    if (name == "updatedb" || name == "kquitapp6" || name == "kquitapp5" || name == "update-desktop-database") {
+        return std::nullopt;
+    }
     return "/usr/bin/" + name;
 }
 
