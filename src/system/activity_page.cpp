@@ -73,10 +73,7 @@ ActivityPage::ActivityPage(MonitorModel& model, QWidget* parent)
       networkChart_(new LineChartView),
       batteryMeter_(new MeterView) {
     setObjectName(QStringLiteral("activityPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageColumnView(14, this);
-    outer->addWidget(scroll);
+    PageColumnView* scroll = PageColumnView::fill(this, 14);
 
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);

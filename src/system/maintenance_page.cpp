@@ -20,10 +20,7 @@ MaintenancePage::MaintenancePage(QWidget* parent) : MaintenancePage(*new Mainten
 MaintenancePage::MaintenancePage(MaintenanceModel& model, QWidget* parent)
     : QWidget(parent), model_(model), grid_(new QGridLayout) {
     setObjectName(QStringLiteral("maintenancePage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageColumnView(14, this);
-    outer->addWidget(scroll);
+    PageColumnView* scroll = PageColumnView::fill(this, 14);
     viewport_ = scroll->viewport();
     viewport_->installEventFilter(this);
 

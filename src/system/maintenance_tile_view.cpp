@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "system/fixed_picture_view.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
@@ -26,13 +27,7 @@ namespace {
 // task's own in both appearances.
 QLabel* badge(const QString& symbol, const QColor& colour) {
     const int side = MaintenanceTileView::badgeSide;
-    const qreal ratio = 2;
-    QPixmap picture(QSize(side, side) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+    auto* made = new FixedPictureView(QSize(side, side), [&](QPainter& painter) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
         QLinearGradient fill(0, 0, 0, side);
@@ -40,14 +35,11 @@ QLabel* badge(const QString& symbol, const QColor& colour) {
         fill.setColorAt(1, colour);
         painter.fillPath(shape, fill);
         const int symbolSide = static_cast<int>(std::lround(16 * TypeScale::scale()));
-        const QPixmap image = Icons::pixmap(symbol, symbolSide, Colors::readableText(colour), ratio);
+        const QPixmap image = Icons::pixmap(symbol, symbolSide, Colors::readableText(colour), 2);
         const QSizeF shown = image.deviceIndependentSize();
         painter.drawPixmap(QPointF((side - shown.width()) / 2, (side - shown.height()) / 2), image);
-    }
-    auto* made = new QLabel;
+    });
     made->setObjectName(QStringLiteral("badge"));
-    made->setPixmap(picture);
-    made->setFixedSize(side, side);
     made->setProperty("symbol", symbol);
     return made;
 }

@@ -21,6 +21,14 @@ PageColumnView::PageColumnView(int spacing, QWidget* parent) : QScrollArea(paren
     setWidget(content);
 }
 
+PageColumnView* PageColumnView::fill(QWidget* page, int spacing) {
+    auto* frame = new QVBoxLayout(page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* view = new PageColumnView(spacing, page);
+    frame->addWidget(view);
+    return view;
+}
+
 void PageColumnView::add(QWidget* block) {
     column_->insertWidget(column_->count() - 1, block);
 }

@@ -13,6 +13,8 @@ class PageColumnView : public QScrollArea {
     Q_OBJECT
 public:
     explicit PageColumnView(int spacing, QWidget* parent = nullptr);
+    // A view filling `page` from edge to edge.
+    static PageColumnView* fill(QWidget* page, int spacing);
 
     // Adds a block at the end of the column.
     void add(QWidget* block);

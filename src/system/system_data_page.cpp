@@ -13,6 +13,7 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/relative_date.h"
+#include "system/fixed_picture_view.h"
 #include "system/page_column_view.h"
 #include "system/proportion_bar_view.h"
 #include "system/system_storage_model.h"
@@ -57,21 +58,12 @@ QWidget* insetHeading(const QString& title, const QString& name) {
 // The part's dot: the hue of its strip segment.
 QLabel* dot(const QColor& colour) {
     constexpr int side = 9;
-    const qreal ratio = 2;
-    QPixmap picture(QSize(side, side) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+    auto* made = new FixedPictureView(QSize(side, side), [&](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(0, 0, side, side));
-    }
-    auto* made = new QLabel;
+    });
     made->setObjectName(QStringLiteral("dot"));
-    made->setPixmap(picture);
-    made->setFixedSize(side, side);
     return made;
 }
 
@@ -98,10 +90,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
       thin_(new QPushButton(QStringLiteral("Thin Snapper Snapshots"))),
       containers_(new QCheckBox) {
     setObjectName(QStringLiteral("systemDataPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageColumnView(16, this);
-    outer->addWidget(scroll);
+    PageColumnView* scroll = PageColumnView::fill(this, 16);
 
     // The window has no toolbar of the page's own: Refresh sits at the top right.
     auto* top = new QHBoxLayout;
@@ -110,7 +99,6 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     top->addStretch(1);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setText(QStringLiteral("Refresh"));
-    refresh_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise.circle")));
     refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     refresh_->setAutoRaise(true);
     refresh_->setToolTip(QStringLiteral("Measure again"));
@@ -210,10 +198,23 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     connect(&model_, &SystemStorageModel::includeContainersChanged, this,
             [this] { containers_->setChecked(model_.includeContainers()); });
     containers_->setChecked(model_.includeContainers());
+    tintRefresh();
     updateLoading();
     updateMessage();
     updateSystemData();
     updateFacts();
+}
+
+void SystemDataPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintRefresh();
+}
+
+// The theme's symbol drawn in the text colour, so it reads in both appearances.
+void SystemDataPage::tintRefresh() {
+    const int side = refresh_->iconSize().height();
+    refresh_->setIcon(QIcon(Icons::pixmap(QStringLiteral("arrow.clockwise.circle"), side,
+                                          Colors::secondaryText(palette()), devicePixelRatioF())));
 }
 
 void SystemDataPage::showEvent(QShowEvent* event) {

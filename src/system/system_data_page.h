@@ -36,6 +36,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Place {
@@ -43,6 +44,7 @@ private:
         TextLabel* detail;
     };
     Place addPlace(QVBoxLayout* card, const QString& icon, const QString& title, const QString& name);
+    void tintRefresh();
     void updateLoading();
     void updateMessage();
     void updateSystemData();
