@@ -24,6 +24,8 @@
 #include "index/file_watcher.h"
 #include "platform/path_parts.h"
 #include "platform/xdg.h"
+#include "system/monitor_model.h"
+#include "system/system_storage_model.h"
 
 namespace korvane {
 
@@ -95,7 +97,10 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     home_ = env_.home;
     lastSave_ = now();
     // The page models of the Apps, Activity, Compress and System Data pages are created
-    // here, idle, in that order, once those models exist.
+    // here, idle, in that order, once those models exist. Neither of these two samples or
+    // measures anything until a page asks.
+    monitor_ = new MonitorModel(this);
+    system_ = new SystemStorageModel(SystemStorageModel::Sources::system(), *env_.settings, home_, this);
 }
 
 ExplorerModel::~ExplorerModel() {

@@ -45,7 +45,9 @@ namespace korvane {
 
 class DeveloperModel;
 class FileWatcher;
+class MonitorModel;
 class Settings;
+class SystemStorageModel;
 
 class ExplorerModel : public QObject {
     Q_OBJECT
@@ -281,6 +283,11 @@ public:
     void cleanQueue(Done done = {});
     // Hands files to the Compress page and shows it.
     void sendToCompress(const std::vector<std::string>& urls);
+
+    // The Activity page's and the System Data page's models, made with this model and
+    // kept for its life.
+    MonitorModel& monitor() const { return *monitor_; }
+    SystemStorageModel& system() const { return *system_; }
     bool hasFullDiskAccess() const;
 
     // ---- Archiving -----------------------------------------------------------------------
@@ -415,6 +422,8 @@ private:
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
     DeveloperModel* developer_ = nullptr;  // a child of this model once made
+    MonitorModel* monitor_ = nullptr;
+    SystemStorageModel* system_ = nullptr;
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;
