@@ -49,6 +49,7 @@ DeveloperView::DeveloperView(DeveloperModel& model, QWidget* parent)
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setToolTip(QStringLiteral("Look again"));
     connect(refresh_, &QAction::triggered, this, [this] { model_.load(); });
+    addAction(refresh_);  // the window's toolbar takes the page's actions
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

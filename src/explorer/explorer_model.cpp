@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
 #include "cleanup/protected_paths.h"
 #include "cleanup/store.h"
 #include "cleanup/trash.h"
@@ -96,9 +97,14 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     if (!env_.windowOnScreen) env_.windowOnScreen = [] { return false; };
     home_ = env_.home;
     lastSave_ = now();
-    // The page models of the Apps, Activity, Compress and System Data pages are created
-    // here, idle, in that order, once those models exist. Neither of these two samples or
-    // measures anything until a page asks.
+    // The page models of the Apps, Activity, Compress and System Data pages, idle: none
+    // loads, samples or measures anything until a page (or the main model) asks.
+    AppsModel::Options apps;
+    apps.home = home_;
+    apps.includeContainers = [settings = env_.settings] {
+        return settings->boolValue(QString::fromLatin1(AppsModel::includeContainersKey), false);
+    };
+    apps_ = new AppsModel(std::move(apps), this);
     monitor_ = new MonitorModel(this);
     system_ = new SystemStorageModel(SystemStorageModel::Sources::system(), *env_.settings, home_, this);
 }

@@ -43,6 +43,7 @@
 
 namespace korvane {
 
+class AppsModel;
 class DeveloperModel;
 class FileWatcher;
 class MonitorModel;
@@ -286,6 +287,7 @@ public:
 
     // The Activity page's and the System Data page's models, made with this model and
     // kept for its life.
+    AppsModel& apps() const { return *apps_; }
     MonitorModel& monitor() const { return *monitor_; }
     SystemStorageModel& system() const { return *system_; }
     bool hasFullDiskAccess() const;
@@ -422,6 +424,7 @@ private:
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
     DeveloperModel* developer_ = nullptr;  // a child of this model once made
+    AppsModel* apps_ = nullptr;
     MonitorModel* monitor_ = nullptr;
     SystemStorageModel* system_ = nullptr;
 
