@@ -43,9 +43,13 @@
 
 namespace korvane {
 
+class AppsModel;
 class CompressModel;
+class DeveloperModel;
 class FileWatcher;
+class MonitorModel;
 class Settings;
+class SystemStorageModel;
 
 class ExplorerModel : public QObject {
     Q_OBJECT
@@ -198,6 +202,10 @@ public:
     UndoRecordCallback onUndoRecord;
     ScanCallback onScan;
 
+    // The Developer page's model: made on the first call, linked weakly back to this model
+    // (for the index and the Cleanup List), then kept for this model's life.
+    DeveloperModel& developer();
+
     // The window host installs how to tell whether the Explorer is on screen.
     void setWindowOnScreenProbe(OnScreenProbe probe);
 
@@ -277,8 +285,14 @@ public:
     void cleanQueue(Done done = {});
     // Hands files to the Compress page's model and shows the page.
     void sendToCompress(const std::vector<std::string>& urls);
+
+    // The Activity page's and the System Data page's models, made with this model and
+    // kept for its life.
+    AppsModel& apps() const { return *apps_; }
+    MonitorModel& monitor() const { return *monitor_; }
     // The Compress page's model, made with this model and kept for its life.
     CompressModel& compress() const { return *compress_; }
+    SystemStorageModel& system() const { return *system_; }
     bool hasFullDiskAccess() const;
 
     // ---- Archiving -----------------------------------------------------------------------
@@ -412,7 +426,11 @@ private:
     // by the constructor, the developer model on first use; the System Data model is
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
-    CompressModel* compress_ = nullptr;  // a child of this model
+    DeveloperModel* developer_ = nullptr;  // a child of this model once made
+    AppsModel* apps_ = nullptr;
+    MonitorModel* monitor_ = nullptr;
+    CompressModel* compress_ = nullptr;
+    SystemStorageModel* system_ = nullptr;
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;
