@@ -196,6 +196,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     QSignalSpy finished(&model, &CompressModel::runFinished);
     QTest::mouseClick(&button("compress"), Qt::LeftButton);
     ASSERT_TRUE(model.isRunning());
+    EXPECT_FALSE(model.setState({}));  // a picture's state never replaces a real run
     EXPECT_FALSE(button("compress").isEnabled());
     EXPECT_FALSE(button("clearList").isEnabled());
     EXPECT_TRUE(button("addFiles").isEnabled());
