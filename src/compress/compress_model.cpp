@@ -41,6 +41,10 @@ std::optional<std::string> folderOption(const std::optional<QString>& folder) {
 
 CompressModel::CompressModel(QObject* parent) : QObject(parent), availableFormats_(ImageCompressor::available()) {
     if (!availableFormats_.empty()) format_ = availableFormats_.front();
+    for (const VideoCompressor::Codec codec : VideoCompressor::allCodecs) {
+        if (VideoCompressor::isAvailable(codec)) availableCodecs_.push_back(codec);
+    }
+    if (!availableCodecs_.empty() && !VideoCompressor::isAvailable(codec_)) codec_ = availableCodecs_.front();
     encodePool_.setMaxThreadCount(1);
     thumbnailPool_.setMaxThreadCount(2);
     trash_ = [](const std::string& path) { return TrashUndo::moveToTrash(path); };

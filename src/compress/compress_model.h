@@ -89,6 +89,8 @@ public:
 
     // The options of the next run.
     std::vector<ImageCompressor::Format> availableFormats() const { return availableFormats_; }
+    // The video codecs whose encoder this machine has; only these are offered.
+    std::vector<VideoCompressor::Codec> availableCodecs() const { return availableCodecs_; }
     ImageCompressor::Format format() const { return format_; }
     double quality() const { return quality_; }
     bool useTargetSize() const { return useTargetSize_; }
@@ -147,6 +149,7 @@ private:
     bool runUnderWay_ = false;  // a real run, not a state set for a picture
 
     std::vector<ImageCompressor::Format> availableFormats_;
+    std::vector<VideoCompressor::Codec> availableCodecs_;
     ImageCompressor::Format format_ = ImageCompressor::Format::jpeg;
     double quality_ = 0.7;
     bool useTargetSize_ = false;

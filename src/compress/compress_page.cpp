@@ -373,7 +373,7 @@ QWidget* CompressPage::settingsColumn() {
     // Videos.
     QVBoxLayout* videos = section(tr("Videos"));
     makeGIF_ = toggle(videos, "makeGIF", tr("Make a GIF instead"));
-    codec_ = choices(videos, "codec", tr("Codec"), VideoCompressor::allCodecs);
+    codec_ = choices(videos, "codec", tr("Codec"), model_.availableCodecs());
     container_ = choices(videos, "container", tr("File type"), VideoCompressor::allContainers);
     resolution_ = choices(videos, "resolution", tr("Size"), VideoCompressor::allResolutions);
     useVideoTarget_ = toggle(videos, "useVideoTarget", tr("Target size"));

@@ -15,10 +15,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_row_delegate.h"
-#include "explorer_window/media_type.h"
 #include "ui/bottom_bar.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
@@ -320,7 +320,7 @@ void FindView::fillMenu(QMenu& menu, const FolderSize& item) {
     const FolderSize copy = item;
     menu.addAction(tr("Add to Cleanup List"), this,
                    [this, copy] { model_.stage(copy.url, copy.bytes, QStringLiteral("Find")); });
-    if (isMediaFile(path)) {
+    if (CompressModel::isMedia(path)) {
         const std::string url = item.url;
         menu.addAction(tr("Compress…"), this, [this, url] { model_.sendToCompress({url}); });
     }

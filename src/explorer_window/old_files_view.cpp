@@ -5,10 +5,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
-#include "explorer_window/media_type.h"
 #include "ui/empty_state.h"
 #include "ui/page.h"
 #include "ui/trash_bar.h"
@@ -88,7 +88,7 @@ OldFilesView::OldFilesView(ExplorerModel& model, QWidget* parent) : QWidget(pare
     connect(compress_, &QPushButton::clicked, this, [this] {
         std::vector<std::string> urls;
         for (const PickRow& pick : model_.selectedOldFiles()) {
-            if (isMediaFile(QString::fromStdString(pick.url))) urls.push_back(pick.url);
+            if (CompressModel::isMedia(QString::fromStdString(pick.url))) urls.push_back(pick.url);
         }
         model_.sendToCompress(urls);
     });
@@ -114,7 +114,7 @@ void OldFilesView::refresh() {
     bool media = false;
     for (const PickRow& pick : selected) {
         bytes += pick.bytes;
-        media = media || isMediaFile(QString::fromStdString(pick.url));
+        media = media || CompressModel::isMedia(QString::fromStdString(pick.url));
     }
     stage_->setEnabled(!selected.empty());
     archive_->setEnabled(!selected.empty());
