@@ -28,6 +28,8 @@ class QWidget;
 
 namespace korvane {
 
+class MonitorModel;
+
 class ExplorerAccess {
 public:
     // name, bytes, moved-to-Trash flag; the Explorer's own callback returns the record's date.
@@ -76,6 +78,11 @@ public:
 
     virtual void setMenuBarStats(bool on) = 0;
     virtual void reloadSystemStorage() = 0;
+    // The live sampler behind the popover's stats strip and the tray label; none when the
+    // Explorer has no monitor.
+    virtual MonitorModel* monitor() const { return nullptr; }
+    // "backgroundUpdateInterval" changed in the settings.
+    virtual void backgroundIntervalChanged() {}
 
     // The Explorer window's content over this model.
     virtual QWidget* makeView(QWidget* parent) = 0;

@@ -27,6 +27,7 @@
 #include "platform/desktop_entries.h"
 #include "platform/launch_at_login.h"
 #include "platform/xdg.h"
+#include "popover/pinned_panel.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
 
     korvane::CleanPrompt prompt;
     korvane::AppModel::Environment environment;
+    environment.stepAside = [] { korvane::PinnedPanel::stepAside(); };
+    environment.stepBack = [] { korvane::PinnedPanel::stepBack(); };
     environment.confirmLinkClean = [&prompt](const std::string& name, std::int64_t bytes,
                                              std::function<void(bool)> answer) {
         prompt.ask(name, bytes, std::move(answer));
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     tray.start();
 
     korvane::AppDelegate delegate;
+    delegate.restorePinnedPanel = [](korvane::AppModel& pinned) { korvane::PinnedPanel::restore(pinned); };
     QObject::connect(&instance, &korvane::SingleInstance::linkReceived, &delegate, &korvane::AppDelegate::openLink);
     QObject::connect(&instance, &korvane::SingleInstance::analyzeReceived, &delegate, &korvane::AppDelegate::analyze);
     QObject::connect(&instance, &korvane::SingleInstance::openReceived, &tray, [&tray] {
