@@ -62,8 +62,12 @@ AccessNudge::AccessNudge(AppModel& model, std::function<void()> openSettings, QW
 }
 
 void AccessNudge::refresh() {
+    showState(static_cast<int>(model_.diskAccess()));
+}
+
+void AccessNudge::showState(int access) {
     Layouts::clear(layout_);
-    const bool lost = model_.diskAccess() == AppModel::DiskAccess::lost;
+    const bool lost = static_cast<AppModel::DiskAccess>(access) == AppModel::DiskAccess::lost;
     const Tone tone = lost ? Tone::warning : Tone::accent;
     card_->setTone(tone);
     auto* top = Layouts::row(10);

@@ -24,6 +24,8 @@ public:
     explicit AccessNudge(AppModel& model, std::function<void()> openSettings = {}, QWidget* parent = nullptr);
 
     bool opened() const { return opened_; }
+    // Draws the card for an access state (the model's own at every change).
+    void showState(int access);
 
 private:
     void refresh();

@@ -271,7 +271,7 @@ QWidget* CategoryRowView::confirmPanel() {
             }
         }
         for (const auto& path : category.paths) {
-            auto* line = new TextLabel(qt(PathDisplay::tilde(path)), TextStyle::caption);
+            auto* line = new TextLabel(qt(inputs_.home.empty() ? PathDisplay::tilde(path) : PathDisplay::tilde(path, inputs_.home)), TextStyle::caption);
             line->setFont(mono);
             line->setElideMiddle(true);
             line->setObjectName(QStringLiteral("path"));

@@ -35,6 +35,7 @@ public:
         std::int64_t selectedBytes = 0;
         std::optional<bool> isSelected;  // absent for a category that cleans alone
         bool isQueued = false;
+        std::string home;  // paths are shown with it as "~"
 
         bool operator==(const Inputs&) const = default;
     };

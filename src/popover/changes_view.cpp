@@ -40,7 +40,7 @@ QString ChangesView::sizeText(const FolderChange& change) {
 }
 
 ChangesView::ChangesView(const std::vector<FolderChange>& changes, std::optional<Date> since,
-                         std::optional<QString> summary, const std::string& home, QWidget* parent)
+                         std::optional<QString> summary, const std::string& home, Date now, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("changes"));
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +51,7 @@ ChangesView::ChangesView(const std::vector<FolderChange>& changes, std::optional
     headerLayout->addWidget(new TextLabel(QStringLiteral("What Changed"), TextStyle::headline), 0, Qt::AlignBaseline);
     headerLayout->addStretch(1);
     if (since) {
-        auto* when = new TextLabel(QStringLiteral("since ") + QString::fromStdString(RelativeDate::string(*since)),
+        auto* when = new TextLabel(QStringLiteral("since ") + QString::fromStdString(RelativeDate::string(*since, now)),
                                    TextStyle::caption, Tone::secondary);
         when->setObjectName(QStringLiteral("since"));
         headerLayout->addWidget(when, 0, Qt::AlignBaseline);

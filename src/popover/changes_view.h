@@ -18,7 +18,7 @@ class ChangesView : public QWidget {
     Q_OBJECT
 public:
     ChangesView(const std::vector<FolderChange>& changes, std::optional<Date> since, std::optional<QString> summary,
-                const std::string& home, QWidget* parent = nullptr);
+                const std::string& home, Date now = Date::now(), QWidget* parent = nullptr);
 
     static QString symbol(const FolderChange& change);
     static QString sizeText(const FolderChange& change);

@@ -62,11 +62,30 @@ public:
     const QString& symbol() const { return symbol_; }
 
 protected:
+    // Drawn rather than taken from the icon theme, whose "checkbox" shows a tick even
+    // for the empty box.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const int side = 14;
-        painter.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side),
-                           Icons::pixmap(symbol_, side, Colors::of(tone_, palette()), devicePixelRatioF()));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = Colors::of(tone_, palette());
+        const QRectF box(QRectF(rect()).center() - QPointF(6.5, 6.5), QSizeF(13, 13));
+        if (symbol_ == QLatin1String("square")) {
+            painter.setPen(QPen(colour, 1.3));
+            painter.drawRoundedRect(box.adjusted(0.65, 0.65, -0.65, -0.65), 3, 3);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(box, 3, 3);
+        painter.setPen(QPen(Colors::readableText(colour), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (symbol_ == QLatin1String("minus.square.fill")) {
+            painter.drawLine(QPointF(box.left() + 3.5, box.center().y()), QPointF(box.right() - 3.5, box.center().y()));
+        } else {
+            const QPointF points[] = {{box.left() + 3.2, box.center().y() + 0.3},
+                                      {box.left() + 5.6, box.bottom() - 3.4},
+                                      {box.right() - 3.0, box.top() + 3.6}};
+            painter.drawPolyline(points, 3);
+        }
     }
 
 private:
@@ -191,6 +210,7 @@ void CleanList::refresh() {
 CategoryRowView::Inputs CleanList::inputsFor(const CategoryRow& row) const {
     CategoryRowView::Inputs inputs;
     inputs.row = row;
+    inputs.home = model_.home();
     inputs.isConfirming = state_.confirming() == row.id();
     if (row.category.isPickList) {
         const auto found = model_.picks().find(row.id());

@@ -77,6 +77,8 @@ HeaderView::HeaderView(QWidget* accessory, QWidget* parent) : QWidget(parent) {
     text_->setObjectName(QStringLiteral("headerText"));
     text_->setTextFormat(Qt::RichText);
     text_->setWordWrap(false);
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_->setMinimumWidth(0);
     layout->addWidget(text_, 1);
     layout->addSpacing(6);
     if (accessory) layout->addWidget(accessory);
@@ -141,9 +143,10 @@ void HeaderView::setValues(const std::optional<DiskStatus>& status, DiskLevel le
 
 void HeaderView::applyText() {
     const QPalette& colours = palette();
-    const auto css = [](const QFont& font, const QColor& colour) {
+    const double scale = textScale_;
+    const auto css = [scale](const QFont& font, const QColor& colour) {
         return QStringLiteral("font-size:%1px; font-weight:%2; color:%3;")
-            .arg(QFontInfo(font).pixelSize())
+            .arg(std::max(1, static_cast<int>(std::lround(QFontInfo(font).pixelSize() * scale))))
             .arg(font.weight())
             .arg(colour.name());
     };
@@ -164,6 +167,18 @@ void HeaderView::applyText() {
                             css(TypeScale::font(TextStyle::callout), Colors::secondaryText(colours)),
                             escaped(rest)));
     text_->setAccessibleName(plainText());
+}
+
+void HeaderView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Fit the line: measure it at full size, then shrink it as far as 0.8.
+    const double before = textScale_;
+    textScale_ = 1;
+    applyText();
+    const double natural = text_->sizeHint().width();
+    const double room = text_->width();
+    if (natural > room && room > 0) textScale_ = std::max(0.8, room / natural);
+    if (textScale_ != 1 || before != 1) applyText();
 }
 
 void HeaderView::changeEvent(QEvent* event) {

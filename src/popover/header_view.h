@@ -36,6 +36,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Ring;
@@ -48,6 +49,7 @@ private:
     DiskLevel level_ = DiskLevel::ok;
     std::int64_t reclaimable_ = 0;
     double shown_ = 0;
+    double textScale_ = 1;  // the line shrinks to 0.8 of its size before it is cut
     bool hasValues_ = false;
 };
 

@@ -83,12 +83,13 @@ protected:
         for (std::size_t i = 0; i < weeks_.size(); ++i) {
             const QRectF column = columnRect(static_cast<int>(i));
             QPainterPath clip;
+            clip.setFillRule(Qt::WindingFill);
             // Rounded at the top only.
             const QRectF area(column.left(), 0, column.width(), barHeight);
             clip.addRoundedRect(area, 3, 3);
             clip.addRect(QRectF(area.left(), 3, area.width(), area.height() - 3));
             painter.save();
-            painter.setClipPath(clip.simplified());
+            painter.setClipPath(clip);
             double bottom = barHeight;
             for (const CleanSource source : freeingCleanSources) {
                 const auto found = weeks_[i].bySource.find(source);
@@ -287,8 +288,8 @@ QWidget* HistoryView::summary() {
     layout->addWidget(new Divider);
 
     // Activity: eight weeks of bars, this month and the last, the legend.
-    const auto weeks = Trends::weeklyTotals(values_.history, 8);
-    const auto months = Trends::monthComparison(values_.history);
+    const auto weeks = Trends::weeklyTotals(values_.history, 8, values_.now);
+    const auto months = Trends::monthComparison(values_.history, values_.now);
     const auto bySource = Trends::totalsBySource(values_.history);
     auto* activity = Layouts::column(8);
     auto* header = Layouts::row(8);
@@ -301,7 +302,9 @@ QWidget* HistoryView::summary() {
                                     QStringLiteral(" · last month ") + longText(months.lastMonth),
                                 TextStyle::caption, Tone::secondary);
     month->setObjectName(QStringLiteral("months"));
-    headerLayout->addWidget(month);
+    month->setWordWrap(true);
+    month->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    headerLayout->addWidget(month, 1);
     activity->layout()->addWidget(header);
     const bool empty = std::all_of(weeks.begin(), weeks.end(), [](const WeekTotal& week) { return week.total() == 0; });
     if (empty) {
@@ -315,8 +318,12 @@ QWidget* HistoryView::summary() {
     } else {
         activity->layout()->addWidget(new WeekBars(weeks));
     }
-    auto* legend = Layouts::row(10);
+    // The legend goes on as many lines of two as the sources need, so it never runs
+    // past the card.
+    auto* legend = Layouts::column(4);
     legend->setObjectName(QStringLiteral("legend"));
+    QWidget* legendLine = nullptr;
+    int onLine = 0;
     for (const CleanSource source : freeingCleanSources) {
         const auto found = bySource.find(source);
         if (found == bySource.end() || found->second <= 0) continue;
@@ -329,9 +336,16 @@ QWidget* HistoryView::summary() {
         entry->layout()->addWidget(swatch);
         entry->layout()->addWidget(
             new TextLabel(sourceName(source) + QLatin1Char(' ') + longText(found->second), TextStyle::caption2));
-        legend->layout()->addWidget(entry);
+        if (!legendLine || onLine == 2) {
+            if (legendLine) static_cast<QHBoxLayout*>(legendLine->layout())->addStretch(1);
+            legendLine = Layouts::row(10);
+            legend->layout()->addWidget(legendLine);
+            onLine = 0;
+        }
+        legendLine->layout()->addWidget(entry);
+        ++onLine;
     }
-    static_cast<QHBoxLayout*>(legend->layout())->addStretch(1);
+    if (legendLine) static_cast<QHBoxLayout*>(legendLine->layout())->addStretch(1);
     activity->layout()->addWidget(legend);
     layout->addWidget(activity);
     return box;
@@ -444,7 +458,7 @@ QWidget* HistoryView::recent() {
         auto* name = new TextLabel(QString::fromStdString(record.name), TextStyle::callout);
         name->setElideMiddle(true);
         words->layout()->addWidget(name);
-        words->layout()->addWidget(new TextLabel(QString::fromStdString(RelativeDate::string(record.date)) +
+        words->layout()->addWidget(new TextLabel(QString::fromStdString(RelativeDate::string(record.date, values_.now)) +
                                                      (record.trashed ? QStringLiteral(" · moved to Trash") : QString()),
                                                  TextStyle::caption2, Tone::secondary));
         rowLayout->addWidget(words, 1);

@@ -36,6 +36,7 @@ public:
         std::int64_t freedAllTime = 0;
         std::int64_t inTrash = 0;
         std::optional<std::int64_t> trashBytes;
+        Date now = Date::now();  // the moment weeks, months and "2 days ago" count from
     };
     struct Actions {
         std::function<void()> onClearHistory;

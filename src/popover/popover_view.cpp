@@ -1,6 +1,7 @@
 #include "popover/popover_view.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -47,6 +48,11 @@ constexpr int indexOf(PopoverTab tab) {
 
 }  // namespace
 
+std::function<Date()>& PopoverView::clock() {
+    static std::function<Date()> now = [] { return Date::now(); };
+    return now;
+}
+
 double PopoverView::height(const std::optional<QString>& override, std::optional<double> visibleHeight) {
     if (override && !override->isEmpty()) {
         // The whole value must read as a C-locale number: no spaces around it.
@@ -86,6 +92,7 @@ PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, 
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scrollers_[indexOf(tab)] = scroller;
+        scroller->viewport()->installEventFilter(this);
         pages_->addWidget(scroller);
     }
     layout->addWidget(pages_, 1);
@@ -263,6 +270,7 @@ void PopoverView::ensureTab(PopoverTab tab) {
     }
     layout->addStretch(1);
     scroller->setWidget(page);
+    page->setFixedWidth(scroller->viewport()->width());
 }
 
 void PopoverView::updateHistory() {
@@ -274,6 +282,7 @@ void PopoverView::updateHistory() {
     values.freedAllTime = model_.freedAllTime();
     values.inTrash = model_.inTrashBytes();
     values.trashBytes = model_.trashBytes();
+    values.now = clock()();
     std::optional<QString> summary;
     for (const auto& insight : model_.insights()) {
         if (!insight.path) {
@@ -281,7 +290,7 @@ void PopoverView::updateHistory() {
             break;
         }
     }
-    auto* changes = new ChangesView(model_.changes(), model_.changesSince(), summary, model_.home());
+    auto* changes = new ChangesView(model_.changes(), model_.changesSince(), summary, model_.home(), values.now);
     history_->setValues(std::move(values), Layouts::card(changes, 12));
 }
 
@@ -293,6 +302,19 @@ void PopoverView::setTab(PopoverTab tab) {
     ensureTab(tab);
     pages_->setCurrentIndex(indexOf(tab));
     updateSelectionBar();
+}
+
+bool PopoverView::eventFilter(QObject* watched, QEvent* event) {
+    // A tab's content is exactly as wide as its scrolling area: it wraps and elides
+    // rather than running past the right edge.
+    if (event->type() == QEvent::Resize) {
+        for (QScrollArea* scroller : scrollers_) {
+            if (scroller && watched == scroller->viewport() && scroller->widget()) {
+                scroller->widget()->setFixedWidth(scroller->viewport()->width());
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PopoverView::showEvent(QShowEvent* event) {

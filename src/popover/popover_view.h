@@ -9,8 +9,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+#include "platform/date.h"
 #include "popover/popover_tab.h"
 
 class QScrollArea;
@@ -47,6 +49,10 @@ public:
     // height (absent without a screen).
     static double height(const std::optional<QString>& override, std::optional<double> visibleHeight);
 
+    // The clock the History tab counts weeks and "2 days ago" from; the real one unless
+    // pictures pin it.
+    static std::function<Date()>& clock();
+
     PopoverTab tab() const { return tab_; }
     void setTab(PopoverTab tab);
     bool isPinned() const { return isPinned_; }
@@ -63,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* headerArea();

@@ -211,6 +211,8 @@ QWidget* SettingsView::scanning() {
     interval_ = new QComboBox;
     interval_->setObjectName(QStringLiteral("backgroundInterval"));
     interval_->setAccessibleName(QStringLiteral("Update sizes in the background"));
+    interval_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    interval_->setMinimumContentsLength(14);
     for (const Interval& interval : intervals) interval_->addItem(QString::fromLatin1(interval.title), interval.seconds);
     connect(interval_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
