@@ -83,8 +83,6 @@ PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, 
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("pages"));
     for (const PopoverTab tab : allPopoverTabs) {
-        auto* holder = new QWidget;
-        holder->setObjectName(QStringLiteral("page") + PopoverTabs::title(tab));
         auto* scroller = new QScrollArea;
         scroller->setObjectName(QStringLiteral("scroller") + PopoverTabs::title(tab));
         scroller->setFrameShape(QFrame::NoFrame);

@@ -53,8 +53,9 @@ namespace Layouts {
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Still owned by its parent until it goes, so nothing is left behind when the
+            // event loop ends first.
             widget->hide();
-            widget->setParent(nullptr);
             widget->deleteLater();
         } else if (QLayout* inner = item->layout()) {
             clear(inner);
