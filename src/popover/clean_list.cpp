@@ -184,19 +184,32 @@ void CleanList::refresh() {
     const auto profiles =
         UsageProfiles::decode(model_.settings().stringValue(QStringLiteral("usageProfiles"), QString()).toStdString());
     const auto arranged = arrangement(model_.rows(), profiles);
-    // What decides the cards: the groups, their rows in order, and the open folds.
+    // What decides the cards: the groups, their rows in order, and the open folds. While a
+    // batch runs, a cleaned row usually only moves within its group: then the cards stay.
     QString structure;
+    QString cards;
     for (const auto& group : arranged) {
-        structure += qt(std::string(CleanGroups::rawValue(group.group))) + QLatin1Char(':');
+        const QString caption = qt(std::string(CleanGroups::rawValue(group.group))) + QLatin1Char(':');
+        structure += caption;
+        cards += caption;
         for (const auto& id : group.shown) structure += qt(id) + QLatin1Char(',');
-        structure += QLatin1Char('|');
-        for (const auto& id : group.small) structure += qt(id) + QLatin1Char(',');
-        structure += QLatin1Char(';');
+        auto sorted = group.shown;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& id : sorted) cards += qt(id) + QLatin1Char(',');
+        QString small = QStringLiteral("|");
+        for (const auto& id : group.small) small += qt(id) + QLatin1Char(',');
+        structure += small + QLatin1Char(';');
+        cards += small + QLatin1Char(';');
     }
-    for (const auto& key : expandedSmall_) structure += QLatin1Char('+') + key;
+    for (const auto& key : expandedSmall_) {
+        structure += QLatin1Char('+') + key;
+        cards += QLatin1Char('+') + key;
+    }
     if (structure != structure_) {
         structure_ = structure;
-        rebuild(arranged);
+        const bool moved = cards == cards_ && reorder(arranged);
+        cards_ = cards;
+        if (!moved) rebuild(arranged);
     } else {
         for (std::size_t i = 0; i < headings_.size(); ++i) {
             for (const auto& group : arranged) {
@@ -224,6 +237,14 @@ CategoryRowView::Inputs CleanList::inputsFor(const CategoryRow& row) const {
 
 CategoryRowView* CleanList::makeRow(const CategoryRow& row) {
     const std::string id = row.id();
+    // A row that only moved keeps its view: rebuilding the cards costs no row.
+    if (const auto kept = spare_.find(id); kept != spare_.end()) {
+        CategoryRowView* view = kept->second;
+        spare_.erase(kept);
+        view->setInputs(inputsFor(row));
+        views_[id] = view;
+        return view;
+    }
     CategoryRowView::Actions actions;
     actions.onTogglePick = [this, id](const std::string& url) { model_.togglePick(id, url); };
     actions.onSelectAllPicks = [this, id](bool on) { model_.selectAllPicks(id, on); };
@@ -274,6 +295,11 @@ void CleanList::addFold(QVBoxLayout* layout, const std::vector<std::string>& ids
 }
 
 void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
+    for (auto& [id, view] : views_) {
+        view->setParent(this);
+        view->hide();
+    }
+    spare_ = std::move(views_);
     Layouts::clear(layout_);
     views_.clear();
     headings_.clear();
@@ -313,10 +339,9 @@ void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
         auto* heading = new GroupHeading(caption, sizeText(group.total));
         header->layout()->addWidget(heading);
         block->layout()->addWidget(header);
-        headings_.push_back({group, tick, heading});
-
         auto* rows = Layouts::column(8);
         auto* rowsLayout = static_cast<QVBoxLayout*>(rows->layout());
+        headings_.push_back({group, tick, heading, rowsLayout});
         bool first = true;
         for (const auto& id : group.shown) {
             if (!first) rowsLayout->addWidget(indentedDivider());
@@ -334,6 +359,31 @@ void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
         card->setObjectName(QStringLiteral("otherCard"));
         layout_->addWidget(card);
     }
+    for (auto& [id, view] : views_) view->show();
+    for (auto& [id, view] : spare_) view->deleteLater();
+    spare_.clear();
+}
+
+bool CleanList::reorder(const std::vector<CleanGroups::Arranged>& arranged) {
+    for (const auto& group : arranged) {
+        for (const auto& id : group.shown) {
+            if (!rowView(id)) return false;
+        }
+    }
+    for (auto& heading : headings_) {
+        for (const auto& group : arranged) {
+            if (group.group != heading.arranged.group) continue;
+            if (group.shown != heading.arranged.shown) {
+                // The dividers stay where they are; the rows go back in between them.
+                for (const auto& id : group.shown) heading.rows->removeWidget(rowView(id));
+                for (std::size_t i = 0; i < group.shown.size(); ++i) {
+                    heading.rows->insertWidget(static_cast<int>(2 * i), rowView(group.shown[i]));
+                }
+            }
+            heading.arranged = group;
+        }
+    }
+    return true;
 }
 
 void CleanList::updateHeading(Heading& heading) {
@@ -346,10 +396,11 @@ void CleanList::updateHeading(Heading& heading) {
     if (chosen == 0) {
         heading.tick->present(QStringLiteral("square"), Tone::secondary, QStringLiteral("Tick all in ") + caption);
     } else if (static_cast<std::size_t>(chosen) < members.size()) {
-        heading.tick->present(QStringLiteral("minus.square.fill"), Tone::accent, QStringLiteral("Tick all in ") + caption);
+        heading.tick->present(QStringLiteral("minus.square.fill"), Tone::accent,
+                              QStringLiteral("Tick all in ") + caption);
     } else {
         heading.tick->present(QStringLiteral("checkmark.square.fill"), Tone::accent,
-                           QStringLiteral("Untick all in ") + caption);
+                              QStringLiteral("Untick all in ") + caption);
     }
 }
 
@@ -363,8 +414,8 @@ void CleanList::updateRows() {
         for (const auto& id : fold.ids) {
             if (const CategoryRow* row = findRow(id); row && row->bytes) total += *row->bytes;
         }
-        fold.button->present(static_cast<int>(fold.ids.size()), expandedSmall_.contains(fold.button->property("foldKey").toString()),
-                          total);
+        fold.button->present(static_cast<int>(fold.ids.size()),
+                             expandedSmall_.contains(fold.button->property("foldKey").toString()), total);
     }
 }
 

@@ -49,6 +49,7 @@ private:
         CleanGroups::Arranged arranged;
         class TickButton* tick = nullptr;
         class GroupHeading* heading = nullptr;
+        QVBoxLayout* rows = nullptr;  // the card's column: shown rows with dividers, then the fold
     };
     struct Fold {
         std::vector<std::string> ids;
@@ -58,6 +59,8 @@ private:
     void refresh();
     void rebuild(const std::vector<CleanGroups::Arranged>& arranged);
     void updateRows();
+    // Puts the shown rows of each group in their new order, when only that changed.
+    bool reorder(const std::vector<CleanGroups::Arranged>& arranged);
     CategoryRowView::Inputs inputsFor(const CategoryRow& row) const;
     CategoryRowView* makeRow(const CategoryRow& row);
     void addFold(QVBoxLayout* layout, const std::vector<std::string>& ids, const QString& key, bool divided);
@@ -71,7 +74,9 @@ private:
     QVBoxLayout* layout_;
     std::set<QString> expandedSmall_;
     QString structure_;
+    QString cards_;  // the structure without the order of the shown rows
     std::map<std::string, CategoryRowView*> views_;
+    std::map<std::string, CategoryRowView*> spare_;  // views of the last cards, while new ones are made
     std::vector<Heading> headings_;
     std::vector<Fold> folds_;
 };

@@ -112,6 +112,9 @@ void CleanTab::refresh() {
         top_->addWidget(trashMessage_);
     }
 
+    // Without any of those cards the free-up card starts right under the tab bar.
+    top_->parentWidget()->setVisible(nudge_ || usage_ || trashCard_ || trashMessage_);
+
     Layouts::clear(emptyLine_->layout());
     emptyLine_->setVisible(model_.rows().empty());
     if (model_.rows().empty()) {
@@ -119,9 +122,9 @@ void CleanTab::refresh() {
         line->setSpacing(8);
         line->addStretch(1);
         if (model_.isScanning()) line->addWidget(new Spinner(12));
-        auto* text = new TextLabel(model_.isScanning() ? QStringLiteral("Measuring caches…")
-                                                       : QStringLiteral("Nothing to clean."),
-                                   TextStyle::body, Tone::secondary);
+        auto* text = new TextLabel(
+            model_.isScanning() ? QStringLiteral("Measuring caches…") : QStringLiteral("Nothing to clean."),
+            TextStyle::body, Tone::secondary);
         text->setObjectName(QStringLiteral("emptyText"));
         line->addWidget(text);
         line->addStretch(1);
