@@ -72,18 +72,19 @@ void AccessNudge::showState(int access) {
     card_->setTone(tone);
     auto* top = Layouts::row(10);
     auto* topLayout = static_cast<QHBoxLayout*>(top->layout());
-    topLayout->addWidget(new Tile(lost ? QStringLiteral("exclamationmark.lock.fill") : QStringLiteral("lock.open.fill"),
-                                  tone),
-                         0, Qt::AlignTop);
+    topLayout->addWidget(
+        new Tile(lost ? QStringLiteral("exclamationmark.lock.fill") : QStringLiteral("lock.open.fill"), tone), 0,
+        Qt::AlignTop);
     auto* words = Layouts::column(3);
-    auto* title = new TextLabel(lost ? QStringLiteral("Full Disk Access stopped working")
-                                     : QStringLiteral("Let Korvane see everything"),
-                                TextStyle::headline);
+    auto* title = new TextLabel(
+        lost ? QStringLiteral("Full Disk Access stopped working") : QStringLiteral("Let Korvane see everything"),
+        TextStyle::headline);
     title->setObjectName(QStringLiteral("accessTitle"));
     words->layout()->addWidget(title);
     auto* text = new TextLabel(
-        lost ? QStringLiteral("macOS stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
-                              "and on again (or remove it with – and add it back).")
+        lost ? QStringLiteral(
+                   "macOS stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
+                   "and on again (or remove it with – and add it back).")
              : QStringLiteral("With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, "
                               "device backups and app data macOS otherwise hides. Nothing leaves your Mac."),
         TextStyle::caption, Tone::secondary);
@@ -96,8 +97,8 @@ void AccessNudge::showState(int access) {
     auto* bottomLayout = static_cast<QHBoxLayout*>(bottom->layout());
     if (opened_) {
         bottomLayout->addWidget(new Spinner(12));
-        auto* waiting = new TextLabel(QStringLiteral("Waiting for you to switch it on…"), TextStyle::caption,
-                                      Tone::secondary);
+        auto* waiting =
+            new TextLabel(QStringLiteral("Waiting for you to switch it on…"), TextStyle::caption, Tone::secondary);
         waiting->setObjectName(QStringLiteral("waiting"));
         bottomLayout->addWidget(waiting);
     }

@@ -124,8 +124,8 @@ QWidget* CategoryRowView::mainLine() {
         if (row.isCleaning) {
             layout->addWidget(slot(new Spinner(12), 14));
         } else if (inputs_.isQueued) {
-            auto* clock = new SymbolIcon(QStringLiteral("clock"), TypeScale::referenceSize(TextStyle::caption),
-                                         Tone::secondary);
+            auto* clock =
+                new SymbolIcon(QStringLiteral("clock"), TypeScale::referenceSize(TextStyle::caption), Tone::secondary);
             clock->setObjectName(QStringLiteral("queued"));
             layout->addWidget(slot(clock, 14));
         } else {
@@ -150,7 +150,8 @@ QWidget* CategoryRowView::mainLine() {
     name->setMinimumWidth(40);
     layout->addWidget(name, 1);
     layout->addSpacing(6);
-    auto* size = new TextLabel(row.bytes ? sizeText(*row.bytes) : QStringLiteral("—"), TextStyle::body, Tone::secondary);
+    auto* size =
+        new TextLabel(row.bytes ? sizeText(*row.bytes) : QStringLiteral("—"), TextStyle::body, Tone::secondary);
     size->setObjectName(QStringLiteral("size"));
     size->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(size);
@@ -185,9 +186,9 @@ QWidget* CategoryRowView::resultLine() {
     auto* line = Layouts::row(6);
     line->setObjectName(QStringLiteral("resultLine"));
     auto* layout = static_cast<QHBoxLayout*>(line->layout());
-    auto* symbol = new SymbolIcon(row.isError ? QStringLiteral("exclamationmark.triangle.fill")
-                                              : QStringLiteral("checkmark.circle.fill"),
-                                  TypeScale::referenceSize(TextStyle::caption), tone);
+    auto* symbol = new SymbolIcon(
+        row.isError ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+        TypeScale::referenceSize(TextStyle::caption), tone);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* message = new TextLabel(qt(*row.message), TextStyle::caption, tone);
     message->setObjectName(QStringLiteral("message"));
@@ -212,8 +213,8 @@ QWidget* CategoryRowView::resultLine() {
             });
             layout->addWidget(empty, 0, Qt::AlignTop);
         } else {
-            auto* everything = new LinkButton(QStringLiteral("Empty everything in the Trash"), TextStyle::caption,
-                                              Tone::danger);
+            auto* everything =
+                new LinkButton(QStringLiteral("Empty everything in the Trash"), TextStyle::caption, Tone::danger);
             everything->setObjectName(QStringLiteral("emptyEverythingButton"));
             everything->setWeight(QFont::Bold);
             connect(everything, &QPushButton::clicked, this, [this] {
@@ -241,8 +242,8 @@ QWidget* CategoryRowView::confirmPanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
-    auto* title = new TextLabel(QStringLiteral("Remove ") + amountToRemove(inputs_) + QStringLiteral("?"),
-                                TextStyle::callout);
+    auto* title =
+        new TextLabel(QStringLiteral("Remove ") + amountToRemove(inputs_) + QStringLiteral("?"), TextStyle::callout);
     title->setTextStyle(TextStyle::callout, QFont::Bold);
     title->setObjectName(QStringLiteral("confirmTitle"));
     layout->addWidget(title);
@@ -271,7 +272,9 @@ QWidget* CategoryRowView::confirmPanel() {
             }
         }
         for (const auto& path : category.paths) {
-            auto* line = new TextLabel(qt(inputs_.home.empty() ? PathDisplay::tilde(path) : PathDisplay::tilde(path, inputs_.home)), TextStyle::caption);
+            auto* line = new TextLabel(
+                qt(inputs_.home.empty() ? PathDisplay::tilde(path) : PathDisplay::tilde(path, inputs_.home)),
+                TextStyle::caption);
             line->setFont(mono);
             line->setElideMiddle(true);
             line->setObjectName(QStringLiteral("path"));

@@ -94,9 +94,9 @@ ChangesView::ChangesView(const std::vector<FolderChange>& changes, std::optional
         auto* name = new TextLabel(QFileInfo(path).fileName());
         name->setElideMiddle(true);
         words->layout()->addWidget(name);
-        auto* where = new TextLabel(
-            QString::fromStdString(PathDisplay::tilde(QFileInfo(path).path().toStdString(), home)), TextStyle::caption,
-            Tone::secondary);
+        auto* where =
+            new TextLabel(QString::fromStdString(PathDisplay::tilde(QFileInfo(path).path().toStdString(), home)),
+                          TextStyle::caption, Tone::secondary);
         where->setElideMiddle(true);
         words->layout()->addWidget(where);
         rowLayout->addWidget(words, 1);

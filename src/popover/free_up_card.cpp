@@ -57,8 +57,8 @@ void FreeUpCard::refresh() {
     auto* header = Layouts::row(8);
     auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
     auto* label = Layouts::row(6);
-    label->layout()->addWidget(new SymbolIcon(QStringLiteral("wand.and.stars"),
-                                              TypeScale::referenceSize(TextStyle::headline), Tone::accent));
+    label->layout()->addWidget(
+        new SymbolIcon(QStringLiteral("wand.and.stars"), TypeScale::referenceSize(TextStyle::headline), Tone::accent));
     label->layout()->addWidget(new TextLabel(QStringLiteral("Free Up Space"), TextStyle::headline));
     headerLayout->addWidget(label);
     headerLayout->addStretch(1);
@@ -126,9 +126,9 @@ void FreeUpCard::refresh() {
         }
         auto* actions = Layouts::row(8);
         auto* actionsLayout = static_cast<QHBoxLayout*>(actions->layout());
-        auto* note = new TextLabel(
-            QStringLiteral("Caches are deleted (they rebuild); files go to the Trash and can be undone."),
-            TextStyle::caption2, Tone::secondary);
+        auto* note =
+            new TextLabel(QStringLiteral("Caches are deleted (they rebuild); files go to the Trash and can be undone."),
+                          TextStyle::caption2, Tone::secondary);
         note->setWordWrap(true);
         actionsLayout->addWidget(note, 1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));

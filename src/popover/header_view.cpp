@@ -23,9 +23,12 @@ QString sizeText(std::int64_t bytes) {
 
 QColor tintOf(DiskLevel level, const QPalette& palette) {
     switch (level) {
-        case DiskLevel::ok: return Colors::of(Tone::accent, palette);
-        case DiskLevel::warning: return Colors::warning(palette);
-        case DiskLevel::critical: return Colors::danger(palette);
+        case DiskLevel::ok:
+            return Colors::of(Tone::accent, palette);
+        case DiskLevel::warning:
+            return Colors::warning(palette);
+        case DiskLevel::critical:
+            return Colors::danger(palette);
     }
     return Colors::of(Tone::accent, palette);
 }
@@ -58,8 +61,7 @@ protected:
         QFont font = TypeScale::systemFont(10, QFont::Bold);
         painter.setFont(font);
         painter.setPen(Colors::primaryText(palette()));
-        painter.drawText(rect(), Qt::AlignCenter,
-                         QString::number(percentage(HeaderView::fraction(header_->status_))));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(percentage(HeaderView::fraction(header_->status_))));
     }
 
 private:
@@ -111,8 +113,7 @@ QString HeaderView::text(const std::optional<DiskStatus>& status, std::int64_t r
 QString HeaderView::ringToolTip(const std::optional<DiskStatus>& status, const QString& volumeName) {
     if (!status) return {};
     return volumeName + QStringLiteral(": ") + QString::number(percentage(fraction(status))) +
-           QStringLiteral("% full, ") + sizeText(status->free) + QStringLiteral(" free of ") +
-           sizeText(status->total);
+           QStringLiteral("% full, ") + sizeText(status->free) + QStringLiteral(" free of ") + sizeText(status->total);
 }
 
 QString HeaderView::plainText() const {
@@ -164,8 +165,7 @@ void HeaderView::applyText() {
     const QColor freeColour = level_ == DiskLevel::ok ? Colors::primaryText(colours) : tintOf(level_, colours);
     text_->setText(QStringLiteral("<span style=\"%1\">%2</span><span style=\"%3\">%4</span>")
                        .arg(css(TypeScale::font(TextStyle::headline), freeColour), escaped(free),
-                            css(TypeScale::font(TextStyle::callout), Colors::secondaryText(colours)),
-                            escaped(rest)));
+                            css(TypeScale::font(TextStyle::callout), Colors::secondaryText(colours)), escaped(rest)));
     text_->setAccessibleName(plainText());
 }
 

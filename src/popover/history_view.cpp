@@ -63,10 +63,9 @@ protected:
             const int index = columnAt(help->pos().x());
             if (index >= 0 && help->pos().y() < barHeight) {
                 const auto& week = weeks_[static_cast<std::size_t>(index)];
-                QToolTip::showText(help->globalPos(),
-                                   abbreviated(HistoryView::dayOf(week.start)) + QStringLiteral(": ") +
-                                       longText(week.total()),
-                                   this);
+                QToolTip::showText(
+                    help->globalPos(),
+                    abbreviated(HistoryView::dayOf(week.start)) + QStringLiteral(": ") + longText(week.total()), this);
             } else {
                 QToolTip::hideText();
             }
@@ -156,20 +155,26 @@ QDate HistoryView::dayOf(Date date) {
 
 QColor HistoryView::sourceColour(CleanSource source, const QPalette& palette) {
     switch (source) {
-        case CleanSource::cleanup: return Colors::of(Tone::accent, palette);
-        case CleanSource::uninstall: return Colors::hue(5);
-        case CleanSource::compression: return Colors::hue(2);
-        case CleanSource::autoClean: return Colors::hue(7);
-        case CleanSource::scan: return Colors::secondaryText(palette);
+        case CleanSource::cleanup:
+            return Colors::of(Tone::accent, palette);
+        case CleanSource::uninstall:
+            return Colors::hue(5);
+        case CleanSource::compression:
+            return Colors::hue(2);
+        case CleanSource::autoClean:
+            return Colors::hue(7);
+        case CleanSource::scan:
+            return Colors::secondaryText(palette);
     }
     return Colors::of(Tone::accent, palette);
 }
 
 HistoryView::Forecast HistoryView::forecast(std::optional<std::int64_t> days, bool hasHistory) {
     if (!days) {
-        return {hasHistory ? QStringLiteral("Free space isn't shrinking right now, so there's no date to predict. Nice.")
-                           : QStringLiteral("Needs about two days of history. Korvane records free space every hour "
-                                            "while it runs."),
+        return {hasHistory
+                    ? QStringLiteral("Free space isn't shrinking right now, so there's no date to predict. Nice.")
+                    : QStringLiteral("Needs about two days of history. Korvane records free space every hour "
+                                     "while it runs."),
                 QStringLiteral("checkmark.seal.fill"), Tone::success};
     }
     if (*days < 1) {
@@ -209,7 +214,8 @@ void HistoryView::setValues(Values values, QWidget* changes) {
     values_ = std::move(values);
     const auto newDays = days(values_.history);
     // A picked day that drops out of the offered days falls back to the latest records.
-    if (hasValues_ && newDays != lastDays_ && day_ && std::find(newDays.begin(), newDays.end(), *day_) == newDays.end()) {
+    if (hasValues_ && newDays != lastDays_ && day_ &&
+        std::find(newDays.begin(), newDays.end(), *day_) == newDays.end()) {
         day_.reset();
     }
     lastDays_ = newDays;
@@ -358,8 +364,9 @@ QWidget* HistoryView::recent() {
     const auto offered = days(values_.history);
     auto* header = Layouts::row(8);
     auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
-    auto* title = new TextLabel(day_ ? QStringLiteral("Activity on ") + abbreviated(*day_) : QStringLiteral("Recent Activity"),
-                                TextStyle::headline);
+    auto* title =
+        new TextLabel(day_ ? QStringLiteral("Activity on ") + abbreviated(*day_) : QStringLiteral("Recent Activity"),
+                      TextStyle::headline);
     title->setObjectName(QStringLiteral("recentTitle"));
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
@@ -377,14 +384,16 @@ QWidget* HistoryView::recent() {
     scans->setCheckable(true);
     scans->setChecked(showScans_);
     connect(scans, &QAction::toggled, this, [this](bool on) {
-        QMetaObject::invokeMethod(this, [this, on] { setShowScans(on); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, on] { setShowScans(on); }, Qt::QueuedConnection);
     });
     if (!offered.empty()) {
         QMenu* picker = menu->addMenu(QStringLiteral("Day"));
         picker->setObjectName(QStringLiteral("dayPicker"));
         auto* group = new QActionGroup(picker);
         const auto choose = [this](std::optional<QDate> day) {
-            QMetaObject::invokeMethod(this, [this, day] { setDay(day); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, day] { setDay(day); }, Qt::QueuedConnection);
         };
         QAction* latest = picker->addAction(QStringLiteral("Latest"));
         latest->setCheckable(true);
@@ -415,7 +424,8 @@ QWidget* HistoryView::recent() {
         auto* confirm = Layouts::row(8);
         confirm->setObjectName(QStringLiteral("clearConfirmation"));
         auto* confirmLayout = static_cast<QHBoxLayout*>(confirm->layout());
-        confirmLayout->addWidget(new TextLabel(QStringLiteral("Clear the history? Nothing on disk changes."), TextStyle::callout), 1);
+        confirmLayout->addWidget(
+            new TextLabel(QStringLiteral("Clear the history? Nothing on disk changes."), TextStyle::callout), 1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));
         cancel->setObjectName(QStringLiteral("cancelClear"));
         connect(cancel, &QPushButton::clicked, this, [this] {
@@ -458,9 +468,10 @@ QWidget* HistoryView::recent() {
         auto* name = new TextLabel(QString::fromStdString(record.name), TextStyle::callout);
         name->setElideMiddle(true);
         words->layout()->addWidget(name);
-        words->layout()->addWidget(new TextLabel(QString::fromStdString(RelativeDate::string(record.date, values_.now)) +
-                                                     (record.trashed ? QStringLiteral(" · moved to Trash") : QString()),
-                                                 TextStyle::caption2, Tone::secondary));
+        words->layout()->addWidget(
+            new TextLabel(QString::fromStdString(RelativeDate::string(record.date, values_.now)) +
+                              (record.trashed ? QStringLiteral(" · moved to Trash") : QString()),
+                          TextStyle::caption2, Tone::secondary));
         rowLayout->addWidget(words, 1);
         if (record.kind() != CleanSource::scan) {
             rowLayout->addWidget(new TextLabel(longText(record.freed), TextStyle::callout, Tone::secondary));

@@ -27,9 +27,12 @@ QColor badgeColour(DiskLevel level) {
     // readable on them and the badge stands out from a pale or a dark panel.
     const QPalette light = Appearance::palette(false);
     switch (level) {
-        case DiskLevel::ok: return Colors::of(Tone::accent, light);
-        case DiskLevel::warning: return Colors::warning(light);
-        case DiskLevel::critical: return Colors::danger(light);
+        case DiskLevel::ok:
+            return Colors::of(Tone::accent, light);
+        case DiskLevel::warning:
+            return Colors::warning(light);
+        case DiskLevel::critical:
+            return Colors::danger(light);
     }
     return Colors::of(Tone::accent, light);
 }

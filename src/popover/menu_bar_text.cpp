@@ -79,9 +79,12 @@ QString title(const AppModel& model, const MonitorModel* monitor) {
 
 QString symbol(DiskLevel level) {
     switch (level) {
-        case DiskLevel::ok: return QStringLiteral("internaldrive");
-        case DiskLevel::warning: return QStringLiteral("exclamationmark.triangle");
-        case DiskLevel::critical: return QStringLiteral("exclamationmark.octagon.fill");
+        case DiskLevel::ok:
+            return QStringLiteral("internaldrive");
+        case DiskLevel::warning:
+            return QStringLiteral("exclamationmark.triangle");
+        case DiskLevel::critical:
+            return QStringLiteral("exclamationmark.octagon.fill");
     }
     return QStringLiteral("internaldrive");
 }

@@ -4,20 +4,28 @@ namespace korvane::PopoverTabs {
 
 QString title(PopoverTab tab) {
     switch (tab) {
-        case PopoverTab::clean: return QStringLiteral("Clean");
-        case PopoverTab::space: return QStringLiteral("Space");
-        case PopoverTab::history: return QStringLiteral("History");
-        case PopoverTab::settings: return QStringLiteral("Settings");
+        case PopoverTab::clean:
+            return QStringLiteral("Clean");
+        case PopoverTab::space:
+            return QStringLiteral("Space");
+        case PopoverTab::history:
+            return QStringLiteral("History");
+        case PopoverTab::settings:
+            return QStringLiteral("Settings");
     }
     return {};
 }
 
 QString symbol(PopoverTab tab) {
     switch (tab) {
-        case PopoverTab::clean: return QStringLiteral("sparkles");
-        case PopoverTab::space: return QStringLiteral("chart.pie");
-        case PopoverTab::history: return QStringLiteral("clock.arrow.circlepath");
-        case PopoverTab::settings: return QStringLiteral("gearshape");
+        case PopoverTab::clean:
+            return QStringLiteral("sparkles");
+        case PopoverTab::space:
+            return QStringLiteral("chart.pie");
+        case PopoverTab::history:
+            return QStringLiteral("clock.arrow.circlepath");
+        case PopoverTab::settings:
+            return QStringLiteral("gearshape");
     }
     return {};
 }

@@ -12,8 +12,8 @@ namespace korvane {
 
 enum class PopoverTab { clean, space, history, settings };
 
-inline constexpr std::array<PopoverTab, 4> allPopoverTabs = {PopoverTab::clean, PopoverTab::space,
-                                                             PopoverTab::history, PopoverTab::settings};
+inline constexpr std::array<PopoverTab, 4> allPopoverTabs = {PopoverTab::clean, PopoverTab::space, PopoverTab::history,
+                                                             PopoverTab::settings};
 
 namespace PopoverTabs {
 QString title(PopoverTab tab);   // "Clean", "Space", "History", "Settings"

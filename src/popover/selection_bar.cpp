@@ -76,8 +76,9 @@ QString SelectionBar::trashToolTip(bool holdsDocker) {
 }
 
 QString SelectionBar::confirmationTitle(std::size_t count, std::int64_t bytes) {
-    return QStringLiteral("Clean ") + QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-           QStringLiteral(" and free ") + sizeText(bytes) + QStringLiteral("?");
+    return QStringLiteral("Clean ") + QString::number(count) +
+           (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" and free ") +
+           sizeText(bytes) + QStringLiteral("?");
 }
 
 void SelectionBar::cleanSelected(CleanMode mode) {
@@ -128,8 +129,9 @@ void SelectionBar::refresh() {
     title->setObjectName(QStringLiteral("batchTitle"));
     layout_->addWidget(title);
     auto* why = new TextLabel(
-        QStringLiteral("These are caches: apps and tools download or rebuild them when needed, so they're deleted rather "
-                       "than kept in the Trash, where they'd still take up space."),
+        QStringLiteral(
+            "These are caches: apps and tools download or rebuild them when needed, so they're deleted rather "
+            "than kept in the Trash, where they'd still take up space."),
         TextStyle::caption, Tone::secondary);
     why->setWordWrap(true);
     layout_->addWidget(why);

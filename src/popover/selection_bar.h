@@ -31,7 +31,7 @@ public:
     SelectionBar(AppModel& model, PopoverState& state, QWidget* parent = nullptr);
 
     struct Batch {
-        std::vector<std::string> ids;        // cleaned, in row order
+        std::vector<std::string> ids;           // cleaned, in row order
         std::set<std::string> leavesSelection;  // unticked: the batch and any skipped Docker rows
     };
     static Batch batch(const std::vector<CategoryRow>& rows, const std::set<std::string>& selection, CleanMode mode);

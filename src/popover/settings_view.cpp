@@ -30,10 +30,8 @@ struct Interval {
     const char* title;
     double seconds;
 };
-const Interval intervals[] = {{"Every 3 seconds", 3},
-                              {"Every 10 seconds", 10},
-                              {"Every minute", 60},
-                              {"Only when the Explorer is open", 0}};
+const Interval intervals[] = {
+    {"Every 3 seconds", 3}, {"Every 10 seconds", 10}, {"Every minute", 60}, {"Only when the Explorer is open", 0}};
 
 struct AppearanceChoice {
     const char* title;
@@ -116,9 +114,10 @@ SettingsView::~SettingsView() = default;
 
 std::pair<QString, bool> SettingsView::intervalCaption(double seconds) {
     if (seconds == 0) {
-        return {QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the menu bar "
-                               "is always current."),
-                false};
+        return {
+            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the menu bar "
+                           "is always current."),
+            false};
     }
     const bool warning = seconds > 0 && seconds < 60;
     if (seconds < 10) {
@@ -195,9 +194,9 @@ QWidget* SettingsView::menuBar() {
     addItems(boxes, {cpu_, memory_, network_});
     static_cast<QHBoxLayout*>(boxes->layout())->addStretch(1);
     stats->layout()->addWidget(boxes);
-    auto* caption = new TextLabel(
-        QStringLiteral("Shown next to the free space, updated every 2 seconds. Uses well under 1% CPU."),
-        TextStyle::caption, Tone::secondary);
+    auto* caption =
+        new TextLabel(QStringLiteral("Shown next to the free space, updated every 2 seconds. Uses well under 1% CPU."),
+                      TextStyle::caption, Tone::secondary);
     caption->setWordWrap(true);
     stats->layout()->addWidget(caption);
     stats_ = toggle(QStringLiteral("showSystemStats"), QStringLiteral("Stats at the top of this panel"));
@@ -213,7 +212,8 @@ QWidget* SettingsView::scanning() {
     interval_->setAccessibleName(QStringLiteral("Update sizes in the background"));
     interval_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     interval_->setMinimumContentsLength(14);
-    for (const Interval& interval : intervals) interval_->addItem(QString::fromLatin1(interval.title), interval.seconds);
+    for (const Interval& interval : intervals)
+        interval_->addItem(QString::fromLatin1(interval.title), interval.seconds);
     connect(interval_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         model_.settings().setValue(intervalSetting, interval_->itemData(index).toDouble());
@@ -226,7 +226,8 @@ QWidget* SettingsView::scanning() {
     auto* usage = Layouts::column(6);
     usage->layout()->addWidget(new TextLabel(QStringLiteral("I use my Mac for")));
     chips_ = new UsageChips([this](std::set<UsageProfile> selection) {
-        model_.settings().setValue(QStringLiteral("usageProfiles"), QString::fromStdString(UsageProfiles::encode(selection)));
+        model_.settings().setValue(QStringLiteral("usageProfiles"),
+                                   QString::fromStdString(UsageProfiles::encode(selection)));
     });
     usage->layout()->addWidget(chips_);
     usage->layout()->addWidget(
@@ -250,14 +251,15 @@ QWidget* SettingsView::automation() {
             self->cliDetail_->setFullText(text);
         });
     });
-    addItems(items,
-             {row(QStringLiteral("Clean package and build caches weekly"),
-                  QStringLiteral("npm, uv, Yarn, pnpm, Homebrew, pip, Xcode, Gradle, Go and CocoaPods only. Never "
-                                 "projects, downloads, app data or models."),
-                  autoClean_),
-              new Divider,
-              row(QStringLiteral("Command-line tool"),
-                  QStringLiteral("Adds `korvane` to Terminal for reports, cleaning and Shortcuts"), install, &cliDetail_)});
+    addItems(
+        items,
+        {row(QStringLiteral("Clean package and build caches weekly"),
+             QStringLiteral("npm, uv, Yarn, pnpm, Homebrew, pip, Xcode, Gradle, Go and CocoaPods only. Never "
+                            "projects, downloads, app data or models."),
+             autoClean_),
+         new Divider,
+         row(QStringLiteral("Command-line tool"),
+             QStringLiteral("Adds `korvane` to Terminal for reports, cleaning and Shortcuts"), install, &cliDetail_)});
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
@@ -286,8 +288,8 @@ void SettingsView::updateValues() {
     const auto [caption, warning] = intervalCaption(interval);
     intervalCaption_->setFullText(caption);
     intervalCaption_->setTone(warning ? Tone::warning : Tone::secondary);
-    chips_->setSelection(UsageProfiles::decode(
-        model_.settings().stringValue(QStringLiteral("usageProfiles"), QString()).toStdString()));
+    chips_->setSelection(
+        UsageProfiles::decode(model_.settings().stringValue(QStringLiteral("usageProfiles"), QString()).toStdString()));
 }
 
 void SettingsView::changeLaunchAtLogin(bool on) {
@@ -296,8 +298,8 @@ void SettingsView::changeLaunchAtLogin(bool on) {
         launchAtLogin_->set(on);
         errorMessage_.reset();
         if (launchAtLogin_->needsApproval()) {
-            errorMessage_ = QStringLiteral(
-                "macOS needs your OK: turn Korvane on in System Settings › General › Login Items.");
+            errorMessage_ =
+                QStringLiteral("macOS needs your OK: turn Korvane on in System Settings › General › Login Items.");
         }
     } catch (const std::exception& error) {
         errorMessage_ = QString::fromStdString(error.what());

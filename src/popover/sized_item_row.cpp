@@ -98,7 +98,8 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     if (largest && *largest >= 1) column->layout()->addWidget(new SizeBar(item.bytes, *largest));
     layout->addWidget(column, 1);
     layout->addSpacing(6);
-    auto* size = new TextLabel(QString::fromStdString(ByteFormat::longText(item.bytes)), TextStyle::body, Tone::secondary);
+    auto* size =
+        new TextLabel(QString::fromStdString(ByteFormat::longText(item.bytes)), TextStyle::body, Tone::secondary);
     size->setObjectName(QStringLiteral("size"));
     layout->addWidget(size);
     auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 14);
@@ -117,7 +118,8 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
 void SizedItemRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_) {
         // The list may rebuild at once; run the action after this event is done.
-        QMetaObject::invokeMethod(this, [open = onOpen_] { open(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [open = onOpen_] { open(); }, Qt::QueuedConnection);
     }
     QWidget::mouseReleaseEvent(event);
 }

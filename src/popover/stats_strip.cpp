@@ -80,8 +80,9 @@ protected:
             const int titleWidth = titleMetrics.horizontalAdvance(tile.title);
             painter.drawText(QPointF(left, top + titleMetrics.ascent()), tile.title);
             const int symbol = titleMetrics.ascent();
-            painter.drawPixmap(QRect(static_cast<int>(left) + titleWidth + 3, static_cast<int>(top) + 1, symbol, symbol),
-                               Icons::pixmap(tile.symbol, symbol, tile.tint, devicePixelRatioF()));
+            painter.drawPixmap(
+                QRect(static_cast<int>(left) + titleWidth + 3, static_cast<int>(top) + 1, symbol, symbol),
+                Icons::pixmap(tile.symbol, symbol, tile.tint, devicePixelRatioF()));
             // The value may shrink to 70 % to fit its tile.
             const double room = box.width() - 16;
             QFont fitted = valueFont;
@@ -177,8 +178,8 @@ void StatsStrip::refresh() {
         } else if (memory->pressure >= 2) {
             tint = Colors::warning(colours);
         }
-        tiles.push_back({QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryText(memory->used, memory->total),
-                         tint});
+        tiles.push_back(
+            {QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryText(memory->used, memory->total), tint});
     }
     tiles.push_back({QStringLiteral("Network"), QStringLiteral("network"),
                      networkText(monitor_.downloadRate(), monitor_.uploadRate()), accent});
@@ -230,9 +231,9 @@ void StatsStrip::refresh() {
         number->setFixedWidth(50);
         rowLayout->addWidget(number);
         rowLayout->addWidget(caption(QString::fromStdString(port.process)), 1);
-        rowLayout->addWidget(caption(port.address == "*" ? QStringLiteral("all networks")
-                                                         : QString::fromStdString(port.address),
-                                     Tone::secondary));
+        rowLayout->addWidget(
+            caption(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
+                    Tone::secondary));
         details->layout()->addWidget(row);
     }
     layout_->addWidget(Layouts::card(details, 10));

@@ -5,7 +5,8 @@
 
 namespace korvane {
 
-TintedButton::TintedButton(const QString& text, Tone tone, QWidget* parent) : ProminentButton(text, parent), tone_(tone) {
+TintedButton::TintedButton(const QString& text, Tone tone, QWidget* parent)
+    : ProminentButton(text, parent), tone_(tone) {
     applyTint();
 }
 

@@ -33,11 +33,13 @@ TrashCard::TrashCard(Actions actions, QWidget* parent) : QWidget(parent), action
 }
 
 QString TrashCard::sizeLine(std::optional<std::int64_t> trashBytes, std::int64_t inTrash) {
-    if (trashBytes) return QString::fromStdString(ByteFormat::longText(*trashBytes)) + QStringLiteral(" waiting to be freed");
+    if (trashBytes)
+        return QString::fromStdString(ByteFormat::longText(*trashBytes)) + QStringLiteral(" waiting to be freed");
     return QString::fromStdString(ByteFormat::longText(inTrash)) + QStringLiteral(" or more waiting to be freed");
 }
 
-void TrashCard::setValues(std::optional<std::int64_t> trashBytes, std::int64_t inTrash, std::optional<QString> message) {
+void TrashCard::setValues(std::optional<std::int64_t> trashBytes, std::int64_t inTrash,
+                          std::optional<QString> message) {
     if (trashBytes == trashBytes_ && inTrash == inTrash_ && message == message_) return;
     trashBytes_ = trashBytes;
     inTrash_ = inTrash;
@@ -77,7 +79,8 @@ void TrashCard::rebuild() {
     if (confirming_) {
         auto* confirm = Layouts::row(8);
         auto* confirmLayout = static_cast<QHBoxLayout*>(confirm->layout());
-        auto* question = new TextLabel(QStringLiteral("Permanently delete everything in the Trash?"), TextStyle::caption);
+        auto* question =
+            new TextLabel(QStringLiteral("Permanently delete everything in the Trash?"), TextStyle::caption);
         question->setTextStyle(TextStyle::caption, QFont::DemiBold);
         confirmLayout->addWidget(question, 1);
         auto* cancel = small(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cancelEmpty"));

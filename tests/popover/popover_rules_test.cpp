@@ -87,7 +87,8 @@ TEST(MenuBarTextTest, MissingReadingsAndPadding) {
         double fraction;
         QString text;
     };
-    for (const auto& entry : std::vector<CPU>{{1.0, "100%"}, {0.123, figure + "12%"}, {0.004, figure + figure + "0%"}}) {
+    for (const auto& entry :
+         std::vector<CPU>{{1.0, "100%"}, {0.123, figure + "12%"}, {0.004, figure + figure + "0%"}}) {
         figures = sample();
         figures.showCPU = true;
         figures.cpu = entry.fraction;
@@ -124,9 +125,10 @@ TEST(PopoverHeightTest, OverrideOnlyWhenTheWholeValueIsANumber) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {"700", 900, 700}, {"700", std::nullopt, 700}, {"abc", 900, 660},  {" 700", 900, 660},
-        {"700 ", 900, 660}, {"", 900, 660},            {std::nullopt, 900, 660}, {std::nullopt, 600, 560},
-        {std::nullopt, std::nullopt, 660}, {"512.5", 600, 512.5}, {"1e3", 600, 1000},
+        {"700", 900, 700},        {"700", std::nullopt, 700}, {"abc", 900, 660},
+        {" 700", 900, 660},       {"700 ", 900, 660},         {"", 900, 660},
+        {std::nullopt, 900, 660}, {std::nullopt, 600, 560},   {std::nullopt, std::nullopt, 660},
+        {"512.5", 600, 512.5},    {"1e3", 600, 1000},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(PopoverView::height(entry.value, entry.screen), entry.expected)
@@ -163,9 +165,12 @@ CategoryRow row(const std::string& id, std::optional<std::int64_t> bytes, bool d
 }
 
 TEST(SelectionBarTest, BatchIsFormedFromTheRowsAtTheClick) {
-    const std::vector<CategoryRow> rows = {row("npm", 3 * GB),         row("docker", GB, true),
-                                           row("pip", 0),              row("go", std::nullopt),
-                                           row("gradle", GB, false, true), row("aimodels", 2 * GB),
+    const std::vector<CategoryRow> rows = {row("npm", 3 * GB),
+                                           row("docker", GB, true),
+                                           row("pip", 0),
+                                           row("go", std::nullopt),
+                                           row("gradle", GB, false, true),
+                                           row("aimodels", 2 * GB),
                                            row("uv", 5)};
     const std::set<std::string> ticked = {"npm", "docker", "pip", "go", "gradle", "aimodels", "uv", "gone"};
     const auto deleting = SelectionBar::batch(rows, ticked, CleanMode::deleteNow);
@@ -176,8 +181,9 @@ TEST(SelectionBarTest, BatchIsFormedFromTheRowsAtTheClick) {
     EXPECT_EQ(trashing.leavesSelection, (std::set<std::string>{"npm", "docker", "uv"}));
     EXPECT_EQ(SelectionBar::confirmationTitle(1, 2'400'000'000), "Clean 1 item and free 2.4 GB?");
     EXPECT_EQ(SelectionBar::confirmationTitle(2, 2'400'000'000), "Clean 2 items and free 2.4 GB?");
-    EXPECT_EQ(SelectionBar::trashToolTip(true),
-              "Can be undone, but frees no space until you empty the Trash. Docker is skipped: it can only be deleted.");
+    EXPECT_EQ(
+        SelectionBar::trashToolTip(true),
+        "Can be undone, but frees no space until you empty the Trash. Docker is skipped: it can only be deleted.");
 }
 
 TEST(CleanListTest, AResultKeepsARowInView) {

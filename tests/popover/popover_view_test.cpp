@@ -255,8 +255,9 @@ TEST_F(PopoverViewTest, DockerIsLeftOutOfATrashBatchAndUnticked) {
     click(find<QCheckBox>(rowView("npm"), "selectBox"));
     click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
     auto* toTrash = find<QPushButton>(view->selectionBar(), "batchToTrash");
-    EXPECT_EQ(toTrash->toolTip(),
-              "Can be undone, but frees no space until you empty the Trash. Docker is skipped: it can only be deleted.");
+    EXPECT_EQ(
+        toTrash->toolTip(),
+        "Can be undone, but frees no space until you empty the Trash. Docker is skipped: it can only be deleted.");
     click(toTrash);
     awaitQuiet();
     ASSERT_FALSE(queued.empty());

@@ -344,14 +344,15 @@ QWidget* trashCard(std::optional<std::int64_t> bytes, std::int64_t inTrash, std:
     return onGround(Layouts::card(card, 12));
 }
 
-const ShotRegistrar trashMeasurable{"popover", "trashCard", "measurable", {400, 130},
-                                    [] { return trashCard(3'200 * MB, 2'100 * MB, std::nullopt, false); }};
+const ShotRegistrar trashMeasurable{"popover", "trashCard", "measurable", {400, 130}, [] {
+                                        return trashCard(3'200 * MB, 2'100 * MB, std::nullopt, false);
+                                    }};
 const ShotRegistrar trashNotMeasurable{"popover", "trashCard", "notMeasurable", {400, 150}, [] {
                                            return trashCard(std::nullopt, 2'100 * MB,
                                                             QStringLiteral("Couldn't empty the Trash."), false);
                                        }};
-const ShotRegistrar trashConfirming{"popover", "trashCard", "confirming", {400, 140},
-                                    [] { return trashCard(3'200 * MB, 0, std::nullopt, true); }};
+const ShotRegistrar trashConfirming{
+    "popover", "trashCard", "confirming", {400, 140}, [] { return trashCard(3'200 * MB, 0, std::nullopt, true); }};
 
 QWidget* accessCard(AppModel::DiskAccess access) {
     auto* nudge = new AccessNudge(PopoverFixture::shared().model(), [] {});
@@ -359,24 +360,25 @@ QWidget* accessCard(AppModel::DiskAccess access) {
     return onGround(nudge);
 }
 
-const ShotRegistrar accessMissing{"popover", "accessNudge", "missing", {400, 170},
-                                  [] { return accessCard(AppModel::DiskAccess::missing); }};
-const ShotRegistrar accessLost{"popover", "accessNudge", "lost", {400, 170},
-                               [] { return accessCard(AppModel::DiskAccess::lost); }};
+const ShotRegistrar accessMissing{
+    "popover", "accessNudge", "missing", {400, 170}, [] { return accessCard(AppModel::DiskAccess::missing); }};
+const ShotRegistrar accessLost{
+    "popover", "accessNudge", "lost", {400, 170}, [] { return accessCard(AppModel::DiskAccess::lost); }};
 
-const ShotRegistrar usageQuestion{"popover", "usageQuestion", "unanswered", {400, 170}, [] {
-                                      static Settings settings(QDir::tempPath() + QStringLiteral("/korvane-shots-usage.conf"));
-                                      settings.setValue(QStringLiteral("usageProfiles"), QStringLiteral("Everyday,Coding"));
-                                      return onGround(new UsageQuestionCard(settings));
-                                  }};
+const ShotRegistrar usageQuestion{
+    "popover", "usageQuestion", "unanswered", {400, 170}, [] {
+        static Settings settings(QDir::tempPath() + QStringLiteral("/korvane-shots-usage.conf"));
+        settings.setValue(QStringLiteral("usageProfiles"), QStringLiteral("Everyday,Coding"));
+        return onGround(new UsageQuestionCard(settings));
+    }};
 
 // The tray label at the tray's size (22 px) and at twice that, for each disk level.
 const ShotRegistrar trayLabel{"popover", "trayLabel", "levels", {400, 120}, [] {
                                   auto* window = new QWidget;
                                   window->setAutoFillBackground(true);
                                   auto* layout = new QHBoxLayout(window);
-                                  const auto add = [layout](std::optional<DiskStatus> status, DiskLevel level,
-                                                            int side, qreal scale) {
+                                  const auto add = [layout](std::optional<DiskStatus> status, DiskLevel level, int side,
+                                                            qreal scale) {
                                       MenuBarFigures figures;
                                       figures.status = status;
                                       figures.level = level;
