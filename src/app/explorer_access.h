@@ -24,11 +24,13 @@
 #include "index/duplicate_group.h"
 #include "platform/date.h"
 
+class QMainWindow;
 class QWidget;
 
 namespace korvane {
 
 class MonitorModel;
+class Settings;
 
 class ExplorerAccess {
 public:
@@ -86,6 +88,9 @@ public:
 
     // The Explorer window's content over this model.
     virtual QWidget* makeView(QWidget* parent) = 0;
+    // The whole Explorer window (it keeps its own frame and deletes itself when closed),
+    // or none when this model only has a content view for the host's plain window.
+    virtual QMainWindow* makeWindow(Settings&) { return nullptr; }
 };
 
 }  // namespace korvane
