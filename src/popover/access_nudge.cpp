@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_model.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/outlined_card.h"
 #include "popover/refresher.h"
 #include "ui/icons.h"
@@ -104,9 +104,9 @@ void AccessNudge::showState(int access) {
     }
     bottomLayout->addStretch(1);
     if (!lost) {
-        auto* later = new LinkButton(QStringLiteral("Not now"), TextStyle::body, Tone::secondary);
+        auto* later = new TextButton(QStringLiteral("Not now"), TextStyle::body, Tone::secondary);
         later->setObjectName(QStringLiteral("notNow"));
-        connect(later, &LinkButton::clicked, this,
+        connect(later, &TextButton::clicked, this,
                 [this] { model_.setAccessNudgeSnoozedUntil(Date::now().adding(week)); });
         bottomLayout->addWidget(later);
     }

@@ -10,7 +10,7 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/refresher.h"
 #include "popover/tinted_button.h"
 #include "ui/clean_icon.h"
@@ -196,7 +196,7 @@ QWidget* CategoryRowView::resultLine() {
     layout->addWidget(message, 1);
     if (row.trashed) {
         if (!row.undoItems.empty()) {
-            auto* undo = new LinkButton(QStringLiteral("Undo"), TextStyle::caption);
+            auto* undo = new TextButton(QStringLiteral("Undo"), TextStyle::caption);
             undo->setObjectName(QStringLiteral("undoButton"));
             connect(undo, &QPushButton::clicked, this, [this] {
                 if (actions_.onUndo) actions_.onUndo();
@@ -204,7 +204,7 @@ QWidget* CategoryRowView::resultLine() {
             layout->addWidget(undo, 0, Qt::AlignTop);
         }
         if (!confirmingEmpty_) {
-            auto* empty = new LinkButton(QStringLiteral("Empty Trash…"), TextStyle::caption);
+            auto* empty = new TextButton(QStringLiteral("Empty Trash…"), TextStyle::caption);
             empty->setObjectName(QStringLiteral("emptyTrashButton"));
             empty->setToolTip(QStringLiteral("Permanently deletes everything in the Trash, which frees the space"));
             connect(empty, &QPushButton::clicked, this, [this] {
@@ -214,7 +214,7 @@ QWidget* CategoryRowView::resultLine() {
             layout->addWidget(empty, 0, Qt::AlignTop);
         } else {
             auto* everything =
-                new LinkButton(QStringLiteral("Empty everything in the Trash"), TextStyle::caption, Tone::danger);
+                new TextButton(QStringLiteral("Empty everything in the Trash"), TextStyle::caption, Tone::danger);
             everything->setObjectName(QStringLiteral("emptyEverythingButton"));
             everything->setWeight(QFont::Bold);
             connect(everything, &QPushButton::clicked, this, [this] {
@@ -223,7 +223,7 @@ QWidget* CategoryRowView::resultLine() {
                 if (actions_.onEmptyTrash) actions_.onEmptyTrash();
             });
             layout->addWidget(everything, 0, Qt::AlignTop);
-            auto* cancel = new LinkButton(QStringLiteral("Cancel"), TextStyle::caption);
+            auto* cancel = new TextButton(QStringLiteral("Cancel"), TextStyle::caption);
             cancel->setObjectName(QStringLiteral("cancelEmptyButton"));
             connect(cancel, &QPushButton::clicked, this, [this] {
                 confirmingEmpty_ = false;
@@ -325,13 +325,13 @@ QWidget* CategoryRowView::checklist(const std::vector<PickRow>& picks) {
     count->setObjectName(QStringLiteral("pickCount"));
     headerLayout->addWidget(count);
     headerLayout->addStretch(1);
-    auto* all = new LinkButton(QStringLiteral("All"), TextStyle::caption);
+    auto* all = new TextButton(QStringLiteral("All"), TextStyle::caption);
     all->setObjectName(QStringLiteral("allPicksButton"));
     connect(all, &QPushButton::clicked, this, [this] {
         if (actions_.onSelectAllPicks) actions_.onSelectAllPicks(true);
     });
     headerLayout->addWidget(all);
-    auto* none = new LinkButton(QStringLiteral("None"), TextStyle::caption);
+    auto* none = new TextButton(QStringLiteral("None"), TextStyle::caption);
     none->setObjectName(QStringLiteral("noPicksButton"));
     connect(none, &QPushButton::clicked, this, [this] {
         if (actions_.onSelectAllPicks) actions_.onSelectAllPicks(false);

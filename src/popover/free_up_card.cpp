@@ -8,9 +8,9 @@
 
 #include "app/app_model.h"
 #include "cleanup/byte_format.h"
-#include "popover/link_button.h"
 #include "popover/outlined_card.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
@@ -59,13 +59,19 @@ void FreeUpCard::refresh() {
     auto* label = Layouts::row(6);
     label->layout()->addWidget(
         new SymbolIcon(QStringLiteral("wand.and.stars"), TypeScale::referenceSize(TextStyle::headline), Tone::accent));
-    label->layout()->addWidget(new TextLabel(QStringLiteral("Free Up Space"), TextStyle::headline));
+    auto* heading = new TextLabel(QStringLiteral("Free Up Space"), TextStyle::headline);
+    // The title keeps its whole width; the goal picker gives way when the list's scroll bar
+    // takes room.
+    heading->setMinimumWidth(heading->sizeHint().width());
+    label->layout()->addWidget(heading);
     headerLayout->addWidget(label);
     headerLayout->addStretch(1);
     picker_ = new QComboBox;
     picker_->setObjectName(QStringLiteral("goalPicker"));
     picker_->setAccessibleName(QStringLiteral("Goal"));
-    picker_->setFixedWidth(110);
+    picker_->setMinimumWidth(88);
+    picker_->setMaximumWidth(110);
+    picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     for (const Goal& goal : goals) {
         picker_->addItem(QString::fromLatin1(goal.title));
         if (goal.gigabytes == goal_) picker_->setCurrentIndex(picker_->count() - 1);
@@ -153,7 +159,7 @@ void FreeUpCard::refresh() {
         message->setWordWrap(true);
         lineLayout->addWidget(message, 1);
         if (model_.canUndoPlan()) {
-            auto* undo = new LinkButton(QStringLiteral("Undo"), TextStyle::caption);
+            auto* undo = new TextButton(QStringLiteral("Undo"), TextStyle::caption);
             undo->setObjectName(QStringLiteral("undoPlan"));
             connect(undo, &QPushButton::clicked, this, [this] { model_.undoPlan(); });
             lineLayout->addWidget(undo, 0, Qt::AlignTop);

@@ -18,7 +18,7 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/relative_date.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/refresher.h"
 #include "popover/tinted_button.h"
 #include "ui/divider.h"
@@ -279,7 +279,7 @@ QWidget* HistoryView::summary() {
         auto* trash = figure(QStringLiteral("In the Trash"), values_.inTrash, Tone::warning);
         trash->setObjectName(QStringLiteral("inTrash"));
         if (!values_.trashBytes) {
-            auto* emptied = new LinkButton(QStringLiteral("I've emptied it"), TextStyle::caption);
+            auto* emptied = new TextButton(QStringLiteral("I've emptied it"), TextStyle::caption);
             emptied->setObjectName(QStringLiteral("historyMarkEmptied"));
             emptied->setToolTip(QStringLiteral("Korvane can't look inside the Trash without Full Disk Access"));
             connect(emptied, &QPushButton::clicked, this, [this] {

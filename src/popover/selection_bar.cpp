@@ -7,7 +7,7 @@
 
 #include "app/app_model.h"
 #include "cleanup/byte_format.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/popover_state.h"
 #include "popover/refresher.h"
 #include "ui/divider.h"
@@ -110,7 +110,7 @@ void SelectionBar::refresh() {
                                       TextStyle::callout);
         summary->setObjectName(QStringLiteral("selectionSummary"));
         layout->addWidget(summary);
-        auto* clear = new LinkButton(QStringLiteral("Clear"), TextStyle::callout);
+        auto* clear = new TextButton(QStringLiteral("Clear"), TextStyle::callout);
         clear->setObjectName(QStringLiteral("clearSelection"));
         connect(clear, &QPushButton::clicked, this, [this] { state_.setSelection({}); });
         layout->addWidget(clear);
@@ -141,7 +141,7 @@ void SelectionBar::refresh() {
     cancel->setObjectName(QStringLiteral("cancelBatch"));
     connect(cancel, &QPushButton::clicked, this, [this] { state_.setConfirmingBatch(false); });
     layout->addWidget(cancel);
-    auto* toTrash = new LinkButton(QStringLiteral("Move to Trash instead"), TextStyle::caption);
+    auto* toTrash = new TextButton(QStringLiteral("Move to Trash instead"), TextStyle::caption);
     toTrash->setObjectName(QStringLiteral("batchToTrash"));
     toTrash->setToolTip(trashToolTip(holdsDocker));
     connect(toTrash, &QPushButton::clicked, this, [this] { cleanSelected(CleanMode::moveToTrash); });

@@ -7,7 +7,7 @@
 
 #include "app/app_model.h"
 #include "cleanup/path_display.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/refresher.h"
 #include "popover/sized_item_row.h"
 #include "ui/icons.h"

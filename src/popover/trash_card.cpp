@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "cleanup/byte_format.h"
-#include "popover/link_button.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "popover/tinted_button.h"
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
@@ -19,6 +19,10 @@ namespace {
 QPushButton* small(QPushButton* button, const QString& name) {
     button->setObjectName(name);
     button->setFont(TypeScale::font(TextStyle::callout));
+    // As wide as the text needs, not the style's usual minimum: the size line beside the
+    // buttons must stay whole in the narrow card.
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
 
@@ -60,6 +64,7 @@ void TrashCard::rebuild() {
     words->layout()->addWidget(title);
     auto* size = new TextLabel(sizeLine(trashBytes_, inTrash_), TextStyle::caption, Tone::secondary);
     size->setObjectName(QStringLiteral("trashSize"));
+    size->setMinimumWidth(size->sizeHint().width());
     words->layout()->addWidget(size);
     mainLayout->addWidget(words, 1);
     if (!confirming_) {
@@ -100,13 +105,13 @@ void TrashCard::rebuild() {
     }
     if (!trashBytes_) {
         auto* access = Layouts::row(12);
-        auto* allow = new LinkButton(QStringLiteral("Allow Full Disk Access to see its size…"), TextStyle::caption);
+        auto* allow = new TextButton(QStringLiteral("Allow Full Disk Access to see its size…"), TextStyle::caption);
         allow->setObjectName(QStringLiteral("allowAccess"));
         connect(allow, &QPushButton::clicked, this, [this] {
             if (actions_.onOpenAccess) actions_.onOpenAccess();
         });
         access->layout()->addWidget(allow);
-        auto* emptied = new LinkButton(QStringLiteral("I've emptied it"), TextStyle::caption);
+        auto* emptied = new TextButton(QStringLiteral("I've emptied it"), TextStyle::caption);
         emptied->setObjectName(QStringLiteral("markEmptied"));
         connect(emptied, &QPushButton::clicked, this, [this] {
             if (actions_.onMarkEmptied) actions_.onMarkEmptied();

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 #include "popover/refresher.h"
 #include "popover/usage_chips.h"
 #include "ui/text_label.h"
@@ -24,9 +24,9 @@ UsageQuestionCard::UsageQuestionCard(Settings& settings, QWidget* parent) : QWid
     auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
     headerLayout->addWidget(new TextLabel(QStringLiteral("What do you use your Mac for?"), TextStyle::headline));
     headerLayout->addStretch(1);
-    button_ = new LinkButton(QStringLiteral("Skip"), TextStyle::body, Tone::accent);
+    button_ = new TextButton(QStringLiteral("Skip"), TextStyle::body, Tone::accent);
     button_->setObjectName(QStringLiteral("usageDone"));
-    connect(button_, &LinkButton::clicked, this, [this] { settings_.setValue(QStringLiteral("usageAsked"), true); });
+    connect(button_, &TextButton::clicked, this, [this] { settings_.setValue(QStringLiteral("usageAsked"), true); });
     headerLayout->addWidget(button_);
     content->layout()->addWidget(header);
     chips_ = new UsageChips([this](std::set<UsageProfile> selection) {

@@ -9,7 +9,7 @@
 
 namespace korvane {
 
-class LinkButton;
+class TextButton;
 class Settings;
 class UsageChips;
 
@@ -23,7 +23,7 @@ private:
 
     Settings& settings_;
     UsageChips* chips_;
-    LinkButton* button_;
+    TextButton* button_;
 };
 
 }  // namespace korvane

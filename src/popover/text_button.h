@@ -11,10 +11,10 @@
 
 namespace korvane {
 
-class LinkButton : public QPushButton {
+class TextButton : public QPushButton {
     Q_OBJECT
 public:
-    LinkButton(const QString& text, TextStyle style = TextStyle::callout, Tone tone = Tone::accent,
+    TextButton(const QString& text, TextStyle style = TextStyle::callout, Tone tone = Tone::accent,
                QWidget* parent = nullptr);
 
     void setTone(Tone tone);

@@ -1,10 +1,10 @@
-#include "popover/link_button.h"
+#include "popover/text_button.h"
 
 #include <QPainter>
 
 namespace korvane {
 
-LinkButton::LinkButton(const QString& text, TextStyle style, Tone tone, QWidget* parent)
+TextButton::TextButton(const QString& text, TextStyle style, Tone tone, QWidget* parent)
     : QPushButton(text, parent), tone_(tone) {
     setFont(TypeScale::font(style));
     setFlat(true);
@@ -13,24 +13,24 @@ LinkButton::LinkButton(const QString& text, TextStyle style, Tone tone, QWidget*
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void LinkButton::setTone(Tone tone) {
+void TextButton::setTone(Tone tone) {
     tone_ = tone;
     update();
 }
 
-void LinkButton::setWeight(QFont::Weight weight) {
+void TextButton::setWeight(QFont::Weight weight) {
     QFont bold = font();
     bold.setWeight(weight);
     setFont(bold);
     updateGeometry();
 }
 
-QSize LinkButton::sizeHint() const {
+QSize TextButton::sizeHint() const {
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 2};
 }
 
-void LinkButton::paintEvent(QPaintEvent*) {
+void TextButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor ink = Colors::of(tone_, palette());
     if (!isEnabled()) ink.setAlphaF(0.4f);
