@@ -18,11 +18,11 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/relative_date.h"
-#include "popover/text_button.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "popover/tinted_button.h"
 #include "ui/divider.h"
-#include "ui/icons.h"
+#include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 
@@ -370,10 +370,9 @@ QWidget* HistoryView::recent() {
     title->setObjectName(QStringLiteral("recentTitle"));
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
-    auto* filter = new QToolButton;
+    // Drawn in the text colour of the current appearance, so it stays visible on dark.
+    auto* filter = new SymbolButton(QStringLiteral("line.3.horizontal.decrease.circle"), 16);
     filter->setObjectName(QStringLiteral("historyFilter"));
-    filter->setAutoRaise(true);
-    filter->setIcon(Icons::icon(QStringLiteral("line.3.horizontal.decrease.circle")));
     filter->setToolTip(QStringLiteral("Filter or clear the history"));
     filter->setAccessibleName(QStringLiteral("Filter or clear the history"));
     filter->setPopupMode(QToolButton::InstantPopup);

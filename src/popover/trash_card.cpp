@@ -87,6 +87,7 @@ void TrashCard::rebuild() {
         auto* question =
             new TextLabel(QStringLiteral("Permanently delete everything in the Trash?"), TextStyle::caption);
         question->setTextStyle(TextStyle::caption, QFont::DemiBold);
+        question->setWordWrap(true);
         confirmLayout->addWidget(question, 1);
         auto* cancel = small(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cancelEmpty"));
         connect(cancel, &QPushButton::clicked, this, [this] {
