@@ -43,6 +43,7 @@ public:
     MonitorModel* monitor() const override { return monitorModel; }
     void backgroundIntervalChanged() override { ++backgroundIntervalChanges; }
     void reloadSystemStorage() override { ++systemReloads; }
+    void recordActivity(const AppActivity::Sample&) override { ++activitySamples; }
 
     QWidget* makeView(QWidget* parent) override;
 
@@ -57,6 +58,7 @@ public:
     std::vector<std::vector<std::string>> rescannedFolders;
     int refreshRequests = 0;
     int systemReloads = 0;
+    int activitySamples = 0;
     bool menuBarStats = false;
     int backgroundIntervalChanges = 0;
     MonitorModel* monitorModel = nullptr;  // not owned; none unless a caller hands one in
