@@ -71,6 +71,7 @@ public:
     void flushLiveSoon() override {}
     void setMenuBarStats(bool) override {}
     void reloadSystemStorage() override {}
+    void recordActivity(const AppActivity::Sample&) override {}
     MonitorModel* monitor() const override { return monitorModel; }
     QWidget* makeView(QWidget* parent) override { return new QWidget(parent); }
 
