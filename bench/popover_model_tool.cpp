@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,7 +95,12 @@ int main(int argc, char** argv) {
         QElapsedTimer build;
         build.start();
         const auto index = DiskIndex::build(home);
-        index->save(indexFile);
+        try {
+            index->save(indexFile);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "could not save the index: %s\n", error.what());
+            return 1;
+        }
         std::printf("saved index of %lld files in %.1f s\n", static_cast<long long>(index->fileCount()),
                     build.elapsed() / 1000.0);
     }
