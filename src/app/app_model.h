@@ -117,6 +117,7 @@ public:
     const std::set<std::string>& queuedCleans() const { return queuedCleans_; }
     ExplorerAccess& explorer() const { return *explorer_; }
     const std::string& home() const { return home_; }
+    Settings& settings() const { return *settings_; }
     std::optional<Date> lastAlert() const { return lastAlert_; }
     bool isAutoCleaning() const { return isAutoCleaning_; }
 

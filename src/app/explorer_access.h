@@ -30,6 +30,7 @@ class QWidget;
 
 namespace korvane {
 
+class MonitorModel;
 class Settings;
 
 class ExplorerAccess {
@@ -80,6 +81,11 @@ public:
 
     virtual void setMenuBarStats(bool on) = 0;
     virtual void reloadSystemStorage() = 0;
+    // The live sampler behind the popover's stats strip and the tray label; none when the
+    // Explorer has no monitor.
+    virtual MonitorModel* monitor() const { return nullptr; }
+    // "backgroundUpdateInterval" changed in the settings.
+    virtual void backgroundIntervalChanged() {}
     // One per-app activity sample, taken by the main model's minute tick.
     virtual void recordActivity(const AppActivity::Sample& sample) = 0;
 

@@ -44,6 +44,8 @@ public:
 
     void setMenuBarStats(bool on) override;
     void reloadSystemStorage() override;
+    MonitorModel* monitor() const override { return &model_->monitor(); }
+    void backgroundIntervalChanged() override { model_->backgroundIntervalChanged(); }
 
     QWidget* makeView(QWidget* parent) override;
     QMainWindow* makeWindow(Settings& settings) override;

@@ -28,6 +28,7 @@
 #include "platform/desktop_entries.h"
 #include "platform/launch_at_login.h"
 #include "platform/xdg.h"
+#include "popover/pinned_panel.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
 
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
 
     korvane::CleanPrompt prompt;
     korvane::AppModel::Environment environment;
+    environment.stepAside = [] { korvane::PinnedPanel::stepAside(); };
+    environment.stepBack = [] { korvane::PinnedPanel::stepBack(); };
     environment.applyAppearance = [](const QString& appearance) { korvane::Appearance::apply(appearance); };
     korvane::ExplorerModel::Environment explorerEnvironment;
     explorerEnvironment.windowOnScreen = [] { return korvane::ExplorerWindow::isOnScreen(); };
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     tray.start();
 
     korvane::AppDelegate delegate;
+    delegate.restorePinnedPanel = [](korvane::AppModel& pinned) { korvane::PinnedPanel::restore(pinned); };
     QObject::connect(&instance, &korvane::SingleInstance::linkReceived, &delegate, &korvane::AppDelegate::openLink);
     QObject::connect(&instance, &korvane::SingleInstance::analyzeReceived, &delegate, &korvane::AppDelegate::analyze);
     QObject::connect(&instance, &korvane::SingleInstance::openReceived, &tray, [&tray] {

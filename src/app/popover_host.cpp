@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/app_model.h"
-#include "cleanup/byte_format.h"
+#include "popover/popover_view.h"
 
 namespace korvane {
 
@@ -16,25 +16,16 @@ PopoverHost::PopoverHost(AppModel& model, bool asPopup, QWidget* parent)
     : QWidget(parent, asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window), model_(model) {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Korvane"));
-    setFixedSize(width, height);
+    setFixedSize(width, static_cast<int>(PopoverView::height()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("popoverContent"));
     layout->addWidget(content_);
     auto* contentLayout = new QVBoxLayout(content_);
-    summary_ = new QLabel(content_);
-    summary_->setObjectName(QStringLiteral("popoverSummary"));
-    summary_->setAlignment(Qt::AlignCenter);
-    contentLayout->addWidget(summary_);
-    connect(&model_, &AppModel::statusChanged, this, &PopoverHost::updateSummary);
-    updateSummary();
-}
-
-void PopoverHost::updateSummary() {
-    const auto status = model_.status();
-    summary_->setText(status ? QString::fromStdString(ByteFormat::shortText(status->free) + " free")
-                             : QStringLiteral("Korvane"));
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    view_ = new PopoverView(model_, PopoverTab::clean, false, content_);
+    contentLayout->addWidget(view_);
 }
 
 QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available) {
@@ -58,8 +49,10 @@ void PopoverHost::open(const QRect& anchor) {
     QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : cursor);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // The height rule is read each time: the screen may have changed.
+    setFixedSize(width, static_cast<int>(PopoverView::height()));
     move(placement(anchor, cursor, size(), available));
-    model_.refreshTrash();
+    view_->setTab(PopoverTab::clean);
     show();
     raise();
     activateWindow();

@@ -1,28 +1,28 @@
 #pragma once
 
 // The window the tray icon opens: a frameless popup placed at the icon (or at the cursor
-// when the tray gives no place), closed when it loses focus. Its content area belongs to
-// the popover's views; until they exist it shows the free space. Without a system tray it
-// is an ordinary window, so the app stays usable.
+// when the tray gives no place), closed when it loses focus. Its content area holds the
+// popover's view, which opens on the Clean tab each time. Without a system tray it is an
+// ordinary window, so the app stays usable.
 
-#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 namespace korvane {
 
 class AppModel;
+class PopoverView;
 
 class PopoverHost : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 380;
-    static constexpr int height = 560;
+    static constexpr int width = 400;
 
     PopoverHost(AppModel& model, bool asPopup, QWidget* parent = nullptr);
 
     // The area the popover's views fill.
     QWidget* contentArea() const { return content_; }
+    PopoverView* view() const { return view_; }
 
     // Opens next to `anchor` (the tray icon's geometry), or at the cursor when it is empty.
     void open(const QRect& anchor);
@@ -32,11 +32,9 @@ public:
     static QPoint placement(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available);
 
 private:
-    void updateSummary();
-
     AppModel& model_;
     QWidget* content_ = nullptr;
-    QLabel* summary_ = nullptr;
+    PopoverView* view_ = nullptr;
 };
 
 }  // namespace korvane

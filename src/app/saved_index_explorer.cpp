@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/memory_relief.h"
+#include "system/monitor_model.h"
 
 namespace korvane {
 
@@ -38,6 +39,11 @@ void SavedIndexExplorer::freshIndex(std::function<void(std::shared_ptr<const Dis
 
 void SavedIndexExplorer::rescanFolders(const std::vector<std::string>& folders) {
     rescannedFolders.push_back(folders);
+}
+
+void SavedIndexExplorer::setMenuBarStats(bool on) {
+    menuBarStats = on;
+    if (monitorModel) monitorModel->setMenuBarStats(on);
 }
 
 void SavedIndexExplorer::forgetDuplicates(const std::set<std::string>& gone) {

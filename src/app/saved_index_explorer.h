@@ -39,7 +39,9 @@ public:
     void analyze(const ScanScope& scope, const std::string& path) override;
     void flushLiveSoon() override {}
 
-    void setMenuBarStats(bool on) override { menuBarStats = on; }
+    void setMenuBarStats(bool on) override;
+    MonitorModel* monitor() const override { return monitorModel; }
+    void backgroundIntervalChanged() override { ++backgroundIntervalChanges; }
     void reloadSystemStorage() override { ++systemReloads; }
     void recordActivity(const AppActivity::Sample&) override { ++activitySamples; }
 
@@ -58,6 +60,8 @@ public:
     int systemReloads = 0;
     int activitySamples = 0;
     bool menuBarStats = false;
+    int backgroundIntervalChanges = 0;
+    MonitorModel* monitorModel = nullptr;  // not owned; none unless a caller hands one in
     std::string section;
     std::string query;
     std::optional<ScanScope> scope;

@@ -1,12 +1,12 @@
 #include "app/tray_icon.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
 
 #include "app/app_model.h"
 #include "app/popover_host.h"
-#include "cleanup/byte_format.h"
+#include "popover/menu_bar_label.h"
+#include "popover/menu_bar_text.h"
+#include "system/monitor_model.h"
 
 namespace korvane {
 
@@ -16,33 +16,8 @@ TrayIcon::~TrayIcon() {
     delete popover_;
 }
 
-QIcon TrayIcon::drawnIcon(double usedShare, const QColor& fill) {
-    QIcon icon;
-    for (const int side : {16, 22, 32, 48}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal margin = side / 8.0;
-        const QRectF body(margin, side * 0.25, side - 2 * margin, side * 0.5);
-        painter.setPen(QPen(QColor(0x8a, 0x8f, 0x98), side / 16.0));
-        painter.setBrush(QColor(0xf4, 0xf5, 0xf7));
-        painter.drawRoundedRect(body, side / 10.0, side / 10.0);
-        QRectF bar = body.adjusted(side / 10.0, side / 10.0, -side / 10.0, -side / 10.0);
-        bar.setWidth(bar.width() * std::clamp(usedShare, 0.0, 1.0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(bar, side / 20.0, side / 20.0);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 QString TrayIcon::toolTip() const {
-    const auto status = model_.status();
-    if (!status) return QStringLiteral("Korvane");
-    return QString::fromStdString(ByteFormat::shortText(status->free) + " free");
+    return MenuBarText::title(model_, model_.explorer().monitor());
 }
 
 void TrayIcon::start() {
@@ -63,24 +38,29 @@ void TrayIcon::start() {
         if (reason == QSystemTrayIcon::Trigger) togglePopover();
     });
     connect(&model_, &AppModel::statusChanged, this, &TrayIcon::update);
+    connect(&model_, &AppModel::rowsChanged, this, &TrayIcon::update);
+    connect(&model_, &AppModel::settingsChanged, this, &TrayIcon::update);
+    if (MonitorModel* monitor = model_.explorer().monitor()) {
+        connect(monitor, &MonitorModel::sampled, this, &TrayIcon::update);
+    }
     update();
     icon_->show();
 }
 
 void TrayIcon::update() {
     if (!icon_) return;
-    const auto status = model_.status();
-    const double used = status && status->total > 0 ? static_cast<double>(status->used()) / status->total : 0;
-    QColor fill(0x34, 0xa8, 0x53);
-    if (model_.level() == DiskLevel::warning) fill = QColor(0xf2, 0x99, 0x1c);
-    if (model_.level() == DiskLevel::critical) fill = QColor(0xd9, 0x3b, 0x30);
-    // Redraw only when the picture changes; the tool tip follows every reading.
-    const QString key = fill.name() + QString::number(static_cast<int>(used * 20));
-    if (icon_->property("drawnFor").toString() != key) {
-        icon_->setIcon(drawnIcon(used, fill));
-        icon_->setProperty("drawnFor", key);
+    const MenuBarFigures figures = MenuBarText::figures(model_, model_.explorer().monitor());
+    // The picture is drawn again only when its figure or colour changes; the tool tip
+    // follows every reading.
+    const QStringList lines = MenuBarLabel::lines(figures);
+    const QString key = lines.join(QLatin1Char('\n')) + QString::number(static_cast<int>(figures.level));
+    if (key != drawnFor_) {
+        const QRect place = icon_->geometry();
+        const int side = place.isValid() ? std::max(place.width(), place.height()) : 22;
+        icon_->setIcon(MenuBarLabel::icon(figures, side, qApp->devicePixelRatio()));
+        drawnFor_ = key;
     }
-    icon_->setToolTip(toolTip());
+    icon_->setToolTip(MenuBarText::title(figures));
 }
 
 void TrayIcon::togglePopover() {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The app's place in the system tray: an icon whose tool tip is the free space, a left
+// The app's place in the system tray: the label (the free space drawn into the icon, the
+// whole label text with any CPU, memory and network figures as the tool tip), a left
 // click that opens the popover, and a menu with Open Explorer, Rescan and Quit. Without
 // a system tray the popover opens as an ordinary window at start.
 
@@ -26,9 +27,6 @@ public:
     PopoverHost* popover() const { return popover_; }
     QString toolTip() const;
 
-    // The icon drawn for a disk level: a drive whose bar fills with the used share.
-    static QIcon drawnIcon(double usedShare, const QColor& fill);
-
 signals:
     void openExplorerRequested();
 
@@ -41,6 +39,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     PopoverHost* popover_ = nullptr;
     bool hasTray_ = false;
+    QString drawnFor_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,9 @@
 // The real executable as a tray app: its icon appears in a real tray, a click opens the
-// popover, a link from a second launch reaches it, and Quit ends it cleanly.
+// popover (captured to tray_end_to_end_popover.png in the test's working folder, showing
+// the Clean tab with the test home's caches), a link from a second launch reaches it,
+// and Quit ends it cleanly.
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +20,13 @@ TEST(TrayAppEndToEndTest, IconPopoverLinkAndQuit) {
     TempTree tree;
     const auto result =
         run({"dbus-run-session", "--", KORVANE_SOURCE_DIR "/tests/app/tray_end_to_end.sh", KORVANE_EXE, tree.path()},
-            {"DISPLAY=", "WAYLAND_DISPLAY="});
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
     const std::string& out = result.output;
     EXPECT_NE(out.find("icon ok"), std::string::npos) << out;
     EXPECT_NE(out.find("popover ok"), std::string::npos) << out;
+    EXPECT_NE(out.find("picture ok"), std::string::npos) << out;
+    std::filesystem::copy_file(tree / "popover.png", "tray_end_to_end_popover.png",
+                               std::filesystem::copy_options::overwrite_existing);
     EXPECT_NE(out.find("handover status 0"), std::string::npos) << out;
     EXPECT_NE(out.find("explorer ok"), std::string::npos) << out;
     EXPECT_NE(out.find("quit status 0"), std::string::npos) << out << readFile(tree / "app.log");

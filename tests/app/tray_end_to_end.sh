@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the real korvane executable as a tray app under Xvfb, with trayer as the tray
 # (XEmbed) and a private session bus, and drives it as a user would. Prints one line per
-# step that worked; the test reads them. Usage: tray_end_to_end.sh KORVANE WORKDIR
+# step that worked; the test reads them. The popover opened by the click is captured to
+# WORKDIR/popover.png. Usage: tray_end_to_end.sh KORVANE WORKDIR
 set -u
 exe=$1
 work=$2
@@ -10,6 +11,14 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLA
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Real caches, large enough to be listed as rows rather than folded as small items; the
+# space is reserved, not written.
+mkdir -p "$HOME/.npm/_cacache/content-v2" "$HOME/.cache/pip/http" "$HOME/.cache/go-build/00"
+fallocate -l 180M "$HOME/.npm/_cacache/content-v2/pack" 2>/dev/null || head -c 180000000 /dev/zero >"$HOME/.npm/_cacache/content-v2/pack"
+fallocate -l 120M "$HOME/.cache/pip/http/wheels" 2>/dev/null || head -c 120000000 /dev/zero >"$HOME/.cache/pip/http/wheels"
+fallocate -l 70M "$HOME/.cache/go-build/00/build" 2>/dev/null || head -c 70000000 /dev/zero >"$HOME/.cache/go-build/00/build"
+mkdir -p "$HOME/.config/Korvane"
+printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
 
 number=90
 while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
@@ -66,8 +75,15 @@ echo "icon ok"
 place=$(icon_geometry)
 x=$(echo "$place" | cut -d+ -f2)
 y=$(echo "$place" | cut -d+ -f3)
+# The first rescan lists the caches; give it a moment before the click.
+sleep 1.5
 xdotool mousemove $((x + 10)) $((y + 10)) click 1
-await_window 380x560 && echo "popover ok"
+if await_window 400x660; then
+    echo "popover ok"
+    sleep 0.5
+    popover=$(xwininfo -root -tree | grep '"Korvane"' | grep ' 400x660+' | awk '{print $1}' | head -n 1)
+    import -window "$popover" "$work/popover.png" 2>/dev/null && [ -s "$work/popover.png" ] && echo "picture ok"
+fi
 xdotool key Escape
 
 "$exe" korvane://report

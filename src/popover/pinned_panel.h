@@ -1,0 +1,49 @@
+#pragma once
+
+// The pinned popover: a floating tool window that stays on top of other windows, on
+// every desktop, until the user unpins it or presses Esc. It holds its own PopoverView
+// (built anew after each close), remembers under "popoverPinned" whether it is pinned
+// so the next start brings it back, keeps its place and size under "KorvanePinned",
+// and steps behind a password or confirmation prompt that the app brings up. The panel
+// and the tray's popup never show at once.
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace korvane {
+
+class AppModel;
+class PopoverView;
+
+class PinnedPanel {
+public:
+    static constexpr const char* pinnedKey = "popoverPinned";
+    static constexpr const char* frameName = "KorvanePinned";
+
+    // The panel exists and is on screen.
+    static bool isPinned();
+    static void show(AppModel& model);
+    // Closes and drops the panel (its view state with it); "popoverPinned" becomes false
+    // whether or not a panel was open.
+    static void close();
+    // At start: shows the panel when "popoverPinned" is true.
+    static void restore(AppModel& model);
+    // Around a prompt the app brings up: the panel drops to the normal level behind it,
+    // then comes back on top, unless it was closed in between.
+    static void stepAside();
+    static void stepBack();
+    // Closes the tray's popup.
+    static void closeMenuBarWindow();
+
+    static QWidget* panel();
+    static PopoverView* view();
+    // Whether the panel is on the floating level now.
+    static bool isFloating();
+    // The first place of a panel of `size` on a screen whose free area is `available`:
+    // 16 points from the right edge and 8 below the top.
+    static QRect firstFrame(QSize size, QRect available);
+};
+
+}  // namespace korvane

@@ -1,0 +1,144 @@
+#include "popover/space_tab.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_model.h"
+#include "cleanup/path_display.h"
+#include "popover/text_button.h"
+#include "popover/refresher.h"
+#include "popover/sized_item_row.h"
+#include "ui/icons.h"
+#include "ui/loading_line.h"
+#include "ui/symbol_icon.h"
+#include "ui/text_label.h"
+
+namespace korvane {
+
+namespace {
+
+TextLabel* note(const QString& text) {
+    auto* label = new TextLabel(text, TextStyle::callout, Tone::secondary);
+    label->setObjectName(QStringLiteral("spaceNote"));
+    return label;
+}
+
+QPushButton* segment(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("segment") + text);
+    button->setCheckable(true);
+    button->setFont(TypeScale::font(TextStyle::callout));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+}  // namespace
+
+SpaceTab::SpaceTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("spaceTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* header = Layouts::row(8);
+    auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
+    headerLayout->addWidget(new TextLabel(QStringLiteral("Biggest Items"), TextStyle::headline));
+    headerLayout->addStretch(1);
+    auto* segmented = Layouts::row(0);
+    segmented->setFixedWidth(140);
+    segmented->setAccessibleName(QStringLiteral("Show"));
+    folders_ = segment(QStringLiteral("Folders"), segmented);
+    files_ = segment(QStringLiteral("Files"), segmented);
+    auto* group = new QButtonGroup(segmented);
+    group->addButton(folders_);
+    group->addButton(files_);
+    group->setExclusive(true);
+    folders_->setChecked(true);
+    segmented->layout()->addWidget(folders_);
+    segmented->layout()->addWidget(files_);
+    connect(folders_, &QAbstractButton::clicked, this, [this] { setShowFiles(false); });
+    connect(files_, &QAbstractButton::clicked, this, [this] { setShowFiles(true); });
+    headerLayout->addWidget(segmented);
+    layout->addWidget(header);
+    auto* list = Layouts::column(8);
+    list_ = static_cast<QVBoxLayout*>(list->layout());
+    layout->addWidget(list);
+
+    refresher_ = new Refresher(this, [this] { refresh(); });
+    const auto request = [this] { refresher_->request(); };
+    connect(&model_, &AppModel::spaceChanged, this, request);
+    connect(&model_, &AppModel::browseChanged, this, request);
+    connect(&model_, &AppModel::scanningChanged, this, request);
+    refresh();
+}
+
+void SpaceTab::setShowFiles(bool files) {
+    folders_->setChecked(!files);
+    files_->setChecked(files);
+    if (files == showFiles_) return;
+    showFiles_ = files;
+    refresher_->request();
+}
+
+void SpaceTab::refreshNow() {
+    refresher_->refreshNow();
+}
+
+void SpaceTab::refresh() {
+    Layouts::clear(list_);
+    const std::string& home = model_.home();
+    const auto rows = [&](const std::vector<FolderSize>& items, bool fullPath, bool openFolders) {
+        if (items.empty()) return;
+        const std::int64_t largest = items.front().bytes;
+        for (const auto& item : items) {
+            std::function<void()> open;
+            if (openFolders && item.isFolder) open = [this, url = item.url] { model_.browse(url); };
+            list_->addWidget(new SizedItemRow(item, fullPath, largest, std::move(open), home));
+        }
+    };
+    if (showFiles_) {
+        if (model_.bigFiles().empty()) {
+            list_->addWidget(note(model_.isScanning() ? QStringLiteral("Scanning your home folder…")
+                                                      : QStringLiteral("No files over 100 MB.")));
+        }
+        rows(model_.bigFiles(), true, false);
+        return;
+    }
+    if (!model_.browsePath().empty()) {
+        auto* line = Layouts::row(6);
+        auto* lineLayout = static_cast<QHBoxLayout*>(line->layout());
+        auto* back = new QPushButton(QStringLiteral("Back"));
+        back->setObjectName(QStringLiteral("browseBack"));
+        back->setFlat(true);
+        back->setIcon(Icons::icon(QStringLiteral("chevron.left")));
+        connect(back, &QPushButton::clicked, this, [this] { model_.browseBack(); });
+        lineLayout->addWidget(back);
+        auto* where = new TextLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
+                                    TextStyle::caption, Tone::secondary);
+        QFont mono = where->font();
+        mono.setFamily(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        where->setFont(mono);
+        where->setObjectName(QStringLiteral("browseFolder"));
+        // The end of a long path matters most: cut at its start.
+        where->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        where->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lineLayout->addWidget(where, 1);
+        list_->addWidget(line);
+        if (model_.isBrowsing()) {
+            list_->addWidget(new LoadingLine(QStringLiteral("Measuring…")));
+        } else if (model_.browseItems().empty()) {
+            list_->addWidget(note(QStringLiteral("Empty or not readable.")));
+        }
+        rows(model_.browseItems(), false, true);
+        return;
+    }
+    if (model_.topFolders().empty()) {
+        list_->addWidget(
+            note(model_.isScanning() ? QStringLiteral("Scanning your home folder…") : QStringLiteral("No data yet.")));
+    }
+    rows(model_.topFolders(), true, true);
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+#pragma once
+
+// The popover's tab bar: one cell per tab in an equal share of the width, on a faint
+// rounded track; behind the selected cell one accent highlight that glides to the next
+// tab when the selection moves. Each cell is a button (object name "tab" + title) and
+// the selected one is checked, so a screen reader hears which tab is open.
+
+#include <QWidget>
+
+#include <vector>
+
+#include "popover/popover_tab.h"
+
+class QAbstractButton;
+class QVariantAnimation;
+
+namespace korvane {
+
+class TabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabBar(PopoverTab selection = PopoverTab::clean, QWidget* parent = nullptr);
+
+    PopoverTab selection() const { return selection_; }
+    // Moves the highlight (gliding while the bar is on screen); emits nothing.
+    void setSelection(PopoverTab tab);
+    QAbstractButton* button(PopoverTab tab) const;
+
+signals:
+    // A cell was clicked.
+    void selected(PopoverTab tab);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Cell;
+    QRectF cellRect(PopoverTab tab) const;
+
+    std::vector<Cell*> cells_;
+    PopoverTab selection_;
+    QVariantAnimation* glide_;
+    QRectF highlight_;
+};
+
+}  // namespace korvane

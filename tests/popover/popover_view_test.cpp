@@ -1,0 +1,383 @@
+// The popover over a real main model on a temporary home with real caches (and a fake
+// docker on the path where a test needs one): clicks as a user makes them, checked
+// against what the model was asked and what the disk shows afterwards.
+
+#include "popover/popover_view.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/app_model_fixture.h"
+#include "platform/launch_at_login.h"
+#include "popover/category_row_view.h"
+#include "popover/clean_list.h"
+#include "popover/clean_tab.h"
+#include "popover/popover_state.h"
+#include "popover/selection_bar.h"
+#include "popover/settings_view.h"
+#include "popover/tab_bar.h"
+#include "popover/usage_chips.h"
+#include "ui/text_label.h"
+
+namespace korvane::test {
+namespace {
+
+bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+class RecordingLogin final : public LaunchAtLogin {
+public:
+    bool isEnabled() const override { return enabled; }
+    bool needsApproval() const override { return false; }
+    void set(bool on) override {
+        calls.push_back(on);
+        if (refuse) throw std::runtime_error("The autostart folder is read-only.");
+        enabled = on;
+    }
+    bool enabled = false;
+    bool refuse = false;
+    std::vector<bool> calls;
+};
+
+class PopoverViewTest : public AppModelFixture {
+protected:
+    void makeCaches() {
+        tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
+        tree.writeSize("home/.cache/pip/http/c", 1'500'000);
+        tree.writeSize("home/.ollama/models/blobs/m", 3'000'000);
+    }
+
+    // The model after its first rescan, and a popover over it on screen.
+    PopoverView& open() {
+        AppModel& model = makeModel();
+        await([&](auto done) { model.rescan(done); });
+        view = std::make_unique<PopoverView>(model);
+        view->setFixedHeight(900);
+        view->show();
+        settle();
+        // The test caches are small, so their rows sit in folds: open every fold.
+        for (int round = 0; round < 8; ++round) {
+            CleanList* list = view->cleanTab()->cleanList();
+            QAbstractButton* closed = nullptr;
+            for (auto* fold : list->findChildren<QAbstractButton*>(QStringLiteral("smallItems"))) {
+                if (!list->expandedSmall().contains(fold->property("foldKey").toString())) closed = fold;
+            }
+            if (!closed) break;
+            QTest::mouseClick(closed, Qt::LeftButton);
+            settle();
+        }
+        return *view;
+    }
+
+    static void settle() {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Waits until no row is cleaning or queued.
+    void awaitQuiet() {
+        QDeadlineTimer deadline(60'000);
+        const auto busy = [this] {
+            if (!owned->queuedCleans().empty()) return true;
+            return std::any_of(owned->rows().begin(), owned->rows().end(),
+                               [](const CategoryRow& r) { return r.isCleaning; });
+        };
+        while (busy() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(busy());
+        settle();
+    }
+
+    CategoryRowView* rowView(const std::string& id) { return view->cleanTab()->cleanList()->rowView(id); }
+
+    template <class Widget>
+    Widget* find(QWidget* in, const char* name) {
+        auto* found = in->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    // Which rows each clean started with, in order, as the model reports them.
+    std::vector<std::string> recordStarts() {
+        started.clear();
+        QObject::connect(owned.get(), &AppModel::rowsChanged, view.get(), [this] {
+            for (const auto& r : owned->rows()) {
+                if (r.isCleaning && std::find(started.begin(), started.end(), r.id()) == started.end()) {
+                    started.push_back(r.id());
+                }
+            }
+        });
+        return started;
+    }
+
+    std::unique_ptr<PopoverView> view;
+    std::vector<std::string> started;
+};
+
+TEST_F(PopoverViewTest, ARowsCleanAsksForExactlyThatCleanInTheChosenMode) {
+    makeCaches();
+    tree.writeSize("home/Downloads/setup.zip", 2'000'000);
+    tree.writeSize("home/Downloads/tool.dmg", 1'000'000);
+    now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
+    open();
+    recordStarts();
+    CategoryRowView* downloads = rowView("downloads");
+    ASSERT_TRUE(downloads);
+    EXPECT_FALSE(downloads->inputs().isSelected);  // cleans alone: a button, no tick box
+    ASSERT_TRUE(downloads->inputs().picks);
+    ASSERT_EQ(downloads->inputs().picks->size(), 2u);
+
+    // Choose… then Cancel: nothing is cleaned and the confirmation closes.
+    click(find<QPushButton>(downloads, "cleanButton"));
+    EXPECT_EQ(view->state().confirming(), "downloads");
+    auto* panel = find<QWidget>(rowView("downloads"), "confirmPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(find<TextLabel>(panel, "pickCount")->fullText(), "2 of 2 selected");
+    click(find<QPushButton>(panel, "cancelButton"));
+    EXPECT_FALSE(view->state().confirming());
+    EXPECT_TRUE(started.empty());
+
+    // Untick the zip, then Move to Trash: the confirmation closes first, then only the
+    // ticked pick of that one category goes to the Trash.
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    for (auto* box : rowView("downloads")->findChildren<QCheckBox*>("pickBox")) {
+        if (box->property("url").toString().endsWith("setup.zip")) {
+            click(box);  // the row is rebuilt: the other boxes are gone
+            break;
+        }
+    }
+    panel = find<QWidget>(rowView("downloads"), "confirmPanel");
+    EXPECT_EQ(find<TextLabel>(panel, "pickCount")->fullText(), "1 of 2 selected");
+    EXPECT_EQ(find<TextLabel>(panel, "confirmTitle")->fullText(), "Remove 1 MB?");
+    click(find<QPushButton>(panel, "moveToTrashButton"));
+    EXPECT_FALSE(view->state().confirming());
+    awaitQuiet();
+    EXPECT_EQ(started, std::vector<std::string>{"downloads"});
+    EXPECT_TRUE(row("downloads")->trashed) << row("downloads")->message.value_or("(no message)");
+    EXPECT_FALSE(exists(tree / "home/Downloads/tool.dmg"));
+    EXPECT_TRUE(exists(tree / "home/Downloads/setup.zip"));
+    EXPECT_TRUE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    EXPECT_TRUE(find<QWidget>(rowView("downloads"), "undoButton"));
+
+    // Delete Now removes the remaining pick for good, not into the Trash.
+    started.clear();
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    panel = find<QWidget>(rowView("downloads"), "confirmPanel");
+    for (auto* box : panel->findChildren<QCheckBox*>("pickBox")) {
+        if (!box->isChecked()) {
+            click(box);
+            break;
+        }
+    }
+    click(find<QPushButton>(rowView("downloads"), "deleteNowButton"));
+    awaitQuiet();
+    EXPECT_EQ(started, std::vector<std::string>{"downloads"});
+    EXPECT_FALSE(row("downloads")->trashed);
+    EXPECT_GT(row("downloads")->lastFreed, 0);
+    EXPECT_FALSE(exists(tree / "home/Downloads/setup.zip"));
+}
+
+TEST_F(PopoverViewTest, TickedRowsSurviveTabSwitchesAndCleanAsOneBatch) {
+    makeCaches();
+    open();
+    recordStarts();
+    std::vector<std::set<std::string>> queued;
+    QObject::connect(owned.get(), &AppModel::queuedCleansChanged, view.get(),
+                     [&] { queued.push_back(owned->queuedCleans()); });
+    click(find<QCheckBox>(rowView("npm"), "selectBox"));
+    click(find<QCheckBox>(rowView("pip"), "selectBox"));
+    EXPECT_EQ(view->state().selection(), (std::set<std::string>{"npm", "pip"}));
+    EXPECT_TRUE(view->selectionBar()->isVisible());
+
+    click(view->tabBar()->button(PopoverTab::space));
+    EXPECT_FALSE(view->selectionBar()->isVisible());
+    click(view->tabBar()->button(PopoverTab::history));
+    click(view->tabBar()->button(PopoverTab::clean));
+    EXPECT_TRUE(view->selectionBar()->isVisible());
+    EXPECT_EQ(view->state().selection(), (std::set<std::string>{"npm", "pip"}));
+    EXPECT_EQ(find<TextLabel>(view->selectionBar(), "selectionSummary")->fullText(), "2 selected · 3.5 MB");
+
+    click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
+    EXPECT_EQ(find<TextLabel>(view->selectionBar(), "batchTitle")->fullText(), "Clean 2 items and free 3.5 MB?");
+    auto* toTrash = find<QPushButton>(view->selectionBar(), "batchToTrash");
+    EXPECT_EQ(toTrash->toolTip(), SelectionBar::trashToolTip(false));
+    click(toTrash);
+    // A second press after the confirmation closed starts nothing.
+    view->selectionBar()->cleanSelected(CleanMode::moveToTrash);
+    awaitQuiet();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front(), (std::set<std::string>{"npm", "pip"}));
+    EXPECT_EQ(started, (std::vector<std::string>{"npm", "pip"}));
+    EXPECT_TRUE(row("npm")->trashed && row("pip")->trashed);
+    EXPECT_FALSE(row("aimodels")->message);
+    EXPECT_TRUE(view->state().selection().empty());
+    EXPECT_FALSE(view->selectionBar()->isVisible());
+}
+
+TEST_F(PopoverViewTest, DockerIsLeftOutOfATrashBatchAndUnticked) {
+    makeCaches();
+    const std::string tools = tree.mkdir("tools");
+    tree.write("tools/docker",
+               "#!/bin/sh\n"
+               "case \"$1 $2\" in\n"
+               "  'system df') echo 'Images|1.5GB (100%)' ;;\n"
+               "  'system prune') echo pruned >> \"$HOME/pruned\" ;;\n"
+               "  info) exit 0 ;;\n"
+               "esac\n");
+    tree.chmod("tools/docker", 0755);
+    environment.set("PATH", tools + ":/usr/bin:/bin");
+    // Tool commands run in a login shell, which sets its own PATH before reading this.
+    tree.write("home/.profile", "PATH=\"" + tools + ":$PATH\"\nexport PATH\n");
+    open();
+    ASSERT_TRUE(row("docker")) << "no docker row";
+    ASSERT_TRUE(row("docker")->canClean()) << row("docker")->bytes.value_or(-1) << row("docker")->message.value_or("");
+    std::vector<std::set<std::string>> queued;
+    QObject::connect(owned.get(), &AppModel::queuedCleansChanged, view.get(),
+                     [&] { queued.push_back(owned->queuedCleans()); });
+    click(find<QCheckBox>(rowView("docker"), "selectBox"));
+    click(find<QCheckBox>(rowView("npm"), "selectBox"));
+    click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
+    auto* toTrash = find<QPushButton>(view->selectionBar(), "batchToTrash");
+    EXPECT_EQ(
+        toTrash->toolTip(),
+        "Can be undone, but frees no space until you empty the Trash. Docker is skipped: it can only be deleted.");
+    click(toTrash);
+    awaitQuiet();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front(), std::set<std::string>{"npm"});
+    EXPECT_TRUE(view->state().selection().empty());
+    EXPECT_FALSE(exists(tree / "home/pruned"));
+    EXPECT_FALSE(row("docker")->message);
+}
+
+TEST_F(PopoverViewTest, TheBatchRereadsTheRowsAtTheClick) {
+    makeCaches();
+    open();
+    click(find<QCheckBox>(rowView("npm"), "selectBox"));
+    click(find<QCheckBox>(rowView("pip"), "selectBox"));
+    click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
+    std::vector<std::set<std::string>> queued;
+    QObject::connect(owned.get(), &AppModel::queuedCleansChanged, view.get(),
+                     [&] { queued.push_back(owned->queuedCleans()); });
+    // pip starts cleaning on its own while the confirmation is open.
+    owned->clean("pip", CleanMode::deleteNow);
+    auto* clean = find<QPushButton>(view->selectionBar(), "batchClean");
+    QTest::mouseClick(clean, Qt::LeftButton);
+    awaitQuiet();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front(), std::set<std::string>{"npm"});
+    // The row that could not be cleaned then stays ticked.
+    EXPECT_EQ(view->state().selection(), std::set<std::string>{"pip"});
+}
+
+TEST_F(PopoverViewTest, SettingsWidgetsWriteTheirKeys) {
+    auto login = std::make_shared<RecordingLogin>();
+    SettingsView::launchAtLoginSource() = [login](const AppModel&) -> std::unique_ptr<LaunchAtLogin> {
+        struct Shared final : LaunchAtLogin {
+            std::shared_ptr<RecordingLogin> inner;
+            bool isEnabled() const override { return inner->isEnabled(); }
+            bool needsApproval() const override { return false; }
+            void set(bool on) override { inner->set(on); }
+        };
+        auto shared = std::make_unique<Shared>();
+        shared->inner = login;
+        return shared;
+    };
+    open();
+    click(view->tabBar()->button(PopoverTab::settings));
+    SettingsView* settingsView = view->settingsView();
+    ASSERT_TRUE(settingsView);
+
+    click(find<QCheckBox>(settingsView, "menuBarCPU"));
+    click(find<QCheckBox>(settingsView, "menuBarNetwork"));
+    click(find<QCheckBox>(settingsView, "showSystemStats"));
+    click(find<QCheckBox>(settingsView, "autoCleanEnabled"));
+    click(find<QPushButton>(settingsView, "appearanceDark"));
+    EXPECT_EQ(settings->boolValue("menuBarCPU"), true);
+    EXPECT_EQ(settings->boolValue("menuBarNetwork"), true);
+    EXPECT_EQ(settings->boolValue("menuBarMemory"), std::nullopt);
+    EXPECT_EQ(settings->boolValue("showSystemStats"), false);
+    EXPECT_EQ(settings->boolValue("autoCleanEnabled"), true);
+    EXPECT_EQ(settings->stringValue("appearance"), "dark");
+    EXPECT_TRUE(explorer->menuBarStats);
+
+    auto* threshold = find<QSpinBox>(settingsView, "threshold");
+    threshold->stepUp();
+    EXPECT_EQ(settings->integerValue("thresholdGB"), 16);
+    threshold->setValue(500);
+    EXPECT_EQ(settings->integerValue("thresholdGB"), 200);
+
+    auto* interval = find<QComboBox>(settingsView, "backgroundInterval");
+    EXPECT_EQ(interval->currentText(), "Every minute");
+    interval->setCurrentIndex(0);
+    emit interval->activated(0);
+    EXPECT_EQ(settings->doubleValue("backgroundUpdateInterval"), 3);
+    EXPECT_EQ(explorer->backgroundIntervalChanges, 1);
+    EXPECT_EQ(find<TextLabel>(settingsView, "intervalCaption")->tone(), Tone::warning);
+
+    auto* chips = find<UsageChips>(settingsView, "usageChips");
+    click(chips->chip(UsageProfile::gaming));
+    click(chips->chip(UsageProfile::everyday));
+    EXPECT_EQ(settings->stringValue("usageProfiles"), "Everyday,Gaming");
+    click(chips->chip(UsageProfile::gaming));
+    EXPECT_EQ(settings->stringValue("usageProfiles"), "Everyday");
+
+    auto* loginBox = find<QCheckBox>(settingsView, "launchAtLogin");
+    click(loginBox);
+    EXPECT_EQ(login->calls, std::vector<bool>{true});
+    EXPECT_TRUE(loginBox->isChecked());
+    login->refuse = true;
+    click(loginBox);
+    // Refused: the message shows, the switch returns to what the system reports, and the
+    // service was asked once.
+    EXPECT_EQ(login->calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(loginBox->isChecked());
+    EXPECT_EQ(settingsView->errorMessage(), "The autostart folder is read-only.");
+    SettingsView::launchAtLoginSource() = [](const AppModel& model) -> std::unique_ptr<LaunchAtLogin> {
+        return std::make_unique<AutostartLaunchAtLogin>(model.home());
+    };
+}
+
+TEST_F(PopoverViewTest, UsageQuestionStoresEveryClickAndDone) {
+    open();
+    auto* done = find<QPushButton>(view->cleanTab(), "usageDone");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->text(), "Skip");
+    auto* chips = find<UsageChips>(view->cleanTab(), "usageChips");
+    click(chips->chip(UsageProfile::developer));
+    EXPECT_EQ(settings->stringValue("usageProfiles"), "Coding");
+    EXPECT_EQ(done->text(), "Done");
+    click(done);
+    EXPECT_EQ(settings->boolValue("usageAsked"), true);
+    EXPECT_FALSE(view->cleanTab()->findChild<QWidget*>("usageQuestion"));
+}
+
+TEST_F(PopoverViewTest, EmptyHomeSaysNothingToClean) {
+    open();
+    auto* text = view->cleanTab()->findChild<TextLabel*>("emptyText");
+    if (owned->rows().empty()) {
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->fullText(), "Nothing to clean.");
+    }
+    EXPECT_EQ(view->tab(), PopoverTab::clean);
+}
+
+}  // namespace
+}  // namespace korvane::test
