@@ -1,6 +1,12 @@
 // Entry point of the korvane executable. The face is decided from the arguments before
-// anything else exists: the launch-at-login switch, then a command of the command line.
-// Neither needs a display or a session bus.
+// anything else exists: the launch-at-login switch, then a command of the command line;
+// neither needs a display or a session bus. Otherwise the tray app starts, unless one
+// already runs for this user: a link or a folder is then handed over to it.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <exception>
@@ -8,10 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "app/app_delegate.h"
+#include "app/app_model.h"
+#include "app/clean_prompt.h"
 #include "app/command_line.h"
 #include "app/command_runner.h"
+#include "app/explorer_model_access.h"
+#include "app/explorer_window.h"
+#include "app/popover_host.h"
+#include "app/settings.h"
+#include "app/single_instance.h"
+#include "app/tray_icon.h"
+#include "platform/desktop_entries.h"
 #include "platform/launch_at_login.h"
 #include "platform/xdg.h"
+#include "ui/appearance.h"
+#include "ui/icons.h"
 
 namespace {
 
@@ -40,12 +58,91 @@ std::optional<int> launchAtLoginSwitch(const std::vector<std::string>& arguments
     return std::nullopt;
 }
 
+// What this launch asks of the tray app: a link, a folder to analyze, or just to be open.
+QString requestFrom(const std::vector<std::string>& arguments) {
+    if (arguments.size() >= 2 && arguments[1].starts_with("korvane:")) {
+        return korvane::SingleInstance::linkRequest(QString::fromStdString(arguments[1]));
+    }
+    if (arguments.size() >= 3 && arguments[1] == "--analyze") {
+        return korvane::SingleInstance::analyzeRequest(
+            QFileInfo(QString::fromStdString(arguments[2])).absoluteFilePath());
+    }
+    return korvane::SingleInstance::openRequest();
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     if (const auto status = launchAtLoginSwitch(arguments)) return *status;
     if (const auto command = korvane::CommandLine2::parse(arguments)) return korvane::CommandRunner::run(*command);
-    // The tray app is not part of this build yet: without a command, show what there is.
-    return korvane::CommandRunner::run(korvane::CommandLine2::help());
+
+    const QString request = requestFrom(arguments);
+    if (korvane::SingleInstance::handOver(request)) return 0;
+    if (!hasDisplay()) {
+        printLine("Korvane needs a desktop session; see `korvane help` for the command line.");
+        return 1;
+    }
+    // Under XWayland the tray app runs on X11, where popups can be placed at the icon.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    korvane::SingleInstance instance;
+    if (!instance.listen()) {
+        // Another instance started at the same moment and won.
+        return korvane::SingleInstance::handOver(request) ? 0 : 1;
+    }
+
+    korvane::Icons::useFallbackTheme();
+
+    korvane::CleanPrompt prompt;
+    korvane::AppModel::Environment environment;
+    environment.applyAppearance = [](const QString& appearance) { korvane::Appearance::apply(appearance); };
+    korvane::ExplorerModel::Environment explorerEnvironment;
+    explorerEnvironment.windowOnScreen = [] { return korvane::ExplorerWindow::isOnScreen(); };
+    environment.explorer = std::make_unique<korvane::ExplorerModelAccess>(
+        std::make_unique<korvane::ExplorerModel>(std::move(explorerEnvironment)));
+    environment.confirmLinkClean = [&prompt](const std::string& name, std::int64_t bytes,
+                                             std::function<void(bool)> answer) {
+        prompt.ask(name, bytes, std::move(answer));
+    };
+    korvane::AppModel model(std::move(environment));
+    model.showExplorerWindow = [&model] {
+        korvane::ExplorerWindow::show(model.explorer(), korvane::Settings::shared());
+    };
+
+    korvane::TrayIcon tray(model);
+    QObject::connect(&tray, &korvane::TrayIcon::openExplorerRequested, &model,
+                     [&model] { model.showExplorerWindow(); });
+    tray.start();
+
+    korvane::AppDelegate delegate;
+    QObject::connect(&instance, &korvane::SingleInstance::linkReceived, &delegate, &korvane::AppDelegate::openLink);
+    QObject::connect(&instance, &korvane::SingleInstance::analyzeReceived, &delegate, &korvane::AppDelegate::analyze);
+    QObject::connect(&instance, &korvane::SingleInstance::openReceived, &tray, [&tray] {
+        if (tray.popover()) tray.popover()->open(QRect());
+    });
+    delegate.applicationDidFinishLaunching();
+    if (request.startsWith(QLatin1String("link "))) delegate.openLink(request.mid(5));
+    if (request.startsWith(QLatin1String("analyze "))) delegate.analyze(request.mid(8));
+
+    // The desktop learns about the app and its actions in the background.
+    (void)QtConcurrent::run(
+        [home = korvane::currentHome(), executable = QCoreApplication::applicationFilePath().toStdString()] {
+            korvane::DesktopEntries::install(home, executable);
+        });
+
+    return QApplication::exec();
 }

@@ -13,7 +13,7 @@ std::string ScanScope::title() const {
         case Kind::home:
             return "Home folder";
         case Kind::wholeMac:
-            return "Whole Mac";
+            return "Whole System";
         case Kind::volume:
             break;
     }
@@ -54,6 +54,10 @@ std::string ScanScope::indexFile(const std::string& dataFolder) const {
 }
 
 std::vector<std::string> ScanScope::skipped(const std::string& homeFolder) const {
+    return skippedWith(kind == Kind::home && readUserDefaultBool(homeFolder, "includeContainers").value_or(false));
+}
+
+std::vector<std::string> ScanScope::skippedWith(bool includeContainers) const {
     switch (kind) {
         case Kind::volume:
             // The macOS housekeeping folders stay listed for drives formatted there; the
@@ -67,7 +71,7 @@ std::vector<std::string> ScanScope::skipped(const std::string& homeFolder) const
                     ".Trash-" + std::to_string(::getuid())};
         case Kind::home: {
             // The Trash is left out: what is in it is already on its way out.
-            if (readUserDefaultBool(homeFolder, "includeContainers").value_or(false)) {
+            if (includeContainers) {
                 return {".Trash", ".local/share/Trash"};
             }
             return {"Library/Containers", "Library/Group Containers", ".Trash", ".local/share/Trash"};

@@ -21,7 +21,7 @@ struct ScanScope {
     static ScanScope wholeMac() { return ScanScope{Kind::wholeMac, {}}; }
     static ScanScope volume(std::string mountFolder) { return ScanScope{Kind::volume, std::move(mountFolder)}; }
 
-    // "Home folder", "Whole Mac", or the volume folder's last path component.
+    // "Home folder", "Whole System", or the volume folder's last path component.
     std::string title() const;
     // The folder the index walks; `homeFolder` is the current user's home.
     std::string root(const std::string& homeFolder) const;
@@ -30,6 +30,9 @@ struct ScanScope {
     // Relative paths the walk does not enter, in the scope's own order. The home scope
     // reads the "includeContainers" user default of `homeFolder` at each call.
     std::vector<std::string> skipped(const std::string& homeFolder) const;
+    // The same with "includeContainers" given by the caller (the desktop app reads its
+    // settings object rather than the file).
+    std::vector<std::string> skippedWith(bool includeContainers) const;
 
     // Home, whole system, then each mounted volume other than "/" in mount order.
     static std::vector<ScanScope> available();

@@ -13,12 +13,15 @@
 
 namespace korvane {
 
-std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
-    const int opened = openAnyLength(folder, O_RDONLY | O_DIRECTORY);
-    if (opened < 0) return std::nullopt;
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(opened), ::closedir);
+namespace {
+
+std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr,
+                                                        ::closedir);
     if (!directory) {
-        ::close(opened);
+        const int error = errno;
+        if (descriptor >= 0) ::close(descriptor);
+        errno = error;
         return std::nullopt;
     }
     std::vector<DirectoryEntry> entries;
@@ -45,6 +48,18 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& fold
     }
     if (errno != 0) return std::nullopt;
     return entries;
+}
+
+}  // namespace
+
+// Folders of any path length: the path is walked a piece at a time where one call
+// cannot name it.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
+    return listOpened(openAnyLength(folder, O_RDONLY | O_DIRECTORY));
+}
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(int folder) {
+    return listOpened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace korvane

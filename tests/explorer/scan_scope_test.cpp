@@ -14,7 +14,7 @@ namespace {
 TEST(ScanScope, TitlesRootsAndIndexFiles) {
     const std::string data = "/data/Korvane";
     EXPECT_EQ(ScanScope::home().title(), "Home folder");
-    EXPECT_EQ(ScanScope::wholeMac().title(), "Whole Mac");
+    EXPECT_EQ(ScanScope::wholeMac().title(), "Whole System");
     EXPECT_EQ(ScanScope::volume("/media/me/Backup Disk").title(), "Backup Disk");
     EXPECT_EQ(ScanScope::home().root("/home/me"), "/home/me");
     EXPECT_EQ(ScanScope::wholeMac().root("/home/me"), "/");

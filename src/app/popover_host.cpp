@@ -1,0 +1,68 @@
+#include "app/popover_host.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/app_model.h"
+#include "cleanup/byte_format.h"
+
+namespace korvane {
+
+PopoverHost::PopoverHost(AppModel& model, bool asPopup, QWidget* parent)
+    : QWidget(parent, asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window), model_(model) {
+    setObjectName(QStringLiteral("popover"));
+    setWindowTitle(QStringLiteral("Korvane"));
+    setFixedSize(width, height);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("popoverContent"));
+    layout->addWidget(content_);
+    auto* contentLayout = new QVBoxLayout(content_);
+    summary_ = new QLabel(content_);
+    summary_->setObjectName(QStringLiteral("popoverSummary"));
+    summary_->setAlignment(Qt::AlignCenter);
+    contentLayout->addWidget(summary_);
+    connect(&model_, &AppModel::statusChanged, this, &PopoverHost::updateSummary);
+    updateSummary();
+}
+
+void PopoverHost::updateSummary() {
+    const auto status = model_.status();
+    summary_->setText(status ? QString::fromStdString(ByteFormat::shortText(status->free) + " free")
+                             : QStringLiteral("Korvane"));
+}
+
+QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available) {
+    QPoint origin;
+    if (anchor.isValid() && !anchor.isEmpty()) {
+        origin = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1);
+        if (origin.y() + size.height() > available.bottom()) origin.setY(anchor.top() - size.height());
+    } else {
+        origin = QPoint(cursor.x() - size.width() / 2, cursor.y());
+        if (origin.y() + size.height() > available.bottom()) origin.setY(cursor.y() - size.height());
+    }
+    origin.setX(
+        std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+    origin.setY(
+        std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+    return origin;
+}
+
+void PopoverHost::open(const QRect& anchor) {
+    const QPoint cursor = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : cursor);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    move(placement(anchor, cursor, size(), available));
+    model_.refreshTrash();
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+
+// One tray app per user. The first instance listens on a local socket named for the
+// user; a later launch with a link or a folder hands its request over and exits. A socket
+// left behind by a crashed instance answers nobody and is removed before listening.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace korvane {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // $XDG_RUNTIME_DIR/korvane.socket, else one in the temporary folder named by the uid.
+    static QString socketPath();
+
+    // Sends the request to a running instance; false when none answers.
+    static bool handOver(const QString& request, int timeoutMilliseconds = 1000);
+
+    // Requests: "link <url>", "analyze <path>" and "open", one per connection.
+    static QString linkRequest(const QString& url) { return QStringLiteral("link ") + url; }
+    static QString analyzeRequest(const QString& path) { return QStringLiteral("analyze ") + path; }
+    static QString openRequest() { return QStringLiteral("open"); }
+
+    explicit SingleInstance(QObject* parent = nullptr);
+
+    // Starts listening; false when another instance holds the socket.
+    bool listen();
+
+signals:
+    void linkReceived(const QString& url);
+    void analyzeReceived(const QString& path);
+    void openReceived();
+
+private:
+    void read(class QLocalSocket* socket);
+
+    QLocalServer server_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,402 @@
+// The Explorer's removals: one batch to the Trash through the path guard with one undo,
+// old files, duplicate copies, the cleanup list, and archiving to another drive.
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "cleanup/archiver.h"
+#include "cleanup/byte_format.h"
+#include "cleanup/clean_category.h"
+#include "cleanup/cleaner.h"
+#include "cleanup/path_guard.h"
+#include "explorer/explorer_model.h"
+#include "explorer/explorer_model_tasks.h"
+#include "index/duplicate_finder.h"
+#include "platform/path_parts.h"
+#include "platform/sha256.h"
+
+namespace korvane {
+
+namespace {
+
+// Paths that are still there, links counted as themselves.
+std::set<std::string> stillThere(const std::vector<std::string>& paths) {
+    std::set<std::string> present;
+    for (const auto& path : paths) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0) present.insert(path);
+    }
+    return present;
+}
+
+// The paths of `urls` that the check found missing.
+std::set<std::string> goneOf(const std::vector<std::string>& urls, const std::set<std::string>& present) {
+    std::set<std::string> gone;
+    for (const auto& url : urls) {
+        if (!present.count(url)) gone.insert(url);
+    }
+    return gone;
+}
+
+std::vector<PickRow> withoutRows(const std::vector<PickRow>& rows, const std::set<std::string>& urls) {
+    std::vector<PickRow> kept;
+    for (const auto& row : rows) {
+        if (!urls.count(row.url)) kept.push_back(row);
+    }
+    return kept;
+}
+
+QString firstTwo(const std::vector<std::string>& texts) {
+    QStringList parts;
+    for (std::size_t i = 0; i < texts.size() && i < 2; ++i) parts << QString::fromStdString(texts[i]);
+    return parts.join(QStringLiteral("; "));
+}
+
+QString items(std::size_t count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+std::optional<dev_t> volumeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_dev;
+}
+
+}  // namespace
+
+// ---- One batch to the Trash ------------------------------------------------------------------
+
+void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& name, std::function<void(bool)> done) {
+    if (urls.empty()) {
+        if (done) done(false);
+        return;
+    }
+    CleanCategory category;
+    category.id = "userfiles";
+    category.name = "Your files";
+    category.paths = urls;
+    category.isPickList = true;
+    category.removesItems = true;
+    const Cleaner cleaner(PathGuard(home_, urls));
+    inBackground([cleaner, category, urls] { return cleaner.clean(category, CleanMode::moveToTrash, urls); },
+                 [this, name, count = urls.size(), done](CleanResult result) {
+                     const QString text =
+                         result.errors.empty()
+                             ? QStringLiteral("Moved ") + items(count) + QStringLiteral(" (") +
+                                   QString::fromStdString(ByteFormat::longText(result.freedBytes)) +
+                                   QStringLiteral(") to the Trash.")
+                             : QStringLiteral("Some items couldn't be moved: ") + firstTwo(result.errors);
+                     setMessage(text);
+                     lastBatchRecord_.reset();
+                     setLastBatch(result.trashed, text);
+                     if (result.freedBytes > 0 && onRecord) {
+                         if (const auto date = onRecord(name, result.freedBytes, true)) {
+                             lastBatchRecord_ = LastBatchRecord{name, *date};
+                         }
+                     }
+                     const bool clean = result.errors.empty();
+                     refreshIndex([done, clean] {
+                         if (done) done(clean);
+                     });
+                 });
+}
+
+void ExplorerModel::undoLastBatch(Done done) {
+    if (lastBatch_.empty()) {
+        if (done) done();
+        return;
+    }
+    const std::vector<TrashedItem> batch = lastBatch_;
+    inBackground([batch] { return TrashUndo::restore(batch); },
+                 [this, count = batch.size(), done](std::vector<std::string> failures) {
+                     setLastBatch({}, std::nullopt);
+                     setMessage(failures.empty()
+                                    ? QStringLiteral("Put back ") + items(count) + QStringLiteral(" from the Trash.")
+                                    : firstTwo(failures));
+                     if (failures.empty() && lastBatchRecord_ && onUndoRecord) onUndoRecord(lastBatchRecord_->date);
+                     lastBatchRecord_.reset();
+                     refreshIndex(done);
+                 });
+}
+
+// ---- Old files --------------------------------------------------------------------------------
+
+void ExplorerModel::trashSelectedOldFiles(Done done) {
+    std::vector<std::string> urls;
+    for (const auto& row : selectedOldFiles()) urls.push_back(row.url);
+    trash(urls, QStringLiteral("Old files"), [this, urls, done](bool) {
+        inBackground([urls] { return stillThere(urls); },
+                     [this, urls, done](std::set<std::string> present) {
+                         const std::set<std::string> gone = goneOf(urls, present);
+                         if (!gone.empty()) {
+                             setOldFiles(withoutRows(oldFiles_, gone));
+                             setOldDownloads(withoutRows(oldDownloads_, gone));
+                         }
+                         if (done) done();
+                     });
+    });
+}
+
+// ---- Duplicates -------------------------------------------------------------------------------
+
+void ExplorerModel::findDuplicates(Done done) {
+    if (!index_ || isFindingDuplicates_) {
+        if (done) done();
+        return;
+    }
+    isFindingDuplicates_ = true;
+    emit isFindingDuplicatesChanged();
+    duplicateProgress_ = 0;
+    emit duplicateProgressChanged();
+    const std::int64_t minSize = duplicateMinSize_;
+    const bool includeNoise = includeNoiseDuplicates_;
+    const std::uint64_t generation = scopeGeneration_;
+    QPointer<ExplorerModel> self(this);
+    inBackground(
+        [self, index = index_, minSize, includeNoise] {
+            const std::vector<IndexedFile> candidates =
+                minSize < index->minFileSize ? index->files(minSize) : index->files();
+            auto progress = [self](int doneCount, int total) {
+                const double share = static_cast<double>(doneCount) / std::max(total, 1);
+                onMainThread(self, [share](ExplorerModel& model) {
+                    model.duplicateProgress_ = share;
+                    emit model.duplicateProgressChanged();
+                });
+            };
+            return DuplicateFinder::groups(candidates, minSize, includeNoise, progress);
+        },
+        [this, generation, done](std::vector<DuplicateGroup> groups) {
+            if (generation != scopeGeneration_) {
+                // Found in the tree of a scope that is no longer shown.
+                isFindingDuplicates_ = false;
+                emit isFindingDuplicatesChanged();
+                if (done) done();
+                return;
+            }
+            std::set<std::string> ticked;
+            for (const auto& group : groups) {
+                for (std::size_t i = 1; i < group.files.size(); ++i) {
+                    if (!group.isClone(group.files[i])) ticked.insert(group.files[i]);
+                }
+            }
+            setDuplicates(std::move(groups));
+            setDuplicateSelection(std::move(ticked));
+            isFindingDuplicates_ = false;
+            emit isFindingDuplicatesChanged();
+            if (done) done();
+        });
+}
+
+void ExplorerModel::toggleDuplicate(const std::string& file, const DuplicateGroup& group) {
+    std::set<std::string> selection = duplicateSelection_;
+    if (selection.erase(file)) {
+        setDuplicateSelection(std::move(selection));
+        return;
+    }
+    selection.insert(file);
+    if (DuplicateFinder::keepsACopy(group, selection)) {
+        setDuplicateSelection(std::move(selection));
+    } else {
+        setMessage(QStringLiteral("At least one copy is always kept."));
+    }
+}
+
+std::int64_t ExplorerModel::selectedDuplicateBytes() const {
+    std::int64_t total = 0;
+    for (const auto& group : duplicates_) {
+        for (const auto& file : group.files) {
+            if (duplicateSelection_.count(file) && !group.isClone(file)) total += group.bytes;
+        }
+    }
+    return total;
+}
+
+void ExplorerModel::trashSelectedDuplicates(Done done) {
+    for (const auto& group : duplicates_) {
+        if (!DuplicateFinder::keepsACopy(group, duplicateSelection_)) {
+            setMessage(
+                QStringLiteral("Nothing was moved: one group would have lost every copy. At least one copy of "
+                               "each file is always kept."));
+            if (done) done();
+            return;
+        }
+    }
+    // Right before anything moves, each group's copy that stays is read again: when none
+    // of them still holds the group's content, the group's ticked copies stay where they
+    // are, since they may now be the only ones left.
+    struct Check {
+        std::vector<std::string> ticked;
+        std::vector<std::string> skippedNames;
+    };
+    std::vector<std::pair<DuplicateGroup, std::vector<std::string>>> work;
+    for (const auto& group : duplicates_) {
+        std::vector<std::string> ticked;
+        for (const auto& file : group.files) {
+            if (duplicateSelection_.count(file)) ticked.push_back(file);
+        }
+        if (!ticked.empty()) work.emplace_back(group, std::move(ticked));
+    }
+    if (work.empty()) {
+        if (done) done();
+        return;
+    }
+    const std::set<std::string> selection = duplicateSelection_;
+    inBackground(
+        [work, selection] {
+            Check check;
+            for (const auto& [group, ticked] : work) {
+                std::optional<std::string> firstKept;
+                bool verified = false;
+                for (const auto& file : group.files) {
+                    if (selection.count(file)) continue;
+                    if (!firstKept) firstKept = file;
+                    const auto digest = sha256OfFile(file);
+                    if (digest && digest->hex == group.id) {
+                        verified = true;
+                        break;
+                    }
+                }
+                if (verified) {
+                    check.ticked.insert(check.ticked.end(), ticked.begin(), ticked.end());
+                } else {
+                    check.skippedNames.push_back(lastPathComponent(firstKept.value_or(group.files.front())));
+                }
+            }
+            return check;
+        },
+        [this, done](Check check) {
+            QStringList notes;
+            for (std::size_t i = 0; i < check.skippedNames.size() && i < 2; ++i) {
+                notes << QString::fromStdString(check.skippedNames[i]) +
+                             QStringLiteral(" changed or is gone, so its other copies were kept.");
+            }
+            const QString note = notes.join(QLatin1Char(' '));
+            if (check.ticked.empty()) {
+                setMessage(note);
+                if (done) done();
+                return;
+            }
+            const std::vector<std::string> urls = check.ticked;
+            trash(urls, QStringLiteral("Duplicate files"), [this, urls, note, done](bool) {
+                if (!note.isEmpty()) setMessage(message_.value_or(QString()) + QLatin1Char(' ') + note);
+                inBackground([urls] { return stillThere(urls); },
+                             [this, urls, done](std::set<std::string> present) {
+                                 forgetDuplicates(goneOf(urls, present));
+                                 if (done) done();
+                             });
+            });
+        });
+}
+
+void ExplorerModel::forgetDuplicates(const std::set<std::string>& gone) {
+    if (gone.empty()) return;
+    std::vector<DuplicateGroup> groups;
+    for (const auto& group : duplicates_) {
+        DuplicateGroup kept = group;
+        kept.files.clear();
+        for (const auto& file : group.files) {
+            if (!gone.count(file)) kept.files.push_back(file);
+        }
+        if (kept.files.size() > 1) groups.push_back(std::move(kept));
+    }
+    setDuplicates(std::move(groups));
+    std::set<std::string> selection = duplicateSelection_;
+    for (const auto& file : gone) selection.erase(file);
+    setDuplicateSelection(std::move(selection));
+}
+
+void ExplorerModel::stageSelectedDuplicates() {
+    for (const auto& group : duplicates_) {
+        for (const auto& file : group.files) {
+            if (duplicateSelection_.count(file)) stage(file, group.bytes, QStringLiteral("Duplicates"));
+        }
+    }
+}
+
+// ---- The cleanup list -------------------------------------------------------------------------
+
+void ExplorerModel::cleanQueue(Done done) {
+    std::vector<std::string> urls;
+    for (const auto& item : queue_.items) urls.push_back(item.url);
+    if (urls.empty()) {
+        if (done) done();
+        return;
+    }
+    trash(urls, QStringLiteral("Cleanup list"), [this, done](bool) {
+        const std::vector<QueuedItem> listed = queue_.items;
+        std::vector<std::string> paths;
+        for (const auto& item : listed) paths.push_back(item.url);
+        inBackground([paths] { return stillThere(paths); },
+                     [this, paths, done](std::set<std::string> present) {
+                         // Items added while the check ran are kept as they are.
+                         const std::set<std::string> checked(paths.begin(), paths.end());
+                         CleanupQueue next;
+                         for (const auto& item : queue_.items) {
+                             if (!checked.count(item.url) || present.count(item.url)) next.add(item);
+                         }
+                         setQueueItems(std::move(next.items));
+                         if (done) done();
+                     });
+    });
+}
+
+// ---- Archiving --------------------------------------------------------------------------------
+
+void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
+    if (urls.empty()) {
+        if (done) done();
+        return;
+    }
+    const auto chosen = env_.chooseArchiveFolder(
+        QStringLiteral("Choose a folder on another drive. Copies keep their place under \"Korvane Archive/<date>\"."));
+    if (!chosen || chosen->empty()) {
+        if (done) done();
+        return;
+    }
+    const std::string destination = *chosen;
+    const auto there = volumeOf(destination);
+    const auto here = volumeOf(home_);
+    if ((!there && !here) || (there && here && *there == *here)) {
+        setMessage(
+            QStringLiteral("That folder is on this computer's own disk, so moving there wouldn't free any "
+                           "space. Choose an external or network drive."));
+        if (done) done();
+        return;
+    }
+    lastBatchRecord_.reset();
+    setLastBatch({}, std::nullopt);
+    const Date moment = now();
+    inBackground(
+        [urls, destination, home = home_, moment] {
+            ArchiveResult result = Archiver::archive(urls, destination, home, moment, TrashUndo::moveToTrash);
+            std::set<std::string> present = stillThere(urls);
+            return std::make_pair(std::move(result), std::move(present));
+        },
+        [this, urls, destination, done](std::pair<ArchiveResult, std::set<std::string>> outcome) {
+            const ArchiveResult& result = outcome.first;
+            const QString folder = QString::fromStdString(lastPathComponent(destination));
+            const std::size_t archived = result.archived.size();
+            if (!result.errors.empty()) {
+                setMessage(QStringLiteral("Archived ") + QString::number(archived) +
+                           QStringLiteral("; some items were kept: ") + firstTwo(result.errors));
+            } else {
+                setMessage(QStringLiteral("Copied ") + items(archived) + QStringLiteral(" to ") + folder +
+                           QStringLiteral(" and moved the originals (") +
+                           QString::fromStdString(ByteFormat::longText(result.freed)) +
+                           QStringLiteral(") to the Trash; that space comes back when you empty the Trash."));
+            }
+            if (result.freed > 0 && onRecord) onRecord(QStringLiteral("Archived to ") + folder, result.freed, true);
+            const std::set<std::string> requested(urls.begin(), urls.end());
+            setOldFiles(withoutRows(oldFiles_, requested));
+            setOldDownloads(withoutRows(oldDownloads_, requested));
+            CleanupQueue next = queue_;
+            for (const auto& url : urls) {
+                if (!outcome.second.count(url)) next.remove(url);
+            }
+            setQueueItems(std::move(next.items));
+            refreshIndex(done);
+        });
+}
+
+}  // namespace korvane

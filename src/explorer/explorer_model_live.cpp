@@ -1,0 +1,176 @@
+// Live updates: the watcher of the index's root reports changed folders, the model
+// gathers them and from time to time hands them to an incremental update in the
+// background. The new index replaces the old one only while that is still current.
+
+#include "explorer/explorer_model.h"
+#include "explorer/explorer_model_tasks.h"
+#include "index/file_watcher.h"
+
+namespace korvane {
+
+void ExplorerModel::startWatching(const std::string& root) {
+    if (watcher_) return;
+    const std::uint64_t generation = ++watcherGeneration_;
+    QPointer<ExplorerModel> self(this);
+    auto handler = [self, generation](const FileChangeSet& changes, std::uint64_t eventID) {
+        onMainThread(self, [changes, eventID, generation](ExplorerModel& model) {
+            if (generation == model.watcherGeneration_) model.queueLive(changes, eventID);
+        });
+    };
+    watcher_ = std::make_shared<FileWatcher>(std::vector<std::string>{root}, env_.watcherLatency, handler);
+    // Putting a large tree in view takes a walk of its folders: never on the main thread.
+    QThreadPool::globalInstance()->start([watcher = watcher_] { watcher->start(); });
+}
+
+void ExplorerModel::stopWatching() {
+    ++watcherGeneration_;
+    if (!watcher_) return;
+    // Stopping waits for a start that may still be walking; the last reference goes with it.
+    QThreadPool::globalInstance()->start([watcher = std::move(watcher_)]() mutable {
+        watcher->stop();
+        watcher.reset();
+    });
+    watcher_.reset();
+}
+
+void ExplorerModel::queueLive(const FileChangeSet& changes, std::uint64_t eventID) {
+    pendingChanges_.folders.insert(pendingChanges_.folders.end(), changes.folders.begin(), changes.folders.end());
+    pendingChanges_.subtrees.insert(changes.subtrees.begin(), changes.subtrees.end());
+    pendingChanges_.needsFullRescan = pendingChanges_.needsFullRescan || changes.needsFullRescan;
+    pendingEventID_ = std::max(pendingEventID_, eventID);
+    scheduleLive();
+}
+
+void ExplorerModel::scheduleLive() {
+    if (liveTimer_) return;
+    const double interval = backgroundInterval();
+    const bool onScreen = env_.windowOnScreen();
+    if (!onScreen && interval == 0) return;
+    armLiveTimer(onScreen ? env_.onScreenDelay : interval);
+}
+
+void ExplorerModel::armLiveTimer(double seconds) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (liveTimer_ == timer) liveTimer_ = nullptr;
+        timer->deleteLater();
+        flushLive();
+    });
+    liveTimer_ = timer;
+    timer->start();
+}
+
+void ExplorerModel::flushLiveSoon() {
+    if (liveTimer_) {
+        liveTimer_->stop();
+        liveTimer_->deleteLater();
+        liveTimer_ = nullptr;
+    }
+    armLiveTimer(env_.soonDelay);
+}
+
+void ExplorerModel::backgroundIntervalChanged() {
+    if (liveTimer_) {
+        liveTimer_->stop();
+        liveTimer_->deleteLater();
+        liveTimer_ = nullptr;
+    }
+    if (!pendingChanges_.empty()) scheduleLive();
+}
+
+void ExplorerModel::flushLive() {
+    // A report of lost events may name no folder; it still calls for a full scan.
+    if (pendingChanges_.empty()) return;
+    if (isApplyingLive_ || isIndexing_) {
+        scheduleLive();
+        return;
+    }
+    FileChangeCollector collector;
+    collector.add(pendingChanges_);
+    pendingChanges_ = FileChangeSet{};
+    applyLive(collector.take(), pendingEventID_, {});
+}
+
+void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done done) {
+    if (!index_ || isIndexing_ || isApplyingLive_) {
+        if (done) done();
+        return;
+    }
+    if (changes.needsFullRescan) {
+        buildIndex(ScanReason::catchUp, done);
+        return;
+    }
+    if (changes.folders.empty()) {
+        if (done) done();
+        return;
+    }
+    isApplyingLive_ = true;
+    const bool save = now().since(lastSave_) > liveSaveInterval;
+    const Index base = index_;
+    const std::string file = indexFileForScope(scope_);
+
+    struct Updated {
+        Index index;
+        bool readable = true;
+    };
+    inBackground(
+        [base, changes, eventID, save, file] {
+            Updated updated;
+            if (!folderOpens(base->rootPath)) {
+                updated.readable = false;
+                return updated;
+            }
+            updated.index = base->updated(changes.folders, changes.subtrees, eventID);
+            if (save) saveIndexQuietly(*updated.index, file);
+            return updated;
+        },
+        [this, base, changes, eventID, save, done](Updated updated) {
+            if (save && updated.index) lastSave_ = now();
+            isApplyingLive_ = false;
+            if (!index_ || index_ != base || isIndexing_) {
+                queueLive(FileChangeSet(changes.folders, changes.subtrees, false), eventID);
+                if (done) done();
+                return;
+            }
+            if (!updated.readable) {
+                setRootProblem(base->rootPath);
+                if (done) done();
+                return;
+            }
+            setIndex(updated.index);
+            kindTotalsStale_ = true;
+            const bool onScreen = env_.windowOnScreen();
+            auto thenSearch = [this, done] {
+                if (section_ == ExplorerSection::search && env_.windowOnScreen()) {
+                    search(done);
+                } else if (done) {
+                    done();
+                }
+            };
+            if (section_ == ExplorerSection::overview && onScreen) {
+                refreshKindTotalsIfStale(thenSearch);
+            } else {
+                thenSearch();
+            }
+        });
+}
+
+void ExplorerModel::refreshKindTotalsIfStale(Done done) {
+    if (!kindTotalsStale_ || !index_) {
+        if (done) done();
+        return;
+    }
+    kindTotalsStale_ = false;
+    const std::uint64_t generation = scopeGeneration_;
+    inBackground([index = index_] { return index->kindTotals(); },
+                 [this, generation, done](std::unordered_map<FileKind, std::int64_t> totals) {
+                     // Totals of a newer index of the same scope stand until the next
+                     // refresh; those of another scope do not.
+                     if (generation == scopeGeneration_) setKindTotals(std::move(totals));
+                     if (done) done();
+                 });
+}
+
+}  // namespace korvane

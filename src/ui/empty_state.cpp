@@ -1,0 +1,52 @@
+#include "ui/empty_state.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/symbol_icon.h"
+#include "ui/text_label.h"
+
+namespace korvane {
+
+EmptyState::EmptyState(const QString& icon, const QString& title, const QString& message, QWidget* actions,
+                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("emptyState"));
+    auto* symbol = new SymbolIcon(icon, 40, Tone::secondary, this);
+    symbol->setObjectName(QStringLiteral("symbol"));
+
+    auto* titleLabel = new TextLabel(title, TextStyle::title2, Tone::primary, this);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    titleLabel->setTextStyle(TextStyle::title2, QFont::DemiBold);
+    titleLabel->setWordWrap(true);
+    titleLabel->setAlignment(Qt::AlignHCenter);
+
+    auto* messageLabel = new TextLabel(message, TextStyle::callout, Tone::secondary, this);
+    messageLabel->setObjectName(QStringLiteral("message"));
+    messageLabel->setWordWrap(true);
+    messageLabel->setAlignment(Qt::AlignHCenter);
+    messageLabel->setMaximumWidth(messageWidth);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(40, 40, 40, 40);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+    stack->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    // Full width up to 440, centred: a wrapped label needs its width from the layout.
+    messageLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(messageLabel, 1);
+    messageRow->addStretch(0);
+    stack->addLayout(messageRow);
+    if (actions) {
+        actions->setParent(this);
+        stack->addSpacing(4);
+        stack->addWidget(actions, 0, Qt::AlignHCenter);
+    }
+    stack->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+}  // namespace korvane

@@ -1,0 +1,86 @@
+#include "ui/file_commands.h"
+
+#include <QClipboard>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "ui/preview_window.h"
+
+namespace korvane {
+
+namespace {
+
+// The folder that holds the item ("/" for the root).
+QString parentFolder(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+// Runs `onFailure` when the call comes back with an error (no such service, no answer).
+void callOrFallBack(const QDBusMessage& message, std::function<void()> onFailure) {
+    QDBusConnection bus = FileCommands::services().bus;
+    if (!bus.isConnected()) {
+        onFailure();
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [onFailure = std::move(onFailure)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         if (call->isError()) onFailure();
+                     });
+}
+
+}  // namespace
+
+FileCommands::Services FileCommands::defaultServices() {
+    Services defaults;
+    defaults.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    defaults.ownPreview = [](const QString& path) { PreviewWindow::showFile(path); };
+    return defaults;
+}
+
+FileCommands::Services& FileCommands::services() {
+    static Services current = defaultServices();
+    return current;
+}
+
+void FileCommands::open(const QString& path) {
+    if (services().openUrl) services().openUrl(QUrl::fromLocalFile(path));
+}
+
+void FileCommands::reveal(const QString& path) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    callOrFallBack(message, [path] {
+        if (services().openUrl) services().openUrl(QUrl::fromLocalFile(parentFolder(path)));
+    });
+}
+
+void FileCommands::quickLook(const QString& path) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.NautilusPreviewer"), QStringLiteral("/org/gnome/NautilusPreviewer"),
+        QStringLiteral("org.gnome.NautilusPreviewer"), QStringLiteral("ShowFile"));
+    // The file's URI, no parent window, and keep the preview open if it already shows.
+    message << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) << 0 << false;
+    callOrFallBack(message, [path] {
+        if (services().ownPreview) services().ownPreview(path);
+    });
+}
+
+void FileCommands::copyPath(const QString& path) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto* data = new QMimeData;
+    data->setText(path);
+    clipboard->setMimeData(data);
+}
+
+}  // namespace korvane

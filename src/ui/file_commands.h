@@ -1,0 +1,46 @@
+#pragma once
+
+// What a file row can do with its file, the desktop's way: open it with its default app,
+// show it selected in the file manager, preview it, copy its path. Nothing here waits:
+// the bus calls are asynchronous, and a failure falls back quietly (reveal opens the
+// parent folder; a preview with no previewer on the bus opens Korvane's own window).
+// Paths travel as one D-Bus string or URL, never through a shell.
+//
+// The services behind the commands are one replaceable set, so tests can point them at a
+// private bus and record what would have been opened.
+
+#include <QDBusConnection>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace korvane {
+
+class FileCommands {
+public:
+    struct Services {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Opens a URL with the desktop's default handler (QDesktopServices::openUrl).
+        std::function<void(const QUrl&)> openUrl;
+        // Korvane's own preview of a file (PreviewWindow).
+        std::function<void(const QString&)> ownPreview;
+    };
+
+    // The services in use; tests replace them and restore them afterwards.
+    static Services& services();
+    static Services defaultServices();
+
+    // "Open": the file or folder with the desktop's default app.
+    static void open(const QString& path);
+    // "Show in Files": org.freedesktop.FileManager1.ShowItems selects it in the file
+    // manager; without an answering file manager the parent folder is opened instead.
+    static void reveal(const QString& path);
+    // "Quick Look": the GNOME previewer (org.gnome.NautilusPreviewer ShowFile) when the
+    // bus has one, otherwise Korvane's own preview window.
+    static void quickLook(const QString& path);
+    // "Copy Path": the clipboard holds exactly the path as plain text afterwards.
+    static void copyPath(const QString& path);
+};
+
+}  // namespace korvane

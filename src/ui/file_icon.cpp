@@ -1,0 +1,34 @@
+#include "ui/file_icon.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPainter>
+
+#include "ui/icons.h"
+
+namespace korvane {
+
+QIcon FileIcon::iconFor(const QString& path) {
+    Icons::useFallbackTheme();
+    const QFileInfo info(path);
+    // By name only: reading a file's first bytes would wait on the disk.
+    const QMimeType type = info.isDir() ? QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"))
+                                        : QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    for (const QString& name : {type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")}) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    }
+    return QIcon::fromTheme(QStringLiteral("text-x-generic"));
+}
+
+FileIcon::FileIcon(const QString& path, int size, QWidget* parent)
+    : QWidget(parent), path_(path), icon_(iconFor(path)) {
+    setFixedSize(size, size);
+}
+
+void FileIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    icon_.paint(&painter, rect(), Qt::AlignCenter);
+}
+
+}  // namespace korvane

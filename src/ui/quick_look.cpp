@@ -1,0 +1,11 @@
+#include "ui/quick_look.h"
+
+#include "ui/file_commands.h"
+
+namespace korvane::QuickLook {
+
+void show(const QString& path) {
+    FileCommands::quickLook(path);
+}
+
+}  // namespace korvane::QuickLook

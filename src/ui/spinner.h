@@ -1,0 +1,28 @@
+#pragma once
+
+// A small indeterminate busy indicator (16 points): twelve spokes in the text colour
+// fading around the circle, turning while it is on screen.
+
+#include <QTimer>
+#include <QWidget>
+
+namespace korvane {
+
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int side = 16, QWidget* parent = nullptr);
+
+    int step() const { return step_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,58 @@
+#pragma once
+
+// The kit's text: a QLabel in one of the type scale's styles and one of the tones, which
+// keeps its colour when the appearance switches. It can keep to one line with an
+// ellipsis in the middle (file names and folders keep both ends readable), or wrap and
+// stop after a number of lines. fullText() is always the text as given; text() is what
+// is shown.
+
+#include <QLabel>
+#include <QString>
+
+#include "ui/colors.h"
+#include "ui/type_scale.h"
+
+namespace korvane {
+
+class TextLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TextLabel(const QString& text, TextStyle style = TextStyle::body, Tone tone = Tone::primary,
+                       QWidget* parent = nullptr);
+
+    const QString& fullText() const { return fullText_; }
+    void setFullText(const QString& text);
+
+    void setTextStyle(TextStyle style, QFont::Weight weight);
+    void setTextStyle(TextStyle style);
+    void setTone(Tone tone);
+    Tone tone() const { return tone_; }
+    // A colour of the caller's own (a hue), drawn as it is in both appearances.
+    void setFixedColor(const QColor& colour);
+
+    // One line, elided in the middle to the width the layout gives.
+    void setElideMiddle(bool elide);
+    // Wraps and shows at most `lines` lines (0: no limit); the rest is cut off.
+    void setMaxLines(int lines);
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyColour();
+    void applyText();
+    void applyLineLimit();
+
+    QString fullText_;
+    Tone tone_;
+    QColor fixedColour_;
+    bool elideMiddle_ = false;
+    int maxLines_ = 0;
+    bool applying_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,108 @@
+#include "ui/trash_bar.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "cleanup/byte_format.h"
+#include "ui/prominent_button.h"
+#include "ui/text_label.h"
+
+namespace korvane {
+
+namespace {
+
+QString sizeText(std::int64_t bytes) {
+    return QString::fromStdString(ByteFormat::longText(bytes));
+}
+
+}  // namespace
+
+TrashBar::TrashBar(int count, std::int64_t bytes, std::function<void()> onTrash, QWidget* parent)
+    : QWidget(parent),
+      count_(count),
+      bytes_(bytes),
+      onTrash_(std::move(onTrash)),
+      summary_(new TextLabel(QString(), TextStyle::body, Tone::secondary, this)),
+      button_(new ProminentButton(tr("Move to Trash…"), this)) {
+    setObjectName(QStringLiteral("trashBar"));
+    summary_->setObjectName(QStringLiteral("summary"));
+    button_->setObjectName(QStringLiteral("trashButton"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(summary_, 0, Qt::AlignVCenter);
+    row->addWidget(button_, 0, Qt::AlignVCenter);
+    connect(button_, &QPushButton::clicked, this, [this] { setConfirming(true); });
+    refresh();
+}
+
+void TrashBar::setSelection(int count, std::int64_t bytes) {
+    count_ = count;
+    bytes_ = bytes;
+    refresh();
+}
+
+QString TrashBar::summary() const {
+    if (count_ == 0) return tr("None selected");
+    return QString::number(count_) + QStringLiteral(" selected · ") + sizeText(bytes_);
+}
+
+QString TrashBar::confirmationTitle() const {
+    return QStringLiteral("Move ") + QString::number(count_) + QStringLiteral(" item") +
+           (count_ == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + sizeText(bytes_) +
+           QStringLiteral(") to the Trash?");
+}
+
+QString TrashBar::confirmationMessage() {
+    return QStringLiteral("You can put them back from the Trash until you empty it.");
+}
+
+void TrashBar::refresh() {
+    summary_->setFullText(summary());
+    button_->setEnabled(count_ != 0);
+}
+
+void TrashBar::setConfirming(bool confirming) {
+    if (confirming == isConfirming()) return;
+    if (!confirming) {
+        QMessageBox* dialog = confirmation_;
+        confirmation_ = nullptr;
+        dialog->disconnect(this);
+        dialog->setObjectName(QString());
+        dialog->close();
+        dialog->deleteLater();
+        emit confirmingChanged(false);
+        return;
+    }
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("confirmation"));
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(confirmationTitle());
+    dialog->setText(confirmationTitle());
+    dialog->setInformativeText(confirmationMessage());
+    QPushButton* trash = dialog->addButton(tr("Move to Trash"), QMessageBox::DestructiveRole);
+    trash->setObjectName(QStringLiteral("confirmTrash"));
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    dialog->setWindowModality(Qt::WindowModal);
+    confirmation_ = dialog;
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
+        const bool confirmed = dialog->clickedButton() == trash;
+        // A finished dialog answers nothing more, even before it is deleted.
+        dialog->disconnect(this);
+        dialog->setObjectName(QString());
+        if (confirmation_ == dialog) {
+            confirmation_ = nullptr;
+            dialog->deleteLater();
+            emit confirmingChanged(false);
+        }
+        if (confirmed && onTrash_) onTrash_();
+    });
+    emit confirmingChanged(true);
+    dialog->open();
+}
+
+}  // namespace korvane

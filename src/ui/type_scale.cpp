@@ -1,0 +1,60 @@
+#include "ui/type_scale.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+
+namespace korvane::TypeScale {
+
+namespace {
+
+constexpr double bodySize = 13;
+
+}  // namespace
+
+double referenceSize(TextStyle style) {
+    switch (style) {
+        case TextStyle::largeTitle:
+            return 26;
+        case TextStyle::title:
+            return 22;
+        case TextStyle::title2:
+            return 17;
+        case TextStyle::title3:
+            return 15;
+        case TextStyle::headline:
+        case TextStyle::body:
+            return 13;
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::subheadline:
+            return 11;
+        case TextStyle::footnote:
+        case TextStyle::caption:
+        case TextStyle::caption2:
+            return 10;
+    }
+    return bodySize;
+}
+
+QFont font(TextStyle style) {
+    return font(style, style == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
+}
+
+QFont font(TextStyle style, QFont::Weight weight) {
+    return systemFont(referenceSize(style), weight);
+}
+
+QFont systemFont(double referencePoints, QFont::Weight weight) {
+    QFont base = QGuiApplication::font();
+    const double baseSize = base.pointSizeF() > 0 ? base.pointSizeF() : 10.0;
+    base.setPointSizeF(baseSize * referencePoints / bodySize);
+    base.setWeight(weight);
+    return base;
+}
+
+double scale() {
+    const QFontInfo info(QGuiApplication::font());
+    return info.pixelSize() > 0 ? info.pixelSize() / bodySize : 1.0;
+}
+
+}  // namespace korvane::TypeScale

@@ -1,0 +1,94 @@
+#pragma once
+
+// A main model over a temporary home: real engines, a settings file of its own, a clock
+// the test moves, a disk status the test sets and a notifier that records what was sent.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_model.h"
+#include "app/saved_index_explorer.h"
+#include "app/settings.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+
+namespace korvane::test {
+
+class RecordingNotifier final : public Notifier {
+public:
+    void requestAuthorization() override {}
+    void send(const std::string& title, const std::string& body) override { sent.emplace_back(title, body); }
+    std::vector<std::pair<std::string, std::string>> sent;
+};
+
+// Runs the event loop until the action calls its `done`, or fails after 60 s.
+inline void await(const std::function<void(AppModel::Done)>& action) {
+    bool finished = false;
+    action([&finished] { finished = true; });
+    QDeadlineTimer deadline(60'000);
+    while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(finished) << "the action never finished";
+}
+
+inline void spin(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class AppModelFixture : public ::testing::Test {
+protected:
+    AppModelFixture() {
+        environment.useHome(tree.path() + "/home");
+        tree.mkdir("home/.config");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "settings.conf"));
+    }
+
+    AppModel& makeModel() {
+        AppModel::Environment setup;
+        setup.home = tree / "home";
+        setup.dataFolder = tree / "data";
+        setup.settings = settings.get();
+        setup.notifier = notifier;
+        setup.now = [this] { return now; };
+        setup.diskStatus = [this](const std::string&) { return disk; };
+        setup.confirmLinkClean = [this](const std::string& name, std::int64_t bytes, std::function<void(bool)> answer) {
+            asked.emplace_back(name, bytes);
+            answer(answerLinks);
+        };
+        setup.executable = tree / "korvane";
+        setup.startTimers = false;
+        auto stand = std::make_unique<SavedIndexExplorer>(tree / "home", tree / "data");
+        explorer = stand.get();
+        setup.explorer = std::move(stand);
+        owned = std::make_unique<AppModel>(std::move(setup));
+        return *owned;
+    }
+
+    const CategoryRow* row(const std::string& id) const {
+        for (const auto& candidate : owned->rows()) {
+            if (candidate.id() == id) return &candidate;
+        }
+        return nullptr;
+    }
+
+    TempTree tree;
+    ScopedEnvironment environment;
+    std::unique_ptr<Settings> settings;
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    Date now = Date::fromUnix(1'750'000'000);
+    std::optional<DiskStatus> disk = DiskStatus{500'000'000'000, 200'000'000'000};
+    std::vector<std::pair<std::string, std::int64_t>> asked;
+    bool answerLinks = false;
+    SavedIndexExplorer* explorer = nullptr;
+    std::unique_ptr<AppModel> owned;
+};
+
+}  // namespace korvane::test

@@ -1,0 +1,371 @@
+// The main model over real engines on a temporary home.
+
+#include "app/app_model.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <limits>
+
+#include "app/app_settings.h"
+#include "app_model_fixture.h"
+#include "cleanup/byte_format.h"
+#include "support/process.h"
+
+namespace korvane::test {
+namespace {
+
+std::string listing(const std::string& folder) {
+    return run({"find", folder, "-printf", "%P %s %y\n"}).output;
+}
+
+class AppModelTest : public AppModelFixture {
+protected:
+    // Two cache categories the catalog knows on Linux: npm's cache and pip's.
+    void makeCaches() {
+        tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
+        tree.writeSize("home/.npm/_cacache/content-v2/b", 1'000'000);
+        tree.writeSize("home/.cache/pip/http/c", 1'500'000);
+    }
+};
+
+TEST_F(AppModelTest, StartsWithTheDefaultsAndReadsTheDiskOnce) {
+    AppModel& model = makeModel();
+    EXPECT_EQ(model.thresholdGB(), 15);
+    EXPECT_FALSE(model.autoCleanEnabled());
+    EXPECT_TRUE(model.showSystemStats());
+    EXPECT_FALSE(model.menuBarCPU() || model.menuBarMemory() || model.menuBarNetwork());
+    EXPECT_EQ(model.appearance(), "system");
+    EXPECT_FALSE(model.accessNudgeSnoozedUntil());
+    EXPECT_EQ(model.status(), disk);
+    EXPECT_EQ(model.diskAccess(), AppModel::DiskAccess::granted);
+    EXPECT_EQ(AppModel::current(), &model);
+    EXPECT_FALSE(explorer->menuBarStats);
+    // Nothing was written back for the values read at start.
+    EXPECT_FALSE(settings->contains("thresholdGB"));
+}
+
+TEST_F(AppModelTest, SettingsReadByTheirOwnRules) {
+    struct Case {
+        const char* key;
+        QVariant stored;
+        std::function<bool(const AppModel&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"thresholdGB", 0, [](const AppModel& m) { return m.thresholdGB() == 15; }},
+        {"thresholdGB", -3, [](const AppModel& m) { return m.thresholdGB() == 15; }},
+        {"thresholdGB", 1, [](const AppModel& m) { return m.thresholdGB() == 1; }},
+        {"thresholdGB", 200, [](const AppModel& m) { return m.thresholdGB() == 200; }},
+        {"thresholdGB", "lots", [](const AppModel& m) { return m.thresholdGB() == 15; }},
+        {"showSystemStats", false, [](const AppModel& m) { return !m.showSystemStats(); }},
+        {"showSystemStats", "maybe", [](const AppModel& m) { return m.showSystemStats(); }},
+        {"appearance", "Dark", [](const AppModel& m) { return m.appearance() == "Dark"; }},
+        {"appearance", "", [](const AppModel& m) { return m.appearance() == ""; }},
+        {"accessNudgeSnoozedUntil", "soon", [](const AppModel& m) { return !m.accessNudgeSnoozedUntil(); }},
+    };
+    for (const auto& entry : cases) {
+        settings->setValue(entry.key, entry.stored);
+        makeModel();
+        EXPECT_TRUE(entry.check(*owned)) << entry.key << " = " << entry.stored.toString().toStdString();
+        owned.reset();
+        settings->remove(entry.key);
+    }
+}
+
+TEST_F(AppModelTest, GigabytesFromOutsideNeverOverflow) {
+    settings->setValue("thresholdGB", static_cast<qlonglong>(std::numeric_limits<std::int64_t>::max()));
+    AppModel& model = makeModel();
+    EXPECT_EQ(model.thresholdBytes(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(model.level(), DiskLevel::critical);
+    EXPECT_EQ(AppSettings::gigabytesToBytes(9'223'372'037), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(AppSettings::gigabytesToBytes(-9'223'372'037), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(AppSettings::gigabytesToBytes(5), 5'000'000'000);
+    model.makePlan(std::numeric_limits<std::int64_t>::max());
+    model.makePlan(std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(model.plan().empty());
+}
+
+TEST_F(AppModelTest, RescanBuildsTheRowsInCatalogOrderAndRecordsTheScan) {
+    makeCaches();
+    AppModel& model = makeModel();
+    QSignalSpy scanning(&model, &AppModel::scanningChanged);
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(row("npm") && row("pip"));
+    const auto npmAt = std::find_if(model.rows().begin(), model.rows().end(), [](auto& r) { return r.id() == "npm"; });
+    const auto pipAt = std::find_if(model.rows().begin(), model.rows().end(), [](auto& r) { return r.id() == "pip"; });
+    EXPECT_LT(npmAt, pipAt);
+    EXPECT_GE(*row("npm")->bytes, 3'000'000);
+    EXPECT_EQ(scanning.count(), 2);
+    EXPECT_FALSE(model.isScanning());
+    EXPECT_EQ(explorer->safeToClear, model.reclaimable());
+    ASSERT_FALSE(model.history().empty());
+    EXPECT_TRUE(model.history().back().name.starts_with("Scanned home folder · "));
+    EXPECT_TRUE(model.trashBytes().has_value());
+    // A second rescan right after adds no second scan record.
+    const auto records = model.history().size();
+    await([&](auto done) { model.rescan(done); });
+    EXPECT_EQ(model.history().size(), records);
+}
+
+TEST_F(AppModelTest, BatchCleansOneRowAfterAnother) {
+    makeCaches();
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    int mostCleaning = 0;
+    std::vector<std::set<std::string>> queued;
+    QObject::connect(&model, &AppModel::rowsChanged, [&] {
+        mostCleaning = std::max<int>(
+            mostCleaning, static_cast<int>(std::count_if(model.rows().begin(), model.rows().end(),
+                                                         [](const CategoryRow& r) { return r.isCleaning; })));
+    });
+    QObject::connect(&model, &AppModel::queuedCleansChanged, [&] { queued.push_back(model.queuedCleans()); });
+    await([&](auto done) { model.cleanBatch({"npm", "pip", "npm"}, CleanMode::moveToTrash, done); });
+    ASSERT_GE(queued.size(), 3u);
+    EXPECT_EQ(queued[0], (std::set<std::string>{"npm", "pip"}));  // both wait at once
+    EXPECT_EQ(queued[1], (std::set<std::string>{"pip"}));
+    EXPECT_TRUE(queued.back().empty());
+    EXPECT_EQ(mostCleaning, 1);
+    EXPECT_TRUE(row("npm")->trashed);
+    EXPECT_TRUE(row("npm")->message->starts_with("Moved "));
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    int cleanRecords = 0;
+    for (const auto& record : model.history()) cleanRecords += record.kind() == CleanSource::cleanup;
+    EXPECT_EQ(cleanRecords, 2);
+}
+
+TEST_F(AppModelTest, UndoPutsTheFilesBackAsTheyWere) {
+    makeCaches();
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    const std::string before = listing(tree / "home/.npm");
+    const auto bytes = *row("npm")->bytes;
+    await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
+    EXPECT_NE(listing(tree / "home/.npm"), before);
+    ASSERT_FALSE(row("npm")->undoItems.empty());
+    const auto records = model.history().size();
+    await([&](auto done) { model.undo("npm", done); });
+    EXPECT_EQ(listing(tree / "home/.npm"), before);
+    EXPECT_EQ(*row("npm")->bytes, bytes);
+    EXPECT_EQ(*row("npm")->message, "Put back 1 item from the Trash.");
+    EXPECT_EQ(model.history().size(), records - 1);
+    // Nothing left to undo.
+    await([&](auto done) { model.undo("npm", done); });
+    EXPECT_EQ(listing(tree / "home/.npm"), before);
+}
+
+TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {
+    makeCaches();
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); });
+    ASSERT_TRUE(model.trashBytes());
+    const auto inTrash = *model.trashBytes();
+    EXPECT_GE(inTrash, 1'500'000);
+    EXPECT_GE(model.inTrashBytes(), 1);
+    await([&](auto done) { model.emptyTrash(done); });
+    ASSERT_TRUE(model.trashMessage());
+    EXPECT_EQ(*model.trashMessage(), "Emptied the Trash (" + ByteFormat::longText(inTrash) + ").");
+    EXPECT_FALSE(model.trashMessageIsError());
+    EXPECT_EQ(model.trashBytes(), std::optional<std::int64_t>(0));
+    EXPECT_EQ(*row("pip")->message, "Emptied the Trash; that space is free now.");
+    EXPECT_TRUE(row("pip")->undoItems.empty());
+    EXPECT_EQ(model.inTrashBytes(), 0);
+}
+
+TEST_F(AppModelTest, PlanTrashesDuplicateCopiesAndUndoPutsThemBack) {
+    const std::string kept = tree.write("home/Pictures/a.jpg", "same bytes");
+    const std::string copy = tree.write("home/Backup/a.jpg", "same bytes");
+    AppModel& model = makeModel();
+    explorer->duplicateGroups = {DuplicateGroup{"id", 60'000'000, {kept, copy}, {}}};
+    model.makePlan(std::nullopt);
+    ASSERT_EQ(model.plan().size(), 1u);
+    EXPECT_EQ(model.plan()[0].id, "trash:" + copy);
+    EXPECT_EQ(model.plannedBytes(), 60'000'000);
+    await([&](auto done) { model.applyPlan(done); });
+    EXPECT_FALSE(exists(copy));
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(model.canUndoPlan());
+    EXPECT_TRUE(model.planMessage()->starts_with("Freed 0 bytes."));
+    EXPECT_TRUE(explorer->duplicateGroups.empty());
+    ASSERT_TRUE(model.planRecordDate());
+    EXPECT_EQ(model.history().back().name, "Free-up plan (moved to Trash)");
+    await([&](auto done) { model.undoPlan(done); });
+    EXPECT_EQ(readFile(copy), "same bytes");
+    EXPECT_EQ(*model.planMessage(), "Put back 1 item from the Trash.");
+    EXPECT_FALSE(model.canUndoPlan());
+    for (const auto& record : model.history()) EXPECT_NE(record.name, "Free-up plan (moved to Trash)");
+}
+
+TEST_F(AppModelTest, PlanKeepsACopyWhoseKeptTwinChanged) {
+    const std::string kept = tree.write("home/Pictures/a.jpg", "same bytes");
+    const std::string copy = tree.write("home/Backup/a.jpg", "same bytes");
+    const std::string gone = tree.write("home/Pictures/b.jpg", "other");
+    const std::string goneCopy = tree.write("home/Backup/b.jpg", "other");
+    AppModel& model = makeModel();
+    explorer->duplicateGroups = {DuplicateGroup{"1", 60'000'000, {kept, copy}, {}},
+                                 DuplicateGroup{"2", 70'000'000, {gone, goneCopy}, {}}};
+    model.makePlan(std::nullopt);
+    ASSERT_EQ(model.plan().size(), 2u);
+    tree.write("home/Pictures/a.jpg", "SAME BYTES");  // same length, new content
+    std::filesystem::remove(gone);
+    await([&](auto done) { model.applyPlan(done); });
+    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(exists(goneCopy));
+    EXPECT_NE(model.planMessage()->find(" Some items were skipped: "), std::string::npos);
+    EXPECT_FALSE(model.canUndoPlan());
+}
+
+TEST_F(AppModelTest, WeeklyAutoCleanRunsOnceAWeek) {
+    makeCaches();
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    await([&](auto done) { model.autoCleanIfDue(done); });
+    EXPECT_TRUE(exists(tree / "home/.npm/_cacache/index-v5/a"));  // switched off
+    EXPECT_FALSE(settings->contains("lastAutoClean"));
+
+    model.setAutoCleanEnabled(true);
+    await([&](auto done) { model.autoCleanIfDue(done); });
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    EXPECT_EQ(AppSettings::date(*settings, "lastAutoClean"), std::optional<Date>(now));
+    ASSERT_FALSE(notifier->sent.empty());
+    EXPECT_EQ(notifier->sent.back().first, "Korvane cleaned up");
+    EXPECT_EQ(model.history().back().kind(), CleanSource::autoClean);
+
+    tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
+    await([&](auto done) { model.rescan(done); });
+    now = now.adding(6 * 86'400);
+    await([&](auto done) { model.autoCleanIfDue(done); });
+    EXPECT_TRUE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    now = now.adding(86'400);
+    await([&](auto done) { model.autoCleanIfDue(done); });
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+}
+
+TEST_F(AppModelTest, LowSpaceAlertRepeatsAtMostHourly) {
+    disk = DiskStatus{500'000'000'000, 10'000'000'000};
+    makeModel();
+    const auto alerts = [&] {
+        return std::count_if(notifier->sent.begin(), notifier->sent.end(),
+                             [](const auto& sent) { return sent.first == "Disk space is low"; });
+    };
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(notifier->sent.front().second, "10 GB free. Open Korvane to clean up.");
+    now = now.adding(1800);
+    owned->tick();
+    EXPECT_EQ(alerts(), 1);
+    now = now.adding(1800);
+    owned->tick();
+    EXPECT_EQ(alerts(), 2);
+    disk = DiskStatus{500'000'000'000, 20'000'000'000};
+    now = now.adding(7200);
+    owned->tick();
+    EXPECT_EQ(alerts(), 2);
+    owned->setThresholdGB(30);  // raising the threshold checks at once
+    EXPECT_EQ(alerts(), 3);
+    EXPECT_EQ(settings->integerValue("thresholdGB"), std::optional<qint64>(30));
+}
+
+TEST_F(AppModelTest, LinkCleansOnlyWhatTheUserConfirms) {
+    makeCaches();
+    AppModel& model = makeModel();
+    answerLinks = false;
+    await([&](auto done) { model.handle(CommandLine2::clean("npm", true), done); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "npm cache");
+    EXPECT_TRUE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+
+    answerLinks = true;
+    await([&](auto done) { model.handle(CommandLine2::clean("npm", true), done); });
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    ASSERT_FALSE(notifier->sent.empty());
+    EXPECT_EQ(notifier->sent.back().first, "Cleaned npm cache");
+
+    await([&](auto done) { model.handle(CommandLine2::clean("nothing", true), done); });
+    EXPECT_EQ(notifier->sent.back().second, "There's no cache called nothing to clean.");
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(AppModelTest, LinksOpenTheExplorer) {
+    AppModel& model = makeModel();
+    int shown = 0;
+    model.showExplorerWindow = [&] { ++shown; };
+    await([&](auto done) { model.handle(CommandLine2::find("invoice"), done); });
+    EXPECT_EQ(explorer->section, "Find");
+    EXPECT_EQ(explorer->query, "invoice");
+    await([&](auto done) { model.handle(CommandLine2::report(), done); });
+    EXPECT_EQ(explorer->section, "Overview");
+    await([&](auto done) { model.analyze(tree.mkdir("home/Music"), done); });
+    EXPECT_EQ(explorer->scope, ScanScope::home());
+    await([&](auto done) { model.analyze(tree / "", done); });
+    EXPECT_EQ(explorer->scope, ScanScope::wholeMac());
+    EXPECT_EQ(shown, 4);
+}
+
+TEST_F(AppModelTest, OnlyTheNewestFolderListingFillsTheBrowser) {
+    tree.writeSize("home/A/one", 10'000);
+    tree.writeSize("home/B/two", 20'000);
+    AppModel& model = makeModel();
+    bool firstDone = false;
+    model.browse(tree / "home/A", [&] { firstDone = true; });
+    model.browseBack();
+    await([&](auto done) { model.browse(tree / "home/B", done); });
+    // The first listing ends too, later or earlier; its result must not show.
+    QDeadlineTimer deadline(30'000);
+    while (!firstDone && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(firstDone);
+    ASSERT_EQ(model.browseItems().size(), 1u);
+    EXPECT_EQ(model.browseItems()[0].url, tree / "home/B/two");
+}
+
+TEST_F(AppModelTest, RecordCallbacksWriteHistoryByTheSharedRule) {
+    AppModel& model = makeModel();
+    explorer->lastBatch = {"/trash/a", "/trash/b"};
+    EXPECT_FALSE(explorer->callbacks.onRecord("Nothing", 0, true));
+    const auto date = explorer->callbacks.onRecord("Two files", 5, true);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(model.history().back().trashedPaths, (std::vector<std::string>{"/trash/a", "/trash/b"}));
+    explorer->callbacks.appsRecord("App", 7, true);
+    EXPECT_EQ(model.history().back().kind(), CleanSource::uninstall);
+    explorer->callbacks.compressionRecord("Video", 9, false);
+    EXPECT_EQ(model.history().back().kind(), CleanSource::compression);
+    EXPECT_FALSE(model.history().back().trashedPaths);
+    explorer->callbacks.onUndoRecord(*date);
+    for (const auto& record : model.history()) EXPECT_NE(record.name, "Two files");
+}
+
+TEST_F(AppModelTest, InstallingTheCommandReportsThePromptsAnswer) {
+    const std::string tools = tree.mkdir("tools");
+    environment.set("PATH", tools + ":/usr/bin:/bin");
+    struct Case {
+        const char* script;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"exit 126", "Cancelled."},
+        {"echo 'Not authorized.'; exit 127", "Not authorized."},
+        {"exit 1", "Couldn't install the command."},
+        {"[ \"$5\" = \"$KORVANE_EXPECTED\" ] || exit 3; exit 0", "Installed. Try `korvane report` in a terminal."},
+    };
+    environment.set("KORVANE_EXPECTED", tree / "korvane");
+    AppModel& model = makeModel();
+    for (const auto& entry : cases) {
+        tree.write("tools/pkexec", std::string("#!/bin/sh\n") + entry.script + "\n");
+        tree.chmod("tools/pkexec", 0755);
+        QString text;
+        await([&](auto done) {
+            model.installCommandLineTool([&, done](QString answer) {
+                text = answer;
+                done();
+            });
+        });
+        EXPECT_EQ(text, entry.expected) << entry.script;
+    }
+}
+
+TEST_F(AppModelTest, AccessProbeReadsTheTrashAndSettingsFolders) {
+    EXPECT_TRUE(AppModel::canReadProtectedFolders(tree / "home"));
+    EXPECT_FALSE(AppModel::canReadProtectedFolders(tree / "nobody"));
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,87 @@
+#!/bin/sh
+# Runs the real korvane executable as a tray app under Xvfb, with trayer as the tray
+# (XEmbed) and a private session bus, and drives it as a user would. Prints one line per
+# step that worked; the test reads them. Usage: tray_end_to_end.sh KORVANE WORKDIR
+set -u
+exe=$1
+work=$2
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+number=90
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$number"
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+}
+trap cleanup EXIT
+tries=0
+until xdpyinfo >/dev/null 2>&1; do
+    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no display"; exit 1; }
+    sleep 0.05
+done
+trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+tray=$!
+tries=0
+until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
+    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no tray"; exit 1; }
+    sleep 0.05
+done
+
+# The icon: Korvane's window inside trayer's panel.
+icon_geometry() {
+    xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {inside=1; next} inside && /\("korvane" "Korvane"\)/ {print $NF; exit}'
+}
+window_of_size() {
+    xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
+}
+# Waits up to ten seconds for a window of that size; says whether it came.
+await_window() {
+    tries=0
+    until window_of_size "$1"; do
+        tries=$((tries + 1)); [ $tries -gt 500 ] && return 1
+        sleep 0.02
+    done
+}
+
+started=$(date +%s%N)
+"$exe" >"$work/app.log" 2>&1 &
+app=$!
+tries=0
+until [ -n "$(icon_geometry)" ]; do
+    tries=$((tries + 1)); [ $tries -gt 1000 ] && { echo "no icon"; exit 1; }
+    sleep 0.01
+done
+echo "icon after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+echo "icon ok"
+
+# "+1257+1": the icon's place on the screen; click its middle.
+place=$(icon_geometry)
+x=$(echo "$place" | cut -d+ -f2)
+y=$(echo "$place" | cut -d+ -f3)
+xdotool mousemove $((x + 10)) $((y + 10)) click 1
+await_window 380x560 && echo "popover ok"
+xdotool key Escape
+
+"$exe" korvane://report
+echo "handover status $?"
+await_window 1180x740 && echo "explorer ok"
+
+xdotool mousemove $((x + 10)) $((y + 10)) click 3
+sleep 0.5
+xdotool key Up Return
+tries=0
+while kill -0 "$app" 2>/dev/null; do
+    tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "still running"; exit 1; }
+    sleep 0.02
+done
+wait "$app"
+echo "quit status $?"
+app=

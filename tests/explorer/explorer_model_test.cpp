@@ -1,0 +1,845 @@
+// The explorer model over real temporary homes: saved index files, real scans, the
+// in-process change history, the real Trash of the temporary home and a second file
+// system for archiving.
+
+#include "explorer/explorer_model.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "cleanup/archiver.h"
+#include "cleanup/trash.h"
+#include "support/process.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+// Runs the event loop until `finished` holds (or the time is up).
+bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
+    QTimer wake;
+    wake.start(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Starts an operation that takes a `done` continuation and waits for it.
+template <class Operation>
+::testing::AssertionResult await(Operation operation, int milliseconds = 60'000) {
+    bool finished = false;
+    operation([&finished] { finished = true; });
+    if (runUntil([&finished] { return finished; }, milliseconds)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the operation did not finish";
+}
+
+// Lets queued work settle: every pool task ends and every queued result is applied.
+void settle() {
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+std::vector<std::string> findListing(const std::string& folder) {
+    const auto result = test::run({"find", folder});
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : result.output) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+struct Recorded {
+    QString name;
+    std::int64_t bytes = 0;
+};
+
+class ExplorerModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree.mkdir("home");
+        data = tree / "data";
+        environment.useHome(home);
+        environment.set("KORVANE_DATA_DIR", data);
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
+        // No live timer while the window is away, unless a test asks for one.
+        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+    }
+
+    void TearDown() override {
+        model.reset();
+        settle();
+    }
+
+    ExplorerModel& makeModel(bool onScreen = false, std::optional<std::string> archiveFolder = std::nullopt) {
+        ExplorerModel::Environment env;
+        env.home = home;
+        env.settings = settings.get();
+        env.waitStep = 0.02;
+        env.freshWaitStep = 0.02;
+        env.onScreenDelay = 0.05;
+        env.soonDelay = 0.02;
+        env.watcherLatency = 0.05;
+        env.windowOnScreen = [this] { return windowOnScreen; };
+        env.chooseArchiveFolder = [this, archiveFolder](const QString& text) {
+            chooserMessages.push_back(text);
+            return archiveFolder;
+        };
+        windowOnScreen = onScreen;
+        model = std::make_unique<ExplorerModel>(env);
+        model->onScan = [this](const QString& name, std::int64_t bytes) { scans.push_back({name, bytes}); };
+        model->onRecord = [this](const QString& name, std::int64_t bytes, bool trashed) {
+            EXPECT_TRUE(trashed);
+            records.push_back({name, bytes});
+            return std::optional<Date>(Date::fromReference(1000 + static_cast<double>(records.size())));
+        };
+        model->onUndoRecord = [this](Date date) { undoneRecords.push_back(date); };
+        return *model;
+    }
+
+    std::string indexFile() const { return data + "/index.bin"; }
+
+    // A saved index of `root` as an earlier run would have left it.
+    void saveIndex(const std::string& root, std::vector<std::string> skipped, std::uint64_t eventID = 1) {
+        std::sort(skipped.begin(), skipped.end());
+        DiskIndex::build(root, ExplorerModel::largeFileMinSize, skipped, eventID)->save(indexFile());
+    }
+
+    std::vector<std::string> homeSkipped() { return model->skippedForScope(ScanScope::home()); }
+
+    TempTree tree;
+    test::ScopedEnvironment environment;
+    std::string home;
+    std::string data;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ExplorerModel> model;
+    bool windowOnScreen = false;
+    std::vector<Recorded> scans;
+    std::vector<Recorded> records;
+    std::vector<Date> undoneRecords;
+    std::vector<QString> chooserMessages;
+};
+
+// ---- Construction and settings ------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, NewModelStartsEmptyAndIdle) {
+    const Date before = Date::now();
+    auto& m = makeModel();
+    EXPECT_EQ(m.section(), ExplorerSection::overview);
+    EXPECT_EQ(m.scope(), ScanScope::home());
+    EXPECT_EQ(m.index(), nullptr);
+    EXPECT_FALSE(m.isIndexing());
+    EXPECT_EQ(m.duplicateMinSize(), 1'000'000);
+    EXPECT_TRUE(m.query().isEmpty());
+    EXPECT_FALSE(m.findKind() || m.findWithinDays() || m.scanStarted() || m.indexStatus() || m.changesSince() ||
+                 m.message() || m.lastBatchMessage() || m.lastBatchRecord());
+    EXPECT_EQ(m.untouched().bytes, 0);
+    EXPECT_EQ(m.untouched().count, 0);
+    EXPECT_TRUE(m.mapPath().empty() && m.oldFiles().empty() && m.biggestFiles().empty() && m.duplicates().empty() &&
+                m.duplicateSelection().empty() && m.results().empty() && m.kindTotals().empty() &&
+                m.queue().items.empty() && m.lastBatch().empty() && m.oldDownloads().empty());
+    EXPECT_GE(m.lastSave(), before);
+    EXPECT_EQ(m.home(), home);
+    EXPECT_TRUE(m.mapItems().empty());
+    EXPECT_EQ(m.mapSize(), 0);
+    // Construction reads no index and starts nothing.
+    settle();
+    EXPECT_FALSE(test::exists(indexFile()));
+    EXPECT_FALSE(m.isWatching());
+}
+
+TEST_F(ExplorerModelTest, BackgroundIntervalReadsTheSettingOrSixty) {
+    struct Case {
+        std::optional<QString> stored;
+        double expected;
+    };
+    for (const Case& c : {Case{std::nullopt, 60}, Case{QStringLiteral("0"), 0}, Case{QStringLiteral("10"), 10},
+                          Case{QStringLiteral("2.5"), 2.5}, Case{QStringLiteral("soon"), 60}}) {
+        if (c.stored) {
+            settings->setValue(QStringLiteral("backgroundUpdateInterval"), *c.stored);
+        } else {
+            settings->remove(QStringLiteral("backgroundUpdateInterval"));
+        }
+        EXPECT_EQ(ExplorerModel::backgroundInterval(*settings), c.expected)
+            << c.stored.value_or("absent").toStdString();
+    }
+}
+
+TEST_F(ExplorerModelTest, HomeSkipListFollowsIncludeContainers) {
+    auto& m = makeModel();
+    EXPECT_EQ(m.skippedForScope(ScanScope::home()).size(), 4u);
+    settings->setValue(QStringLiteral("includeContainers"), true);
+    EXPECT_EQ(m.skippedForScope(ScanScope::home()), (std::vector<std::string>{".Trash", ".local/share/Trash"}));
+}
+
+// ---- Index life cycle -------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, ColdStartScansSavesAndRecordsTheScan) {
+    tree.writeSize("home/work/big.bin", 3'000'000);
+    tree.writeSize("home/work/small.txt", 1000);
+    tree.write("data/index.plist", "left over");
+    auto& m = makeModel();
+    QSignalSpy indexing(&m, &ExplorerModel::isIndexingChanged);
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+
+    ASSERT_NE(m.index(), nullptr);
+    EXPECT_FALSE(m.isIndexing());
+    EXPECT_GE(indexing.count(), 2);
+    EXPECT_TRUE(m.indexStatus() && m.indexStatus()->startsWith(QStringLiteral("Full scan · ")))
+        << m.indexStatus().value_or("none").toStdString();
+    EXPECT_TRUE(m.indexStatus()->endsWith(QStringLiteral(" s")));
+    EXPECT_TRUE(test::exists(indexFile()));
+    EXPECT_FALSE(test::exists(data + "/index.plist"));
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0].name, QStringLiteral("Scanned home folder"));
+    EXPECT_EQ(scans[0].bytes, m.index()->size(home));
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+    ASSERT_FALSE(m.biggestFiles().empty());
+    EXPECT_EQ(m.biggestFiles().front().url, home + "/work/big.bin");
+    EXPECT_FALSE(m.biggestFiles().front().isFolder);
+    EXPECT_GT(m.kindTotals().size(), 0u);
+    EXPECT_TRUE(m.isWatching());
+    EXPECT_EQ(m.expectedBytes(), 0);  // the first scan of the home folder has no estimate
+    EXPECT_TRUE(m.scanStarted().has_value());
+}
+
+TEST_F(ExplorerModelTest, WarmStartAfterANewLaunchShowsTheSavedIndexThenRebuildsQuietly) {
+    tree.writeSize("home/work/a/file.bin", 2'000'000);
+    auto& m = makeModel();
+    saveIndex(home, homeSkipped(), /*eventID from an earlier run*/ 1);
+    std::vector<std::uint64_t> installed;
+    QObject::connect(&m, &ExplorerModel::indexChanged, [&] {
+        if (m.index()) installed.push_back(m.index()->eventID);
+    });
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+
+    ASSERT_GE(installed.size(), 2u);
+    EXPECT_EQ(installed.front(), 1u);  // the saved index was shown first
+    EXPECT_NE(installed.back(), 1u);   // then replaced by the background rebuild
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · ")));
+    EXPECT_TRUE(scans.empty()) << "a catch-up rebuild is not a scan the user asked for";
+    EXPECT_EQ(DiskIndex::load(indexFile())->eventID, m.index()->eventID);
+}
+
+TEST_F(ExplorerModelTest, ASavedIndexThatDoesNotFitTheScopeIsRebuilt) {
+    tree.writeSize("home/work/file.bin", 2'000'000);
+    const std::string elsewhere = tree.mkdir("elsewhere");
+    makeModel();
+    const std::vector<std::string> skipped = homeSkipped();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"other root", [&] { saveIndex(elsewhere, skipped); }},
+        {"skip list lacks an entry",
+         [&] {
+             auto fewer = skipped;
+             fewer.pop_back();
+             saveIndex(home, fewer);
+         }},
+        {"damaged file", [&] { tree.write("data/index.bin", "XIVK but nothing else"); }},
+    };
+    for (const auto& c : cases) {
+        model.reset();
+        settle();
+        scans.clear();
+        std::filesystem::remove(indexFile());
+        c.prepare();
+        auto& fresh = makeModel();
+        std::vector<std::uint64_t> installed;
+        QObject::connect(&fresh, &ExplorerModel::indexChanged, [&] {
+            if (fresh.index()) installed.push_back(fresh.index()->eventID);
+        });
+        ASSERT_TRUE(await([&](auto done) { fresh.buildIndexIfNeeded(done); })) << c.what;
+        ASSERT_FALSE(installed.empty()) << c.what;
+        EXPECT_NE(installed.front(), 1u) << c.what;
+        EXPECT_EQ(fresh.index()->rootPath, home) << c.what;
+        EXPECT_EQ(scans.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(ExplorerModelTest, CatchUpWithinOneRunReplaysTheChangedFolders) {
+    tree.writeSize("home/work/a/first.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto before = m.index()->size(home + "/work/a");
+    tree.writeSize("home/work/a/second.bin", 2'000'000);
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 1 folder changed · ")))
+        << m.indexStatus()->toStdString();
+    EXPECT_GT(m.index()->size(home + "/work/a"), before);
+    EXPECT_EQ(scans.size(), 1u);  // only the first scan
+    EXPECT_EQ(DiskIndex::load(indexFile())->eventID, m.index()->eventID);
+}
+
+TEST_F(ExplorerModelTest, CatchUpOfFiveThousandFoldersUpdatesAndOneMoreRebuilds) {
+    for (int i = 0; i < 5001; ++i) tree.mkdir("home/many/f" + std::to_string(i));
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+
+    for (int i = 0; i < 5000; ++i) tree.write("home/many/f" + std::to_string(i) + "/new.txt", "x");
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 5000 folders changed · ")))
+        << m.indexStatus()->toStdString();
+
+    for (int i = 0; i < 5001; ++i) tree.write("home/many/f" + std::to_string(i) + "/newer.txt", "x");
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · "))) << m.indexStatus()->toStdString();
+    EXPECT_EQ(scans.size(), 1u);
+}
+
+TEST_F(ExplorerModelTest, ASecondIndexJobWhileOneRunsIsIgnored) {
+    tree.writeSize("home/work/file.bin", 10'000);
+    auto& m = makeModel();
+    bool first = false;
+    bool second = false;
+    m.buildIndex([&] { first = true; });
+    EXPECT_TRUE(m.isIndexing());
+    m.refreshIndex([&] { second = true; });
+    EXPECT_TRUE(runUntil([&] { return second; }));
+    EXPECT_FALSE(first);  // the refresh returned at once, the scan still runs
+    ASSERT_TRUE(runUntil([&] { return first; }));
+    EXPECT_EQ(scans.size(), 1u);
+}
+
+TEST_F(ExplorerModelTest, AScopeWhoseRootIsMissingSaysSoInsteadOfShowingAnEmptyIndex) {
+    auto& m = makeModel();
+    const std::string gone = tree / "unplugged";
+    ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::volume(gone), done); }));
+    EXPECT_EQ(m.index(), nullptr);
+    ASSERT_TRUE(m.indexStatus().has_value());
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Couldn't read "))) << m.indexStatus()->toStdString();
+    EXPECT_TRUE(scans.empty());
+    EXPECT_FALSE(m.isWatching());
+}
+
+TEST_F(ExplorerModelTest, FreshIndexWaitsForTheHomeIndexAndRefusesOtherScopes) {
+    tree.writeSize("home/work/file.bin", 10'000);
+    auto& m = makeModel();
+    ExplorerModel::Index got;
+    bool answered = false;
+    m.freshIndex([&](ExplorerModel::Index index) {
+        got = std::move(index);
+        answered = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got, m.index());
+
+    const std::string volume = tree.mkdir("volume");
+    ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::volume(volume), done); }));
+    answered = false;
+    m.freshIndex([&](ExplorerModel::Index index) {
+        got = std::move(index);
+        answered = true;
+    });
+    EXPECT_TRUE(answered);  // at once, without waiting
+    EXPECT_EQ(got, nullptr);
+}
+
+// ---- Live updates -------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, AFileChangedOnDiskReachesTheKindTotalsThroughALiveUpdate) {
+    tree.writeSize("home/work/notes.txt", 10'000);
+    auto& m = makeModel(/*onScreen*/ true);
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_EQ(m.section(), ExplorerSection::overview);
+    EXPECT_EQ(m.kindTotals().count(FileKind::video), 0u);
+    const auto indexBefore = m.index();
+
+    tree.writeSize("home/work/clip.mp4", 3'000'000);
+    ASSERT_TRUE(runUntil([&] { return m.kindTotals().count(FileKind::video) > 0; }, 20'000));
+    EXPECT_GE(m.kindTotals().at(FileKind::video), 3'000'000);
+    EXPECT_NE(m.index(), indexBefore);
+    EXPECT_FALSE(m.kindTotalsStale());
+    EXPECT_TRUE(m.pendingChanges().empty());
+}
+
+TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindowShows) {
+    tree.writeSize("home/work/notes.txt", 10'000);
+    auto& m = makeModel(/*onScreen*/ false);
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto indexBefore = m.index();
+
+    tree.writeSize("home/work/more.bin", 2'000'000);
+    ASSERT_TRUE(runUntil([&] { return !m.pendingChanges().folders.empty(); }, 20'000));
+    EXPECT_FALSE(m.hasLiveTimer());
+    EXPECT_EQ(m.index(), indexBefore);
+    const auto reportedID = m.pendingEventID();
+
+    windowOnScreen = true;
+    m.flushLiveSoon();
+    // The write may reach the watcher in more than one batch; a later batch is applied
+    // on the next step of the on-screen timer, so wait for the settled state.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return m.index() != indexBefore && m.pendingChanges().empty() &&
+                   m.index()->knownSize(home + "/work/more.bin") == std::optional<std::int64_t>(2'002'944);
+        },
+        20'000));
+    EXPECT_GE(m.index()->eventID, reportedID);
+    // The overview is the page on screen, so its kind totals followed the update.
+    EXPECT_FALSE(m.kindTotalsStale());
+    EXPECT_GT(m.kindTotals().size(), 0u);
+}
+
+// ---- Scope switching --------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, LateResultsOfTheOldScopeAreDroppedAfterASwitch) {
+    tree.writeSize("home/work/clip-one.bin", 1'500'000, 'a');
+    tree.writeSize("home/work/clip-two.bin", 1'500'000, 'a');
+    const std::string volume = tree.mkdir("volume");
+    tree.writeSize("volume/disk.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto homeFile = DiskIndex::load(indexFile());
+
+    m.setQuery(QStringLiteral("clip"));
+    bool searched = false;
+    bool foundDuplicates = false;
+    m.search([&] { searched = true; });
+    m.findDuplicates([&] { foundDuplicates = true; });
+    EXPECT_TRUE(m.isSearching());
+    bool switched = false;
+    m.setScope(ScanScope::volume(volume), [&] { switched = true; });
+    // The switch happens at once (nothing indexes), before either late result arrives.
+    EXPECT_EQ(m.scope(), ScanScope::volume(volume));
+    EXPECT_FALSE(m.isSearching());
+    ASSERT_TRUE(runUntil([&] { return searched && foundDuplicates && switched; }));
+    settle();
+
+    EXPECT_TRUE(m.results().empty());
+    EXPECT_TRUE(m.duplicates().empty());
+    EXPECT_TRUE(m.duplicateSelection().empty());
+    EXPECT_FALSE(m.isFindingDuplicates());
+    ASSERT_NE(m.index(), nullptr);
+    EXPECT_EQ(m.index()->rootPath, volume);
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{volume});
+    // The home scope's saved index stays for the way back.
+    EXPECT_TRUE(test::exists(indexFile()));
+    EXPECT_EQ(scans.back().name, QStringLiteral("Scanned volume"));
+}
+
+TEST_F(ExplorerModelTest, SwitchingToTheCurrentScopeChangesNothing) {
+    tree.writeSize("home/work/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto index = m.index();
+    QSignalSpy cleared(&m, &ExplorerModel::indexChanged);
+    ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::home(), done); }));
+    EXPECT_EQ(m.index(), index);
+    EXPECT_EQ(cleared.count(), 0);
+}
+
+TEST_F(ExplorerModelTest, ChoicesMadeDuringAScanCollapseIntoOneSwitchToTheLast) {
+    tree.writeSize("home/work/file.bin", 10'000);
+    const std::string volume = tree.mkdir("volume");
+    auto& m = makeModel();
+    bool built = false;
+    m.buildIndexIfNeeded([&] { built = true; });
+    ASSERT_TRUE(m.isIndexing());
+    int answered = 0;
+    m.setScope(ScanScope::volume(volume), [&] { ++answered; });
+    m.setScope(ScanScope::home(), [&] { ++answered; });
+    ASSERT_TRUE(runUntil([&] { return built && answered == 2; }));
+    settle();
+    EXPECT_EQ(m.scope(), ScanScope::home());
+    ASSERT_NE(m.index(), nullptr);
+    EXPECT_EQ(m.index()->rootPath, home);
+}
+
+// ---- Search -----------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, OnlyTheNewestSearchIsShown) {
+    tree.writeSize("home/work/alpha.bin", 2'000'000);
+    tree.writeSize("home/work/beta.bin", 2'000'000);
+    tree.writeSize("home/work/clip.mp4", 2'000'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+
+    int finished = 0;
+    for (const char* text : {"alpha", "beta", "clip"}) {
+        m.setQuery(QString::fromLatin1(text));
+        m.search([&] { ++finished; });
+    }
+    EXPECT_EQ(m.searchGeneration(), 3);
+    ASSERT_TRUE(runUntil([&] { return finished == 3; }));
+    ASSERT_EQ(m.results().size(), 1u);
+    EXPECT_EQ(m.results()[0].url, home + "/work/clip.mp4");
+    EXPECT_FALSE(m.isSearching());
+
+    // Clearing the text while a search runs empties the results; its hits are dropped.
+    bool late = false;
+    m.setQuery(QStringLiteral("alpha"));
+    m.search([&] { late = true; });
+    m.setQuery(QStringLiteral(" \t "));
+    m.search();
+    EXPECT_TRUE(m.results().empty());
+    EXPECT_FALSE(m.isSearching());
+    ASSERT_TRUE(runUntil([&] { return late; }));
+    EXPECT_TRUE(m.results().empty());
+
+    // A size filter alone searches; the map-folder filter alone does not.
+    m.setQuery({});
+    m.setFindInMapFolder(true);
+    const auto generation = m.searchGeneration();
+    m.search();
+    EXPECT_FALSE(m.isSearching());
+    m.setFindMinSize(1'000'000);
+    ASSERT_TRUE(await([&](auto done) { m.search(done); }));
+    EXPECT_EQ(m.searchGeneration(), generation + 2);
+    EXPECT_EQ(m.results().size(), 3u);
+}
+
+// ---- Space map --------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, ShowInMapBuildsThePathFromTheRoot) {
+    tree.writeSize("home/Projects/app/build/out.o", 2'000'000);
+    const std::string beside = tree.mkdir("home-other");
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    m.setSection(ExplorerSection::overview);
+
+    m.showInMap(home + "/Projects/app/build");
+    EXPECT_EQ(m.mapPath(), (std::vector<std::string>{home, home + "/Projects", home + "/Projects/app",
+                                                     home + "/Projects/app/build"}));
+    EXPECT_EQ(m.section(), ExplorerSection::map);
+    EXPECT_TRUE(m.canGoUp());
+    EXPECT_EQ(m.mapItems().size(), 1u);
+
+    for (const std::string& outside : {std::string("/usr/bin/tool"), beside + "/x", home}) {
+        m.showInMap(outside);
+        EXPECT_EQ(m.mapPath(), std::vector<std::string>{home}) << outside;
+    }
+    m.mapBack();
+    EXPECT_EQ(m.mapPath().size(), 4u);
+    m.mapForward();
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+    m.openInMap(home + "/Projects");
+    m.mapUp();
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+    EXPECT_FALSE(m.canGoForward());
+    m.mapUp();  // at the root: nothing
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+}
+
+TEST_F(ExplorerModelTest, AppliedIndexKeepsAMapPathThatStillHoldsBytes) {
+    tree.writeSize("home/keep/inner/file.bin", 10'000);
+    tree.writeSize("home/drop/inner/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    m.showInMap(home + "/keep/inner");
+    m.showInMap(home + "/drop/inner");
+    ASSERT_TRUE(m.canGoBack());
+    test::removeTree(home + "/drop");
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+    EXPECT_FALSE(m.canGoBack());
+
+    m.showInMap(home + "/keep/inner");
+    tree.writeSize("home/keep/other.bin", 10'000);
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_EQ(m.mapPath().back(), home + "/keep/inner");
+    EXPECT_TRUE(m.canGoBack());
+}
+
+// ---- Cleanup list, Trash batch and undo -------------------------------------------------------
+
+TEST_F(ExplorerModelTest, StagingFollowsTheGuardsRules) {
+    tree.writeSize("home/top.txt", 100);
+    tree.writeSize("home/work/a/file.txt", 100);
+    tree.writeSize("home/work/b/other.txt", 100);
+    tree.mkdir("home/work/repo/.git");
+    const std::string outside = tree.write("outside/file.txt", "x");
+    tree.symlink(home + "/work", "link-to-work");
+    auto& m = makeModel();
+    struct Case {
+        std::string url;
+        bool staged;
+        QString message;  // empty: no message
+    };
+    const std::vector<Case> cases = {
+        {home, false, QStringLiteral("Korvane only cleans inside your home folder; home is outside it.")},
+        {outside, false, QStringLiteral("Korvane only cleans inside your home folder; file.txt is outside it.")},
+        {home + "/top.txt", false,
+         QStringLiteral("top.txt sits directly in your home folder, which Korvane never cleans. Clean what's inside "
+                        "it instead.")},
+        {home + "/work/repo/.git", false,
+         QStringLiteral(".git is protected (system, cloud-synced or git data) and can't be cleaned.")},
+        {home + "/work/a/file.txt", true, {}},
+        {home + "/work/a/file.txt", false, QStringLiteral("file.txt is already on the cleanup list.")},
+        // Judged by where it really is: inside the home folder, deep enough.
+        {tree / "link-to-work/b/../b/other.txt", true, {}},
+        {home + "/work/a", true, {}},  // takes the listed file's place
+    };
+    for (const auto& c : cases) {
+        m.setMessage(std::nullopt);
+        EXPECT_EQ(m.stage(c.url, 100, QStringLiteral("Find")), c.staged) << c.url;
+        EXPECT_EQ(m.message().value_or(QString()), c.message) << c.url;
+    }
+    ASSERT_EQ(m.queue().items.size(), 2u);
+    EXPECT_EQ(m.queue().items[1].url, home + "/work/a");
+    EXPECT_EQ(m.queue().items[1].source, "Find");
+    EXPECT_TRUE(m.canStage(home + "/work/b/c"));
+    EXPECT_FALSE(m.canStage(home + "/work"));
+    m.unstage(home + "/work/a");
+    EXPECT_EQ(m.queue().items.size(), 1u);
+    m.clearQueue();
+    EXPECT_TRUE(m.queue().items.empty());
+}
+
+TEST_F(ExplorerModelTest, CleaningTheListMovesItToTheTrashAndUndoPutsItBack) {
+    tree.writeSize("home/work/a/one.bin", 200'000);
+    tree.writeSize("home/work/b/two.bin", 300'000);
+    tree.writeSize("home/work/c/inner/three.bin", 400'000);
+    tree.writeSize("home/work/keep/stay.bin", 1000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto before = findListing(home + "/work");
+    ASSERT_TRUE(m.stage(home + "/work/a/one.bin", 200'000, QStringLiteral("Find")));
+    ASSERT_TRUE(m.stage(home + "/work/b/two.bin", 300'000, QStringLiteral("Find")));
+    ASSERT_TRUE(m.stage(home + "/work/c", 400'000, QStringLiteral("Space Map")));
+
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_TRUE(m.message().has_value());
+    EXPECT_TRUE(m.message()->startsWith(QStringLiteral("Moved 3 items ("))) << m.message()->toStdString();
+    EXPECT_TRUE(m.message()->endsWith(QStringLiteral(") to the Trash.")));
+    EXPECT_EQ(m.lastBatchMessage(), m.message());
+    EXPECT_EQ(m.lastBatch().size(), 3u);
+    EXPECT_TRUE(m.queue().items.empty());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, QStringLiteral("Cleanup list"));
+    EXPECT_GE(records[0].bytes, 900'000);
+    ASSERT_TRUE(m.lastBatchRecord().has_value());
+    EXPECT_EQ(m.lastBatchRecord()->name, QStringLiteral("Cleanup list"));
+
+    auto after = findListing(home + "/work");
+    std::vector<std::string> expected;
+    for (const auto& line : before) {
+        if (line.find("/work/a/") == std::string::npos && line.find("/work/b/") == std::string::npos &&
+            line.find("/work/c") == std::string::npos) {
+            expected.push_back(line);
+        }
+    }
+    EXPECT_EQ(after, expected);
+    for (const auto& item : m.lastBatch()) EXPECT_TRUE(test::exists(item.trashed)) << item.trashed;
+    // The index caught up with the removal.
+    EXPECT_EQ(m.index()->size(home + "/work/c"), 0);
+
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    EXPECT_EQ(m.message(), QStringLiteral("Put back 3 items from the Trash."));
+    EXPECT_TRUE(m.lastBatch().empty());
+    EXPECT_FALSE(m.lastBatchRecord().has_value());
+    ASSERT_EQ(undoneRecords.size(), 1u);
+    EXPECT_EQ(undoneRecords[0], Date::fromReference(1001));
+    EXPECT_EQ(findListing(home + "/work"), before);
+    EXPECT_GT(m.index()->size(home + "/work/c"), 0);
+
+    // A second undo has nothing left to do.
+    m.setMessage(std::nullopt);
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    EXPECT_FALSE(m.message().has_value());
+}
+
+TEST_F(ExplorerModelTest, ABatchRefusesProtectedAndOutsideItemsAndMovesTheRest) {
+    tree.writeSize("home/Downloads/setup.zip", 5000);
+    tree.writeSize("home/work/repo/.git/config", 100);
+    const std::string outside = tree.write("outside/file.txt", "x");
+    auto& m = makeModel();
+    m.setOldDownloads({PickRow{home + "/Downloads/setup.zip", "setup.zip", "added", 5000, false, std::nullopt},
+                       PickRow{home + "/work/repo/.git", ".git", "", 100, false, std::nullopt},
+                       PickRow{outside, "file.txt", "", 1, false, std::nullopt}});
+    for (const auto& row : std::vector<PickRow>(m.oldDownloads())) m.toggleOldFile(row.url);
+    ASSERT_EQ(m.selectedOldFiles().size(), 3u);
+
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedOldFiles(done); }));
+    ASSERT_TRUE(m.message().has_value());
+    EXPECT_EQ(*m.message(), QStringLiteral("Some items couldn't be moved: Refused, protected folder: ") +
+                                QString::fromStdString(home + "/work/repo/.git") +
+                                QStringLiteral("; Refused, outside your home folder: ") +
+                                QString::fromStdString(outside));
+    ASSERT_EQ(m.lastBatch().size(), 1u);
+    EXPECT_EQ(m.lastBatch()[0].original, home + "/Downloads/setup.zip");
+    EXPECT_TRUE(test::exists(home + "/work/repo/.git/config"));
+    EXPECT_TRUE(test::exists(outside));
+    // The moved row left the list; the refused ones stay ticked.
+    ASSERT_EQ(m.oldDownloads().size(), 2u);
+    EXPECT_TRUE(m.oldDownloads()[0].isSelected && m.oldDownloads()[1].isSelected);
+}
+
+TEST_F(ExplorerModelTest, AnEmptyBatchChangesNothing) {
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedOldFiles(done); }));
+    EXPECT_FALSE(m.message().has_value());
+    EXPECT_TRUE(m.lastBatch().empty());
+    EXPECT_TRUE(records.empty());
+}
+
+// ---- Old files ----------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, OldFilesAreListedWithTheirTicksKeptAcrossACatchUp) {
+    const std::int64_t yearsAgo = static_cast<std::int64_t>(Date::now().unixSeconds()) - 2 * 31'536'000;
+    tree.writeSize("home/Movies/old-one.mov", 51'000'000);
+    tree.writeSize("home/Movies/old-two.mov", 52'000'000);
+    tree.writeSize("home/Movies/new.mov", 53'000'000);
+    tree.touch("home/Movies/old-one.mov", yearsAgo);
+    tree.touch("home/Movies/old-two.mov", yearsAgo);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_EQ(m.oldFiles().size(), 2u);
+    EXPECT_EQ(m.oldFiles()[0].title, "old-two.mov");  // largest first
+    EXPECT_FALSE(m.oldFiles()[0].isSelected);
+    EXPECT_TRUE(m.oldFiles()[0].detail.starts_with("last used ")) << m.oldFiles()[0].detail;
+    EXPECT_TRUE(m.oldFiles()[0].detail.ends_with(" · ~/Movies")) << m.oldFiles()[0].detail;
+    EXPECT_GE(m.untouched().count, 2);
+
+    // Also an old download: counted once, through its old-file row.
+    m.setOldDownloads({PickRow{home + "/Movies/old-one.mov", "old-one.mov", "added", 1, false, std::nullopt}});
+    m.toggleOldFile(home + "/Movies/old-one.mov");
+    EXPECT_TRUE(m.extraOldDownloads().empty());
+    EXPECT_EQ(m.selectedOldFiles().size(), 1u);
+
+    tree.writeSize("home/Movies/another.txt", 10);
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    ASSERT_EQ(m.oldFiles().size(), 2u);
+    EXPECT_TRUE(m.oldFiles()[1].isSelected);
+
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedOldFiles(done); }));
+    EXPECT_TRUE(m.message()->startsWith(QStringLiteral("Moved 1 item (")));
+    ASSERT_EQ(m.oldFiles().size(), 1u);
+    EXPECT_EQ(m.oldFiles()[0].title, "old-two.mov");
+    EXPECT_TRUE(m.oldDownloads().empty());
+    EXPECT_EQ(records.back().name, QStringLiteral("Old files"));
+}
+
+// ---- Duplicates ---------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, DuplicatesKeepACopyAndRecheckItBeforeTrashing) {
+    const std::string a = tree.writeSize("home/work/d/a.bin", 1'200'000, 'q');
+    const std::string b = tree.writeSize("home/work/d/b.bin", 1'200'000, 'q');
+    const std::string c = tree.writeSize("home/work/d/c.bin", 1'200'000, 'q');
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.findDuplicates(done); }));
+    EXPECT_TRUE(m.duplicates().empty());  // no index yet: nothing happens
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(await([&](auto done) { m.findDuplicates(done); }));
+    ASSERT_EQ(m.duplicates().size(), 1u);
+    const DuplicateGroup group = m.duplicates()[0];
+    EXPECT_EQ(group.files, (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(m.duplicateSelection(), (std::set<std::string>{b, c}));
+    EXPECT_EQ(m.selectedDuplicateBytes(), 2 * group.bytes);
+
+    m.toggleDuplicate(a, group);
+    EXPECT_EQ(m.message(), QStringLiteral("At least one copy is always kept."));
+    EXPECT_EQ(m.duplicateSelection(), (std::set<std::string>{b, c}));
+    m.toggleDuplicate(b, group);
+    m.toggleDuplicate(a, group);
+    EXPECT_EQ(m.duplicateSelection(), (std::set<std::string>{a, c}));
+    m.toggleDuplicate(a, group);
+    m.toggleDuplicate(b, group);
+
+    // The copy that stays changed after the search: its other copies are kept.
+    tree.writeSize("home/work/d/a.bin", 1'200'000, 'z');
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedDuplicates(done); }));
+    EXPECT_EQ(m.message(), QStringLiteral("a.bin changed or is gone, so its other copies were kept."));
+    EXPECT_TRUE(test::exists(b) && test::exists(c));
+    EXPECT_TRUE(m.lastBatch().empty());
+    EXPECT_TRUE(records.empty());
+
+    tree.writeSize("home/work/d/a.bin", 1'200'000, 'q');
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedDuplicates(done); }));
+    EXPECT_TRUE(m.message()->startsWith(QStringLiteral("Moved 2 items ("))) << m.message()->toStdString();
+    EXPECT_FALSE(test::exists(b) || test::exists(c));
+    EXPECT_TRUE(test::exists(a));
+    EXPECT_TRUE(m.duplicates().empty());
+    EXPECT_TRUE(m.duplicateSelection().empty());
+    EXPECT_EQ(records.back().name, QStringLiteral("Duplicate files"));
+}
+
+// ---- Archiving ----------------------------------------------------------------------------------
+
+TEST_F(ExplorerModelTest, ArchivingCopiesToAnotherFileSystemAndRefusesTheHomeDisk) {
+    struct stat shm {};
+    struct stat var {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.c_str(), &var) != 0 || shm.st_dev == var.st_dev) {
+        GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    }
+    TempTree other("/dev/shm");
+    const std::string destination = other.mkdir("Backup");
+    const std::string one = tree.writeSize("home/work/arch/one.bin", 100'000);
+    const std::string two = tree.writeSize("home/work/arch/two.bin", 200'000);
+
+    {
+        auto& m = makeModel(false, home + "/work");
+        ASSERT_TRUE(await([&](auto done) { m.archive({one, two}, done); }));
+        EXPECT_EQ(m.message(), QStringLiteral("That folder is on this computer's own disk, so moving there wouldn't "
+                                              "free any space. Choose an external or network drive."));
+        EXPECT_TRUE(test::exists(one) && test::exists(two));
+        EXPECT_TRUE(records.empty());
+    }
+
+    auto& m = makeModel(false, destination);
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(await([&](auto done) { m.archive({}, done); }));
+    EXPECT_EQ(chooserMessages.size(), 1u);  // an empty list shows no chooser
+    // An undoable batch before the archive: archiving leaves nothing to undo.
+    tree.writeSize("home/work/d/x.bin", 10'000);
+    ASSERT_TRUE(m.stage(home + "/work/d/x.bin", 10'000, QStringLiteral("Find")));
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatch().size(), 1u);
+    records.clear();
+
+    ASSERT_TRUE(m.stage(two, 200'000, QStringLiteral("Find")));
+    ASSERT_TRUE(await([&](auto done) { m.archive({one, two}, done); }));
+    EXPECT_EQ(chooserMessages.back(), QStringLiteral("Choose a folder on another drive. Copies keep their place under "
+                                                     "\"Korvane Archive/<date>\"."));
+    ASSERT_TRUE(m.message().has_value());
+    EXPECT_TRUE(m.message()->startsWith(QStringLiteral("Copied 2 items to Backup and moved the originals (")))
+        << m.message()->toStdString();
+    EXPECT_TRUE(
+        m.message()->endsWith(QStringLiteral(") to the Trash; that space comes back when you empty the Trash.")));
+    const std::string day = destination + "/Korvane Archive/" + Archiver::dayFolderName(Date::now());
+    EXPECT_EQ(test::readFile(day + "/work/arch/one.bin").size(), 100'000u);
+    EXPECT_EQ(test::readFile(day + "/work/arch/two.bin").size(), 200'000u);
+    EXPECT_FALSE(test::exists(one) || test::exists(two));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, QStringLiteral("Archived to Backup"));
+    EXPECT_TRUE(m.lastBatch().empty());
+    EXPECT_FALSE(m.lastBatchRecord().has_value());
+    EXPECT_TRUE(m.queue().items.empty());
+}
+
+}  // namespace
+}  // namespace korvane

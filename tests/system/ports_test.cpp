@@ -1,0 +1,147 @@
+// Listening sockets from recorded socket tables matched to their owners, and once from
+// the real kernel against ss(8).
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+#include "system/ports.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+// Lines as the kernel prints them (x86: each address word in little-endian order).
+constexpr const char* tcpTable =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 5001 1 0\n"
+    "   1: 0100007F:1538 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 5002 1 0\n"
+    "   2: 0100007F:0016 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 5003 1 0\n"
+    "   3: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 5004 1 0\n";
+constexpr const char* tcp6Table =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+    "tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000001000000:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+    "00:00000000 00000000  1000        0 5005 1 0\n"
+    "   1: 00000000000000000000000000000000:0016 00000000000000000000000000000000:0000 0A 00000000:00000000 "
+    "00:00000000 00000000     0        0 5006 1 0\n";
+
+std::string statLine(int pid, const std::string& name, unsigned long long start) {
+    return std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 4194560 100 0 0 0 7 3 0 0 20 0 1 0 " +
+           std::to_string(start) + " 1000000 250 18446744073709551615 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+}
+
+TEST(PortsTest, ParsesListeningSocketsOnly) {
+    const auto sockets = Ports::parseTable(tcpTable, false);
+    ASSERT_EQ(sockets.size(), 3u);
+    EXPECT_EQ(sockets[0], (ListeningSocket{"*", 8080, 1000, 5001}));
+    EXPECT_EQ(sockets[1], (ListeningSocket{"127.0.0.1", 5432, 0, 5002}));
+    EXPECT_EQ(sockets[2], (ListeningSocket{"*", 22, 0, 5004}));
+    const auto six = Ports::parseTable(tcp6Table, true);
+    ASSERT_EQ(six.size(), 2u);
+    EXPECT_EQ(six[0].address, "[::1]");
+    EXPECT_EQ(six[1].address, "*");
+    EXPECT_TRUE(Ports::parseTable("garbage line\n   0: XYZ:1F90 0 0A\n", false).empty());
+}
+
+TEST(PortsTest, MatchesSocketsToOwnersInRecordedTree) {
+    TempTree root;
+    root.write("proc/net/tcp", tcpTable);
+    root.write("proc/net/tcp6", tcp6Table);
+    // Process 812 holds the IPv4 and IPv6 sockets on 8080, the IPv6 one twice.
+    root.write("proc/812/stat", statLine(812, "web d", 4242));
+    root.symlink("socket:[5001]", "proc/812/fd/3");
+    root.symlink("socket:[5005]", "proc/812/fd/4");
+    root.symlink("socket:[5005]", "proc/812/fd/5");
+    root.symlink("/dev/null", "proc/812/fd/0");
+    root.write("proc/900/stat", statLine(900, "postgres", 77));
+    root.symlink("socket:[5002]", "proc/900/fd/7");
+    // Port 22's owner can't be looked into: listed without an owner.
+    const auto ports = Ports::listening(root.path());
+    // Port 22's IPv4 and IPv6 sockets both read "*" with no owner: one row.
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0].port, 22);
+    EXPECT_EQ(ports[0].pid, 0);
+    EXPECT_EQ(ports[0].process, "—");
+    EXPECT_EQ(ports[0].user, "root");
+    EXPECT_EQ(ports[0].id(), "0:*:22");
+    EXPECT_EQ(ports[1].port, 5432);
+    EXPECT_EQ(ports[1].process, "postgres");
+    EXPECT_EQ(ports[1].pid, 900);
+    EXPECT_EQ(ports[1].address, "127.0.0.1");
+    EXPECT_EQ(ports[1].startTime, 77u);
+    EXPECT_EQ(ports[2].id(), "812:*:8080");
+    EXPECT_EQ(ports[2].process, "web d");
+    EXPECT_EQ(ports[2].startTime, 4242u);
+    EXPECT_EQ(ports[3].id(), "812:[::1]:8080");
+}
+
+TEST(PortsTest, SortsByPortThenPidAndMergesRepeats) {
+    std::vector<ListeningPort> ports = {{30, "b", "u", "*", 8080, 0},
+                                        {20, "a", "u", "*", 22, 0},
+                                        {10, "c", "u", "*", 8080, 0},
+                                        {10, "c", "u", "[::]", 8080, 0},
+                                        {10, "c", "u", "*", 8080, 0}};
+    Ports::sortAndMerge(ports);
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0].id(), "20:*:22");
+    EXPECT_EQ(ports[1].id(), "10:*:8080");
+    EXPECT_EQ(ports[2].id(), "10:[::]:8080");
+    EXPECT_EQ(ports[3].id(), "30:*:8080");
+}
+
+// A socket of our own, then the real tables against ss's list of listening ports.
+TEST(PortsTest, RealPortsMatchSs) {
+    if (!test::hasProgram("ss")) GTEST_SKIP() << "ss is not installed";
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int ours = ntohs(address.sin_port);
+
+    const auto ports = Ports::listening();
+    const auto result = test::run({"ss", "-ltnH"});
+    ::close(listener);
+    ASSERT_EQ(result.status, 0);
+    std::set<int> expected;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string state, receive, send, local;
+        words >> state >> receive >> send >> local;
+        const auto colon = local.rfind(':');
+        if (colon != std::string::npos) expected.insert(std::stoi(local.substr(colon + 1)));
+    }
+    std::set<int> found;
+    bool sawOurs = false;
+    for (const auto& port : ports) {
+        found.insert(port.port);
+        if (port.port == ours) {
+            sawOurs = true;
+            EXPECT_EQ(port.pid, ::getpid());
+            EXPECT_EQ(port.address, "127.0.0.1");
+        }
+    }
+    EXPECT_TRUE(sawOurs);
+    // Sockets may open or close between the two readings; the test's own must be in both.
+    EXPECT_TRUE(expected.count(ours));
+    for (const int port : expected) EXPECT_TRUE(found.count(port)) << port;
+}
+
+}  // namespace
+}  // namespace korvane

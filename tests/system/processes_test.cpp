@@ -1,0 +1,170 @@
+// The busiest-processes list and the process stopper on real processes.
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "system/process_list.h"
+#include "system/processes.h"
+
+namespace korvane {
+namespace {
+
+// A child that waits to be stopped, with the identity the monitor would have listed.
+struct Child {
+    pid_t pid = -1;
+    ProcessIdentity identity;
+
+    explicit Child(uid_t user = ::getuid()) {
+        pid = ::fork();
+        if (pid == 0) {
+            if (user != ::getuid() && ::setuid(user) != 0) ::_exit(3);
+            ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+            ::_exit(4);
+        }
+        // Wait until the child has become "sleep" (its name changes at exec).
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            for (const auto& process : ProcessList::read().processes) {
+                if (process.id == pid && process.name == "sleep") identity = {pid, process.name, process.startTime};
+            }
+            if (identity.pid == pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~Child() {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // The signal that ended the child, or 0 while it runs.
+    int endedBy(int patienceMilliseconds = 2000) {
+        int status = 0;
+        for (int attempt = 0; attempt < patienceMilliseconds / 5; ++attempt) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    }
+    bool reaped = false;
+};
+
+TEST(ProcessListTest, ParsesStatLineWithAwkwardName) {
+    ProcessStatLine fields;
+    const std::string line =
+        "4242 (my (odd) app) S 1 4242 4242 0 -1 4194560 100 0 0 0 70 30 0 0 20 0 1 0 123456 1000000 250 "
+        "18446744073709551615 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+    ASSERT_TRUE(ProcessList::parseStatLine(line, fields));
+    EXPECT_EQ(fields.name, "my (odd) app");
+    EXPECT_EQ(fields.ticks, 100u);
+    EXPECT_EQ(fields.startTime, 123456u);
+    EXPECT_EQ(fields.residentPages, 250);
+    EXPECT_FALSE(ProcessList::parseStatLine("12 (short) S 1 2 3\n", fields));
+    EXPECT_FALSE(ProcessList::parseStatLine("no name here", fields));
+}
+
+TEST(ProcessListTest, SharesBetweenTwoSamples) {
+    // 100 ticks a second; the second sample is 2 s after the first.
+    ProcessSnapshot before{{{1, "init", 1000, 10, 100}, {7, "busy", 500, 200, 50}, {9, "gone", 10, 300, 1}}, 200};
+    ProcessSnapshot after{{{1, "init", 1010, 10, 100},    // 5 %
+                           {7, "busy", 700, 200, 50},     // 100 %
+                           {8, "new", 50, 19900, 10},     // started 3 s ago, 0.5 s of processor
+                           {9, "reused", 30, 20000, 1}},  // same number, another process: 0.3 s in 2 s
+                          202};
+    const auto rows = ProcessList::busiest(before, after, 3, 100, 4096);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, 7);
+    EXPECT_DOUBLE_EQ(rows[0].cpu, 100.0);  // 200 ticks in 2 s
+    EXPECT_EQ(rows[0].memory, 50 * 4096);
+    EXPECT_EQ(rows[1].id, 8);
+    EXPECT_NEAR(rows[1].cpu, 50.0 / 3.0, 1e-9);
+    EXPECT_EQ(rows[2].id, 9);
+    EXPECT_NEAR(rows[2].cpu, 15.0, 1e-9);  // judged over its life, not against the old one
+    EXPECT_TRUE(ProcessList::busiest(before, after, 0, 100, 4096).empty());
+}
+
+TEST(ProcessListTest, RealListHoldsThisProcess) {
+    const auto snapshot = ProcessList::read();
+    ASSERT_GT(snapshot.uptime, 0);
+    const auto self = std::find_if(snapshot.processes.begin(), snapshot.processes.end(),
+                                   [](const ProcessSample& process) { return process.id == ::getpid(); });
+    ASSERT_NE(self, snapshot.processes.end());
+    EXPECT_GT(self->residentPages, 0);
+    EXPECT_TRUE(std::is_sorted(snapshot.processes.begin(), snapshot.processes.end(),
+                               [](const ProcessSample& a, const ProcessSample& b) { return a.id < b.id; }));
+}
+
+TEST(ProcessesTest, RefusesTheFirstProcessNoneAndItself) {
+    const ProcessIdentity refused[] = {{1, "systemd", 0}, {0, "", 0}, {-5, "x", 0}, {::getpid(), "self", 0}};
+    for (const auto& process : refused) EXPECT_EQ(Processes::stop(process), Processes::cannotStop) << process.pid;
+}
+
+TEST(ProcessesTest, StopsOwnProcess) {
+    Child child;
+    ASSERT_EQ(child.identity.pid, child.pid);
+    EXPECT_EQ(Processes::stop(child.identity), std::nullopt);
+    EXPECT_EQ(child.endedBy(), SIGTERM);
+}
+
+TEST(ProcessesTest, ReChecksIdentityRightBeforeTheSignal) {
+    Child child;
+    ASSERT_EQ(child.identity.pid, child.pid);
+    const std::string noSuchProcess = std::strerror(ESRCH);
+    // The list saw another process under this number: a different start time, or name.
+    ProcessIdentity earlier = child.identity;
+    earlier.startTime -= 1;
+    EXPECT_EQ(Processes::stop(earlier), noSuchProcess);
+    ProcessIdentity renamed = child.identity;
+    renamed.name = "editor";
+    EXPECT_EQ(Processes::stop(renamed), noSuchProcess);
+    EXPECT_EQ(child.endedBy(200), 0) << "the process that now has the number was left alone";
+
+    // The listed process ends and is gone; its number is asked for again.
+    ::kill(child.pid, SIGKILL);
+    EXPECT_EQ(child.endedBy(), SIGKILL);
+    EXPECT_EQ(Processes::stop(child.identity), noSuchProcess);
+
+    // A new process may reuse nothing of the old identity but the name.
+    Child next;
+    ASSERT_EQ(next.identity.pid, next.pid);
+    ProcessIdentity stale{next.pid, "sleep", child.identity.startTime};
+    if (stale.startTime != next.identity.startTime) {
+        EXPECT_EQ(Processes::stop(stale), noSuchProcess);
+        EXPECT_EQ(next.endedBy(200), 0);
+    }
+}
+
+TEST(ProcessesTest, RefusesAnotherUsersProcess) {
+    if (::getuid() == 0) {
+        // As root, a child that becomes "nobody".
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+        Child child(nobody->pw_uid);
+        ASSERT_EQ(child.identity.pid, child.pid);
+        EXPECT_EQ(Processes::stop(child.identity), Processes::otherUser);
+        EXPECT_EQ(child.endedBy(200), 0);
+        return;
+    }
+    // As a user, any process of someone else.
+    for (const auto& process : ProcessList::read().processes) {
+        if (process.id < 2) continue;
+        const std::string status = "/proc/" + std::to_string(process.id);
+        struct stat info {};
+        if (::stat(status.c_str(), &info) != 0 || info.st_uid == ::getuid()) continue;
+        EXPECT_EQ(Processes::stop({process.id, process.name, process.startTime}), Processes::otherUser);
+        return;
+    }
+    GTEST_SKIP() << "no process of another user to ask";
+}
+
+}  // namespace
+}  // namespace korvane

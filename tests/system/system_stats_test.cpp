@@ -1,0 +1,242 @@
+// The cheap readings over recorded /proc and /sys trees with known answers, and once
+// over the real /proc against free(1).
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+#include "system/system_stats.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+TEST(SystemStatsTest, ProcessorShareBetweenTwoRecordedSamples) {
+    TempTree first;
+    TempTree second;
+    // user nice system idle iowait irq softirq steal
+    first.write("proc/stat", "cpu  100 10 50 800 40 0 0 0 0 0\ncpu0 100 10 50 800 40 0 0 0 0 0\n");
+    second.write("proc/stat", "cpu  160 10 70 900 60 5 5 0 0 0\ncpu0 160 10 70 900 60 5 5 0 0 0\n");
+    const auto before = SystemStats::readCPUTicks(first.path());
+    const auto after = SystemStats::readCPUTicks(second.path());
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(*before, (CPUTicks{100, 50, 840, 10}));
+    // busy +90 (user 60, system 20, irq 5, softirq 5), idle +120 (idle 100, iowait 20)
+    EXPECT_DOUBLE_EQ(SystemStats::cpuUsage(*before, *after), 90.0 / 210.0);
+}
+
+TEST(SystemStatsTest, ProcessorShareEdgeCases) {
+    const CPUTicks base{100, 100, 100, 100};
+    struct Case {
+        CPUTicks current;
+        double share;
+    };
+    const Case cases[] = {
+        {base, 0},                  // nothing passed
+        {{99, 200, 200, 200}, 0},   // user went back
+        {{200, 200, 200, 99}, 0},   // nice went back
+        {{100, 100, 150, 100}, 0},  // only idle ticks
+        {{150, 110, 100, 140}, 1},  // only busy ticks
+    };
+    for (const auto& one : cases) EXPECT_DOUBLE_EQ(SystemStats::cpuUsage(base, one.current), one.share);
+    TempTree empty;
+    EXPECT_FALSE(SystemStats::readCPUTicks(empty.path()));
+}
+
+TEST(SystemStatsTest, CounterRates) {
+    EXPECT_EQ(SystemStats::rate(100, 50, 2), 0);
+    EXPECT_EQ(SystemStats::rate(0, 100, 0), 0);
+    EXPECT_EQ(SystemStats::rate(0, 100, 2), 50);
+    EXPECT_EQ(SystemStats::rate(1ULL << 40, (1ULL << 40) + 3000, 3), 1000);
+}
+
+TEST(SystemStatsTest, MemoryFiguresFromRecordedTree) {
+    TempTree root;
+    root.write("proc/meminfo",
+               "MemTotal:       16000000 kB\nMemFree:         2000000 kB\nMemAvailable:    6000000 kB\n"
+               "Buffers:          100000 kB\nCached:          3000000 kB\nSwapTotal:       4000000 kB\n"
+               "SwapFree:        3000000 kB\nUnevictable:        1000 kB\nKernelStack:       20000 kB\n"
+               "PageTables:        80000 kB\nSUnreclaim:       200000 kB\nZswap:              5000 kB\n");
+    root.write("proc/pressure/memory",
+               "some avg10=12.50 avg60=3.00 avg300=1.00 total=100\n"
+               "full avg10=1.00 avg60=0.00 avg300=0.00 total=10\n");
+    root.write("sys/block/zram0/mm_stat", "  4096000  1024000  2048000 0 2048000 0 0 0 0\n");
+    const auto stats = SystemStats::memory(root.path());
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->total, 16000000LL * 1024);
+    EXPECT_EQ(stats->used, 10000000LL * 1024);
+    EXPECT_EQ(stats->wired, 301000LL * 1024);
+    EXPECT_EQ(stats->compressed, 5000LL * 1024 + 2048000);
+    EXPECT_EQ(stats->swapUsed, 1000000LL * 1024);
+    EXPECT_EQ(stats->pressure, 2);
+}
+
+TEST(SystemStatsTest, MemoryPressureLevelsAndFallbacks) {
+    const std::pair<const char*, int> levels[] = {{"some avg10=0.00 avg60=0 avg300=0 total=0\n", 1},
+                                                  {"some avg10=39.99 avg60=0 avg300=0 total=0\n", 2},
+                                                  {"some avg10=40.00 avg60=0 avg300=0 total=0\n", 4},
+                                                  {"garbage\n", 1}};
+    for (const auto& [text, level] : levels) {
+        TempTree root;
+        root.write("proc/meminfo", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 250 kB\n");
+        root.write("proc/pressure/memory", text);
+        const auto stats = SystemStats::memory(root.path());
+        ASSERT_TRUE(stats);
+        EXPECT_EQ(stats->pressure, level) << text;
+        // Without MemAvailable: free + buffers + cached is what is available.
+        EXPECT_EQ(stats->used, 600 * 1024);
+        EXPECT_EQ(stats->compressed, 0);
+    }
+    TempTree missing;
+    EXPECT_FALSE(SystemStats::memory(missing.path()));
+}
+
+constexpr const char* netHeader =
+    "Inter-|   Receive                                                |  Transmit\n"
+    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls "
+    "carrier compressed\n";
+
+TEST(SystemStatsTest, NetworkCountsPhysicalInterfacesOnly) {
+    TempTree root;
+    root.write("proc/net/dev", std::string(netHeader) +
+                                   "    lo: 999999 10 0 0 0 0 0 0 999999 10 0 0 0 0 0 0\n"
+                                   "  eth0: 5000 20 0 0 0 0 0 0 700 5 0 0 0 0 0 0\n"
+                                   "wlan0: 100 1 0 0 0 0 0 0 30 1 0 0 0 0 0 0\n"
+                                   "docker0: 4000 20 0 0 0 0 0 0 600 5 0 0 0 0 0 0\n");
+    root.mkdir("sys/class/net/eth0/device");
+    root.mkdir("sys/class/net/wlan0/device");
+    root.mkdir("sys/class/net/docker0");
+    EXPECT_EQ(SystemStats::networkBytes(root.path()), (NetworkBytes{5100, 730}));
+}
+
+TEST(SystemStatsTest, NetworkWithoutPhysicalInterfacesCountsAllButLoopback) {
+    TempTree root;
+    root.write("proc/net/dev", std::string(netHeader) +
+                                   "    lo: 999999 10 0 0 0 0 0 0 999999 10 0 0 0 0 0 0\n"
+                                   "  eth0: 5000 20 0 0 0 0 0 0 700 5 0 0 0 0 0 0\n");
+    EXPECT_EQ(SystemStats::networkBytes(root.path()), (NetworkBytes{5000, 700}));
+    TempTree missing;
+    EXPECT_EQ(SystemStats::networkBytes(missing.path()), (NetworkBytes{0, 0}));
+}
+
+void writeBattery(TempTree& root, const std::string& status, const std::string& extra = {}) {
+    root.write("sys/class/power_supply/AC/type", "Mains\n");
+    root.write("sys/class/power_supply/AC/online", status == "Discharging" ? "0\n" : "1\n");
+    root.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    root.write("sys/class/power_supply/BAT0/status", status + "\n");
+    root.write("sys/class/power_supply/BAT0/energy_now", "30000000\n");
+    root.write("sys/class/power_supply/BAT0/energy_full", "45000000\n");
+    root.write("sys/class/power_supply/BAT0/energy_full_design", "50000000\n");
+    root.write("sys/class/power_supply/BAT0/power_now", "15000000\n");
+    root.write("sys/class/power_supply/BAT0/cycle_count", "321\n");
+    root.write("sys/class/power_supply/BAT0/temp", "315\n");
+    if (!extra.empty()) root.write("sys/class/power_supply/BAT0/" + extra, "0\n");
+}
+
+TEST(SystemStatsTest, BatteryCharging) {
+    TempTree root;
+    writeBattery(root, "Charging");
+    const auto stats = SystemStats::battery(root.path());
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->percent, 66);
+    EXPECT_TRUE(stats->isCharging);
+    EXPECT_TRUE(stats->isPluggedIn);
+    EXPECT_EQ(stats->cycleCount, 321);
+    EXPECT_EQ(stats->healthPercent, 90);
+    EXPECT_DOUBLE_EQ(*stats->temperature, 31.5);
+    EXPECT_DOUBLE_EQ(*stats->watts, 15.0);
+    EXPECT_EQ(stats->minutesRemaining, 60);  // 15 Wh to go at 15 W
+}
+
+TEST(SystemStatsTest, BatteryDischargingAndFull) {
+    TempTree discharging;
+    writeBattery(discharging, "Discharging");
+    auto stats = SystemStats::battery(discharging.path());
+    ASSERT_TRUE(stats);
+    EXPECT_FALSE(stats->isCharging);
+    EXPECT_FALSE(stats->isPluggedIn);
+    EXPECT_DOUBLE_EQ(*stats->watts, -15.0);
+    EXPECT_EQ(stats->minutesRemaining, 120);
+
+    TempTree full;
+    writeBattery(full, "Full");
+    full.write("sys/class/power_supply/BAT0/energy_now", "45000000\n");
+    stats = SystemStats::battery(full.path());
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->percent, 100);
+    EXPECT_FALSE(stats->isCharging);
+    EXPECT_TRUE(stats->isPluggedIn);
+    EXPECT_FALSE(stats->minutesRemaining);  // neither charging nor discharging
+    EXPECT_DOUBLE_EQ(*stats->watts, 15.0);
+}
+
+TEST(SystemStatsTest, BatteryAbsent) {
+    TempTree none;
+    none.write("sys/class/power_supply/AC/type", "Mains\n");
+    none.write("sys/class/power_supply/AC/online", "1\n");
+    EXPECT_FALSE(SystemStats::battery(none.path()));
+    // A wireless mouse's battery is not the system's.
+    TempTree mouse;
+    mouse.write("sys/class/power_supply/hid-mouse-battery/type", "Battery\n");
+    mouse.write("sys/class/power_supply/hid-mouse-battery/scope", "Device\n");
+    mouse.write("sys/class/power_supply/hid-mouse-battery/capacity", "80\n");
+    EXPECT_FALSE(SystemStats::battery(mouse.path()));
+    // A bay without its battery.
+    TempTree empty;
+    writeBattery(empty, "Unknown", "present");
+    EXPECT_FALSE(SystemStats::battery(empty.path()));
+    // Charge figures and a capacity file only.
+    TempTree capacity;
+    capacity.write("sys/class/power_supply/BAT1/type", "Battery\n");
+    capacity.write("sys/class/power_supply/BAT1/capacity", "42\n");
+    capacity.write("sys/class/power_supply/BAT1/cycle_count", "0\n");
+    const auto stats = SystemStats::battery(capacity.path());
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->percent, 42);
+    EXPECT_FALSE(stats->cycleCount);  // drivers without a count report 0
+    EXPECT_FALSE(stats->healthPercent);
+}
+
+// free -b: "Mem: total used free shared buff/cache available".
+TEST(SystemStatsTest, RealMemoryMatchesFree) {
+    if (!test::hasProgram("free")) GTEST_SKIP() << "free is not installed";
+    const auto stats = SystemStats::memory();
+    const auto result = test::run({"free", "-b"});
+    ASSERT_TRUE(stats);
+    ASSERT_EQ(result.status, 0);
+    std::istringstream lines(result.output);
+    std::string line;
+    std::int64_t total = 0, available = 0, swapUsed = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string label;
+        words >> label;
+        if (label == "Mem:") {
+            std::int64_t used = 0, free = 0, shared = 0, cache = 0;
+            words >> total >> used >> free >> shared >> cache >> available;
+        } else if (label == "Swap:") {
+            std::int64_t swapTotal = 0;
+            words >> swapTotal >> swapUsed;
+        }
+    }
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(stats->total, total);
+    // Memory moves between the two readings; 2 % of the total is plenty.
+    EXPECT_NEAR(static_cast<double>(stats->used), static_cast<double>(total - available), total * 0.02);
+    EXPECT_NEAR(static_cast<double>(stats->swapUsed), static_cast<double>(swapUsed), total * 0.02);
+}
+
+TEST(SystemStatsTest, RealReadingsAreThere) {
+    EXPECT_TRUE(SystemStats::readCPUTicks());
+    const auto volumes = SystemStats::volumes();
+    for (const auto& volume : volumes) {
+        EXPECT_GT(volume.total, 0);
+        EXPECT_FALSE(volume.name.empty());
+    }
+}
+
+}  // namespace
+}  // namespace korvane

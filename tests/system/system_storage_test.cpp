@@ -1,0 +1,156 @@
+// System Data facts over temporary homes and recorded trees.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <ctime>
+
+#include "index/disk_index.h"
+#include "index/size_scanner.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+#include "system/system_data_breakdown.h"
+#include "system/system_storage.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+Date local(int year, int month, int day, int hour, int minute, int second) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return Date::fromUnix(static_cast<double>(std::mktime(&fields)));
+}
+
+TEST(SystemStorageTest, ParsesSnapperList) {
+    const auto snapshots = SystemStorage::parseSnapperList(
+        "number,date,cleanup,description\n"
+        "0,,,current\n"
+        "1,2024-03-05 10:15:30,,first root filesystem\n"
+        "2,2024-03-06 08:00:00,number,\"zypp(zypper), update\"\n"
+        "3,not a date,timeline,hourly\n"
+        "x,2024-03-06 08:00:00,number,broken\n");
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[0],
+              (LocalSnapshot{"snapper #1 · first root filesystem", false, local(2024, 3, 5, 10, 15, 30)}));
+    EXPECT_EQ(snapshots[1], (LocalSnapshot{"snapper #2 · zypp(zypper), update", true, local(2024, 3, 6, 8, 0, 0)}));
+    EXPECT_EQ(snapshots[2], (LocalSnapshot{"snapper #3 · hourly", false, std::nullopt}));
+    EXPECT_TRUE(SystemStorage::parseSnapperList("").empty());
+    EXPECT_TRUE(SystemStorage::parseSnapperList("Error: no permission\n").empty());
+}
+
+TEST(SystemStorageTest, ListsTimeshiftSnapshotFolders) {
+    TempTree root;
+    root.mkdir("timeshift/snapshots/2024-03-06_08-00-00");
+    root.mkdir("timeshift/snapshots/2024-03-05_10-15-30");
+    root.mkdir("timeshift/snapshots/notes");
+    root.write("timeshift/snapshots/2024-03-07_00-00-00", "a file, not a snapshot");
+    const auto snapshots = SystemStorage::localSnapshots(root.path());
+    // snapper is not installed here, so only Timeshift's.
+    ASSERT_GE(snapshots.size(), 2u);
+    const auto& first = snapshots[snapshots.size() - 2];
+    EXPECT_EQ(first, (LocalSnapshot{"2024-03-05_10-15-30", false, local(2024, 3, 5, 10, 15, 30)}));
+    EXPECT_EQ(snapshots.back().name, "2024-03-06_08-00-00");
+    TempTree none;
+    EXPECT_TRUE(SystemStorage::timeshiftSnapshots(none / "timeshift/snapshots").empty());
+}
+
+TEST(SystemStorageTest, FindsDockerDesktopDisk) {
+    TempTree home;
+    EXPECT_FALSE(SystemStorage::dockerImage(home.path()));
+    home.mkdir(".docker/desktop/vms/0/data");
+    EXPECT_FALSE(SystemStorage::dockerImage(home.path()));
+    const std::string image = home.sparse(".docker/desktop/vms/0/data/Docker.raw", 64LL << 30);
+    home.writeSize(".docker/desktop/vms/0/data/filler", 10);
+    const auto found = SystemStorage::dockerImage(home.path());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->url, image);
+    EXPECT_FALSE(found->isFolder);
+    EXPECT_EQ(found->bytes, SizeScanner::size(image));  // what it takes on disk, not its length
+    EXPECT_LT(found->bytes, 64LL << 30);
+}
+
+TEST(SystemStorageTest, BreakdownMapsPartsToXdgPlaces) {
+    TempTree home;
+    test::ScopedEnvironment environment;
+    environment.useHome(home.path());
+    home.writeSize(".config/app/settings.db", 300'000);
+    home.writeSize(".local/share/app/data.db", 200'000);
+    home.writeSize(".local/share/Trash/files/old", 5'000'000);  // the Trash is not app data
+    home.writeSize(".local/share/evolution/mail/inbox", 700'000);
+    home.writeSize(".thunderbird/profile/Mail/inbox", 100'000);
+    home.writeSize(".cache/pip/wheel", 1'000'000);
+    home.writeSize(".rustup/toolchains/stable/lib", 400'000);
+    home.writeSize(".local/state/app/log", 50'000);
+    home.writeSize(".var/app/org.gimp.GIMP/config", 60'000);
+    home.writeSize("Documents/not-system-data", 9'000'000);
+    home.symlink(home / "Documents", ".config/linked-documents");  // links are never followed
+    const auto size = [](const std::string& path) { return SizeScanner::size(path); };
+    const auto parts = SystemDataBreakdown::parts(nullptr, home.path(), {{"Swap files", 0}, {"Sleep image", 250'000}});
+    std::vector<std::string> names;
+    for (const auto& part : parts) names.push_back(part.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Caches", "Mail", "App data", "Developer data", "Sleep image",
+                                               "Sandboxed app data", "Logs"}));
+    EXPECT_EQ(parts[0].bytes, size(home / ".cache"));
+    EXPECT_EQ(parts[0].note, "Rebuilt automatically; safe-to-clear items are in Clean");
+    EXPECT_EQ(parts[1].bytes, size(home / ".thunderbird") + size(home / ".local/share/evolution"));
+    EXPECT_EQ(parts[2].bytes, size(home / ".config/app") + size(home / ".local/share/app"));
+    EXPECT_EQ(parts[4].note, "");
+}
+
+TEST(SystemStorageTest, BreakdownTakesSizesTheIndexKnows) {
+    TempTree home;
+    test::ScopedEnvironment environment;
+    environment.useHome(home.path());
+    home.writeSize(".cache/pip/wheel", 1'000'000);
+    const auto index = DiskIndex::build(home.path());
+    // After the index was built the cache grew; the index's figure is the one used.
+    home.writeSize(".cache/pip/more", 3'000'000);
+    const auto parts = SystemDataBreakdown::parts(index.get(), home.path(), {});
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].bytes, *index->knownSize(home / ".cache"));
+    const auto walked = SystemDataBreakdown::parts(nullptr, home.path(), {});
+    EXPECT_GT(walked[0].bytes, parts[0].bytes);
+}
+
+TEST(SystemStorageTest, VirtualMemoryFiles) {
+    TempTree root;
+    root.writeSize("swapfile", 8192);
+    root.writeSize("my swap", 4096);
+    const std::string table =
+        "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+        "/dev/dm-1                               partition\t999999\t\t0\t\t-2\n"
+        "/swapfile                               file\t\t8\t\t0\t\t-3\n"
+        "/my\\040swap                             file\t\t4\t\t0\t\t-4\n";
+    root.write("proc/swaps", table);
+    auto files = SystemDataBreakdown::virtualMemoryFiles(root.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].first, "Swap files");
+    EXPECT_EQ(files[0].second, SizeScanner::size(root / "swapfile") + SizeScanner::size(root / "my swap"));
+
+    // Hibernation resumes from the file system that holds the swap file: that file is the sleep image.
+    struct stat info {};
+    ASSERT_EQ(::stat((root / "swapfile").c_str(), &info), 0);
+    root.write("sys/power/resume",
+               std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev)) + "\n");
+    files = SystemDataBreakdown::virtualMemoryFiles(root.path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].second, SizeScanner::size(root / "my swap"));
+    EXPECT_EQ(files[1], std::make_pair(std::string("Sleep image"), SizeScanner::size(root / "swapfile")));
+
+    TempTree empty;
+    EXPECT_EQ(SystemDataBreakdown::virtualMemoryFiles(empty.path()),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"Swap files", 0}}));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "ui/appearance.h"
+#include "ui/bottom_bar.h"
+#include "ui/card.h"
+#include "ui/check_row.h"
+#include "ui/clean_icon.h"
+#include "ui/colors.h"
+#include "ui/empty_state.h"
+#include "ui/file_commands.h"
+#include "ui/file_row_label.h"
+#include "ui/group_heading.h"
+#include "ui/loading_line.h"
+#include "ui/page.h"
+#include "ui/page_intro.h"
+#include "ui/symbol_icon.h"
+#include "ui/text_label.h"
+#include "ui/toast.h"
+#include "ui/trash_bar.h"
+
+namespace korvane::test {
+
+namespace {
+
+TextLabel* label(QWidget& widget, const char* name) {
+    return widget.findChild<TextLabel*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+TEST(Toast, ProblemWords) {
+    struct Case {
+        const char* message;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"At least one copy is always kept.", true},
+        {"Checking what changed…", false},
+        {"Error reading the index", true},
+        {"3 ERRORS", true},
+        {"an outsider", true},
+        {"Couldn't move it", true},
+        {"Can't reach the drive", true},
+        {"Sync FAILED", true},
+        {"Skipped a protected folder", true},
+        {"Moved 3 items to the Trash.", false},
+        {"Couldn’t move it", false},  // a typographic apostrophe is not the plain one
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Toast::isProblem(QString::fromUtf8(c.message)), c.problem) << c.message;
+}
+
+TEST(Toast, SymbolAndColourFollowTheMessage) {
+    Toast problem(QStringLiteral("At least one copy is always kept."), nullptr, [] {});
+    Toast success(QStringLiteral("Checking what changed…"), nullptr, [] {});
+    auto* problemSymbol = problem.findChild<SymbolIcon*>(QStringLiteral("symbol"));
+    auto* successSymbol = success.findChild<SymbolIcon*>(QStringLiteral("symbol"));
+    EXPECT_EQ(problemSymbol->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(problemSymbol->tone(), Tone::warning);
+    EXPECT_EQ(successSymbol->symbol(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(successSymbol->tone(), Tone::success);
+    EXPECT_EQ(label(success, "message")->fullText(), QStringLiteral("Checking what changed…"));
+}
+
+TEST(Toast, DismissButtonAndEscapeEachCallOnce) {
+    int dismissed = 0;
+    QWidget window;
+    auto* toast = new Toast(
+        QStringLiteral("Freed 1.2 GB."), nullptr, [&] { ++dismissed; }, &window);
+    window.resize(900, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* button = toast->findChild<QToolButton*>(QStringLiteral("dismiss"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Dismiss"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Dismiss"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 2);
+    // Never by itself.
+    QTest::qWait(50);
+    EXPECT_EQ(dismissed, 2);
+    EXPECT_TRUE(toast->isVisible());
+}
+
+TEST(Toast, WidthAndLineLimit) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toast = new Toast(QString(400, QLatin1Char('w')).replace(QStringLiteral("wwwww"), QStringLiteral("word ")),
+                            nullptr, [] {});
+    layout->addWidget(toast, 0, Qt::AlignHCenter);
+    window.resize(1000, 400);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(toast->width(), Toast::maximumWidth);
+    EXPECT_NEAR(toast->geometry().center().x(), window.width() / 2, 2);
+    auto* message = label(*toast, "message");
+    EXPECT_LE(message->height(), message->fontMetrics().lineSpacing() * 3 + 1);
+    window.resize(400, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(toast->width(), 400 - layout->contentsMargins().left() - layout->contentsMargins().right());
+}
+
+TEST(EmptyState, TextsAndMessageWidth) {
+    EmptyState state(QStringLiteral("magnifyingglass"), QStringLiteral("No Results"),
+                     QString(60, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("long ")),
+                     new QPushButton(QStringLiteral("Scan")));
+    state.resize(1200, 800);
+    state.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label(state, "title")->fullText(), QStringLiteral("No Results"));
+    EXPECT_EQ(state.findChild<SymbolIcon*>(QStringLiteral("symbol"))->symbol(), QStringLiteral("magnifyingglass"));
+    auto* message = label(state, "message");
+    EXPECT_LE(message->width(), EmptyState::messageWidth);
+    EXPECT_GT(message->height(), message->fontMetrics().lineSpacing());  // wrapped
+    // Centred in the page.
+    const QPoint centre = message->mapTo(&state, message->rect().center());
+    EXPECT_NEAR(centre.x(), state.width() / 2, 2);
+    EXPECT_EQ(state.findChild<QPushButton*>()->text(), QStringLiteral("Scan"));
+}
+
+TEST(CheckRow, ClickAsksAndDoesNotFlip) {
+    int toggles = 0;
+    CheckRow row(
+        false, [&] { ++toggles; }, new QLabel(QStringLiteral("content")));
+    row.show();
+    QTest::mouseClick(row.checkBox(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_FALSE(row.isOn());
+    row.setOn(true);
+    QTest::mouseClick(row.checkBox(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_TRUE(row.isOn());
+    EXPECT_EQ(row.checkBox()->accessibleName(), QStringLiteral("Select"));
+    EXPECT_EQ(row.layout()->spacing(), 10);
+}
+
+TEST(LoadingLine, ShowsItsText) {
+    LoadingLine line(QStringLiteral("Checking what changed…"));
+    EXPECT_EQ(line.text(), QStringLiteral("Checking what changed…"));
+    EXPECT_EQ(label(line, "text")->tone(), Tone::secondary);
+    EXPECT_EQ(line.layout()->spacing(), 8);
+}
+
+TEST(GroupHeading, TrailingTextIsOptional) {
+    GroupHeading plain(QStringLiteral("Old downloads"));
+    EXPECT_EQ(plain.title(), QStringLiteral("Old downloads"));
+    EXPECT_FALSE(plain.trailing().has_value());
+    GroupHeading both(QStringLiteral("Old downloads"), QStringLiteral("12 items"));
+    EXPECT_EQ(both.trailing(), std::optional<QString>(QStringLiteral("12 items")));
+    EXPECT_EQ(label(both, "title")->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(label(both, "title")->tone(), Tone::heading);
+}
+
+TEST(Page, MarginsWithAndWithoutBar) {
+    struct Case {
+        bool intro;
+        bool bar;
+        int bottom;
+    };
+    for (const Case c : {Case{true, true, 10}, Case{false, false, 16}, Case{true, false, 16}}) {
+        Page page(c.intro ? std::optional<QString>(QStringLiteral("Intro")) : std::nullopt, new QWidget,
+                  c.bar ? new QLabel(QStringLiteral("bar")) : nullptr);
+        auto* stack = page.layout()->itemAt(0)->layout();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->contentsMargins(), QMargins(20, 16, 20, c.bottom));
+        EXPECT_EQ(stack->spacing(), 14);
+        EXPECT_EQ(page.intro() != nullptr, c.intro);
+        EXPECT_EQ(page.bottomBar() != nullptr, c.bar);
+    }
+}
+
+TEST(Card, PaddingAndWidth) {
+    Card standard;
+    EXPECT_EQ(standard.body()->contentsMargins(), QMargins(14, 14, 14, 14));
+    Card none(new QLabel(QStringLiteral("x")), 0);
+    EXPECT_EQ(none.body()->contentsMargins(), QMargins(0, 0, 0, 0));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new Card(new QLabel(QStringLiteral("narrow")), 12);
+    layout->addWidget(card);
+    window.resize(500, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(card->width(), 500 - layout->contentsMargins().left() - layout->contentsMargins().right());
+}
+
+TEST(CleanIcon, StyleTable) {
+    struct Case {
+        const char* id;
+        const char* symbol;
+        int hue;
+    };
+    const Case cases[] = {
+        {"epic", "gamecontroller", 11},
+        {"steam", "gamecontroller.fill", 1},
+        {"adobe", "film.stack.fill", 4},
+        {"finalcut", "film.fill", 1},
+        {"docker", "shippingbox.circle.fill", 0},
+        {"npm", "shippingbox.fill", 4},
+        {"expo", "shippingbox.fill", 4},
+        {"homebrew", "mug.fill", 5},
+        {"linters", "bolt.fill", 6},
+        {"jetbrains", "cup.and.saucer.fill", 8},
+        {"Docker", "internaldrive.fill", 11},
+        {"NPM", "internaldrive.fill", 11},
+        {"npm ", "internaldrive.fill", 11},
+        {"", "internaldrive.fill", 11},
+    };
+    for (const Case& c : cases) {
+        const CleanIconStyle style = CleanIcon::style(QString::fromLatin1(c.id));
+        EXPECT_EQ(style.symbol, QString::fromLatin1(c.symbol)) << c.id;
+        EXPECT_EQ(style.hue, c.hue) << c.id;
+    }
+    EXPECT_EQ(CleanIcon::style(QStringLiteral("homebrew")).colour(), QColor(0xE3, 0x96, 0x39));
+    EXPECT_EQ(Colors::readableText(CleanIcon::style(QStringLiteral("homebrew")).colour()), QColor(0x1C, 0x1C, 0x1E));
+    EXPECT_EQ(Colors::readableText(CleanIcon::style(QStringLiteral("linters")).colour()), QColor(0x1C, 0x1C, 0x1E));
+    EXPECT_EQ(Colors::readableText(CleanIcon::style(QStringLiteral("npm")).colour()), QColor(Qt::white));
+    const CleanIcon standard(QStringLiteral("npm"));
+    EXPECT_EQ(standard.size(), QSize(26, 26));
+    EXPECT_DOUBLE_EQ(standard.symbolSize(), 13);
+    EXPECT_DOUBLE_EQ(standard.cornerRadius(), 7.02);
+    const CleanIcon large(QStringLiteral("npm"), 40);
+    EXPECT_DOUBLE_EQ(large.symbolSize(), 20);
+    EXPECT_DOUBLE_EQ(large.cornerRadius(), 10.8);
+}
+
+TEST(FileRowLabel, SizeIsOptionalAndRevealIsAlwaysThere) {
+    FileRowLabel withSize(QStringLiteral("/tmp/a.iso"), QStringLiteral("a.iso"), QStringLiteral("~/Downloads"),
+                          5'780'000'000);
+    EXPECT_EQ(label(withSize, "size")->fullText(), QStringLiteral("5.78 GB"));
+    FileRowLabel without(QStringLiteral("/tmp"), QStringLiteral("tmp"), QStringLiteral("/"), std::nullopt, true);
+    EXPECT_EQ(label(without, "size"), nullptr);
+    for (FileRowLabel* row : {&withSize, &without}) {
+        auto* reveal = row->findChild<QToolButton*>(QStringLiteral("reveal"));
+        ASSERT_NE(reveal, nullptr);
+        EXPECT_EQ(reveal->toolTip(), QStringLiteral("Show in Files"));
+        EXPECT_EQ(reveal->accessibleName(), QStringLiteral("Show in Files"));
+    }
+}
+
+TEST(FileRowLabel, RevealButtonRevealsThePath) {
+    const FileCommands::Services saved = FileCommands::services();
+    QList<QUrl> opened;
+    FileCommands::services().bus = QDBusConnection(QStringLiteral("no-such-connection"));
+    FileCommands::services().openUrl = [&](const QUrl& url) { opened << url; };
+    FileRowLabel row(QStringLiteral("/tmp/folder/a.iso"), QStringLiteral("a.iso"), QStringLiteral("~"));
+    row.show();
+    QTest::mouseClick(row.findChild<QToolButton*>(QStringLiteral("reveal")), Qt::LeftButton);
+    FileCommands::services() = saved;
+    // Without a bus the file manager cannot be asked: the parent folder opens.
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/folder")));
+}
+
+TEST(FileRowLabel, LongTextsElideInTheMiddle) {
+    const QString title = QStringLiteral("Scans of the old family photo albums from the attic, second box, 1987.zip");
+    FileRowLabel row(QStringLiteral("/tmp/x.zip"), title, QStringLiteral("~/Documents/Archive/Family/Scans"), 1);
+    row.resize(260, 40);
+    row.show();
+    QApplication::processEvents();
+    auto* titleLabel = label(row, "title");
+    EXPECT_EQ(titleLabel->fullText(), title);
+    EXPECT_TRUE(titleLabel->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(titleLabel->text().startsWith(QStringLiteral("Scans")));
+    EXPECT_TRUE(titleLabel->text().endsWith(QStringLiteral(".zip")));
+    EXPECT_FALSE(titleLabel->wordWrap());
+}
+
+TEST(TrashBar, SummaryAndButtonState) {
+    TrashBar bar(0, 0, [] {});
+    auto* button = bar.findChild<QPushButton*>(QStringLiteral("trashButton"));
+    EXPECT_EQ(label(bar, "summary")->fullText(), QStringLiteral("None selected"));
+    EXPECT_EQ(button->text(), QStringLiteral("Move to Trash…"));
+    EXPECT_FALSE(button->isEnabled());
+    bar.setSelection(3, 1'200'000'000);
+    EXPECT_EQ(label(bar, "summary")->fullText(), QStringLiteral("3 selected · 1.2 GB"));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST(TrashBar, ConfirmationTitles) {
+    TrashBar one(1, 412'000, [] {});
+    EXPECT_EQ(one.confirmationTitle(), QStringLiteral("Move 1 item (412 KB) to the Trash?"));
+    TrashBar many(2, 5'962'000'000, [] {});
+    EXPECT_EQ(many.confirmationTitle(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
+    EXPECT_EQ(TrashBar::confirmationMessage(),
+              QStringLiteral("You can put them back from the Trash until you empty it."));
+}
+
+TEST(TrashBar, OnlyTheDestructiveButtonTrashes) {
+    int trashed = 0;
+    QWidget window;
+    auto* bar = new TrashBar(
+        2, 5'962'000'000, [&] { ++trashed; }, &window);
+    window.show();
+    QSignalSpy confirming(bar, &TrashBar::confirmingChanged);
+
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("trashButton")), Qt::LeftButton);
+    EXPECT_TRUE(bar->isConfirming());
+    auto* dialog = bar->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
+    EXPECT_EQ(dialog->informativeText(), TrashBar::confirmationMessage());
+    auto* cancelButton = dialog->findChild<QPushButton*>(QStringLiteral("cancel"));
+    ASSERT_NE(cancelButton, nullptr);
+    cancelButton->click();
+    QApplication::processEvents();
+    EXPECT_EQ(trashed, 0);
+    EXPECT_FALSE(bar->isConfirming());
+
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("trashButton")), Qt::LeftButton);
+    dialog = bar->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+    ASSERT_NE(dialog, nullptr);
+    auto* destructive = dialog->findChild<QPushButton*>(QStringLiteral("confirmTrash"));
+    EXPECT_EQ(destructive->text(), QStringLiteral("Move to Trash"));
+    EXPECT_EQ(dialog->buttonRole(destructive), QMessageBox::DestructiveRole);
+    destructive->click();
+    QApplication::processEvents();
+    EXPECT_EQ(trashed, 1);
+    EXPECT_FALSE(bar->isConfirming());
+
+    // The caller can open and close it too; closing runs nothing.
+    bar->setConfirming(true);
+    EXPECT_TRUE(bar->isConfirming());
+    bar->setConfirming(false);
+    QApplication::processEvents();
+    EXPECT_EQ(trashed, 1);
+    EXPECT_EQ(confirming.count(), 6);
+}
+
+TEST(TextLabel, FollowsTheAppearance) {
+    QWidget window;
+    auto* secondary = new TextLabel(QStringLiteral("x"), TextStyle::callout, Tone::secondary, &window);
+    auto* warning = new SymbolIcon(QStringLiteral("trash"), 16, Tone::warning, &window);
+    Appearance::apply(QStringLiteral("light"));
+    const QColor lightText = secondary->palette().color(QPalette::WindowText);
+    EXPECT_EQ(warning->colour(), QColor(0xA3, 0x4A, 0x00));
+    Appearance::apply(QStringLiteral("dark"));
+    QApplication::processEvents();
+    EXPECT_NE(secondary->palette().color(QPalette::WindowText), lightText);
+    EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Colors::secondaryText(Appearance::palette(true)));
+    EXPECT_EQ(warning->colour(), QColor(0xFF, 0xB3, 0x40));
+    Appearance::apply(QStringLiteral("light"));
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// The pictures korvane-shots renders. Each area adds its own by dropping a file
+// tools/shots/<area>_shots.cpp into this folder that registers its shots at start-up:
+//
+//   namespace {
+//   const korvane::shots::ShotRegistrar emptyDefault{
+//       "ui", "emptyState", "default", {640, 400},
+//       [] { return new korvane::EmptyState("magnifyingglass", "No Results", "Try other words."); }};
+//   }
+//
+// A shot is drawn twice, light and dark, into <area>-<page>-<state>-<light|dark>.png at
+// exactly its size. The builder runs after the appearance is set and returns a new
+// top-level widget, which the tool deletes. Dialogs the widget opens as child windows
+// (a confirmation) are drawn centred over it, as the user sees them.
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace korvane::shots {
+
+struct Shot {
+    QString area;   // the source folder: "ui", "popover", "explorer_window", …
+    QString page;   // lower camel case, no "-"
+    QString state;  // lower camel case, no "-"
+    QSize size;
+    std::function<QWidget*()> build;
+
+    // "<area>-<page>-<state>"
+    QString name() const { return area + QLatin1Char('-') + page + QLatin1Char('-') + state; }
+};
+
+class ShotRegistry {
+public:
+    // Every registered shot, in name order.
+    static std::vector<Shot> all();
+    static void add(Shot shot);
+};
+
+struct ShotRegistrar {
+    ShotRegistrar(const char* area, const char* page, const char* state, QSize size, std::function<QWidget*()> build);
+};
+
+}  // namespace korvane::shots
