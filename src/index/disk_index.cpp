@@ -169,8 +169,10 @@ void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::
     // array of the folder tree.
     folders.names.reserve(folders.names.size() + nameBytes);
     // Within a depth, in the order of their rows: a scan that visits the folders in tree
-    // order then reads the table front to back where the tree allows.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    // order then reads the table front to back where the tree allows. (The order among
+    // folders without rows is that of the map, which no caller relies on; an unstable sort
+    // needs no buffer as large as the folder list.)
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second->second.rows.lower < b.second->second.rows.lower;
     });
 
