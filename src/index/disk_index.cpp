@@ -1,5 +1,9 @@
 #include "index/disk_index.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -13,16 +17,14 @@ namespace {
 // one on each thread.
 void releaseInParallel(Scanner::Partial&& partial) {
     if (partial.own.size() < 10'000) return;  // the caller's destructor is quick enough
-    concurrentPerform(4, [&](std::size_t map) {
+    concurrentPerform(3, [&](std::size_t map) {
         switch (map) {
             case 0:
                 return decltype(partial.own)().swap(partial.own);
             case 1:
                 return decltype(partial.large)().swap(partial.large);
-            case 2:
-                return decltype(partial.links)().swap(partial.links);
             default:
-                return decltype(partial.rows)().swap(partial.rows);
+                return decltype(partial.links)().swap(partial.links);
         }
     });
 }
@@ -55,6 +57,11 @@ std::shared_ptr<DiskIndex> DiskIndex::build(const std::string& root, std::int64_
     scanner.progress = std::move(progress);
     scanner.workers = workers;
     Scanner::Partial partial = scanner.walkInParallel({""});
+#ifdef __GLIBC__
+    // The walk's short-lived buffers lie freed in the workers' memory pools; hand their
+    // pages back before the folder tree is made, which is when the build weighs most.
+    ::malloc_trim(0);
+#endif
     scanner.table->shrinkToFit();
 
     std::vector<std::string> sortedSkips = skipping;
@@ -145,29 +152,39 @@ void DiskIndex::recordLinks(std::int32_t folder, const std::vector<LinkSighting>
 }
 
 void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::int32_t)>& replacing) {
-    std::unordered_map<std::string_view, std::int32_t> mapped;
-    mapped.reserve(partial.own.size());
     std::vector<bool> created;  // by folder number
     const auto noRows = static_cast<std::int32_t>(table->rowCount());
 
     // Parents before children: by depth, "" (depth -1) first.
-    std::vector<std::pair<int, const std::pair<const std::string, std::int64_t>*>> order;
+    std::vector<std::pair<int, std::pair<const std::string_view, Scanner::Listed>*>> order;
     order.reserve(partial.own.size());
-    for (const auto& folderOwn : partial.own) {
-        const std::string& path = folderOwn.first;
+    std::size_t nameBytes = 0;
+    for (auto& folderOwn : partial.own) {
+        const std::string_view path = folderOwn.first;
         const int depth = path.empty() ? -1 : static_cast<int>(std::count(path.begin(), path.end(), '/'));
         order.emplace_back(depth, &folderOwn);
+        nameBytes += leafName(path).size();
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The name heap grows once rather than by doubling: on a fresh build it is the largest
+    // array of the folder tree.
+    folders.names.reserve(folders.names.size() + nameBytes);
+    // Within a depth, in the order of their rows: a scan that visits the folders in tree
+    // order then reads the table front to back where the tree allows. (The order among
+    // folders without rows is that of the map, which no caller relies on; an unstable sort
+    // needs no buffer as large as the folder list.)
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->second.rows.lower < b.second->second.rows.lower;
+    });
 
     for (const auto& [depth, folderOwn] : order) {
-        const std::string& path = folderOwn->first;
+        const std::string_view path = folderOwn->first;
         std::int32_t folderNumber = 0;
         if (!path.empty()) {
             const std::string_view parent = parentPath(path);
             std::int32_t parentFolder;
-            if (const auto found = mapped.find(parent); found != mapped.end()) {
-                parentFolder = found->second;
+            // A parent of this walk has its number already: it comes earlier in the order.
+            if (const auto found = partial.own.find(parent); found != partial.own.end() && found->second.number >= 0) {
+                parentFolder = found->second.number;
             } else if (const auto resolved = folder(parent)) {
                 parentFolder = *resolved;
             } else {
@@ -187,10 +204,10 @@ void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::
                 created[static_cast<std::size_t>(folderNumber)] = true;
             }
         }
-        mapped.emplace(path, folderNumber);
+        folderOwn->second.number = folderNumber;
         if (replacing) replacing(folderNumber);
         const auto f = static_cast<std::size_t>(folderNumber);
-        folders.own[f] = folderOwn->second;
+        folders.own[f] = folderOwn->second.own;
         if (const auto links = partial.links.find(path); links != partial.links.end()) {
             recordLinks(folderNumber, links->second);
         }
@@ -201,8 +218,8 @@ void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::
             largeFiles.erase(folderNumber);
         }
         // The walk put the folder's rows into the table as it listed it.
-        const auto rows = partial.rows.find(path);
-        const FileTable::Rows range = rows != partial.rows.end() ? rows->second : FileTable::Rows{noRows, noRows};
+        FileTable::Rows range = folderOwn->second.rows;
+        if (range.upper == range.lower) range = {noRows, noRows};
         folders.rowStart[f] = range.lower;
         folders.rowCount[f] = range.upper - range.lower;
     }

@@ -327,6 +327,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
         std::int64_t size;
     };
     const std::vector<bool>& wideNames = foldersWithWideNames();
+    const Bytes needleBytes = bytesOf(needle);
     const auto fileHits = table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         // Contiguous stretches of the folder list are scanned on several cores at once,
         // still under the one read. Each stretch records, in visiting order and with the
@@ -344,26 +345,34 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
             for (std::size_t at = list.size() * stretch / stretches; at < end; ++at) {
                 const auto& [folder, context] = list[at];
                 const std::int32_t first = folders.rowStart[folder];
-                // Most folders hold ASCII names alone, which are tested byte for byte.
-                const bool ascii = !wideNames[static_cast<std::size_t>(folder)];
-                for (std::int32_t row = first; row < first + folders.rowCount[folder]; ++row) {
-                    const auto& record = records[row];
-                    // Cheapest tests first; the order does not change the result.
-                    if (record.size < query.minSize || !hits.admits(record.size)) continue;
-                    if (ascii ? !FileTable::containsAscii(record, names, bytesOf(needle))
-                              : !FileTable::contains(record, names, bytesOf(needle))) {
-                        continue;
+                // Most folders hold ASCII names alone, which are tested byte for byte; each
+                // kind of folder gets a row loop of its own.
+                const auto scan = [&](auto named) {
+                    for (std::int32_t row = first; row < first + folders.rowCount[folder]; ++row) {
+                        const auto& record = records[row];
+                        // Cheapest tests first; the order does not change the result.
+                        if (record.size < query.minSize || !hits.admits(record.size)) continue;
+                        if (!named(record)) continue;
+                        if (cutoff && record.day < *cutoff) continue;
+                        const Bytes name = bytesOf(FileTable::rawName(record, names));
+                        if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;
+                        // The extension is read only where no folder context decides the kind.
+                        if (query.kind && (context ? *context : FileKind::ofRowName(name)) != *query.kind) {
+                            continue;
+                        }
+                        const TopHits::Hit hit{record.size, static_cast<std::int32_t>(at), row};
+                        hits.insert(hit);
+                        recorded.push_back(hit);
                     }
-                    if (cutoff && record.day < *cutoff) continue;
-                    const Bytes name = bytesOf(FileTable::rawName(record, names));
-                    if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;
-                    // The extension is read only where no folder context decides the kind.
-                    if (query.kind && (context ? *context : FileKind::ofRowName(name)) != *query.kind) {
-                        continue;
-                    }
-                    const TopHits::Hit hit{record.size, static_cast<std::int32_t>(at), row};
-                    hits.insert(hit);
-                    recorded.push_back(hit);
+                };
+                if (wideNames[static_cast<std::size_t>(folder)]) {
+                    scan([&](const FileTable::Record& record) {
+                        return FileTable::contains(record, names, needleBytes);
+                    });
+                } else {
+                    scan([&](const FileTable::Record& record) {
+                        return FileTable::containsAscii(record, names, needleBytes);
+                    });
                 }
             }
         });

@@ -27,10 +27,14 @@ void mergeMap(Map& to, Map& from) {
 }  // namespace
 
 void Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table) {
-    own[folder] = listing.own;
+    auto found = own.find(folder);
+    if (found == own.end()) found = own.emplace(paths.keep(folder), Listed{}).first;
+    Listed& listed = found->second;
+    listed = Listed{};
+    listed.own = listing.own;
     if (!listing.large.empty()) large[folder] = std::move(listing.large);
     if (!listing.entries.empty()) {
-        rows[folder] = table.append(listing.entries);
+        listed.rows = table.append(listing.entries);
         std::vector<FileEntry>().swap(listing.entries);
     }
     if (!listing.links.empty()) links[folder] = std::move(listing.links);
@@ -44,17 +48,17 @@ void Scanner::Partial::merge(Partial&& other) {
                 return mergeMap(own, other.own);
             case 1:
                 return mergeMap(large, other.large);
-            case 2:
-                return mergeMap(links, other.links);
             default:
-                return mergeMap(rows, other.rows);
+                return mergeMap(links, other.links);
         }
     };
     if (own.size() + other.own.size() < 10'000) {
-        for (std::size_t map = 0; map < 4; ++map) mergeOne(map);
+        for (std::size_t map = 0; map < 3; ++map) mergeOne(map);
     } else {
-        concurrentPerform(4, mergeOne);
+        concurrentPerform(3, mergeOne);
     }
+    // The moved keys view the other's paths.
+    paths.adopt(std::move(other.paths));
 }
 
 std::string Scanner::absolute(std::string_view relative) const {
@@ -63,27 +67,27 @@ std::string Scanner::absolute(std::string_view relative) const {
 
 Scanner::Listing Scanner::list(const std::string& relative) const {
     Listing listing;
-    auto entries = BulkLister::listWithoutLinks(absolute(relative));
-    if (!entries) return listing;
-    listing.entries.reserve(entries->size());
     std::string path;  // reused for every entry's relative path
-    for (BulkEntry& entry : *entries) {
-        if (entry.kind == BulkEntry::Kind::other) continue;  // links are neither counted nor followed
-        path.assign(relative);
-        if (!relative.empty()) path += '/';
-        path += entry.name;
-        if (entry.kind == BulkEntry::Kind::file) {
-            if (entry.linkCount >= 2) {
-                listing.links.push_back(LinkSighting{entry.name, HardLinks::Key{entry.device, entry.inode},
-                                                     entry.allocated, entry.length, entry.modified, entry.accessed,
-                                                     entry.linkCount});
-            }
-            record(path, std::move(entry), listing);
-        } else if (!skipped.contains(path)) {
-            listing.children.push_back(path);
-        }
-    }
+    BulkLister::visitWithoutLinks(absolute(relative), [&](std::vector<BulkEntry>& batch) {
+        for (BulkEntry& entry : batch) visit(relative, entry, path, listing);
+    });
     return listing;
+}
+
+void Scanner::visit(const std::string& relative, BulkEntry& entry, std::string& path, Listing& listing) const {
+    if (entry.kind == BulkEntry::Kind::other) return;  // links are neither counted nor followed
+    path.assign(relative);
+    if (!relative.empty()) path += '/';
+    path += entry.name;
+    if (entry.kind == BulkEntry::Kind::file) {
+        if (entry.linkCount >= 2) {
+            listing.links.push_back(LinkSighting{entry.name, HardLinks::Key{entry.device, entry.inode}, entry.allocated,
+                                                 entry.length, entry.modified, entry.accessed, entry.linkCount});
+        }
+        record(path, std::move(entry), listing);
+    } else if (!skipped.contains(path)) {
+        listing.children.push_back(path);
+    }
 }
 
 void Scanner::record(const std::string& file, BulkEntry entry, Listing& into) const {
@@ -129,17 +133,15 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
 
     // Room for every folder at once, so the merges never rehash.
     Partial merged;
-    std::size_t folders = 0, withLarge = 0, withRows = 0;
+    std::size_t folders = 0, withLarge = 0;
     std::size_t withLinks = 0;
     for (const Partial& result : results) {
         withLinks += result.links.size();
         folders += result.own.size();
         withLarge += result.large.size();
-        withRows += result.rows.size();
     }
     merged.own.reserve(folders);
     merged.large.reserve(withLarge);
-    merged.rows.reserve(withRows);
     merged.links.reserve(withLinks);
     for (Partial& result : results) merged.merge(std::move(result));
     return merged;

@@ -22,6 +22,7 @@
 #include "index/hard_links.h"
 #include "index/indexed_file.h"
 #include "index/linked_files.h"
+#include "index/text_pool.h"
 #include "platform/bulk_lister.h"
 
 namespace korvane {
@@ -45,11 +46,26 @@ struct Scanner {
     // Subfolders are not kept: the tree is rebuilt from the folder paths. A folder's
     // files go into the file table as soon as it is listed, so a walk never holds them
     // twice; the partial keeps the range of their rows.
+    struct Listed {
+        std::int64_t own = 0;
+        FileTable::Rows rows;      // empty for a folder without files
+        std::int32_t number = -1;  // the folder's number once an index holds it
+    };
+    // Paths are looked up by view as well, without a string made for the purpose.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    };
+    template <typename Value>
+    using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
     struct Partial {
-        std::unordered_map<std::string, std::int64_t> own;
-        std::unordered_map<std::string, std::vector<IndexedFile>> large;
-        std::unordered_map<std::string, FileTable::Rows> rows;
-        std::unordered_map<std::string, std::vector<LinkSighting>> links;
+        // Every listed folder: a walk may list hundreds of thousands, so each path is held
+        // once, in `paths`, and keyed by a view of it. (A key may also view text that
+        // outlives the partial, such as a literal.)
+        std::unordered_map<std::string_view, Listed> own;
+        PathMap<std::vector<IndexedFile>> large;
+        PathMap<std::vector<LinkSighting>> links;
+        TextPool paths;
 
         // Takes the listing's own bytes, large files and links, and appends its entries
         // to `table`; its children stay.
@@ -73,6 +89,9 @@ struct Scanner {
     std::string absolute(std::string_view relative) const;
     Listing list(const std::string& relative) const;
     void record(const std::string& file, BulkEntry entry, Listing& into) const;
+    // One entry of the folder at `relative` into its listing; `path` is a buffer for the
+    // entry's relative path.
+    void visit(const std::string& relative, BulkEntry& entry, std::string& path, Listing& listing) const;
     Partial walkInParallel(const std::vector<std::string>& starting) const;
 };
 

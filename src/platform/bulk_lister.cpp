@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/file_descriptor.h"
@@ -19,6 +20,7 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t listingBufferSize = 256 * 1024;
+constexpr std::size_t batchSize = 256;  // entries handed out at once by visitOpened
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
 
@@ -63,28 +65,25 @@ char* listingBuffer() {
     return buffer.get();
 }
 
-// The entries of an opened folder; the descriptor stays open.
-std::optional<std::vector<BulkEntry>> listOpened(int descriptor) {
-    if (descriptor < 0 || isPseudoFileSystem(descriptor)) return std::nullopt;
+// Hands the entries of an opened folder to `visit` a few hundred at a time; the
+// descriptor stays open. False when nothing could be read (no entry was handed out).
+bool visitOpened(int descriptor, const BulkLister::BatchVisitor& visit) {
+    if (descriptor < 0 || isPseudoFileSystem(descriptor)) return false;
     char* buffer = listingBuffer();
-    std::vector<BulkEntry> entries;
+    // One small batch per thread, reused: one read of a folder can hold thousands of
+    // entries, and every worker holding that many at once would weigh more than the
+    // folders' rows themselves.
+    thread_local std::vector<BulkEntry> batch;
+    bool visited = false;
     for (;;) {
         const long got = ::syscall(SYS_getdents64, descriptor, buffer, listingBufferSize);
         if (got == 0) break;
         if (got < 0) {
             // Nothing gathered yet means the folder could not be read at all.
-            if (entries.empty()) return std::nullopt;
+            if (!visited) return false;
             break;
         }
-        // Room for this read's records at once: growing record by record would copy the
-        // entries gathered so far several times over.
-        std::size_t records = 0;
-        for (long offset = 0; offset < got; ++records) {
-            std::uint16_t length;
-            std::memcpy(&length, buffer + offset + direntLength, sizeof length);
-            offset += length;
-        }
-        entries.reserve(entries.size() + records);
+        batch.clear();
         for (long offset = 0; offset < got;) {
             const char* record = buffer + offset;
             std::uint16_t length;
@@ -111,9 +110,28 @@ std::optional<std::vector<BulkEntry>> listOpened(int descriptor) {
                     entry.kind = BulkEntry::Kind::other;
                     break;
             }
-            entries.push_back(std::move(entry));
+            batch.push_back(std::move(entry));
+            if (batch.size() == batchSize) {
+                visited = true;
+                visit(batch);
+                batch.clear();
+            }
+        }
+        if (!batch.empty()) {
+            visited = true;
+            visit(batch);
         }
     }
+    // An empty folder was read, even though it handed nothing out.
+    return true;
+}
+
+std::optional<std::vector<BulkEntry>> listOpened(int descriptor) {
+    std::vector<BulkEntry> entries;
+    const bool read = visitOpened(descriptor, [&](std::vector<BulkEntry>& batch) {
+        entries.insert(entries.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    });
+    if (!read) return std::nullopt;
     return entries;
 }
 
@@ -131,6 +149,11 @@ std::optional<std::vector<BulkEntry>> list(const std::string& folder) {
 std::optional<std::vector<BulkEntry>> listWithoutLinks(const std::string& folder) {
     const FileDescriptor fd(openAnyLength(folder, O_RDONLY | O_DIRECTORY, LinksOnTheWay::refused));
     return listOpened(fd.get());
+}
+
+bool visitWithoutLinks(const std::string& folder, const BatchVisitor& visit) {
+    const FileDescriptor fd(openAnyLength(folder, O_RDONLY | O_DIRECTORY, LinksOnTheWay::refused));
+    return visitOpened(fd.get(), visit);
 }
 
 std::optional<BulkEntry> file(const std::string& path) {

@@ -10,6 +10,7 @@
 // BulkLister::countedBytes in index/hard_links.h.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ std::optional<std::vector<BulkEntry>> list(const std::string& folder);
 // folders below a resolved root, so a link on the way there can only have been swapped
 // in while the walk ran, and following it would leave the tree.
 std::optional<std::vector<BulkEntry>> listWithoutLinks(const std::string& folder);
+
+// listWithoutLinks handing the entries out a few hundred at a time, so that a huge
+// folder is never held whole; the visitor may move the entries out. False when the
+// folder gives nothing, as listWithoutLinks does.
+using BatchVisitor = std::function<void(std::vector<BulkEntry>& batch)>;
+bool visitWithoutLinks(const std::string& folder, const BatchVisitor& visit);
 
 // The item itself (a final symbolic link is not followed), or nothing when unreadable.
 std::optional<BulkEntry> file(const std::string& path);

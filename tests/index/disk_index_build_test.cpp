@@ -128,6 +128,57 @@ TEST(DiskIndexBuild, AgreesWithDuOnAWideTreeWithManyWorkers) {
     }
 }
 
+// Every folder's files and their allocated bytes as find sees them, a hard-linked file
+// counted once (at whichever link the index counted it, so only the sum is compared).
+TEST(DiskIndexBuild, AgreesWithFindFolderByFolder) {
+    if (!test::hasProgram("find")) GTEST_SKIP() << "find is missing";
+    TempTree tree;
+    // Folders of many entries are handed out in several batches and listed by several
+    // workers; a long chain is the deepest case of the order in which folders are joined.
+    for (int f = 0; f < 1200; ++f) tree.writeSize("crowded/file" + std::to_string(f), 1 + (f * 7919) % 20'000);
+    for (int f = 0; f < 300; ++f) tree.writeSize("crowded/inner/file" + std::to_string(f), 4096 * (f % 3));
+    std::string chain = "chain";
+    for (int level = 0; level < 40; ++level) {
+        chain += "/level" + std::to_string(level);
+        tree.writeSize(chain + "/file", 100 * level);
+    }
+    for (int a = 0; a < 30; ++a) tree.mkdir("wide/empty" + std::to_string(a));
+    tree.hardlink("crowded/file5", "wide/link");
+
+    const auto listed = test::run({"find", tree.path(), "-type", "f", "-printf", "%h\t%i\t%b\n"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    std::map<std::string, std::int64_t> filesIn;
+    std::int64_t bytes = 0;
+    std::set<std::string> inodes;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto tab = line.find('\t'), second = line.find('\t', tab + 1);
+        std::string folder = line.substr(0, tab);
+        folder = folder == tree.path() ? "" : folder.substr(tree.path().size() + 1);
+        ++filesIn[folder];
+        if (inodes.insert(line.substr(tab + 1, second - tab - 1)).second)
+            bytes += std::stoll(line.substr(second + 1)) * 512;
+    }
+
+    for (const int workers : {1, 3, 8}) {
+        const auto index = DiskIndex::build(tree.path(), 1'000'000, {}, 0, {}, workers);
+        const auto folders = test::snapshot(*index);
+        std::int64_t own = 0;
+        for (const auto& [path, view] : folders) {
+            const auto expected = filesIn.count(path) ? filesIn.at(path) : 0;
+            EXPECT_EQ(static_cast<std::int64_t>(view.rows.size()), expected) << path << ", " << workers << " workers";
+            std::int64_t rowBytes = 0;
+            for (const FileEntry& row : view.rows) rowBytes += row.size;
+            EXPECT_EQ(view.own, rowBytes) << path;
+            own += view.own;
+        }
+        EXPECT_EQ(folders.size(), 1u + 2u + 41u + 31u) << workers << " workers";
+        EXPECT_EQ(own, bytes) << workers << " workers";
+        EXPECT_EQ(index->folders.total[0], bytes) << workers << " workers";
+        test::expectConsistent(*index);
+    }
+}
+
 TEST(DiskIndexBuild, SkipsExactlyTheListedPaths) {
     TempTree tree;
     tree.writeSize("Library/Caches/big", 20'000);

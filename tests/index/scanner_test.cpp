@@ -206,20 +206,18 @@ TEST(Scanner, WalkFromNoFolderIsEmptyAndMergeReplacesKeys) {
     Scanner scanner;
     scanner.rootPath = "/";
     const Scanner::Partial none = scanner.walkInParallel({});
-    EXPECT_TRUE(none.own.empty() && none.rows.empty());
+    EXPECT_TRUE(none.own.empty() && none.large.empty());
     EXPECT_EQ(scanner.table->rowCount(), 0);
 
     Scanner::Partial receiver;
-    receiver.own = {{"a", 1}, {"b", 2}};
-    receiver.rows["a"] = {0, 1};
+    receiver.own = {{"a", {1, {0, 1}}}, {"b", {2, {}}}};
     Scanner::Partial other;
-    other.own = {{"a", 10}};
-    other.rows["a"] = {1, 3};
+    other.own = {{"a", {10, {1, 3}}}};
     receiver.merge(std::move(other));
-    EXPECT_EQ(receiver.own.at("a"), 10);
-    EXPECT_EQ(receiver.own.at("b"), 2);
-    EXPECT_EQ(receiver.rows.at("a").lower, 1);
-    EXPECT_EQ(receiver.rows.at("a").upper, 3);
+    EXPECT_EQ(receiver.own.at("a").own, 10);
+    EXPECT_EQ(receiver.own.at("b").own, 2);
+    EXPECT_EQ(receiver.own.at("a").rows.lower, 1);
+    EXPECT_EQ(receiver.own.at("a").rows.upper, 3);
 }
 
 TEST(Scanner, AListedFolderGoesIntoTheTableAtOnce) {
@@ -231,10 +229,10 @@ TEST(Scanner, AListedFolderGoesIntoTheTableAtOnce) {
     scanner.rootPath = tree.path();
     const Scanner::Partial partial = scanner.walkInParallel({"a"});
     EXPECT_EQ(scanner.table->rowCount(), 2);
-    ASSERT_EQ(partial.rows.count("a"), 1u);
-    EXPECT_EQ(partial.rows.at("a").upper - partial.rows.at("a").lower, 2);
-    EXPECT_EQ(partial.rows.count("a/empty"), 0u) << "a folder without files has no rows";
-    EXPECT_EQ(partial.own.count("a/empty"), 1u);
+    ASSERT_EQ(partial.own.count("a"), 1u);
+    EXPECT_EQ(partial.own.at("a").rows.upper - partial.own.at("a").rows.lower, 2);
+    ASSERT_EQ(partial.own.count("a/empty"), 1u);
+    EXPECT_EQ(partial.own.at("a/empty").rows.upper, partial.own.at("a/empty").rows.lower) << "no files, no rows";
 }
 
 }  // namespace

@@ -171,5 +171,51 @@ TEST(BulkLister, ListsAFolderLargerThanOneBuffer) {
     EXPECT_EQ(entries->size(), 3000u);
 }
 
+TEST(BulkLister, HandsOutAFolderInBatchesAsListedWhole) {
+    test::TempTree tree;
+    const std::string stem(110, 'n');  // 3,000 such names need more than one read
+    for (int i = 0; i < 3000; ++i) tree.write("big/" + stem + std::to_string(10000 + i));
+    for (int i = 0; i < 5; ++i) tree.mkdir("small/sub" + std::to_string(i));
+    tree.write("small/file", "x");
+    tree.mkdir("empty");
+    tree.write("plain", "x");
+    tree.symlink(tree / "big", "alias");
+
+    const struct {
+        const char* folder;
+        bool read;
+        std::size_t entries;
+        bool severalBatches;
+    } cases[] = {
+        {"big", true, 3000, true},    {"small", true, 6, false},  {"empty", true, 0, false},
+        {"missing", false, 0, false}, {"plain", false, 0, false}, {"alias", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<BulkEntry> handedOut;
+        std::size_t batches = 0;
+        const bool read = BulkLister::visitWithoutLinks(tree / c.folder, [&](std::vector<BulkEntry>& batch) {
+            ++batches;
+            EXPECT_FALSE(batch.empty()) << c.folder;
+            handedOut.insert(handedOut.end(), batch.begin(), batch.end());
+        });
+        EXPECT_EQ(read, c.read) << c.folder;
+        EXPECT_EQ(handedOut.size(), c.entries) << c.folder;
+        EXPECT_EQ(batches > 1, c.severalBatches) << c.folder;
+        const auto whole = BulkLister::listWithoutLinks(tree / c.folder);
+        ASSERT_EQ(whole.has_value(), c.read) << c.folder;
+        if (!whole) continue;
+        const auto wanted = byName(*whole);
+        const auto got = byName(handedOut);
+        ASSERT_EQ(got.size(), wanted.size()) << c.folder;
+        for (const auto& [name, entry] : wanted) {
+            const BulkEntry& other = got.at(name);
+            EXPECT_EQ(other.kind, entry.kind) << name;
+            EXPECT_EQ(other.inode, entry.inode) << name;
+            EXPECT_EQ(other.allocated, entry.allocated) << name;
+            EXPECT_EQ(other.length, entry.length) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane
