@@ -31,7 +31,7 @@ void AppModel::handle(const CommandLine2& command, Done done) {
             scanIfNeeded([this, goal = command.goalGB, finish] {
                 makePlan(goal);
                 notify("Free-up plan ready", ByteFormat::longText(plannedBytes()) +
-                                                 " can be freed. Open Korvane in the menu bar to review it.");
+                                                 " can be freed. Open Korvane in the tray to review it.");
                 finish();
             });
             return;
@@ -47,7 +47,7 @@ void AppModel::cleanLink(const std::string& categoryID, Done done) {
     }
     if (row->category.cleansAlone() || row->category.isDocker) {
         notify("Korvane",
-               row->category.name + " needs a look before cleaning. Open Korvane in the menu bar to choose.");
+               row->category.name + " needs a look before cleaning. Open Korvane in the tray to choose.");
         return done();
     }
     const std::string name = row->category.name;

@@ -6,10 +6,11 @@
 #include <QVBoxLayout>
 
 #include "app/app_model.h"
-#include "popover/text_button.h"
 #include "popover/outlined_card.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
@@ -66,7 +67,7 @@ void AccessNudge::refresh() {
 }
 
 void AccessNudge::showState(int access) {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     const bool lost = static_cast<AppModel::DiskAccess>(access) == AppModel::DiskAccess::lost;
     const Tone tone = lost ? Tone::warning : Tone::accent;
     card_->setTone(tone);
@@ -83,10 +84,10 @@ void AccessNudge::showState(int access) {
     words->layout()->addWidget(title);
     auto* text = new TextLabel(
         lost ? QStringLiteral(
-                   "macOS stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
+                   "the system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
                    "and on again (or remove it with – and add it back).")
              : QStringLiteral("With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, "
-                              "device backups and app data macOS otherwise hides. Nothing leaves your Mac."),
+                              "device backups and app data the system otherwise hides. Nothing leaves your computer."),
         TextStyle::caption, Tone::secondary);
     text->setWordWrap(true);
     words->layout()->addWidget(text);

@@ -10,11 +10,12 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
-#include "popover/text_button.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "popover/tinted_button.h"
 #include "ui/clean_icon.h"
 #include "ui/colors.h"
+#include "ui/layout_clear.h"
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -102,7 +103,7 @@ QString CategoryRowView::amountToRemove(const Inputs& inputs) {
 }
 
 void CategoryRowView::rebuild() {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     layout_->addWidget(mainLine());
     if (inputs_.row.message) layout_->addWidget(resultLine());
     if (inputs_.isConfirming) {

@@ -16,6 +16,7 @@
 #include "ui/divider.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -300,7 +301,7 @@ void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
         view->hide();
     }
     spare_ = std::move(views_);
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     views_.clear();
     headings_.clear();
     folds_.clear();

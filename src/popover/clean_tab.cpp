@@ -10,6 +10,7 @@
 #include "popover/refresher.h"
 #include "popover/trash_card.h"
 #include "popover/usage_question_card.h"
+#include "ui/layout_clear.h"
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -115,7 +116,7 @@ void CleanTab::refresh() {
     // Without any of those cards the free-up card starts right under the tab bar.
     top_->parentWidget()->setVisible(nudge_ || usage_ || trashCard_ || trashMessage_);
 
-    Layouts::clear(emptyLine_->layout());
+    clearLayout(emptyLine_->layout());
     emptyLine_->setVisible(model_.rows().empty());
     if (model_.rows().empty()) {
         auto* line = static_cast<QHBoxLayout*>(emptyLine_->layout());

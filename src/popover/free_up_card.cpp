@@ -11,6 +11,7 @@
 #include "popover/outlined_card.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
+#include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
@@ -51,7 +52,7 @@ void FreeUpCard::refreshNow() {
 }
 
 void FreeUpCard::refresh() {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     const bool busy = model_.isScanning() || model_.isApplyingPlan();
 
     auto* header = Layouts::row(8);

@@ -22,6 +22,7 @@
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
 #include "ui/divider.h"
+#include "ui/layout_clear.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -244,7 +245,7 @@ void HistoryView::rebuild() {
         layout_->removeWidget(changes_);
         changes_->setParent(nullptr);
     }
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     layout_->addWidget(Layouts::card(summary(), 12));
     if (changes_) {
         changes_->setParent(this);

@@ -50,20 +50,6 @@ bool Refresher::eventFilter(QObject* watched, QEvent* event) {
 
 namespace Layouts {
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Still owned by its parent until it goes, so nothing is left behind when the
-            // event loop ends first.
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
-
 QWidget* card(QWidget* content, int padding) {
     auto* card = new Card(padding);
     card->body()->setAlignment(Qt::Alignment());

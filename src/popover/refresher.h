@@ -34,8 +34,6 @@ private:
 };
 
 namespace Layouts {
-// Removes every item of the layout; the widgets go at the next turn of the event loop.
-void clear(QLayout* layout);
 // `content` on the kit's card with the given padding, stretched to the card's width.
 QWidget* card(QWidget* content, int padding = 12);
 // A widget holding a box layout with the given spacing and no margins.

@@ -7,10 +7,11 @@
 
 #include "app/app_model.h"
 #include "cleanup/byte_format.h"
-#include "popover/text_button.h"
 #include "popover/popover_state.h"
 #include "popover/refresher.h"
+#include "popover/text_button.h"
 #include "ui/divider.h"
+#include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
 
@@ -98,7 +99,7 @@ void SelectionBar::refreshNow() {
 }
 
 void SelectionBar::refresh() {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     const auto rows = PopoverState::selectedRows(model_.rows(), state_.selection());
     if (rows.empty()) return;
     const std::int64_t bytes = total(rows);

@@ -115,13 +115,13 @@ SettingsView::~SettingsView() = default;
 std::pair<QString, bool> SettingsView::intervalCaption(double seconds) {
     if (seconds == 0) {
         return {
-            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the menu bar "
+            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
                            "is always current."),
             false};
     }
     const bool warning = seconds > 0 && seconds < 60;
     if (seconds < 10) {
-        return {QStringLiteral("Live, but on a Mac where builds, tests or downloads write files constantly this keeps "
+        return {QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
                                "Korvane busy: noticeably more CPU use and battery drain."),
                 warning};
     }
@@ -180,7 +180,7 @@ QWidget* SettingsView::general() {
 QWidget* SettingsView::menuBar() {
     auto* items = Layouts::column(10);
     auto* stats = Layouts::column(6);
-    stats->layout()->addWidget(new TextLabel(QStringLiteral("Menu bar stats")));
+    stats->layout()->addWidget(new TextLabel(QStringLiteral("Tray stats")));
     auto* boxes = Layouts::row(16);
     cpu_ = new QCheckBox(QStringLiteral("CPU"));
     cpu_->setObjectName(QStringLiteral("menuBarCPU"));
@@ -224,7 +224,7 @@ QWidget* SettingsView::scanning() {
     intervalCaption_->setWordWrap(true);
 
     auto* usage = Layouts::column(6);
-    usage->layout()->addWidget(new TextLabel(QStringLiteral("I use my Mac for")));
+    usage->layout()->addWidget(new TextLabel(QStringLiteral("I use my computer for")));
     chips_ = new UsageChips([this](std::set<UsageProfile> selection) {
         model_.settings().setValue(QStringLiteral("usageProfiles"),
                                    QString::fromStdString(UsageProfiles::encode(selection)));
@@ -299,7 +299,7 @@ void SettingsView::changeLaunchAtLogin(bool on) {
         errorMessage_.reset();
         if (launchAtLogin_->needsApproval()) {
             errorMessage_ =
-                QStringLiteral("macOS needs your OK: turn Korvane on in System Settings › General › Login Items.");
+                QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
         }
     } catch (const std::exception& error) {
         errorMessage_ = QString::fromStdString(error.what());

@@ -7,10 +7,11 @@
 
 #include "app/app_model.h"
 #include "cleanup/path_display.h"
-#include "popover/text_button.h"
 #include "popover/refresher.h"
 #include "popover/sized_item_row.h"
+#include "popover/text_button.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/loading_line.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -86,7 +87,7 @@ void SpaceTab::refreshNow() {
 }
 
 void SpaceTab::refresh() {
-    Layouts::clear(list_);
+    clearLayout(list_);
     const std::string& home = model_.home();
     const auto rows = [&](const std::vector<FolderSize>& items, bool fullPath, bool openFolders) {
         if (items.empty()) return;

@@ -15,6 +15,7 @@
 #include "ui/card.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -166,7 +167,7 @@ void StatsStrip::refreshNow() {
 }
 
 void StatsStrip::refresh() {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     const QPalette& colours = palette();
     const QColor accent = Colors::of(Tone::accent, colours);
     std::vector<Tile> tiles;

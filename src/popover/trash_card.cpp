@@ -8,6 +8,7 @@
 #include "popover/refresher.h"
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
+#include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -52,7 +53,7 @@ void TrashCard::setValues(std::optional<std::int64_t> trashBytes, std::int64_t i
 }
 
 void TrashCard::rebuild() {
-    Layouts::clear(layout_);
+    clearLayout(layout_);
     auto* main = Layouts::row(10);
     auto* mainLayout = static_cast<QHBoxLayout*>(main->layout());
     auto* symbol = new SymbolIcon(QStringLiteral("trash.fill"), 18, Tone::warning);

@@ -22,7 +22,7 @@ UsageQuestionCard::UsageQuestionCard(Settings& settings, QWidget* parent) : QWid
     auto* content = Layouts::column(8);
     auto* header = Layouts::row(8);
     auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
-    headerLayout->addWidget(new TextLabel(QStringLiteral("What do you use your Mac for?"), TextStyle::headline));
+    headerLayout->addWidget(new TextLabel(QStringLiteral("What do you use your computer for?"), TextStyle::headline));
     headerLayout->addStretch(1);
     button_ = new TextButton(QStringLiteral("Skip"), TextStyle::body, Tone::accent);
     button_->setObjectName(QStringLiteral("usageDone"));

@@ -17,6 +17,7 @@
 #include "ui/card.h"
 #include "ui/divider.h"
 #include "ui/group_heading.h"
+#include "ui/layout_clear.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -282,7 +283,7 @@ void ActivityPage::placeTiles() {
 
 void ActivityPage::rebuildDisks() {
     QVBoxLayout* body = disks_->body();
-    PageColumnView::clear(body);
+    clearLayout(body);
     for (const VolumeInfo& volume : model_.volumes()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("volume"));
@@ -355,7 +356,7 @@ void ActivityPage::offerMenu(QWidget* row, std::int32_t pid, const QString& name
 
 void ActivityPage::rebuildProcesses() {
     QVBoxLayout* body = processes_->body();
-    PageColumnView::clear(body);
+    clearLayout(body);
     for (const ProcessStat& process : model_.processes()) {
         const QString name = QString::fromStdString(process.name);
         auto* row = new QWidget;
@@ -379,7 +380,7 @@ void ActivityPage::rebuildProcesses() {
 
 void ActivityPage::rebuildPorts() {
     QVBoxLayout* body = ports_->body();
-    PageColumnView::clear(body);
+    clearLayout(body);
     if (model_.ports().empty()) {
         body->addWidget(label(QStringLiteral("Nothing is listening."), TextStyle::body, Tone::secondary,
                               QStringLiteral("nothingListening")));

@@ -37,16 +37,4 @@ void PageColumnView::add(QLayout* block) {
     column_->insertLayout(column_->count() - 1, block);
 }
 
-void PageColumnView::clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
-
 }  // namespace korvane

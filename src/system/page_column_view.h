@@ -23,10 +23,6 @@ public:
 
     static constexpr int margin = 20;
 
-    // Empties a layout whose rows are rebuilt from the model: its widgets are hidden at
-    // once and deleted later (one of them may be the sender of the call being handled).
-    static void clear(QLayout* layout);
-
 private:
     QVBoxLayout* column_;
 };

@@ -21,6 +21,7 @@
 #include "ui/divider.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/loading_line.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -294,7 +295,7 @@ void SystemDataPage::updateSystemData() {
     }
     bar_->setParts(std::move(segments));
 
-    PageColumnView::clear(parts_);
+    clearLayout(parts_);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& part = parts[i];
         auto* row = new QWidget;
@@ -326,7 +327,7 @@ void SystemDataPage::updateSystemData() {
 void SystemDataPage::updateFacts() {
     const auto& snapshots = model_.snapshots();
     snapshots_.value->setFullText(snapshots.empty() ? QStringLiteral("None") : QString::number(snapshots.size()));
-    PageColumnView::clear(snapshotRows_);
+    clearLayout(snapshotRows_);
     bool thinnable = false;
     for (const auto& snapshot : snapshots) {
         thinnable = thinnable || snapshot.isTimeMachine;
