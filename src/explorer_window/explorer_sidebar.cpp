@@ -86,17 +86,11 @@ public:
 
 }  // namespace
 
-QString ExplorerSidebar::heading(std::string_view title) {
-    // The group of this machine's own pages is named for any computer, not one brand.
-    if (title == "This Mac") return tr("This Computer");
-    return QString::fromUtf8(title.data(), static_cast<int>(title.size()));
-}
-
 ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(tr("Sections"));
     for (const ExplorerSections::Group& group : ExplorerSections::groups()) {
-        auto* heading = new QStandardItem(ExplorerSidebar::heading(group.title));
+        auto* heading = new QStandardItem(QString::fromUtf8(group.title.data(), static_cast<int>(group.title.size())));
         heading->setData(true, headingRole);
         heading->setFlags(Qt::ItemIsEnabled);
         items_->appendRow(heading);

@@ -24,8 +24,6 @@ public:
     int badge() const { return badge_; }
     // The row of a section (headings count as rows).
     int rowOf(ExplorerSection section) const;
-    // The group heading as this desktop names it.
-    static QString heading(std::string_view title);
 
     static constexpr int rowHeight = 28;
     static constexpr int headingHeight = 28;

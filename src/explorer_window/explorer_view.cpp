@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/settings.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
@@ -278,9 +280,7 @@ void ExplorerView::refreshMessage() {
     if (toast_ &&
         (!message || toast_->message() != *message ||
          toast_->property("undo").toBool() != (!model_.lastBatch().empty() && model_.lastBatchMessage() == message))) {
-        toast_->deleteLater();
-        toast_->hide();
-        toast_ = nullptr;
+        leave(std::exchange(toast_, nullptr));
     }
     if (!message || toast_) return;
     auto* actions = new QWidget;
@@ -318,6 +318,24 @@ void ExplorerView::refreshMessage() {
         slide->setEasingCurve(QEasingCurve::OutCubic);
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+void ExplorerView::leave(Toast* toast) {
+    // Out by the bottom edge, the way it came in; a hidden window just drops it.
+    if (!isVisible()) {
+        toast->hide();
+        toast->deleteLater();
+        return;
+    }
+    toast->setObjectName(QStringLiteral("leavingToast"));
+    toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* slide = new QPropertyAnimation(toast, "pos", toast);
+    slide->setDuration(200);
+    slide->setStartValue(toast->pos());
+    slide->setEndValue(QPoint(toast->x(), detail_->height()));
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    connect(slide, &QPropertyAnimation::finished, toast, &QObject::deleteLater);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ExplorerView::placeToast() {

@@ -71,6 +71,7 @@ private:
     void refreshMessage();
     void refreshFindItems();
     void placeToast();
+    void leave(Toast* toast);
     bool onScreen() const;
 
     ExplorerModel& model_;
