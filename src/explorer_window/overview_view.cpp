@@ -115,7 +115,7 @@ protected:
         int x = 0;
         const int middle = height() / 2;
         if (symbol_.isEmpty()) {
-            FileRowDelegate::iconFor(path_, isFolder_).paint(&painter, QRect(0, middle - 11, 22, 22));
+            FileRowDelegate::paintIcon(&painter, QRect(0, middle - 11, 22, 22), path_, isFolder_);
             x = 30;
         } else {
             const int side = 16;
