@@ -164,7 +164,7 @@ void ExplorerView::buildToolbar() {
     search_->setAccessibleName(tr("Search"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(240);
-    search_->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(toolIcon(QStringLiteral("magnifyingglass"), this), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
     searchAction_ = bar->addWidget(search_);
 
@@ -368,6 +368,7 @@ void ExplorerView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
+        searchIcon_->setIcon(toolIcon(QStringLiteral("magnifyingglass"), this));
         refreshScope();
     }
 }

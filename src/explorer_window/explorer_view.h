@@ -94,6 +94,7 @@ private:
     QAction* scanSpinnerAction_;
     QLineEdit* search_;
     QAction* searchAction_;
+    QAction* searchIcon_;
     Spinner* searchSpinner_;
     QAction* searchSpinnerAction_;
 };
