@@ -121,6 +121,21 @@ ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(ne
     });
 }
 
+QModelIndex ExplorerSidebar::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QListView::moveCursor(action, modifiers);
+    if (!next.isValid() || !next.data(headingRole).toBool()) return next;
+    // On a heading: on the way it went, else back the other way (a heading at an end).
+    const int rows = items_->rowCount();
+    const int way = next.row() < currentIndex().row() ? -1 : 1;
+    for (const int step : {way, -way}) {
+        for (int row = next.row() + step; row >= 0 && row < rows; row += step) {
+            const QModelIndex candidate = items_->index(row, 0);
+            if (!candidate.data(headingRole).toBool()) return candidate;
+        }
+    }
+    return currentIndex();
+}
+
 int ExplorerSidebar::rowOf(ExplorerSection section) const {
     for (int row = 0; row < items_->rowCount(); ++row) {
         const QStandardItem* item = items_->item(row);

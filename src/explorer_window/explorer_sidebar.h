@@ -31,6 +31,10 @@ public:
 signals:
     void sectionChosen(ExplorerSection section);
 
+protected:
+    // The arrow, page and Home/End keys step over the group headings.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     QStandardItemModel* items_;
     int badge_ = 0;

@@ -234,6 +234,22 @@ TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndPendingPagesNameThei
     EXPECT_TRUE(sidebar->selectionModel()->selectedIndexes().isEmpty());
 }
 
+TEST_F(ExplorerViewTest, ArrowKeysInTheSidebarStepOverTheGroupHeadings) {
+    auto& v = open(ExplorerSection::search);
+    ExplorerSidebar* sidebar = v.sidebar();
+    sidebar->setFocus();
+    const std::vector<std::pair<Qt::Key, ExplorerSection>> steps = {
+        {Qt::Key_Down, ExplorerSection::cleanup}, {Qt::Key_Up, ExplorerSection::search},
+        {Qt::Key_Up, ExplorerSection::map},       {Qt::Key_Up, ExplorerSection::overview},
+        {Qt::Key_Up, ExplorerSection::overview},
+    };
+    for (const auto& [key, section] : steps) {
+        QTest::keyClick(sidebar, key);
+        EXPECT_EQ(model->section(), section) << ExplorerSections::title(section);
+        EXPECT_EQ(v.windowTitle().toStdString(), ExplorerSections::title(section));
+    }
+}
+
 TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     struct Case {
