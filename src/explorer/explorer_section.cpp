@@ -62,7 +62,7 @@ const std::vector<Group>& groups() {
         {"Storage", {S::overview, S::map, S::search}},
         {"Clean Up", {S::cleanup, S::oldFiles, S::duplicates, S::developer, S::compress}},
         {"Apps", {S::apps, S::startup}},
-        {"This Mac", {S::system, S::monitor, S::maintenance}},
+        {"This Computer", {S::system, S::monitor, S::maintenance}},
     };
     return list;
 }

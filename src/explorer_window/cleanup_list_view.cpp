@@ -7,13 +7,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/byte_text.h"
+#include "explorer_window/delete_key.h"
 #include "explorer_window/file_list_view.h"
 #include "index/disk_status.h"
+#include "platform/path_parts.h"
 #include "ui/card.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
@@ -105,8 +105,10 @@ CleanupListView::CleanupListView(ExplorerModel& model, QWidget* parent) : QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
 
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // Window-wide while the page shows, wherever the keyboard focus is (the sidebar too).
+    auto* shortcut = new QShortcut(deleteCommandKey(), this);
+    shortcut->setObjectName(QStringLiteral("trashShortcut"));
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (!model_.queue().items.empty()) confirmTrash();
     });
@@ -181,10 +183,10 @@ void CleanupListView::refresh() {
     rows.reserve(queue.items.size());
     for (const QueuedItem& item : queue.items) {
         FileListRow row;
-        const std::filesystem::path path(item.url);
-        row.title = QString::fromStdString(path.filename().string());
+        // A folder's URL may end in "/": its name and folder are those of the path without it.
+        row.title = QString::fromStdString(lastPathComponent(item.url));
         row.detail = QString::fromStdString(item.source) + QStringLiteral(" · ") +
-                     QString::fromStdString(PathDisplay::tilde(path.parent_path().string(), model_.home()));
+                     QString::fromStdString(PathDisplay::tilde(deletingLastPathComponent(item.url), model_.home()));
         row.bytes = item.bytes;
         row.path = QString::fromStdString(item.url);
         row.isFolder = isFolder(item.url);

@@ -6,15 +6,15 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <filesystem>
 
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
+#include "platform/path_parts.h"
 #include "ui/card.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
@@ -150,8 +150,14 @@ QWidget* DuplicatesView::startForm() {
     find->setIcon(Icons::icon(QStringLiteral("magnifyingglass")));
     find->setMinimumWidth(180);
     find->setDefault(true);
-    find->setAutoDefault(true);
     column->addWidget(find, 0, Qt::AlignHCenter);
+    // The default button outside a dialog: Return (and Enter) press it while the form shows,
+    // wherever the keyboard focus is in the window.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* press = new QShortcut(QKeySequence(key), form);
+        press->setContext(Qt::WindowShortcut);
+        connect(press, &QShortcut::activated, find, &QPushButton::click);
+    }
     column->addStretch(1);
 
     connect(minSize_, &QComboBox::activated, this,
@@ -223,10 +229,9 @@ void DuplicatesView::refresh() {
         rows.push_back(heading);
         for (const std::string& file : group.files) {
             FileListRow row;
-            const std::filesystem::path path(file);
-            row.title = QString::fromStdString(path.filename().string());
+            row.title = QString::fromStdString(lastPathComponent(file));
             row.detail = (group.isClone(file) ? tr("Clone, shares storage · ") : QString()) +
-                         QString::fromStdString(PathDisplay::tilde(path.parent_path().string(), model_.home()));
+                         QString::fromStdString(PathDisplay::tilde(deletingLastPathComponent(file), model_.home()));
             row.path = QString::fromStdString(file);
             row.checkable = true;
             row.checked = selection.count(file) > 0;

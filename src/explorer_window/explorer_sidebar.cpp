@@ -86,17 +86,11 @@ public:
 
 }  // namespace
 
-QString ExplorerSidebar::heading(std::string_view title) {
-    // The group of this machine's own pages is named for any computer, not one brand.
-    if (title == "This Mac") return tr("This Computer");
-    return QString::fromUtf8(title.data(), static_cast<int>(title.size()));
-}
-
 ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(tr("Sections"));
     for (const ExplorerSections::Group& group : ExplorerSections::groups()) {
-        auto* heading = new QStandardItem(ExplorerSidebar::heading(group.title));
+        auto* heading = new QStandardItem(QString::fromUtf8(group.title.data(), static_cast<int>(group.title.size())));
         heading->setData(true, headingRole);
         heading->setFlags(Qt::ItemIsEnabled);
         items_->appendRow(heading);
@@ -125,6 +119,21 @@ ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(ne
         if (settingSelection_ || !current.isValid() || current.data(headingRole).toBool()) return;
         emit sectionChosen(static_cast<ExplorerSection>(current.data(sectionRole).toInt()));
     });
+}
+
+QModelIndex ExplorerSidebar::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QListView::moveCursor(action, modifiers);
+    if (!next.isValid() || !next.data(headingRole).toBool()) return next;
+    // On a heading: on the way it went, else back the other way (a heading at an end).
+    const int rows = items_->rowCount();
+    const int way = next.row() < currentIndex().row() ? -1 : 1;
+    for (const int step : {way, -way}) {
+        for (int row = next.row() + step; row >= 0 && row < rows; row += step) {
+            const QModelIndex candidate = items_->index(row, 0);
+            if (!candidate.data(headingRole).toBool()) return candidate;
+        }
+    }
+    return currentIndex();
 }
 
 int ExplorerSidebar::rowOf(ExplorerSection section) const {

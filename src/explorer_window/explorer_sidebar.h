@@ -24,14 +24,16 @@ public:
     int badge() const { return badge_; }
     // The row of a section (headings count as rows).
     int rowOf(ExplorerSection section) const;
-    // The group heading as this desktop names it.
-    static QString heading(std::string_view title);
 
     static constexpr int rowHeight = 28;
     static constexpr int headingHeight = 28;
 
 signals:
     void sectionChosen(ExplorerSection section);
+
+protected:
+    // The arrow, page and Home/End keys step over the group headings.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     QStandardItemModel* items_;

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/settings.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
@@ -163,7 +165,7 @@ void ExplorerView::buildToolbar() {
     search_->setAccessibleName(tr("Search"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(240);
-    search_->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(toolIcon(QStringLiteral("magnifyingglass"), this), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
     searchAction_ = bar->addWidget(search_);
 
@@ -282,9 +284,7 @@ void ExplorerView::refreshMessage() {
     if (toast_ &&
         (!message || toast_->message() != *message ||
          toast_->property("undo").toBool() != (!model_.lastBatch().empty() && model_.lastBatchMessage() == message))) {
-        toast_->deleteLater();
-        toast_->hide();
-        toast_ = nullptr;
+        leave(std::exchange(toast_, nullptr));
     }
     if (!message || toast_) return;
     auto* actions = new QWidget;
@@ -324,6 +324,24 @@ void ExplorerView::refreshMessage() {
     }
 }
 
+void ExplorerView::leave(Toast* toast) {
+    // Out by the bottom edge, the way it came in; a hidden window just drops it.
+    if (!isVisible()) {
+        toast->hide();
+        toast->deleteLater();
+        return;
+    }
+    toast->setObjectName(QStringLiteral("leavingToast"));
+    toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* slide = new QPropertyAnimation(toast, "pos", toast);
+    slide->setDuration(200);
+    slide->setStartValue(toast->pos());
+    slide->setEndValue(QPoint(toast->x(), detail_->height()));
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    connect(slide, &QPropertyAnimation::finished, toast, &QObject::deleteLater);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ExplorerView::placeToast() {
     if (!toast_) return;
     const int width = std::min(Toast::maximumWidth, detail_->width() - 32);
@@ -354,6 +372,7 @@ void ExplorerView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
+        searchIcon_->setIcon(toolIcon(QStringLiteral("magnifyingglass"), this));
         refreshScope();
     }
 }

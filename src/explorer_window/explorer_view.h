@@ -72,6 +72,7 @@ private:
     void refreshMessage();
     void refreshFindItems();
     void placeToast();
+    void leave(Toast* toast);
     bool onScreen() const;
 
     ExplorerModel& model_;
@@ -95,6 +96,7 @@ private:
     QAction* scanSpinnerAction_;
     QLineEdit* search_;
     QAction* searchAction_;
+    QAction* searchIcon_;
     Spinner* searchSpinner_;
     QAction* searchSpinnerAction_;
 };

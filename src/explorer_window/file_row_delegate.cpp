@@ -55,6 +55,16 @@ QIcon FileRowDelegate::iconFor(const QString& path, bool isFolder) {
     return *found;
 }
 
+void FileRowDelegate::paintIcon(QPainter* painter, const QRect& square, const QString& path, bool isFolder) {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int side = std::max(32, qRound(square.width() * ratio));
+    const QPixmap picture = iconFor(path, isFolder).pixmap(QSize(side, side), 1.0);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(square, picture);
+    painter->restore();
+}
+
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool heading = model_->rowAt(index.row()).kind == FileListRow::Kind::heading;
     return QSize(option.rect.width(), heading ? headingHeight : itemHeight);
@@ -111,7 +121,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         x += checkSide + gap;
     }
     const QRect iconRect(x, rect.center().y() - iconSide / 2 + 1, iconSide, iconSide);
-    iconFor(row.path, row.isFolder).paint(painter, iconRect, Qt::AlignCenter);
+    paintIcon(painter, iconRect, row.path, row.isFolder);
     x += iconSide + gap;
 
     const QRect reveal = revealRect(rect);

@@ -32,6 +32,10 @@ public:
     static QRect revealRect(const QRect& row);
     // The theme icon of a row, looked up once per kind of file (by extension) and folder.
     static QIcon iconFor(const QString& path, bool isFolder);
+    // Draws that icon into a square. Small squares are drawn from the 32-pixel picture:
+    // themes draw their smallest folder icons as one-colour outlines meant to be recoloured
+    // by the desktop, which a dark card would hide.
+    static void paintIcon(QPainter* painter, const QRect& square, const QString& path, bool isFolder);
 
 signals:
     void toggled(int row);

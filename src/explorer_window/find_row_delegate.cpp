@@ -38,7 +38,7 @@ void FindRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             const QString path = index.data(FindResultsModel::pathRole).toString();
             const bool folder = index.data(FindResultsModel::isFolderRole).toBool();
             const QRect icon(cell.left(), cell.center().y() - 7, 16, 16);
-            FileRowDelegate::iconFor(path, folder).paint(painter, icon);
+            FileRowDelegate::paintIcon(painter, icon, path, folder);
             const QRect rest = cell.adjusted(16 + 6, 0, 0, 0);
             painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
             painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,

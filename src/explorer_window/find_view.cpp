@@ -17,6 +17,7 @@
 
 #include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/delete_key.h"
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_row_delegate.h"
 #include "ui/bottom_bar.h"
@@ -110,6 +111,8 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     connect(&model_, &ExplorerModel::indexChanged, this, &FindView::inputsChanged);
     connect(&model_, &ExplorerModel::resultsChanged, this, &FindView::showResults);
     connect(&model_, &ExplorerModel::isSearchingChanged, this, &FindView::refreshEmptyState);
+    connect(&model_, &ExplorerModel::queryChanged, this, &FindView::refreshEmptyState);
+    connect(&model_, &ExplorerModel::findFiltersChanged, this, &FindView::refreshEmptyState);
     refreshFilters();
     showResults();
 }
@@ -186,7 +189,7 @@ QWidget* FindView::bottomBar() {
     preview_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     stage_ = new QPushButton(tr("Add to Cleanup List"), bar);
     stage_->setObjectName(QStringLiteral("stage"));
-    stage_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    stage_->setShortcut(deleteCommandKey());
     for (QPushButton* button : {reveal_, preview_, stage_}) bar->row()->addWidget(button);
     connect(reveal_, &QPushButton::clicked, this, &FindView::revealSelected);
     connect(preview_, &QPushButton::clicked, this, &FindView::previewSelected);
@@ -271,13 +274,31 @@ void FindView::refreshEmptyState() {
         stack_->setCurrentWidget(table_);
         return;
     }
+    // The state follows the inputs at once, not only the next search's answer; it is made
+    // again only when its text changes (a preset's click may be what changed it).
+    const bool filtering = isFiltering();
+    const QString shown = filtering
+                              ? (model_.query().isEmpty()
+                                     ? tr("Nothing matches these filters.")
+                                     : tr("Nothing matches \u201C") + model_.query() + tr("\u201D with these filters."))
+                              : QString();
+    if (emptyShown_ && *emptyShown_ == shown) {
+        stack_->setCurrentWidget(emptyHolder_);
+        return;
+    }
+    emptyShown_ = shown;
     QLayout* holder = emptyHolder_->layout();
     while (QLayoutItem* item = holder->takeAt(0)) {
-        delete item->widget();
+        // Out of the page at once, deleted once the click that may have replaced it is over.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     EmptyState* state = nullptr;
-    if (!isFiltering()) {
+    if (!filtering) {
         auto* presets = new QWidget;
         auto* row = new QHBoxLayout(presets);
         row->setContentsMargins(0, 0, 0, 0);
@@ -298,12 +319,10 @@ void FindView::refreshEmptyState() {
         state = new EmptyState(QStringLiteral("magnifyingglass"), tr("Find Anything on Your Disk"),
                                tr("Type in the search field above, or start with one of these."), presets);
     } else {
-        const QString message = model_.query().isEmpty()
-                                    ? tr("Nothing matches these filters.")
-                                    : tr("Nothing matches \u201C") + model_.query() + tr("\u201D with these filters.");
-        state = new EmptyState(QStringLiteral("magnifyingglass"), tr("No Results"), message);
+        state = new EmptyState(QStringLiteral("magnifyingglass"), tr("No Results"), shown);
     }
     holder->addWidget(state);
+    state->show();
     stack_->setCurrentWidget(emptyHolder_);
 }
 

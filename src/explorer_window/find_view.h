@@ -82,6 +82,8 @@ private:
     QTimer wait_;
     QString lastKey_;
     std::optional<std::string> selection_;
+    // The message of the empty state shown (empty for the start state), none before the first.
+    std::optional<QString> emptyShown_;
     bool refreshing_ = false;
 };
 

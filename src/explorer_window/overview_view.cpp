@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
+#include "app/app_model.h"
 #include "cleanup/path_display.h"
 #include "cleanup/relative_date.h"
 #include "explorer/explorer_model.h"
@@ -25,6 +25,7 @@
 #include "explorer_window/link_button.h"
 #include "explorer_window/scope_capacity.h"
 #include "explorer_window/storage_bar.h"
+#include "platform/path_parts.h"
 #include "ui/card.h"
 #include "ui/colors.h"
 #include "ui/divider.h"
@@ -40,11 +41,11 @@ namespace korvane {
 namespace {
 
 QString leafName(const std::string& path) {
-    return QString::fromStdString(std::filesystem::path(path).filename().string());
+    return QString::fromStdString(lastPathComponent(path));
 }
 
 QString parentTilde(const std::string& path, const std::string& home) {
-    return QString::fromStdString(PathDisplay::tilde(std::filesystem::path(path).parent_path().string(), home));
+    return QString::fromStdString(PathDisplay::tilde(deletingLastPathComponent(path), home));
 }
 
 // The title row's badge: the symbol in the readable colour of the tint, on a 24-point
@@ -114,7 +115,7 @@ protected:
         int x = 0;
         const int middle = height() / 2;
         if (symbol_.isEmpty()) {
-            FileRowDelegate::iconFor(path_, isFolder_).paint(&painter, QRect(0, middle - 11, 22, 22));
+            FileRowDelegate::paintIcon(&painter, QRect(0, middle - 11, 22, 22), path_, isFolder_);
             x = 30;
         } else {
             const int side = 16;
@@ -332,8 +333,8 @@ QWidget* OverviewView::storageCard() {
     auto* name = new TextLabel(QString::fromStdString(capacity.name), TextStyle::headline, Tone::primary, card);
     name->setObjectName(QStringLiteral("volumeName"));
     left->addWidget(name);
-    auto* usedLine = new TextLabel(sizeText(used) + tr(" used of ") + sizeText(capacity.status ? total : 0),
-                                   TextStyle::callout, Tone::secondary, card);
+    auto* usedLine =
+        new TextLabel(sizeText(used) + tr(" used of ") + sizeText(total), TextStyle::callout, Tone::secondary, card);
     usedLine->setObjectName(QStringLiteral("usedLine"));
     left->addWidget(usedLine);
     header->addLayout(left);
@@ -589,6 +590,13 @@ QWidget* OverviewView::accessRow() {
     text->setWordWrap(true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
+    if (!access) {
+        auto* open = new QPushButton(tr("Open Privacy Settings…"), card);
+        open->setObjectName(QStringLiteral("openPrivacySettings"));
+        // The desktop's settings of what apps may read; nothing opens where none is known.
+        connect(open, &QPushButton::clicked, this, [] { AppModel::openAccessSettings(); });
+        row->addWidget(open, 0, Qt::AlignVCenter);
+    }
     card->body()->addLayout(row);
     return card;
 }

@@ -30,6 +30,8 @@ public:
     // The used segments in order; `total` is the capacity (at least 1).
     void setSegments(std::vector<Segment> segments, std::int64_t total);
     const std::vector<Segment>& segments() const { return segments_; }
+    // The capacity the widths are shares of.
+    std::int64_t total() const { return total_; }
     // The rectangles of the used segments at the current width, then the free part.
     std::vector<QRectF> segmentRects() const;
 

@@ -35,7 +35,7 @@ TEST(ExplorerSection, GroupsHoldEverySectionOnceInSidebarOrder) {
                                                "System Data", "Activity", "Maintenance"}));
     ASSERT_EQ(ExplorerSections::groups().size(), 4u);
     EXPECT_EQ(ExplorerSections::groups()[0].title, "Storage");
-    EXPECT_EQ(ExplorerSections::groups()[3].title, "This Mac");
+    EXPECT_EQ(ExplorerSections::groups()[3].title, "This Computer");
 }
 
 }  // namespace

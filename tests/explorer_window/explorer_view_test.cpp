@@ -18,8 +18,13 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,8 @@
 #include "explorer_window/old_files_view.h"
 #include "explorer_window/overview_view.h"
 #include "explorer_window/scan_progress_view.h"
+#include "explorer_window/scope_capacity.h"
+#include "explorer_window/storage_bar.h"
 #include "index/disk_status.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
@@ -93,6 +100,37 @@ T* child(QWidget* parent, const QString& name) {
     return found;
 }
 
+// The text of the shown label of that name (a replaced one may wait for its deletion).
+QString shownText(QWidget* parent, const QString& name) {
+    for (QLabel* label : parent->findChildren<QLabel*>(name)) {
+        if (label->isVisible()) return label->text();
+    }
+    return {};
+}
+
+// df's size and available bytes of the file system holding a path.
+std::pair<std::int64_t, std::int64_t> dfFigures(const std::string& path) {
+    const auto result = test::run({"df", "-B1", "--output=size,avail", path});
+    const std::string figures = result.output.substr(result.output.find('\n') + 1);
+    std::int64_t size = 0;
+    std::int64_t available = 0;
+    std::sscanf(figures.c_str(), "%" SCNd64 " %" SCNd64, &size, &available);
+    return {size, available};
+}
+
+// What findmnt names the file system holding a path: its label, else its mount folder's name.
+std::string findmntName(const std::string& path) {
+    const auto target = test::run({"findmnt", "-n", "-o", "TARGET", "--target", path});
+    const auto label = test::run({"findmnt", "-n", "-o", "LABEL", "--target", path});
+    auto line = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    };
+    if (!line(label.output).empty()) return line(label.output);
+    const std::string mount = line(target.output);
+    return mount == "/" ? mount : mount.substr(mount.find_last_of('/') + 1);
+}
+
 // Clicks the destructive button of the confirmation a page opened.
 void confirm(QWidget* page) {
     QMessageBox* dialog = nullptr;
@@ -128,7 +166,7 @@ protected:
     }
 
     // A model over the home and its window, shown, with the home indexed.
-    ExplorerView& open(ExplorerSection section = ExplorerSection::overview) {
+    ExplorerView& open(ExplorerSection section = ExplorerSection::overview, bool fullDiskAccess = true) {
         ExplorerModel::Environment env;
         env.home = home;
         env.settings = settings.get();
@@ -137,7 +175,7 @@ protected:
         env.onScreenDelay = 0.05;
         env.soonDelay = 0.02;
         env.watcherLatency = 0.05;
-        env.fullDiskAccess = [] { return true; };
+        env.fullDiskAccess = [fullDiskAccess] { return fullDiskAccess; };
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(section);
         view = new ExplorerView(*model, *settings);
@@ -145,6 +183,12 @@ protected:
         EXPECT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
         settle();
         return *view;
+    }
+
+    // Keys reach the window's shortcuts only while it is the active window.
+    void activate() {
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     }
 
     template <class Page>
@@ -206,6 +250,22 @@ TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndShowsEachPage) {
     model->setSection(std::nullopt);
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Korvane"));
     EXPECT_TRUE(sidebar->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(ExplorerViewTest, ArrowKeysInTheSidebarStepOverTheGroupHeadings) {
+    auto& v = open(ExplorerSection::search);
+    ExplorerSidebar* sidebar = v.sidebar();
+    sidebar->setFocus();
+    const std::vector<std::pair<Qt::Key, ExplorerSection>> steps = {
+        {Qt::Key_Down, ExplorerSection::cleanup}, {Qt::Key_Up, ExplorerSection::search},
+        {Qt::Key_Up, ExplorerSection::map},       {Qt::Key_Up, ExplorerSection::overview},
+        {Qt::Key_Up, ExplorerSection::overview},
+    };
+    for (const auto& [key, section] : steps) {
+        QTest::keyClick(sidebar, key);
+        EXPECT_EQ(model->section(), section) << ExplorerSections::title(section);
+        EXPECT_EQ(v.windowTitle().toStdString(), ExplorerSections::title(section));
+    }
 }
 
 TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {
@@ -394,6 +454,95 @@ TEST_F(ExplorerViewTest, FindFiltersNarrowTheResultsAndSortByColumn) {
     EXPECT_TRUE(child<QPushButton>(find, QStringLiteral("stage"))->isEnabled());
 }
 
+TEST_F(ExplorerViewTest, FindEmptyStateFollowsTheInputsAsTheyChange) {
+    tree.writeSize("home/media/clip.mp4", 2'000'000);
+    auto& v = open(ExplorerSection::search);
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    runUntil([&] { return !find->isWaiting(); }, 2000);
+    auto* size = child<QComboBox>(find, QStringLiteral("minSize"));
+    auto chooseSize = [&](const QString& text) {
+        size->setCurrentIndex(size->findText(text));
+        emit size->activated(size->currentIndex());
+    };
+    // Each step's state shows at once, before the pause ends and the model answers.
+    struct Step {
+        std::function<void()> act;
+        QString title;
+        QString message;
+    };
+    const std::vector<Step> steps = {
+        {[&] { QTest::keyClicks(v.searchField(), QStringLiteral("zz")); }, "No Results",
+         "Nothing matches \u201Czz\u201D with these filters."},
+        {[&] { QTest::keyClicks(v.searchField(), QStringLiteral("z")); }, "No Results",
+         "Nothing matches \u201Czzz\u201D with these filters."},
+        {[&] {
+             v.searchField()->selectAll();
+             QTest::keyClick(v.searchField(), Qt::Key_Backspace);
+         },
+         "Find Anything on Your Disk", "Type in the search field above, or start with one of these."},
+        {[&] { chooseSize(QStringLiteral("Over 1 GB")); }, "No Results", "Nothing matches these filters."},
+        {[&] { chooseSize(QStringLiteral("Any Size")); }, "Find Anything on Your Disk",
+         "Type in the search field above, or start with one of these."},
+        // Spaces alone are no filter.
+        {[&] { QTest::keyClicks(v.searchField(), QStringLiteral("   ")); }, "Find Anything on Your Disk",
+         "Type in the search field above, or start with one of these."},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching(); }));
+        step.act();
+        EXPECT_EQ(shownText(find, QStringLiteral("title")), step.title) << step.message.toStdString();
+        EXPECT_EQ(shownText(find, QStringLiteral("message")), step.message);
+        ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching(); }));
+        EXPECT_EQ(shownText(find, QStringLiteral("message")), step.message);
+    }
+    // A preset replaces the state it sits in; the search it asks for finds the video.
+    QPushButton* videos = nullptr;
+    for (auto* button : find->findChildren<QPushButton*>(QStringLiteral("preset"))) {
+        if (button->isVisible() && button->text() == QStringLiteral("Videos")) videos = button;
+    }
+    ASSERT_NE(videos, nullptr);
+    QTest::mouseClick(videos, Qt::LeftButton);
+    EXPECT_EQ(model->findKind(), std::optional<FileKind>(FileKind::video));
+    EXPECT_EQ(model->query(), QStringLiteral("   "));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && !model->results().empty(); }));
+    EXPECT_EQ(model->results().front().url, home + "/media/clip.mp4");
+}
+
+TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheCleanupList) {
+    tree.writeSize("home/downloads/setup.iso", 2'000'000);
+    auto& v = open(ExplorerSection::search);
+    activate();
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(v.searchField(), QStringLiteral("setup"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 1; }));
+    find->table()->setCurrentIndex(find->results()->index(0, 0));
+    find->table()->setFocus();
+    QTest::keyClick(find->table(), Qt::Key_Delete, Qt::ControlModifier);
+    // A button's key shows the press before it clicks.
+    ASSERT_TRUE(runUntil([&] { return model->queue().items.size() == 1; }, 2000));
+    EXPECT_EQ(model->queue().items[0].source, "Find");
+
+    // The same key on the Cleanup List asks first, also while the sidebar has the focus.
+    const QRect row =
+        v.sidebar()->visualRect(v.sidebar()->model()->index(v.sidebar()->rowOf(ExplorerSection::cleanup), 0));
+    QTest::mouseClick(v.sidebar()->viewport(), Qt::LeftButton, {}, row.center());
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    v.sidebar()->setFocus();
+    QTest::keyClick(v.sidebar(), Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(list->isConfirming());
+    auto* dialog = list->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Move 1 items (2 MB) to the Trash?"));
+    child<QPushButton>(dialog, QStringLiteral("cancel"))->click();
+    settle();
+    EXPECT_FALSE(list->isConfirming());
+    EXPECT_EQ(model->queue().items.size(), 1u);
+    EXPECT_TRUE(test::exists(home + "/downloads/setup.iso"));
+}
+
 // ---- Old files ------------------------------------------------------------------------------
 
 TEST_F(ExplorerViewTest, OldFilesListsOnlyBigUnusedFilesAndTrashesTheTickedWithUndo) {
@@ -496,7 +645,57 @@ TEST_F(ExplorerViewTest, DuplicateGroupsKeepOneCopyWhenTrashedAndUndoPutsThemBac
     EXPECT_EQ(findListing(home), listing);
 }
 
+TEST_F(ExplorerViewTest, ReturnStartsTheDuplicateSearchFromTheStartForm) {
+    std::string content(1'200'000, 'r');
+    tree.write("home/a/report.pdf", content);
+    tree.write("home/b/report.pdf", content);
+    auto& v = open(ExplorerSection::duplicates);
+    activate();
+    auto* page = this->page<DuplicatesView>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->currentForm()->objectName(), QStringLiteral("startForm"));
+    // The form's default button answers Return wherever the focus is in the window.
+    auto* minSize = child<QComboBox>(page, QStringLiteral("minSize"));
+    minSize->setFocus();
+    QTest::keyClick(minSize, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+    settle();
+    EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("results"));
+    EXPECT_EQ(model->duplicates().front().files,
+              (std::vector<std::string>{home + "/a/report.pdf", home + "/b/report.pdf"}));
+    (void)v;
+}
+
 // ---- Cleanup list -----------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, CleanupListRowsNameFoldersGivenWithATrailingSlash) {
+    tree.mkdir("home/work/photos");
+    open(ExplorerSection::cleanup);
+    struct Case {
+        std::string url;
+        QString source;
+        QString title;
+        QString detail;
+        bool isFolder;
+    };
+    const std::vector<Case> cases = {
+        // Not on disk: the slash alone says it is a folder.
+        {home + "/work/build/", "Space map", "build", "Space map · ~/work", true},
+        {home + "/work/photos", "Find", "photos", "Find · ~/work", true},
+        {home + "/work/gone.bin", "Old files", "gone.bin", "Old files · ~/work", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(model->stage(c.url, 1000, c.source)) << c.url;
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListModel* rows = list->list()->listModel();
+    ASSERT_EQ(rows->rowCount(), static_cast<int>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FileListRow& row = rows->rowAt(static_cast<int>(i));
+        EXPECT_EQ(row.title, cases[i].title) << cases[i].url;
+        EXPECT_EQ(row.detail, cases[i].detail) << cases[i].url;
+        EXPECT_EQ(row.isFolder, cases[i].isFolder) << cases[i].url;
+    }
+}
 
 TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {
     tree.writeSize("home/downloads/setup.iso", 2'000'000);
@@ -609,6 +808,78 @@ TEST_F(ExplorerViewTest, OverviewShowsTheScopeVolumeAndItsCardsLeadToOldFiles) {
     reviews.first()->click();
     EXPECT_EQ(model->section(), ExplorerSection::oldFiles);
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Old Files"));
+}
+
+TEST_F(ExplorerViewTest, StorageBarStandsForTheVolumeOfTheScope) {
+    tree.writeSize("home/pictures/a.png", 2'000'000);
+    tree.writeSize("drive/films/b.bin", 3'000'000);
+    open();
+    auto bar = [&] { return view->page()->findChild<StorageBar*>(QStringLiteral("storageBar")); };
+    auto switchTo = [&](const ScanScope& scope) {
+        bool switched = false;
+        model->setScope(scope, [&] { switched = true; });
+        ASSERT_TRUE(runUntil([&] { return switched && model->index() && !model->isIndexing(); }));
+        settle();
+    };
+    // The home folder: its own file system, named as findmnt names it.
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->total(), dfFigures(home).first);
+    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("volumeName"))->fullText().toStdString(),
+              findmntName(home));
+
+    // A drive on another file system (tmpfs in /dev/shm, where there is one): its capacity.
+    if (::access("/dev/shm", W_OK) == 0 && dfFigures("/dev/shm").first != dfFigures(home).first) {
+        TempTree other("/dev/shm");
+        other.writeSize("films/c.bin", 1'000'000);
+        switchTo(ScanScope::volume(other / "films"));
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(bar()->total(), dfFigures(other.path()).first);
+        EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("volumeName"))->fullText(), QStringLiteral("films"));
+        switchTo(ScanScope::home());
+    }
+
+    // A drive that went away: no capacity, so nothing used or free of a 1-byte total.
+    switchTo(ScanScope::volume(tree / "drive"));
+    test::removeTree(tree / "drive");
+    model->setSafeToClear(1);  // any change redraws the page
+    settle();
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->total(), 1);
+    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("usedLine"))->fullText(),
+              QStringLiteral("0 bytes used of 1 byte"));
+    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("freeSize"))->fullText(), QStringLiteral("0 bytes"));
+
+    // The whole system counts every drive once, so at least the start-up volume.
+    const auto whole = ScopeCapacity::read(ScanScope::wholeMac(), home);
+    ASSERT_TRUE(whole.status.has_value());
+    EXPECT_GE(whole.status->total, dfFigures("/").first);
+    EXPECT_EQ(whole.name, "Whole System");
+}
+
+TEST_F(ExplorerViewTest, AccessRowOffersThePrivacySettingsOnlyWithoutAccess) {
+    environment.set("XDG_CURRENT_DESKTOP", std::nullopt);  // no settings program is started
+    struct Case {
+        bool access;
+        QString title;
+        bool button;
+    };
+    const std::vector<Case> cases = {
+        {true, "Korvane can read your whole home folder", false},
+        {false, "Some folders are hidden from the scan", true},
+    };
+    for (const Case& c : cases) {
+        open(ExplorerSection::overview, c.access);
+        EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("accessTitle"))->fullText(), c.title);
+        auto* button = view->page()->findChild<QPushButton*>(QStringLiteral("openPrivacySettings"));
+        EXPECT_EQ(button != nullptr, c.button) << c.access;
+        if (button) {
+            EXPECT_EQ(button->text(), QStringLiteral("Open Privacy Settings…"));
+            button->click();
+        }
+        view->close();
+        settle();
+        model.reset();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "app/settings.h"
@@ -41,6 +43,18 @@ void stageSome(ExplorerModel& model) {
 
 const ShotRegistrar overviewFilled{"explorer_window", "overview", "filled", windowSize,
                                    [] { return window(FixtureExplorer::model(), ExplorerSection::overview); }};
+
+// The lower half of the same page: what changed, and the access row.
+const ShotRegistrar overviewLower{
+    "explorer_window", "overview", "lower", windowSize, [] {
+        auto* view = window(FixtureExplorer::model(), ExplorerSection::overview);
+        QTimer::singleShot(0, view, [view] {
+            if (auto* scroll = view->page()->findChild<QScrollArea*>()) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+        });
+        return view;
+    }};
 
 const ShotRegistrar scanning{"explorer_window", "scanProgress", "scanning", windowSize, [] {
                                  // A tree big enough to be caught mid-scan.
