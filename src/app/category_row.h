@@ -11,22 +11,10 @@
 
 #include "cleanup/clean_category.h"
 #include "cleanup/trash.h"
+#include "explorer/pick_row.h"
 #include "platform/date.h"
 
 namespace korvane {
-
-struct PickRow {
-    std::string url;
-    std::string title;
-    std::string detail;
-    std::int64_t bytes = 0;
-    bool isSelected = true;
-    std::optional<Date> date;
-
-    const std::string& id() const { return url; }
-
-    bool operator==(const PickRow&) const = default;
-};
 
 struct CategoryRow {
     CleanCategory category;
