@@ -35,6 +35,7 @@
 #include "ui/divider.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/symbol_button.h"
 
 namespace korvane {
 
@@ -82,10 +83,11 @@ protected:
     }
 };
 
+constexpr int symbolSize = 16;
+
 QToolButton* toolButton(const QString& name, const QString& symbol, const QString& title, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new SymbolButton(symbol, symbolSize, parent);
     button->setObjectName(name);
-    button->setIcon(Icons::icon(symbol));
     button->setText(title);
     button->setAccessibleName(title);
     button->setAutoRaise(true);
@@ -422,15 +424,20 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     filterField_->setPlaceholderText(tr("Filter This Folder"));
     filterField_->setAccessibleName(tr("Filter This Folder"));
     filterField_->setClearButtonEnabled(true);
-    filterField_->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    filterIcon_ = filterField_->addAction(QIcon(), QLineEdit::LeadingPosition);
     filterField_->setFixedWidth(200);
     connect(filterField_, &QLineEdit::textChanged, this, [this](const QString& text) { setFilter(text); });
     row->addWidget(filterField_);
 
-    colorByTypeButton_ =
-        toolButton(QStringLiteral("colorByType"), QStringLiteral("paintpalette"), tr("Colour by Type"), bar);
+    colorByTypeButton_ = new QToolButton(bar);
+    colorByTypeButton_->setObjectName(QStringLiteral("colorByType"));
+    colorByTypeButton_->setText(tr("Colour by Type"));
+    colorByTypeButton_->setAccessibleName(tr("Colour by Type"));
+    colorByTypeButton_->setAutoRaise(true);
+    colorByTypeButton_->setIconSize(QSize(symbolSize, symbolSize));
     colorByTypeButton_->setCheckable(true);
     colorByTypeButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tintSymbols();
     colorByTypeButton_->setToolTip(tr("Colour each item by what fills it most: video, images, developer files…"));
     connect(colorByTypeButton_, &QToolButton::toggled, this, [this](bool on) { setColorByType(on); });
     row->addWidget(colorByTypeButton_);
@@ -440,6 +447,19 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     inspectorButton_->setCheckable(true);
     connect(inspectorButton_, &QToolButton::toggled, this, [this](bool on) { setShowInspector(on); });
     row->addWidget(inspectorButton_);
+}
+
+void SpaceMapPage::tintSymbols() {
+    const QColor tint = Colors::secondaryText(palette());
+    colorByTypeButton_->setIcon(
+        QIcon(Icons::pixmap(QStringLiteral("paintpalette"), symbolSize, tint, devicePixelRatioF())));
+    filterIcon_->setIcon(
+        QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), symbolSize, tint, devicePixelRatioF())));
+}
+
+void SpaceMapPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && colorByTypeButton_) tintSymbols();
+    QWidget::changeEvent(event);
 }
 
 void SpaceMapPage::refreshToolbar() {

@@ -35,6 +35,7 @@
 #include "spacemap/partition_segment.h"
 #include "spacemap/space_mode.h"
 
+class QAction;
 class QButtonGroup;
 class QLineEdit;
 class QMenu;
@@ -119,6 +120,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildToolbar(QWidget* bar);
@@ -129,6 +131,7 @@ private:
     void refreshItems();
     void refresh();
     void refreshToolbar();
+    void tintSymbols();
     void refreshStatus();
     void setHovered(const QString& text);
     void startLoad();
@@ -157,6 +160,7 @@ private:
     QToolButton* forward_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     QLineEdit* filterField_ = nullptr;
+    QAction* filterIcon_ = nullptr;
     QToolButton* colorByTypeButton_ = nullptr;
     QToolButton* inspectorButton_ = nullptr;
     QWidget* chartHolder_ = nullptr;

@@ -115,6 +115,9 @@ bool waitFor(const std::function<bool()>& done, int seconds = 30) {
     return true;
 }
 
+struct SpaceFixture;
+SpaceFixture& fixture();
+
 struct SpaceFixture {
     QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/korvane-shots-space-XXXXXX")};
     std::string home;
@@ -137,8 +140,9 @@ struct SpaceFixture {
         bool loaded = false;
         model->buildIndexIfNeeded([&loaded] { loaded = true; });
         waitFor([&] { return loaded && model->index() && !model->mapPath().empty(); });
-        // The model outlives every picture but not the application.
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] { model.reset(); });
+        // The model outlives every picture, but goes while the application's thread pool is
+        // still there.
+        qAddPostRoutine([] { fixture().model.reset(); });
     }
 };
 
