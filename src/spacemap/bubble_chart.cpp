@@ -1,8 +1,6 @@
 #include "spacemap/bubble_chart.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "cleanup/byte_format.h"
@@ -14,11 +12,9 @@
 
 namespace korvane {
 
-BubbleChart::BubbleChart(const std::string& home, QWidget* parent) : QWidget(parent), home_(home) {
+BubbleChart::BubbleChart(const std::string& home, QWidget* parent) : SpaceChart(parent), home_(home) {
     setObjectName(QStringLiteral("bubbles"));
     setAccessibleName(tr("Bubbles"));
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void BubbleChart::setContent(const std::vector<FolderSize>& items, std::shared_ptr<const DiskIndex> index,
@@ -29,13 +25,12 @@ void BubbleChart::setContent(const std::vector<FolderSize>& items, std::shared_p
         items_ = std::move(cut);
         index_ = std::move(index);
         layoutValid_ = false;
-        pictureValid_ = false;
+        invalidatePicture();
     }
     if (kinds != kinds_) {
         kinds_ = kinds;
-        pictureValid_ = false;
+        invalidatePicture();
     }
-    update();
 }
 
 void BubbleChart::setSelected(const std::optional<std::string>& url) {
@@ -57,7 +52,7 @@ void BubbleChart::ensureLayout() {
         BubblePicture::layout(items_, {0, 0, static_cast<double>(width()), static_cast<double>(height())}, children);
     layoutValid_ = true;
     layoutSize_ = size();
-    pictureValid_ = false;
+    invalidatePicture(false);
     ++layoutCount_;
 }
 
@@ -70,44 +65,38 @@ QColor BubbleChart::colourOf(const ChartBubble& bubble) const {
     return ChartColors::item(lastPathComponent(bubble.item.url), bubble.item.isFolder, bubble.depth);
 }
 
-void BubbleChart::paintEvent(QPaintEvent*) {
+void BubbleChart::prepare() {
     ensureLayout();
-    const qreal ratio = devicePixelRatioF();
-    if (!pictureValid_ || picture_.size() != size() * ratio) {
-        picture_ = QPixmap(size() * ratio);
-        picture_.setDevicePixelRatio(ratio);
-        picture_.fill(Qt::transparent);
-        QPainter painter(&picture_);
-        painter.setRenderHint(QPainter::Antialiasing);
+}
+
+void BubbleChart::paintPicture(QPainter& painter) {
+    const QFont font = TypeScale::font(TextStyle::caption, QFont::Bold);
+    const QFontMetricsF metrics(font);
+    for (const ChartBubble& bubble : bubbles_) {
+        const QPointF center(bubble.circle.center.x, bubble.circle.center.y);
+        const double r = bubble.circle.radius;
+        // Children show as light discs on their folder's colour.
+        QColor fill = bubble.depth == 1 ? colourOf(bubble) : QColor(Qt::white);
+        fill.setAlphaF(bubble.depth == 1 ? 0.85F : 0.35F);
+        painter.setBrush(fill);
         painter.setPen(Qt::NoPen);
-        const QFont font = TypeScale::font(TextStyle::caption, QFont::Bold);
-        const QFontMetricsF metrics(font);
-        for (const ChartBubble& bubble : bubbles_) {
-            const QPointF center(bubble.circle.center.x, bubble.circle.center.y);
-            const double r = bubble.circle.radius;
-            QColor fill = bubble.depth == 1 ? colourOf(bubble) : QColor(Qt::white);
-            fill.setAlphaF(bubble.depth == 1 ? 0.85F : 0.35F);
-            painter.setBrush(fill);
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(center, r, r);
-            if (bubble.depth != 1 || r <= BubblePicture::labelMinRadius) continue;
-            // Two lines centred low in the bubble; not clipped to it.
-            const ChartPoint at = BubblePicture::labelCenter(bubble.circle);
-            const QString label = QString::fromStdString(lastPathComponent(bubble.item.url)) + QLatin1Char('\n') +
-                                  QString::fromStdString(ByteFormat::longText(bubble.item.bytes));
-            const double boxWidth = 2 * r;
-            const double boxHeight = 2 * metrics.height();
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(QRectF(at.x - boxWidth / 2, at.y - boxHeight / 2, boxWidth, boxHeight), Qt::AlignCenter,
-                             label);
-        }
-        pictureValid_ = true;
+        painter.drawEllipse(center, r, r);
+        if (bubble.depth != 1 || r <= BubblePicture::labelMinRadius) continue;
+        // Two lines centred low in the bubble; not clipped to it.
+        const ChartPoint at = BubblePicture::labelCenter(bubble.circle);
+        const QString label = QString::fromStdString(lastPathComponent(bubble.item.url)) + QLatin1Char('\n') +
+                              QString::fromStdString(ByteFormat::longText(bubble.item.bytes));
+        const double boxWidth = 2 * r;
+        const double boxHeight = 2 * metrics.height();
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(at.x - boxWidth / 2, at.y - boxHeight / 2, boxWidth, boxHeight), Qt::AlignCenter,
+                         label);
     }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+}
+
+void BubbleChart::paintOverlay(QPainter& painter) {
     if (!selected_) return;
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 2.5));
     for (const ChartBubble& bubble : bubbles_) {
@@ -117,14 +106,6 @@ void BubbleChart::paintEvent(QPaintEvent*) {
     }
 }
 
-void BubbleChart::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
-        pictureValid_ = false;
-        update();
-    }
-    QWidget::changeEvent(event);
-}
-
 std::optional<FolderSize> BubbleChart::itemAt(const QPointF& point) {
     ensureLayout();
     const auto hit = BubblePicture::hit(bubbles_, {point.x(), point.y()});
@@ -132,30 +113,9 @@ std::optional<FolderSize> BubbleChart::itemAt(const QPointF& point) {
     return bubbles_[*hit].item;
 }
 
-void BubbleChart::setHoverText(const QString& text) {
-    if (text == hoverText_) return;
-    hoverText_ = text;
-    emit hoverChanged(text);
-}
-
-void BubbleChart::mouseMoveEvent(QMouseEvent* event) {
-    const auto item = itemAt(event->position());
-    setHoverText(item ? QString::fromStdString(SpaceText::hover(*item, true, home_)) : QString());
-}
-
-void BubbleChart::leaveEvent(QEvent* event) {
-    setHoverText(QString());
-    QWidget::leaveEvent(event);
-}
-
-void BubbleChart::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (const auto item = itemAt(event->position())) emit selectRequested(*item);
-}
-
-void BubbleChart::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (const auto item = itemAt(event->position())) emit openRequested(*item);
+QString BubbleChart::hoverTextAt(const QPointF& point) {
+    const auto item = itemAt(point);
+    return item ? QString::fromStdString(SpaceText::hover(*item, true, home_)) : QString();
 }
 
 }  // namespace korvane

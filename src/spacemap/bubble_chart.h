@@ -8,10 +8,6 @@
 // it, and pointing only reports the hover line. A click selects, a double click opens;
 // a child disc answers for the child, not its folder.
 
-#include <QPixmap>
-#include <QString>
-#include <QWidget>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +17,13 @@
 #include "index/file_kind.h"
 #include "index/folder_size.h"
 #include "spacemap/bubble_picture.h"
+#include "spacemap/space_chart.h"
 
 namespace korvane {
 
 class DiskIndex;
 
-class BubbleChart : public QWidget {
+class BubbleChart : public SpaceChart {
     Q_OBJECT
 public:
     explicit BubbleChart(const std::string& home, QWidget* parent = nullptr);
@@ -39,23 +36,15 @@ public:
     const std::vector<ChartBubble>& bubbles();
     int layoutCount() const { return layoutCount_; }
 
-signals:
-    void hoverChanged(const QString& text);
-    void selectRequested(const korvane::FolderSize& item);
-    void openRequested(const korvane::FolderSize& item);
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void prepare() override;
+    void paintPicture(QPainter& painter) override;
+    void paintOverlay(QPainter& painter) override;
+    std::optional<FolderSize> itemAt(const QPointF& point) override;
+    QString hoverTextAt(const QPointF& point) override;
 
 private:
     void ensureLayout();
-    std::optional<FolderSize> itemAt(const QPointF& point);
-    void setHoverText(const QString& text);
     QColor colourOf(const ChartBubble& bubble) const;
 
     std::string home_;
@@ -68,9 +57,6 @@ private:
     bool layoutValid_ = false;
     QSize layoutSize_;
     int layoutCount_ = 0;
-    QPixmap picture_;
-    bool pictureValid_ = false;
-    QString hoverText_;
 };
 
 }  // namespace korvane

@@ -20,7 +20,7 @@ FlameGeometry FlameChart::geometry() const {
     return FlameGeometry::make(segments(), width(), height());
 }
 
-void FlameChart::paintSegments(QPainter& painter) const {
+void FlameChart::paintPicture(QPainter& painter) {
     const FlameGeometry shape = geometry();
     const QFont font = TypeScale::font(TextStyle::caption2);
     const QFontMetricsF metrics(font);

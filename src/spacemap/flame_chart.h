@@ -19,7 +19,7 @@ public:
     FlameGeometry geometry() const;
 
 protected:
-    void paintSegments(QPainter& painter) const override;
+    void paintPicture(QPainter& painter) override;
     std::optional<std::size_t> segmentAt(const QPointF& point) const override;
 };
 

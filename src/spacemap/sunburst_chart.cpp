@@ -39,7 +39,7 @@ SunburstGeometry SunburstChart::geometry() const {
     return SunburstGeometry::make(segments(), width(), height());
 }
 
-void SunburstChart::paintSegments(QPainter& painter) const {
+void SunburstChart::paintPicture(QPainter& painter) {
     const SunburstGeometry shape = geometry();
     const QPointF center(shape.center.x, shape.center.y);
     const QPen seam(QColor(255, 255, 255, static_cast<int>(0.7 * 255)), 0.7);
@@ -64,7 +64,7 @@ void SunburstChart::paintSegments(QPainter& painter) const {
     }
 }
 
-void SunburstChart::paintOverlay(QPainter& painter) const {
+void SunburstChart::paintOverlay(QPainter& painter) {
     // The folder's name and size in the hole, cut to fit inside it.
     const SunburstGeometry shape = geometry();
     const double labelWidth = shape.labelWidth();

@@ -24,8 +24,8 @@ public:
     SunburstGeometry geometry() const;
 
 protected:
-    void paintSegments(QPainter& painter) const override;
-    void paintOverlay(QPainter& painter) const override;
+    void paintPicture(QPainter& painter) override;
+    void paintOverlay(QPainter& painter) override;
     std::optional<std::size_t> segmentAt(const QPointF& point) const override;
 
 private:

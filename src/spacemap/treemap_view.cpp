@@ -1,10 +1,7 @@
 #include "spacemap/treemap_view.h"
 
-#include <QContextMenuEvent>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,11 +48,9 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius) {
 }  // namespace
 
 TreemapView::TreemapView(const std::string& home, QWidget* parent)
-    : QWidget(parent), home_(home), ageLegend_(new AgeLegendView(this)) {
+    : SpaceChart(parent), home_(home), ageLegend_(new AgeLegendView(this)) {
     setObjectName(QStringLiteral("treemap"));
     setAccessibleName(tr("Treemap"));
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     ageLegend_->hide();
 }
 
@@ -115,12 +110,7 @@ void TreemapView::ensureLayout() {
     layoutSize_ = size();
     ++layoutCount_;
     hoveredTile_.reset();
-    pictureValid_ = false;
-}
-
-void TreemapView::invalidatePicture() {
-    pictureValid_ = false;
-    update();
+    invalidatePicture(false);
 }
 
 QColor TreemapView::baseColour(std::size_t index) const {
@@ -252,31 +242,21 @@ void TreemapView::paintTile(QPainter& painter, std::size_t index, bool hovered) 
     }
 }
 
-void TreemapView::paintEvent(QPaintEvent*) {
+void TreemapView::prepare() {
     ensureLayout();
-    const qreal ratio = devicePixelRatioF();
-    if (!pictureValid_ || picture_.size() != size() * ratio) {
-        picture_ = QPixmap(size() * ratio);
-        picture_.setDevicePixelRatio(ratio);
-        picture_.fill(Qt::transparent);
-        QPainter painter(&picture_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (std::size_t i = 0; i < tiles_.size(); ++i) paintTile(painter, i, false);
-        pictureValid_ = true;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
-    if (hoveredTile_ && *hoveredTile_ < tiles_.size()) {
-        // The hovered tile again, lighter, with its own children on top of it.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(tileArea(*hoveredTile_));
-        paintTile(painter, *hoveredTile_, true);
-        if (!tiles_[*hoveredTile_].isChild) {
-            for (std::size_t i = *hoveredTile_ + 1; i < tiles_.size() && tiles_[i].isChild; ++i) {
-                paintTile(painter, i, false);
-            }
-        }
-    }
+}
+
+void TreemapView::paintPicture(QPainter& painter) {
+    for (std::size_t i = 0; i < tiles_.size(); ++i) paintTile(painter, i, false);
+}
+
+void TreemapView::paintOverlay(QPainter& painter) {
+    if (!hoveredTile_ || *hoveredTile_ >= tiles_.size()) return;
+    // The hovered tile again, lighter, with its own children on top of it.
+    painter.setClipRect(tileArea(*hoveredTile_));
+    paintTile(painter, *hoveredTile_, true);
+    if (tiles_[*hoveredTile_].isChild) return;
+    for (std::size_t i = *hoveredTile_ + 1; i < tiles_.size() && tiles_[i].isChild; ++i) paintTile(painter, i, false);
 }
 
 QRect TreemapView::tileArea(std::size_t tile) const {
@@ -294,11 +274,6 @@ void TreemapView::placeLegend() {
     ageLegend_->move(legendMargin, height() - ageLegend_->height() - legendMargin);
 }
 
-void TreemapView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) invalidatePicture();
-    QWidget::changeEvent(event);
-}
-
 std::optional<std::size_t> TreemapView::tileAt(const QPointF& point) {
     ensureLayout();
     return TreemapTiles::hit(tiles_, {point.x(), point.y()});
@@ -311,34 +286,24 @@ void TreemapView::setHovered(const std::optional<std::size_t>& tile) {
     if (tile) {
         update(tileArea(*tile));
         hoveredUrl_ = tiles_[*tile].item.url;
-        emit hoverChanged(text(SpaceText::hover(tiles_[*tile].item, true, home_)));
     } else {
         hoveredUrl_.reset();
-        emit hoverChanged(QString());
     }
 }
 
-void TreemapView::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(tileAt(event->position()));
+void TreemapView::pointerMoved(const std::optional<QPointF>& point) {
+    setHovered(point ? tileAt(*point) : std::nullopt);
 }
 
-void TreemapView::leaveEvent(QEvent* event) {
-    setHovered(std::nullopt);
-    QWidget::leaveEvent(event);
+std::optional<FolderSize> TreemapView::itemAt(const QPointF& point) {
+    const auto tile = tileAt(point);
+    if (!tile) return std::nullopt;
+    return tiles_[*tile].item;
 }
 
-void TreemapView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (const auto tile = tileAt(event->position())) emit selectRequested(tiles_[*tile].item);
-}
-
-void TreemapView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (const auto tile = tileAt(event->position())) emit openRequested(tiles_[*tile].item);
-}
-
-void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
-    if (const auto tile = tileAt(event->pos())) emit menuRequested(tiles_[*tile].item, event->globalPos());
+QString TreemapView::hoverTextAt(const QPointF& point) {
+    const auto tile = tileAt(point);
+    return tile ? text(SpaceText::hover(tiles_[*tile].item, true, home_)) : QString();
 }
 
 }  // namespace korvane

@@ -12,10 +12,6 @@
 // double click opens, a right click asks for the item menu; the view only reports these,
 // the page decides.
 
-#include <QPixmap>
-#include <QString>
-#include <QWidget>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +21,7 @@
 #include "index/file_kind.h"
 #include "index/folder_size.h"
 #include "platform/date.h"
+#include "spacemap/space_chart.h"
 #include "spacemap/treemap_tiles.h"
 
 namespace korvane {
@@ -32,7 +29,7 @@ namespace korvane {
 class AgeLegendView;
 class DiskIndex;
 
-class TreemapView : public QWidget {
+class TreemapView : public SpaceChart {
     Q_OBJECT
 public:
     explicit TreemapView(const std::string& home, QWidget* parent = nullptr);
@@ -51,26 +48,17 @@ public:
     int layoutCount() const { return layoutCount_; }
     AgeLegendView* ageLegend() const { return ageLegend_; }
 
-signals:
-    // The hover line for the tile under the pointer; empty when it rests on nothing.
-    void hoverChanged(const QString& text);
-    void selectRequested(const korvane::FolderSize& item);
-    void openRequested(const korvane::FolderSize& item);
-    void menuRequested(const korvane::FolderSize& item, const QPoint& globalPosition);
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void prepare() override;
+    void paintPicture(QPainter& painter) override;
+    void paintOverlay(QPainter& painter) override;
+    std::optional<FolderSize> itemAt(const QPointF& point) override;
+    QString hoverTextAt(const QPointF& point) override;
+    void pointerMoved(const std::optional<QPointF>& point) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ensureLayout();
-    void invalidatePicture();
     std::optional<std::size_t> tileAt(const QPointF& point);
     void setHovered(const std::optional<std::size_t>& tile);
     QRect tileArea(std::size_t tile) const;
@@ -93,8 +81,6 @@ private:
     QSize layoutSize_;
     int layoutCount_ = 0;
 
-    QPixmap picture_;  // every tile, none hovered
-    bool pictureValid_ = false;
     std::optional<std::size_t> hoveredTile_;
     std::optional<std::string> hoveredUrl_;
     AgeLegendView* ageLegend_;

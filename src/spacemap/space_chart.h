@@ -1,0 +1,71 @@
+#pragma once
+
+// What the space map's drawn charts share (treemap, sunburst, flame chart, bubbles): the
+// drawing of every item is kept as a picture, painted again only when the chart's content,
+// its size or the appearance change, and cheap marks (a hovered tile, a selection ring)
+// go over it on each paint; and the pointer is answered the same way everywhere: moving
+// reports the hover line (empty over nothing, and when the pointer leaves), a click asks
+// to select the item under it, a double click to open it, a right click for its menu.
+// The charts only report; the page decides.
+
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "index/folder_size.h"
+
+namespace korvane {
+
+class SpaceChart : public QWidget {
+    Q_OBJECT
+public:
+    const QString& hoverText() const { return hoverText_; }
+
+signals:
+    // The hover line for what the pointer rests on; empty when it rests on nothing.
+    void hoverChanged(const QString& text);
+    void selectRequested(const korvane::FolderSize& item);
+    void openRequested(const korvane::FolderSize& item);
+    void menuRequested(const korvane::FolderSize& item, const QPoint& globalPosition);
+
+protected:
+    explicit SpaceChart(QWidget* parent);
+
+    // Everything that stays until the content changes, into the kept picture (the size of
+    // the widget, transparent).
+    virtual void paintPicture(QPainter& painter) = 0;
+    // Drawn over the picture on every paint.
+    virtual void paintOverlay(QPainter& painter);
+    // The item a click at the point acts on, if any.
+    virtual std::optional<FolderSize> itemAt(const QPointF& point) = 0;
+    // The hover line for the point (empty for nothing); none: the pointer left.
+    virtual QString hoverTextAt(const QPointF& point) = 0;
+    // The pointer moved to a point, or left (none): for charts that mark what it rests on.
+    virtual void pointerMoved(const std::optional<QPointF>& point);
+
+    // Called before each paint: the place to lay out again when the size changed.
+    virtual void prepare();
+    // The kept picture is painted again on the next paint (`repaint`: and that paint is
+    // asked for now).
+    void invalidatePicture(bool repaint = true);
+
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void setHoverText(const QString& text);
+
+    QString hoverText_;
+    QPixmap picture_;
+    bool pictureValid_ = false;
+};
+
+}  // namespace korvane
