@@ -48,13 +48,7 @@ QSize AgeLegendView::sizeHint() const {
 void AgeLegendView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor panel = Colors::surface(1, palette());
-    panel.setAlphaF(0.92F);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, panel);
-    painter.setPen(QPen(Colors::separator(palette()), 0.5));
-    painter.drawPath(shape);
+    ChartColors::paintLegendPanel(painter, QRectF(rect()), cornerRadius, palette());
 
     const QFont font = TypeScale::font(TextStyle::caption2);
     const QFontMetricsF metrics(font);

@@ -1,5 +1,7 @@
 #include "spacemap/chart_colors_qt.h"
 
+#include <QPainterPath>
+
 #include "spacemap/age_color.h"
 #include "ui/colors.h"
 #include "ui/palette.h"
@@ -47,6 +49,16 @@ QColor age(const std::optional<Date>& newestChange, Date now) {
 
 QColor remainder() {
     return QColor::fromRgbF(0.75F, 0.75F, 0.75F);
+}
+
+void paintLegendPanel(QPainter& painter, const QRectF& area, double cornerRadius, const QPalette& palette) {
+    QColor panel = Colors::surface(1, palette);
+    panel.setAlphaF(0.92F);
+    QPainterPath shape;
+    shape.addRoundedRect(area.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
+    painter.fillPath(shape, panel);
+    painter.setPen(QPen(Colors::separator(palette), 0.5));
+    painter.drawPath(shape);
 }
 
 }  // namespace korvane::ChartColors

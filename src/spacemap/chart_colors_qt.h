@@ -7,6 +7,8 @@
 // legends always agree.
 
 #include <QColor>
+#include <QPainter>
+#include <QRectF>
 
 #include <optional>
 #include <string>
@@ -26,5 +28,9 @@ QColor kindOrUnknown(const std::optional<FileKind>& kind);
 QColor age(const std::optional<Date>& newestChange, Date now);
 // The "smaller items" remainder of the sunburst and the flame chart.
 QColor remainder();
+
+// The panel a legend sits on over a chart: the card surface, nearly opaque, with a
+// hairline edge.
+void paintLegendPanel(QPainter& painter, const QRectF& area, double cornerRadius, const QPalette& palette);
 
 }  // namespace korvane::ChartColors

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include "explorer/explorer_model.h"
 #include "platform/path_parts.h"
 #include "spacemap/bubble_chart.h"
+#include "spacemap/chart_colors_qt.h"
 #include "spacemap/flame_chart.h"
 #include "spacemap/folder_filter.h"
 #include "spacemap/inspector_view.h"
@@ -73,13 +73,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor panel = Colors::surface(1, palette());
-        panel.setAlphaF(0.92F);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, panel);
-        painter.setPen(QPen(Colors::separator(palette()), 0.5));
-        painter.drawPath(shape);
+        ChartColors::paintLegendPanel(painter, QRectF(rect()), 8, palette());
     }
 };
 

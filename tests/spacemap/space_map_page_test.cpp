@@ -374,5 +374,33 @@ TEST_F(SpaceMapPageTest, ChartsSelectAndOpenWhatTheyShow) {
     EXPECT_EQ(model->mapPath().back(), branch);
 }
 
+TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
+    SpaceMapPage& p = makePage();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    auto* toggle = p.findChild<QToolButton*>(QStringLiteral("inspectorToggle"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide Inspector (Ctrl+Alt+I)"));
+    QTest::keyClick(&p, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(p.showInspector());
+    EXPECT_FALSE(p.inspector()->isVisible());
+    EXPECT_EQ(settings->boolValue(QStringLiteral("showInspector")), false);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show Inspector (Ctrl+Alt+I)"));
+
+    QTest::keyClick(&p, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(p.mode(), SpaceMode::mindMap);
+
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().size(), 1U) << "nothing above the scope's root";
+    p.select({path("Music"), model->index()->size(path("Music")), true});
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), path("Music"));
+    QTest::keyClick(&p, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), home);
+    QTest::keyClick(&p, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), path("Music"));
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), home);
+}
+
 }  // namespace
 }  // namespace korvane
