@@ -55,7 +55,7 @@ CatalogPass runCatalogPass(const std::string& home, const std::shared_ptr<const 
     const auto roots = ProjectScanner::defaultRoots(home);
 
     const auto artifacts = ProjectScanner::artifacts(roots, 6);
-    const auto downloads = DownloadsScanner::oldInstallers(DownloadsScanner::downloadsFolder(home), 30, now);
+    const auto downloads = DownloadsScanner::oldInstallersOfHome(home, 30, now);
     const auto previews = Catalog::lightroomPreviews(home, 4);
     std::vector<OldWorktree> worktrees;
     for (auto& worktree : DevTools::oldWorktrees(roots, 30, now)) {

@@ -5,15 +5,21 @@
 namespace korvane {
 
 CommandLine2 CommandLine2::clean(std::string id, bool confirmed) {
-    return CommandLine2{Kind::clean, std::move(id), confirmed, std::nullopt, {}};
+    return CommandLine2{Kind::clean, std::move(id), confirmed, std::nullopt, {}, std::nullopt};
 }
 
 CommandLine2 CommandLine2::plan(std::optional<std::int64_t> goalGB) {
-    return CommandLine2{Kind::plan, {}, false, goalGB, {}};
+    return CommandLine2{Kind::plan, {}, false, goalGB, {}, std::nullopt};
+}
+
+CommandLine2 CommandLine2::planReading(const std::string& goalText) {
+    CommandLine2 command = plan(parseWholeNumber(goalText));
+    if (!command.goalGB) command.unreadGoal = goalText;
+    return command;
 }
 
 CommandLine2 CommandLine2::find(std::string text) {
-    return CommandLine2{Kind::find, {}, false, std::nullopt, std::move(text)};
+    return CommandLine2{Kind::find, {}, false, std::nullopt, std::move(text), std::nullopt};
 }
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
@@ -54,7 +60,7 @@ std::optional<CommandLine2> CommandLine2::parse(const std::vector<std::string>& 
     }
     if (word == "plan") {
         if (rest.empty()) return plan(std::nullopt);
-        return plan(parseWholeNumber(rest.front()));
+        return planReading(rest.front());
     }
     if (word == "find") {
         if (rest.empty()) return help();
@@ -77,7 +83,7 @@ std::optional<CommandLine2> CommandLine2::parse(const Url& link) {
     }
     if (host == "plan") {
         const auto gb = link.queryValue("gb");
-        return plan(gb ? parseWholeNumber(*gb) : std::nullopt);
+        return gb ? planReading(*gb) : plan(std::nullopt);
     }
     if (host == "find") {
         const auto q = link.queryValue("q");

@@ -59,9 +59,9 @@ std::string sizeColumn(std::int64_t bytes) {
     return column(ByteFormat::longText(bytes), 11);
 }
 
-// Pick lists, AI models and docker images are chosen item by item in the app: neither a
-// one-word clean nor a plan may take them whole.
-bool choosesItemByItem(const CleanCategory& category) {
+// Pick lists and AI models are chosen item by item in the app: a one-word clean never
+// takes them whole. A plan leaves out Docker as well, whose size only its tool knows.
+bool leftOutOfPlans(const CleanCategory& category) {
     return category.cleansAlone() || category.isDocker;
 }
 
@@ -76,8 +76,7 @@ std::shared_ptr<const DiskIndex> loadHomeIndex() {
 Measured measuredCategories(const std::shared_ptr<const DiskIndex>& index, const std::string& home) {
     const auto projects = ProjectScanner::artifacts(ProjectScanner::defaultRoots(home), projectDepth);
     std::vector<std::string> installers;
-    for (const auto& download :
-         DownloadsScanner::oldInstallers(DownloadsScanner::downloadsFolder(home), oldInstallerDays, Date::now())) {
+    for (const auto& download : DownloadsScanner::oldInstallersOfHome(home, oldInstallerDays, Date::now())) {
         installers.push_back(download.url);
     }
     const Cleaner measurer(PathGuard(home, {}));
@@ -145,7 +144,7 @@ std::int32_t clean(const CommandLine2& command, std::ostream& out) {
         return 1;
     }
     const auto& [category, bytes] = *found;
-    if (choosesItemByItem(category)) {
+    if (category.cleansAlone()) {
         line(out, category.name + " needs choosing item by item; use the Korvane app.");
         return 1;
     }
@@ -161,6 +160,10 @@ std::int32_t clean(const CommandLine2& command, std::ostream& out) {
 }
 
 std::int32_t plan(const CommandLine2& command, std::ostream& out) {
+    if (command.unreadGoal) {
+        line(out, "Not a goal in gigabytes: " + *command.unreadGoal);
+        return 1;
+    }
     std::optional<std::int64_t> goal;
     if (command.goalGB) {
         goal = FreeUpPlanner::goalBytes(*command.goalGB);
@@ -172,7 +175,7 @@ std::int32_t plan(const CommandLine2& command, std::ostream& out) {
     const auto index = loadHomeIndex();
     std::vector<PlanCandidate> candidates;
     for (const auto& [category, bytes] : measuredCategories(index, currentHome())) {
-        if (choosesItemByItem(category)) continue;
+        if (leftOutOfPlans(category)) continue;
         candidates.push_back(PlanCandidate{category.id, category.name, bytes, PlanTier::safe, category.note});
     }
     const auto planned = FreeUpPlanner::plan(candidates, goal, PlanTier::review);

@@ -19,6 +19,7 @@
 #include "app/clean_prompt.h"
 #include "app/command_line.h"
 #include "app/command_runner.h"
+#include "app/explorer_model_access.h"
 #include "app/explorer_window.h"
 #include "app/popover_host.h"
 #include "app/settings.h"
@@ -27,6 +28,8 @@
 #include "platform/desktop_entries.h"
 #include "platform/launch_at_login.h"
 #include "platform/xdg.h"
+#include "ui/appearance.h"
+#include "ui/icons.h"
 
 namespace {
 
@@ -102,8 +105,15 @@ int main(int argc, char** argv) {
         return korvane::SingleInstance::handOver(request) ? 0 : 1;
     }
 
+    korvane::Icons::useFallbackTheme();
+
     korvane::CleanPrompt prompt;
     korvane::AppModel::Environment environment;
+    environment.applyAppearance = [](const QString& appearance) { korvane::Appearance::apply(appearance); };
+    korvane::ExplorerModel::Environment explorerEnvironment;
+    explorerEnvironment.windowOnScreen = [] { return korvane::ExplorerWindow::isOnScreen(); };
+    environment.explorer = std::make_unique<korvane::ExplorerModelAccess>(
+        std::make_unique<korvane::ExplorerModel>(std::move(explorerEnvironment)));
     environment.confirmLinkClean = [&prompt](const std::string& name, std::int64_t bytes,
                                              std::function<void(bool)> answer) {
         prompt.ask(name, bytes, std::move(answer));

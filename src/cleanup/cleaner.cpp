@@ -1,7 +1,5 @@
 #include "cleanup/cleaner.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -12,6 +10,8 @@
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/file_lock.h"
+#include "platform/freedesktop_trash.h"
 #include "platform/safe_remove.h"
 #include "platform/utf8_text.h"
 #include "platform/xdg.h"
@@ -63,6 +63,13 @@ std::size_t characterCount(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The id as a file-name part: percent-encoded as a Trash path is, "/" included.
+std::string lockName(std::string_view id) {
+    std::string name;
+    for (char c : FreedesktopTrash::encodePath(id)) name += c == '/' ? std::string("%2F") : std::string(1, c);
+    return name;
+}
+
 bool contains(const std::string& text, std::string_view piece) {
     return text.find(piece) != std::string::npos;
 }
@@ -73,14 +80,14 @@ Cleaner::Cleaner(PathGuard guard, TrashOperation trashOperation, ShellRunWithEnv
     : pathGuard(std::move(guard)), trash(std::move(trashOperation)), shell(std::move(shellOperation)) {
     if (!trash) trash = [](const std::string& path) { return TrashUndo::moveToTrash(path); };
     if (!shell) {
-        shell = [](const std::string& line, const ShellEnvironment& environment) {
-            return Shell::run(line, environment);
+        shell = [](const std::string& line, const ShellEnvironment& environment, std::chrono::milliseconds limit) {
+            return Shell::run(line, environment, limit);
         };
     }
 }
 
 ShellRun Cleaner::plainShell() const {
-    return [run = shell](const std::string& line) { return run(line, {}); };
+    return [run = shell](const std::string& line) { return run(line, {}, Shell::probeLimit); };
 }
 
 std::optional<std::int64_t> Cleaner::measure(const CleanCategory& category) const {
@@ -111,6 +118,9 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
         result.errors.push_back("Docker can only be cleaned with Delete now");
         return result;
     }
+    // Cleans of one category take turns, in this process or another, so each measures
+    // what it removes itself and freed bytes are counted once.
+    FileLock turn(lockFolder() + "/korvane-clean-" + lockName(category.id) + ".lock", FileLock::Kind::exclusive);
     std::int64_t before = sizeForClean(category, working, only.has_value());
 
     std::set<std::string> repositories;
@@ -125,8 +135,15 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
     std::optional<std::string> tool = category.tool();
     if (mode == CleanMode::deleteNow && !only && category.command && tool) {
         if (Shell::has(*tool, shell)) {
-            ShellResult run = shell(std::string(toolPrefix) + *category.command, toolEnvironment(currentHome()));
-            if (run.status == 0) {
+            ShellResult run =
+                shell(std::string(toolPrefix) + *category.command, toolEnvironment(currentHome()), Shell::toolLimit);
+            if (run.timedOut) {
+                // Stopped half way: what it left is in no known state, so nothing more is removed.
+                result.errors.push_back(*tool +
+                                        " didn't finish within 10 minutes, so Korvane stopped it. Nothing "
+                                        "else was removed.");
+                removeFilesNow = false;
+            } else if (run.status == 0) {
                 toolDidTheWork = true;
                 removeFilesNow = false;
             } else {
@@ -185,18 +202,12 @@ void Cleaner::removeFiles(const CleanCategory& category, CleanMode mode, const s
             }
             continue;
         }
-        struct stat info;
-        bool known = lstat(path.c_str(), &info) == 0;
-        if (category.removesItems || (known && S_ISREG(info.st_mode))) {
-            if (auto failure = removeTree(path)) result.errors.push_back(*failure);
+        // Both reach the place from the home folder without passing through a link.
+        if (category.removesItems) {
+            if (auto failure = removeTree(pathGuard.home, path)) result.errors.push_back(*failure);
             continue;
         }
-        if (known && S_ISLNK(info.st_mode)) {
-            // Emptying through a link would empty the folder it points to, which no one chose.
-            result.errors.push_back("Refused, symbolic link: " + path);
-            continue;
-        }
-        std::vector<std::string> failures = removeContents(path);
+        std::vector<std::string> failures = removeContents(pathGuard.home, path, true);
         result.errors.insert(result.errors.end(), failures.begin(), failures.end());
     }
 }

@@ -53,7 +53,7 @@ struct Cleaner {
 
     PathGuard pathGuard;            // every place must pass it before anything happens to it
     TrashOperation trash;           // moves one item to the Trash
-    ShellRunWithEnvironment shell;  // runs one command line in the login shell
+    ShellRunWithEnvironment shell;  // runs one command line with the login shell's environment
 
 private:
     std::int64_t sizeForClean(const CleanCategory& category, const std::vector<std::string>& working,

@@ -10,7 +10,7 @@
 namespace korvane {
 
 std::optional<std::vector<DockerImage>> DevTools::dockerImages(const ShellRunWithEnvironment& run) {
-    ShellResult result = run("docker images --format '{{json .}}'", {});
+    ShellResult result = run("docker images --format '{{json .}}'", {}, Shell::probeLimit);
     if (result.status != 0) return std::nullopt;
     return parseDockerImages(result.output);
 }
@@ -41,11 +41,12 @@ std::string DevTools::imageReference(const DockerImage& image) {
 }
 
 ShellResult DevTools::removeImage(const DockerImage& image, const ShellRunWithEnvironment& run) {
-    return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}});
+    return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}},
+               Shell::toolLimit);
 }
 
 ShellResult DevTools::pruneDanglingImages(const ShellRunWithEnvironment& run) {
-    return run("docker image prune -f", {});
+    return run("docker image prune -f", {}, Shell::toolLimit);
 }
 
 }  // namespace korvane

@@ -17,6 +17,7 @@
 #include "cleanup/byte_format.h"
 #include "platform/data_folder.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_lock.h"
 #include "platform/rename_without_replacing.h"
 
 namespace korvane {
@@ -233,6 +234,9 @@ std::vector<Element> Store::list(const char* name) const {
 template <typename Element>
 StoreResult Store::update(const char* name, const std::function<void(std::vector<Element>&)>& rule) {
     std::lock_guard guard(lock_);
+    // Other processes (a second app, the command line) change the same files: each
+    // read-modify-write holds the file's lock from the read to the rename.
+    const FileLock turn(directory_ + "/" + name + ".lock", FileLock::Kind::exclusive);
     const std::string path = filePath(directory_, name);
     auto current = readFile<Element>(path);
     if (current.state == FileState::unreadable) {

@@ -4,9 +4,9 @@
 // free-space snapshots taken after home rescans ("snapshots.json", the last 30 kept by
 // the caller's limit) and the hourly free-space samples ("samples.json", 90 days). Each
 // query reads its file whole and each change rewrites it whole and atomically, under one
-// lock per store, so a reader never sees half a change and two threads' changes never
-// overwrite each other. The lock does not reach across processes or stores; the app
-// makes one store per process.
+// lock per store and a lock file per history file ("history.lock" beside
+// "history.json"), so a reader never sees half a change and two changes never
+// overwrite each other, whether they come from two threads or two processes.
 //
 // A file that cannot be read or decoded reads as an empty list and stays where it is.
 // The next change to it first sets it aside as "<name>.unreadable-<unix seconds>.json"

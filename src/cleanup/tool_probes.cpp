@@ -13,7 +13,7 @@ namespace korvane {
 namespace {
 
 ShellResult runWith(const ShellRun& run, const std::string& commandLine) {
-    return run ? run(commandLine) : Shell::run(commandLine);
+    return run ? run(commandLine) : Shell::run(commandLine, {}, Shell::probeLimit);
 }
 
 bool containsVolume(std::string_view text) {

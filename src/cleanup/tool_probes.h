@@ -14,7 +14,8 @@ namespace korvane {
 
 namespace DockerInfo {
 // Reclaimable bytes of images, containers and build cache (volumes never count);
-// absent when docker fails. `run` defaults to Shell::run.
+// absent when docker fails or gives no answer in time. `run` defaults to Shell::run
+// with the probe limit.
 std::optional<std::int64_t> reclaimable(const ShellRun& run = {});
 // "1.5GB (30%)" → 1,500,000,000: the first word, a decimal number and a unit
 // (TB, GB, MB, kB, KB or B); absent when it does not read.

@@ -40,7 +40,6 @@ bool existsWithoutFollowing(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The program's path on $PATH, or absent.
 }  // namespace
 
 namespace TrashUndo {
@@ -61,13 +60,8 @@ std::vector<std::string> restore(const std::vector<TrashedItem>& items) {
             messages.push_back(name + " is no longer in the Trash");
             continue;
         }
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(item.original).parent_path(), error);
-        if (error) {
-            messages.push_back(name + ": " + error.message());
-            continue;
-        }
-        if (auto failure = FreedesktopTrash::putBack(item.trashed, item.original)) {
+        // Missing parent folders are made again on the way, never through a link.
+        if (auto failure = FreedesktopTrash::putBack(item.trashed, item.original, currentHome())) {
             messages.push_back(name + ": " + *failure);
         }
     }
@@ -82,11 +76,18 @@ std::string url(const std::string& home) {
     return FreedesktopTrash::homeTrash(home);
 }
 
+std::optional<std::string> refusal(const std::string& home) {
+    return FreedesktopTrash::openHomeTrash(home, false).refusal;
+}
+
 std::optional<std::int64_t> size(const std::string& home) {
-    std::string files = url(home) + "/files";
-    if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); !folder.isOpen()) {
-        // A Trash that was never used has no folder yet: it is empty, not unknown.
-        if (errno == ENOENT) return 0;
+    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
+    if (trash.refusal) return std::nullopt;
+    // A Trash that was never used has no folder yet: it is empty, not unknown.
+    if (!trash.folder.isOpen()) return trash.error == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
+    if (!trash.files.isOpen()) return errno == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
+    std::string files = trash.path + "/files";
+    if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); !folder.isOpen()) {
         return std::nullopt;
     }
     return SizeScanner::size(files);
@@ -101,41 +102,43 @@ std::optional<std::string> empty() {
 }
 
 std::optional<std::string> empty(const std::string& home) {
-    std::string trash = url(home);
-    const std::string files = trash + "/files";
-    struct stat status;
-    bool present = lstat(files.c_str(), &status) == 0;
-    if (present && S_ISLNK(status.st_mode)) {
-        // Emptying through it would delete, for good, whatever folder it points to.
-        return "Refused, symbolic link: " + files;
-    }
-    if (!present && errno != ENOENT) return emptyWithFileManager();
-    std::vector<DirectoryEntry> items;
-    if (present) {
-        auto listed = listDirectory(files);
-        if (!listed) return emptyWithFileManager();
-        items = std::move(*listed);
-    }
+    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
+    // Emptying through a link would delete, for good, whatever folder it points to.
+    if (trash.refusal) return trash.refusal;
+    if (!trash.folder.isOpen()) return trash.error == ENOENT ? std::nullopt : emptyWithFileManager();
+    const std::string files = trash.path + "/files";
     std::vector<std::string> stuck;
-    for (const auto& item : items) {
-        if (!removeItem(files + "/" + item.name)) {
-            stuck.push_back(item.name);
-            continue;
+    if (trash.files.isOpen()) {
+        FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;
+        if (!items) return emptyWithFileManager();
+        for (const auto& item : *items) {
+            if (removeEntry(trash.files.get(), files, item.name)) {
+                unlockEntry(trash.files.get(), item.name);
+                if (removeEntry(trash.files.get(), files, item.name)) {
+                    stuck.push_back(item.name);
+                    continue;
+                }
+            }
+            if (trash.info.isOpen()) unlinkat(trash.info.get(), (item.name + ".trashinfo").c_str(), 0);
         }
-        removeTree(trash + "/info/" + item.name + ".trashinfo");
     }
     // Records whose item is gone (or was never there) go too; those of stuck items stay
     // so the file manager still knows where they came from.
-    if (auto infos = listDirectory(trash + "/info")) {
-        for (const auto& info : *infos) {
-            std::string_view itemName(info.name);
-            if (itemName.ends_with(".trashinfo")) itemName.remove_suffix(std::strlen(".trashinfo"));
-            if (!existsWithoutFollowing(files + "/" + std::string(itemName))) {
-                removeTree(trash + "/info/" + info.name);
+    if (trash.info.isOpen()) {
+        FileDescriptor listable(openat(trash.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (auto infos = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt) {
+            for (const auto& info : *infos) {
+                std::string_view itemName(info.name);
+                if (itemName.ends_with(".trashinfo")) itemName.remove_suffix(std::strlen(".trashinfo"));
+                struct stat status;
+                bool itemThere = trash.files.isOpen() && fstatat(trash.files.get(), std::string(itemName).c_str(),
+                                                                 &status, AT_SYMLINK_NOFOLLOW) == 0;
+                if (!itemThere) removeEntry(trash.info.get(), trash.path + "/info", info.name);
             }
         }
     }
-    removeTree(trash + "/directorysizes");
+    unlinkat(trash.folder.get(), "directorysizes", 0);
     if (stuck.empty()) return std::nullopt;
     return couldNotDeleteMessage(stuck);
 }
@@ -162,15 +165,6 @@ std::optional<std::string> emptyWithFileManager() {
     ShellResult result = gio ? Shell::exec(*gio, {"trash", "--empty"}) : ShellResult{-1, "gio is not installed."};
     if (result.status == 0) return std::nullopt;
     std::string trimmed(ToolOutput::trimmed(result.output));
-    std::string lower = asciiLowercased(trimmed);
-    if (trimmed.find("-1743") != std::string::npos || lower.find("not authorized") != std::string::npos) {
-        return "Korvane isn't allowed to control the file manager. Turn it on in the desktop's settings › Privacy & "
-               "Security › Automation, or empty the Trash from the file manager.";
-    }
-    if (trimmed.find("-10000") != std::string::npos) {
-        return "The file manager couldn't empty the Trash, usually because something in it is locked or in use. Allow "
-               "Full Disk Access and Korvane can empty it itself.";
-    }
     if (!trimmed.empty()) return trimmed;
     return "The file manager couldn't empty the Trash.";
 }

@@ -45,12 +45,17 @@ std::vector<std::string> restore(const std::vector<TrashedItem>& items);
 namespace TrashInfo {
 // The home Trash folder: $XDG_DATA_HOME/Trash (default home + "/.local/share/Trash").
 std::string url(const std::string& home);
+// "Refused, symbolic link: <place>" when the Trash folder, its "files" or its "info"
+// folder is a link, is reached through one or is not a folder; absent otherwise. The
+// Trash is then neither measured, emptied nor filled.
+std::optional<std::string> refusal(const std::string& home);
 // Bytes held by the items in the Trash (its "files" folder); absent when it cannot be
-// listed. A Trash that was never used (no folder yet) holds 0 bytes.
+// listed or is refused (see `refusal`). A Trash that was never used holds 0 bytes.
 std::optional<std::int64_t> size(const std::string& home);
 std::optional<std::int64_t> size();  // of the current user's home
 // Deletes everything in the Trash ("files/", "info/", "directorysizes"); absent on full
-// success, else a message for the user. Links inside are removed, never followed.
+// success, else a message for the user (the refusal, when there is one). Links inside
+// are removed, never followed; other file systems mounted inside are not entered.
 std::optional<std::string> empty(const std::string& home);
 std::optional<std::string> empty();  // of the current user's home
 // Deletes one item for good, unlocking it first when a plain attempt fails. Links are

@@ -9,22 +9,20 @@
 namespace korvane {
 namespace {
 
-// Freeing half a million names one by one costs as much as copying them did; the walk's
-// results go away on as many threads as made them, then its three maps one on each.
+// The walk's maps hold a few entries per folder; on a tree of many folders they go away
+// one on each thread.
 void releaseInParallel(Scanner::Partial&& partial) {
-    std::vector<std::vector<FileEntry>*> lists;
-    lists.reserve(partial.entries.size());
-    for (auto& [folder, entries] : partial.entries) lists.push_back(&entries);
-    if (lists.size() < 1'000) return;  // the caller's destructor is quick enough
-    concurrentPerform(lists.size(), [&](std::size_t i) { std::vector<FileEntry>().swap(*lists[i]); });
-    concurrentPerform(3, [&](std::size_t map) {
+    if (partial.own.size() < 10'000) return;  // the caller's destructor is quick enough
+    concurrentPerform(4, [&](std::size_t map) {
         switch (map) {
             case 0:
                 return decltype(partial.own)().swap(partial.own);
             case 1:
                 return decltype(partial.large)().swap(partial.large);
+            case 2:
+                return decltype(partial.links)().swap(partial.links);
             default:
-                return decltype(partial.entries)().swap(partial.entries);
+                return decltype(partial.rows)().swap(partial.rows);
         }
     });
 }
@@ -57,15 +55,14 @@ std::shared_ptr<DiskIndex> DiskIndex::build(const std::string& root, std::int64_
     scanner.progress = std::move(progress);
     scanner.workers = workers;
     Scanner::Partial partial = scanner.walkInParallel({""});
+    scanner.table->shrinkToFit();
 
     std::vector<std::string> sortedSkips = skipping;
     std::stable_sort(sortedSkips.begin(), sortedSkips.end());
 
-    auto index = std::make_shared<DiskIndex>(scanner.rootPath, eventID, minFileSize, std::move(sortedSkips),
-                                             FolderStore(partial.own.size()),
-                                             std::unordered_map<std::int32_t, std::vector<IndexedFile>>{},
-                                             // Sized exactly by the batch append of insert.
-                                             std::make_shared<FileTable>());
+    auto index = std::make_shared<DiskIndex>(
+        scanner.rootPath, eventID, minFileSize, std::move(sortedSkips), FolderStore(partial.own.size()),
+        std::unordered_map<std::int32_t, std::vector<IndexedFile>>{}, scanner.table);
     index->insert(partial);
     index->folders.recomputeTotals();
     index->folders.names.shrink_to_fit();  // the heap grew by doubling; the index keeps it for life
@@ -139,15 +136,19 @@ std::string_view DiskIndex::leafName(std::string_view relativePath) {
     return slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
 }
 
-void DiskIndex::insert(Scanner::Partial& partial) {
+void DiskIndex::recordLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings) {
+    for (const LinkSighting& sighting : sightings) {
+        LinkedFile& file = linkedFiles[sighting.identity];
+        file.update(sighting);
+        file.places.push_back({folder, sighting.name});
+    }
+}
+
+void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::int32_t)>& replacing) {
     std::unordered_map<std::string_view, std::int32_t> mapped;
     mapped.reserve(partial.own.size());
     std::vector<bool> created;  // by folder number
-    static const std::vector<FileEntry> none;
-    std::vector<std::int32_t> rowOwners;
-    std::vector<const std::vector<FileEntry>*> batches;
-    rowOwners.reserve(partial.own.size());
-    batches.reserve(partial.own.size());
+    const auto noRows = static_cast<std::int32_t>(table->rowCount());
 
     // Parents before children: by depth, "" (depth -1) first.
     std::vector<std::pair<int, const std::pair<const std::string, std::int64_t>*>> order;
@@ -187,25 +188,23 @@ void DiskIndex::insert(Scanner::Partial& partial) {
             }
         }
         mapped.emplace(path, folderNumber);
+        if (replacing) replacing(folderNumber);
         const auto f = static_cast<std::size_t>(folderNumber);
         folders.own[f] = folderOwn->second;
+        if (const auto links = partial.links.find(path); links != partial.links.end()) {
+            recordLinks(folderNumber, links->second);
+        }
 
         if (const auto large = partial.large.find(path); large != partial.large.end()) {
             largeFiles[folderNumber] = std::move(large->second);
         } else if (!largeFiles.empty()) {
             largeFiles.erase(folderNumber);
         }
-        const auto entries = partial.entries.find(path);
-        rowOwners.push_back(folderNumber);
-        batches.push_back(entries != partial.entries.end() ? &entries->second : &none);
-    }
-
-    // The rows of every folder in the order above, as one append per folder would give.
-    const std::vector<FileTable::Rows> rows = table->appendBatch(batches);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto f = static_cast<std::size_t>(rowOwners[i]);
-        folders.rowStart[f] = rows[i].lower;
-        folders.rowCount[f] = rows[i].upper - rows[i].lower;
+        // The walk put the folder's rows into the table as it listed it.
+        const auto rows = partial.rows.find(path);
+        const FileTable::Rows range = rows != partial.rows.end() ? rows->second : FileTable::Rows{noRows, noRows};
+        folders.rowStart[f] = range.lower;
+        folders.rowCount[f] = range.upper - range.lower;
     }
 }
 

@@ -11,7 +11,9 @@
 // "" is the root, a direct child its bare name, deeper items names joined with "/".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +29,7 @@
 #include "index/folder_store.h"
 #include "index/indexed_file.h"
 #include "index/item_details.h"
+#include "index/linked_files.h"
 #include "index/scanner.h"
 
 namespace korvane {
@@ -40,6 +43,8 @@ public:
     FolderStore folders;
     std::unordered_map<std::int32_t, std::vector<IndexedFile>> largeFiles;  // by folder, listing order
     std::shared_ptr<FileTable> table;
+    // Every file with several hard links, with the places of its links in this index.
+    LinkedFiles linkedFiles;
 
     DiskIndex(std::string rootPath, std::uint64_t eventID, std::int64_t minFileSize, std::vector<std::string> skipped,
               FolderStore folders, std::unordered_map<std::int32_t, std::vector<IndexedFile>> largeFiles,
@@ -124,9 +129,33 @@ private:
     std::string absolute(std::string_view relative) const;
     // The folder's own rows, in row order.
     std::vector<FileEntry> entries(std::int32_t folder) const;
-    // Records a walk's results, taking over its large-file lists; totals are left to the
-    // caller.
-    void insert(Scanner::Partial& partial);
+    // Records a walk's results, taking over its large-file lists and link sightings;
+    // totals are left to the caller. `replacing` is told of every folder before its
+    // contents are set anew.
+    void insert(Scanner::Partial& partial, const std::function<void(std::int32_t)>& replacing = {});
+    // Which folders hold a file name beyond ASCII (by folder number), worked out on the
+    // first search of this index: the rest are searched byte for byte.
+    const std::vector<bool>& foldersWithWideNames() const;
+    struct WideNames {
+        std::once_flag once;
+        std::vector<bool> folders;
+    };
+    // A copy of the index works the answer out again for itself.
+    struct WideNamesCache {
+        std::unique_ptr<WideNames> names = std::make_unique<WideNames>();
+        WideNamesCache() = default;
+        WideNamesCache(const WideNamesCache&) : WideNamesCache() {}
+        WideNamesCache& operator=(const WideNamesCache&) {
+            names = std::make_unique<WideNames>();
+            return *this;
+        }
+        WideNamesCache(WideNamesCache&&) noexcept = default;
+        WideNamesCache& operator=(WideNamesCache&&) noexcept = default;
+    };
+    WideNamesCache wideNames_;
+
+    // Adds the places of a folder's multi-link files to linkedFiles.
+    void recordLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings);
     // The folder a relative path names, following stored names byte for byte.
     std::optional<std::int32_t> folder(std::string_view relative) const;
     // The part before the last "/" ("" when there is none), and the part after it.

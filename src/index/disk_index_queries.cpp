@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "index/byte_sum.h"
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
 #include "platform/concurrent_loop.h"
@@ -131,6 +132,21 @@ private:
 
 }  // namespace
 
+const std::vector<bool>& DiskIndex::foldersWithWideNames() const {
+    WideNames& cache = *wideNames_.names;
+    std::call_once(cache.once, [&] {
+        cache.folders.assign(static_cast<std::size_t>(folders.slotCount()), false);
+        table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            for (std::int32_t folder = 0; folder < folders.slotCount(); ++folder) {
+                if (!folders.alive[static_cast<std::size_t>(folder)]) continue;
+                cache.folders[static_cast<std::size_t>(folder)] =
+                    !FileTable::asciiNames(rowsOf(records, folders, folder), names);
+            }
+        });
+    });
+    return cache.folders;
+}
+
 std::int64_t DiskIndex::size(const std::string& path) const {
     const auto rel = relative(path);
     const auto found = rel ? folder(*rel) : std::nullopt;
@@ -224,7 +240,7 @@ std::int64_t DiskIndex::measure(const std::vector<std::string>& paths) const {
     std::int64_t total = 0;
     for (const auto& path : paths) {
         const auto known = knownSize(path);
-        total += known ? *known : SizeScanner::size(path);  // measured on disk only when unknown
+        total = addBytes(total, known ? *known : SizeScanner::size(path));  // measured on disk only when unknown
     }
     return total;
 }
@@ -255,7 +271,7 @@ std::optional<ItemDetails> DiskIndex::details(const std::string& path) const {
         table->read([&](FileTable::NameHeap, FileTable::Records records) {
             for (const auto folder : subtree) {
                 for (const auto& row : rowsOf(records, folders, folder)) {
-                    details.logical += row.logical;
+                    details.logical = addBytes(details.logical, row.logical);
                     ++details.files;
                     newest = std::max<std::int32_t>(newest, row.day);
                 }
@@ -286,8 +302,9 @@ std::optional<Date> DiskIndex::newestChange(const std::string& path) const {
 
 std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) const {
     const auto words = query.parsed();
-    const std::string needle = lowercased(words.needle);
-    const std::vector<std::string> extensions(words.extensions.begin(), words.extensions.end());
+    const std::string needle = foldedCase(words.needle);
+    std::vector<std::string> extensions;
+    for (const auto& extension : words.extensions) extensions.push_back(foldedCase(extension));
     const std::size_t limit = static_cast<std::size_t>(std::max(query.limit, 0));
     if (limit == 0) return {};
 
@@ -309,6 +326,7 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
         std::string name;
         std::int64_t size;
     };
+    const std::vector<bool>& wideNames = foldersWithWideNames();
     const auto fileHits = table->read([&](FileTable::NameHeap names, FileTable::Records records) {
         // Contiguous stretches of the folder list are scanned on several cores at once,
         // still under the one read. Each stretch records, in visiting order and with the
@@ -326,11 +344,16 @@ std::vector<FolderSize> DiskIndex::search(const FindQuery& query, Date now) cons
             for (std::size_t at = list.size() * stretch / stretches; at < end; ++at) {
                 const auto& [folder, context] = list[at];
                 const std::int32_t first = folders.rowStart[folder];
+                // Most folders hold ASCII names alone, which are tested byte for byte.
+                const bool ascii = !wideNames[static_cast<std::size_t>(folder)];
                 for (std::int32_t row = first; row < first + folders.rowCount[folder]; ++row) {
                     const auto& record = records[row];
                     // Cheapest tests first; the order does not change the result.
                     if (record.size < query.minSize || !hits.admits(record.size)) continue;
-                    if (!FileTable::contains(record, names, bytesOf(needle))) continue;
+                    if (ascii ? !FileTable::containsAscii(record, names, bytesOf(needle))
+                              : !FileTable::contains(record, names, bytesOf(needle))) {
+                        continue;
+                    }
                     if (cutoff && record.day < *cutoff) continue;
                     const Bytes name = bytesOf(FileTable::rawName(record, names));
                     if (!extensions.empty() && !FileKind::hasExtension(name, extensions)) continue;
@@ -395,10 +418,11 @@ std::unordered_map<FileKind, std::int64_t> DiskIndex::kindTotals(const std::opti
             const auto rows = rowsOf(records, folders, folder);
             if (context) {
                 auto& total = totals[*context];  // a context folder makes its entry even when empty
-                for (const auto& row : rows) total += row.size;
+                for (const auto& row : rows) total = addBytes(total, row.size);
             } else {
                 for (const auto& row : rows) {
-                    totals[FileKind::ofRowName(bytesOf(FileTable::rawName(row, names)))] += row.size;
+                    auto& total = totals[FileKind::ofRowName(bytesOf(FileTable::rawName(row, names)))];
+                    total = addBytes(total, row.size);
                 }
             }
         }
@@ -414,7 +438,7 @@ DiskIndex::Untouched DiskIndex::untouchedBytes(int days, Date now) const {
         for (const auto folder : order) {
             for (const auto& row : rowsOf(records, folders, folder)) {
                 if (row.day < cutoff) {
-                    untouched.bytes += row.size;
+                    untouched.bytes = addBytes(untouched.bytes, row.size);
                     ++untouched.count;
                 }
             }

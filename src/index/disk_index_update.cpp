@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -14,44 +15,39 @@
 #include <unordered_set>
 #include <utility>
 
+#include "index/byte_sum.h"
 #include "index/disk_index.h"
 #include "platform/file_descriptor.h"
+#include "platform/long_path.h"
 #include "platform/path_normalize.h"
 
 namespace korvane {
 
-namespace {
-
-// What a former row of a folder said about one file.
-struct FormerRow {
-    std::int64_t size = 0;
-    std::int64_t logical = 0;
-    std::int32_t day = 0;
-};
-
-}  // namespace
-
-// The steps of one update, on the new index, with the old one at hand for the rows it
-// held before.
+// The steps of one update, on the new index.
 class IndexUpdate {
 public:
-    IndexUpdate(const DiskIndex& old, DiskIndex& next) : old_(old), next_(next) {
+    explicit IndexUpdate(DiskIndex& next) : next_(next) {
         scanner_.rootPath = next.rootPath;
         scanner_.minFileSize = next.minFileSize;
         scanner_.skipped = std::unordered_set<std::string>(next.skipped.begin(), next.skipped.end());
+        scanner_.table = next.table;
+        for (const auto& [identity, file] : next_.linkedFiles) {
+            for (const auto& place : file.places) linksIn_[place.folder].push_back(identity);
+            knownBefore_.insert(identity);
+        }
     }
 
     void rescanSubtree(const std::string& relative) {
         const auto folder = next_.folder(relative);
         if (!folder) return;
         if (!relative.empty() && !isRealFolder(relative)) {
-            next_.removeFolder(*folder);
+            remove(*folder);
             return;
         }
-        for (const std::int32_t child : next_.folders.children(*folder)) next_.removeFolder(child);
+        for (const std::int32_t child : next_.folders.children(*folder)) remove(child);
         Scanner::Listing listing = scanner_.list(relative);
         Scanner::Partial partial;
-        partial.add(relative, listing);
+        partial.add(relative, listing, *next_.table);
         partial.merge(scanner_.walkInParallel(listing.children));
         insert(partial);
     }
@@ -67,7 +63,8 @@ public:
         const auto f = static_cast<std::size_t>(*folder);
 
         Scanner::Listing listing = scanner_.list(relative);
-        carryOverLinkedFiles(relative, listing.own, listing.large, listing.entries);
+        replacing(*folder);
+        addLinks(*folder, listing.links);
         next_.folders.own[f] = listing.own;
         if (listing.large.empty()) {
             next_.largeFiles.erase(*folder);
@@ -86,7 +83,7 @@ public:
             if (listedNames.contains(name)) {
                 kept.insert(name);
             } else {
-                next_.removeFolder(child);
+                remove(child);
             }
         }
 
@@ -95,13 +92,61 @@ public:
         for (const auto& child : listing.children) {
             if (kept.contains(DiskIndex::leafName(child))) continue;
             Scanner::Listing added = scanner_.list(child);
-            partial.add(child, added);
+            partial.add(child, added, *next_.table);
             below.insert(below.end(), std::make_move_iterator(added.children.begin()),
                          std::make_move_iterator(added.children.end()));
         }
         if (partial.own.empty()) return;
         partial.merge(scanner_.walkInParallel(below));
         insert(partial);
+    }
+
+    // The update counted each multi-link file at the first link it met itself; the index
+    // may hold other links of it in folders the update did not list. Of every file whose
+    // places changed, exactly one link counts its allocation: the one counted before when
+    // it is still there, else one the update counted, else the first left. Folders whose
+    // rows disagree get new rows.
+    void settleLinkedFiles() {
+        findFormerSingleLinks();
+        std::unordered_map<std::int32_t, std::unordered_map<std::string, FileTable::Record>> corrections;
+        for (const HardLinks::Key& identity : affected_) {
+            const auto found = next_.linkedFiles.find(identity);
+            if (found == next_.linkedFiles.end()) continue;
+            LinkedFile& file = found->second;
+            std::erase_if(file.places, [&](const LinkedFile::Place& place) {
+                return !next_.folders.alive[static_cast<std::size_t>(place.folder)];
+            });
+            if (file.places.empty()) {
+                next_.linkedFiles.erase(found);
+                continue;
+            }
+            refresh(identity, file);
+            // The rows as they stand now, place by place (a place whose row is gone is dropped).
+            std::vector<std::optional<FileTable::Record>> rows;
+            next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+                for (const auto& place : file.places) rows.push_back(rowNamed(place, names, records));
+            });
+            std::size_t counted = file.places.size();
+            for (std::size_t i = 0; i < file.places.size(); ++i) {
+                if (!rows[i] || rows[i]->size <= 0) continue;
+                const bool listedNow = touched_.contains(file.places[i].folder);
+                if (counted == file.places.size() || !listedNow) counted = i;
+                if (!listedNow) break;  // the link counted before this update keeps the count
+            }
+            if (counted == file.places.size()) counted = 0;
+            const std::int16_t day = FileTable::storedDay(FileEntry::day(file.modified));
+            for (std::size_t i = 0; i < file.places.size(); ++i) {
+                if (!rows[i]) continue;
+                FileTable::Record wanted = *rows[i];
+                wanted.size = i == counted ? file.allocated : 0;
+                wanted.logical = wanted.size <= 0 && file.allocated != 0 ? 0 : file.length;
+                wanted.day = day;
+                if (wanted.size != rows[i]->size || wanted.logical != rows[i]->logical || wanted.day != rows[i]->day) {
+                    corrections[file.places[i].folder].emplace(file.places[i].name, wanted);
+                }
+            }
+        }
+        for (const auto& [folder, changes] : corrections) rewriteRows(folder, changes);
     }
 
     void compactIfNeeded() {
@@ -163,94 +208,186 @@ private:
         return true;
     }
 
-    void insert(Scanner::Partial& partial) {
-        for (auto& [relative, own] : partial.own) {
-            const auto entries = partial.entries.find(relative);
-            if (entries == partial.entries.end()) continue;
-            std::vector<IndexedFile>& large = partial.large[relative];
-            carryOverLinkedFiles(relative, own, large, entries->second);
-            if (large.empty()) partial.large.erase(relative);
+    // The folder's links recorded before are no longer where the index says: its
+    // contents are about to be replaced, or it goes.
+    void replacing(std::int32_t folder) {
+        touched_.insert(folder);
+        const auto listed = linksIn_.find(folder);
+        if (listed == linksIn_.end()) return;
+        for (const HardLinks::Key& identity : listed->second) {
+            const auto file = next_.linkedFiles.find(identity);
+            if (file == next_.linkedFiles.end()) continue;
+            std::erase_if(file->second.places, [&](const LinkedFile::Place& place) { return place.folder == folder; });
+            affected_.insert(identity);
         }
-        next_.insert(partial);
+        linksIn_.erase(listed);
     }
 
-    // The update counts hard links only among the files it lists, so a file whose other
-    // link was counted in a folder it does not list would be counted again (or, met
-    // second, not at all), and totals would drift with every update. A multi-link file
-    // listed again with the same name, length and modification day keeps the bytes its
-    // former row counted.
-    void carryOverLinkedFiles(const std::string& relative, std::int64_t& own, std::vector<IndexedFile>& large,
-                              std::vector<FileEntry>& entries) {
-        const auto oldFolder = old_.folder(relative);
-        if (!oldFolder || entries.empty()) return;
-        const auto f = static_cast<std::size_t>(*oldFolder);
-        const std::int32_t count = old_.folders.rowCount[f];
-        if (count == 0) return;
-        // Same name and day as a former row but other bytes: the only entries that may be
-        // further links. Matched on names inside the table, which hold only while it is read.
-        std::vector<std::pair<FileEntry*, FormerRow>> candidates;
-        old_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
-            std::unordered_map<std::string_view, FormerRow> former;
-            former.reserve(static_cast<std::size_t>(count));
-            for (const auto& row : rowsOf(records, old_.folders.rowStart[f], count)) {
-                former.emplace(FileTable::rawName(row, names), FormerRow{row.size, row.logical, row.day});
+    void addLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings) {
+        next_.recordLinks(folder, sightings);
+        for (const LinkSighting& sighting : sightings) {
+            linksIn_[folder].push_back(sighting.identity);
+            affected_.insert(sighting.identity);
+        }
+    }
+
+    void remove(std::int32_t folder) {
+        for (const std::int32_t inside : next_.folders.subtree(folder)) replacing(inside);
+        next_.removeFolder(folder);
+    }
+
+    void insert(Scanner::Partial& partial) {
+        for (const auto& [path, sightings] : partial.links) {
+            for (const LinkSighting& sighting : sightings) affected_.insert(sighting.identity);
+        }
+        next_.insert(partial, [&](std::int32_t folder) { replacing(folder); });
+        for (const auto& [path, sightings] : partial.links) {
+            if (const auto folder = next_.folder(path)) {
+                for (const LinkSighting& sighting : sightings) linksIn_[*folder].push_back(sighting.identity);
             }
-            for (FileEntry& entry : entries) {
-                const auto row = former.find(entry.name);
-                if (row == former.end() || row->second.size == entry.size) continue;
-                if (row->second.day != FileTable::storedDay(entry.modifiedDay)) continue;
-                candidates.emplace_back(&entry, row->second);
+        }
+    }
+
+    // A file that gained links since the index was made had one link then, counted in full
+    // in a folder this update may not list. For each file met with several links that the
+    // index did not know as such, and with fewer places known than links, the rows of the
+    // folders not listed now that could be it are checked on disk, and the ones that are
+    // the same file join its places. A row could be it when it still shows the file as
+    // listed now (counted bytes and length), or was changed on the same day (the file may
+    // have been written through its new link as well).
+    void findFormerSingleLinks() {
+        std::unordered_set<HardLinks::Key, HardLinks::KeyHash> wanted;
+        std::unordered_set<std::int16_t> days;
+        std::unordered_set<std::int64_t> lengths;
+        std::unordered_map<std::int64_t, std::unordered_set<std::int64_t>> allocatedByLength;
+        for (const HardLinks::Key& identity : affected_) {
+            if (knownBefore_.contains(identity)) continue;
+            const auto file = next_.linkedFiles.find(identity);
+            if (file == next_.linkedFiles.end() || file->second.places.size() >= file->second.linkCount) continue;
+            wanted.insert(identity);
+            days.insert(FileTable::storedDay(FileEntry::day(file->second.modified)));
+            allocatedByLength[file->second.length].insert(file->second.allocated);
+        }
+        if (wanted.empty()) return;
+
+        // Each row that could be one of them once, then a look at the disk for each.
+        std::vector<std::pair<std::int32_t, std::string>> candidates;
+        const std::vector<std::int32_t> order = next_.folders.subtree(0);
+        next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            for (const std::int32_t folder : order) {
+                if (touched_.contains(folder)) continue;  // its links were just listed
+                const auto f = static_cast<std::size_t>(folder);
+                for (const auto& row : rowsOf(records, next_.folders.rowStart[f], next_.folders.rowCount[f])) {
+                    if (row.size <= 0) continue;  // a former single link counted its allocation
+                    const auto sameLength = allocatedByLength.find(row.logical);
+                    if (days.contains(row.day) ||
+                        (sameLength != allocatedByLength.end() && sameLength->second.contains(row.size))) {
+                        candidates.emplace_back(folder, std::string(FileTable::rawName(row, names)));
+                    }
+                }
             }
         });
-
-        std::optional<FileDescriptor> folderDescriptor;
-        bool changed = false;
-        for (auto& [entry, row] : candidates) {
-            if (!folderDescriptor) {
-                folderDescriptor.emplace(
-                    open(old_.absolute(relative).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!folderDescriptor->isOpen()) return;
-            }
-            struct stat status {};
-            if (fstatat(folderDescriptor->get(), entry->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (!S_ISREG(status.st_mode) || status.st_nlink < 2) continue;
-            // A row counted 0 keeps no length; a counted row keeps the length it had.
-            const bool formerLengthMatches = row.size == 0 || row.logical == status.st_size;
-            const bool newLengthMatches = entry->size == 0 || entry->logical == status.st_size;
-            if (!formerLengthMatches || !newLengthMatches) continue;
-            own += row.size - entry->size;
-            entry->size = row.size;
-            entry->logical = row.logical;
-            changed = true;
+        for (const auto& [folder, name] : candidates) {
+            struct statx about {};
+            const std::string path = absolutePath(next_.absolute(relativePathOf(folder)), name);
+            if (!statxAnyLength(path, STATX_INO, about)) continue;
+            const HardLinks::Key identity{makedev(about.stx_dev_major, about.stx_dev_minor), about.stx_ino};
+            if (!wanted.contains(identity)) continue;
+            next_.linkedFiles.at(identity).places.push_back({folder, name});
+            linksIn_[folder].push_back(identity);
         }
-        if (changed) rebuildLargeList(*oldFolder, relative, large, entries);
     }
 
-    // The large files of a folder whose counts were carried over, in listing order.
-    void rebuildLargeList(std::int32_t oldFolder, const std::string& relative, std::vector<IndexedFile>& large,
-                          const std::vector<FileEntry>& entries) {
-        std::unordered_map<std::string, IndexedFile> known;
-        for (auto& file : large) known.emplace(file.url, std::move(file));
-        if (const auto former = old_.largeFiles.find(oldFolder); former != old_.largeFiles.end()) {
-            for (const auto& file : former->second) known.emplace(file.url, file);
+    // The file may have been written through a link in a folder this update did not list,
+    // or outside the tree: its figures are read again from the disk, through the first of
+    // its places that is still this file.
+    void refresh(const HardLinks::Key& identity, LinkedFile& file) const {
+        for (const auto& place : file.places) {
+            const auto entry = BulkLister::file(absolutePath(next_.absolute(relativePathOf(place.folder)), place.name));
+            if (!entry || entry->kind != BulkEntry::Kind::file ||
+                HardLinks::Key{entry->device, entry->inode} != identity) {
+                continue;
+            }
+            file.update(LinkSighting{place.name, identity, entry->allocated, entry->length, entry->modified,
+                                     entry->accessed, entry->linkCount});
+            return;
         }
-        large.clear();
-        const std::string folderPath = scanner_.absolute(relative);
+    }
+
+    // The row of one link, found by name among its folder's rows.
+    std::optional<FileTable::Record> rowNamed(const LinkedFile::Place& place, FileTable::NameHeap names,
+                                              FileTable::Records records) const {
+        const auto f = static_cast<std::size_t>(place.folder);
+        for (const auto& row : rowsOf(records, next_.folders.rowStart[f], next_.folders.rowCount[f])) {
+            if (FileTable::rawName(row, names) == place.name) return row;
+        }
+        return std::nullopt;
+    }
+
+    // Gives the folder new rows with the corrected ones in place, and its own bytes and
+    // large files to match.
+    void rewriteRows(std::int32_t folder, const std::unordered_map<std::string, FileTable::Record>& changes) {
+        const auto f = static_cast<std::size_t>(folder);
+        std::vector<FileEntry> entries = next_.table->read([&](FileTable::NameHeap names, FileTable::Records records) {
+            std::vector<FileEntry> rows;
+            for (const auto& row : rowsOf(records, next_.folders.rowStart[f], next_.folders.rowCount[f])) {
+                const std::string_view name = FileTable::rawName(row, names);
+                const auto change = changes.find(std::string(name));
+                const FileTable::Record& use = change != changes.end() ? change->second : row;
+                rows.push_back(FileEntry{std::string(name), use.size, use.logical, use.day});
+            }
+            return rows;
+        });
+        std::int64_t own = 0;
+        for (const FileEntry& entry : entries) own = addBytes(own, entry.size);
+        next_.folders.own[f] = own;
+        const FileTable::Rows rows = next_.table->append(entries);
+        next_.folders.rowStart[f] = rows.lower;
+        next_.folders.rowCount[f] = rows.upper - rows.lower;
+
+        // Large files in row order, keeping what was known of the ones listed before.
+        std::unordered_map<std::string, IndexedFile> known;
+        if (const auto former = next_.largeFiles.find(folder); former != next_.largeFiles.end()) {
+            for (auto& file : former->second) known.emplace(file.url, std::move(file));
+        }
+        const std::string folderPath = next_.absolute(relativePathOf(folder));
+        std::vector<IndexedFile> large;
         for (const FileEntry& entry : entries) {
             if (entry.size < next_.minFileSize) continue;
             std::string url = absolutePath(folderPath, entry.name);
             const auto file = known.find(url);
-            IndexedFile listed =
-                file != known.end() ? file->second : IndexedFile{url, 0, std::nullopt, entry.modified()};
-            listed.bytes = entry.size;
-            large.push_back(std::move(listed));
+            large.push_back(file != known.end() ? std::move(file->second)
+                                                : IndexedFile{url, entry.size, std::nullopt, entry.modified()});
+            large.back().bytes = entry.size;
+        }
+        if (large.empty()) {
+            next_.largeFiles.erase(folder);
+        } else {
+            next_.largeFiles[folder] = std::move(large);
         }
     }
 
-    const DiskIndex& old_;
+    std::string relativePathOf(std::int32_t folder) const {
+        std::vector<std::string_view> names;
+        for (std::int32_t at = folder; at > 0; at = next_.folders.parent[static_cast<std::size_t>(at)]) {
+            names.push_back(next_.folders.name(at));
+        }
+        std::string path;
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            if (!path.empty()) path += '/';
+            path += *name;
+        }
+        return path;
+    }
+
     DiskIndex& next_;
     // A walk of its own: new counters and a new record of hard links.
     Scanner scanner_;
+    // Which multi-link files have links in a folder (as far as this update knows).
+    std::unordered_map<std::int32_t, std::vector<HardLinks::Key>> linksIn_;
+    std::unordered_set<std::int32_t> touched_;  // folders whose contents this update set or removed
+    std::unordered_set<HardLinks::Key, HardLinks::KeyHash> affected_;
+    std::unordered_set<HardLinks::Key, HardLinks::KeyHash> knownBefore_;  // multi-link files the index held
 };
 
 void DiskIndex::removeFolder(std::int32_t folder) {
@@ -263,13 +400,15 @@ std::shared_ptr<DiskIndex> DiskIndex::updated(const std::vector<std::string>& ch
                                               std::optional<std::uint64_t> newEventID) const {
     auto next = std::make_shared<DiskIndex>(rootPath, newEventID.value_or(eventID), minFileSize, skipped, folders,
                                             largeFiles, table);
-    IndexUpdate update(*this, *next);
+    next->linkedFiles = linkedFiles;
+    IndexUpdate update(*next);
     for (const auto& path : rescanSubtrees) {
         if (const auto relativePath = relative(path)) update.rescanSubtree(*relativePath);
     }
     for (const auto& path : changedFolders) {
         if (const auto relativePath = relative(path)) update.relistChanged(*relativePath);
     }
+    update.settleLinkedFiles();
     next->folders.recomputeTotals();
     update.compactIfNeeded();
     return next;

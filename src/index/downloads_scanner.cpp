@@ -3,10 +3,10 @@
 #include <array>
 
 #include "platform/directory_entries.h"
+#include "platform/home_layout.h"
 #include "platform/item_dates.h"
 #include "platform/path_normalize.h"
 #include "platform/utf8_text.h"
-#include "platform/xdg.h"
 
 namespace korvane::DownloadsScanner {
 
@@ -38,8 +38,16 @@ std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanD
     return result;
 }
 
-std::string downloadsFolder(const std::string& home) {
-    return xdgUserDir(home, "DOWNLOAD").value_or(home + "/Downloads");
+std::vector<std::string> downloadsFolders(const std::string& home) {
+    return HomeLayout::places(home, "Downloads");
+}
+
+std::vector<OldDownload> oldInstallersOfHome(const std::string& home, int olderThanDays, Date now) {
+    std::vector<OldDownload> found;
+    for (const auto& folder : downloadsFolders(home)) {
+        for (auto& download : oldInstallers(folder, olderThanDays, now)) found.push_back(std::move(download));
+    }
+    return found;
 }
 
 }  // namespace korvane::DownloadsScanner

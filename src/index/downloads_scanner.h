@@ -20,7 +20,11 @@ bool isInstallerName(std::string_view name);
 // nothing; an item whose dates cannot be read is skipped.
 std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanDays = 30, Date now = Date::now());
 
-// The user's Downloads folder from the XDG user folders, else home + "/Downloads".
-std::string downloadsFolder(const std::string& home);
+// The user's Downloads folders: home + "/Downloads" first, then the XDG download folder
+// when user-dirs.dirs names another one (missing folders included; they list nothing).
+std::vector<std::string> downloadsFolders(const std::string& home);
+
+// oldInstallers of every Downloads folder of the home, folder by folder.
+std::vector<OldDownload> oldInstallersOfHome(const std::string& home, int olderThanDays = 30, Date now = Date::now());
 
 }  // namespace korvane::DownloadsScanner

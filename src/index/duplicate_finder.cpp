@@ -15,6 +15,7 @@
 #include "index/noise_paths.h"
 #include "platform/concurrent_loop.h"
 #include "platform/file_fingerprint.h"
+#include "platform/long_path.h"
 #include "platform/physical_offset.h"
 #include "platform/sha256.h"
 
@@ -33,9 +34,7 @@ struct Candidate {
 
 std::optional<Candidate> candidate(const IndexedFile& file) {
     struct statx info {};
-    if (::statx(AT_FDCWD, file.url.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_INO,
-                &info) != 0 ||
-        !S_ISREG(info.stx_mode)) {
+    if (!statxAnyLength(file.url, STATX_TYPE | STATX_SIZE | STATX_INO, info) || !S_ISREG(info.stx_mode)) {
         return std::nullopt;  // gone, unreadable or no longer a file: it could not be hashed either
     }
     return Candidate{&file, static_cast<std::int64_t>(info.stx_size), makedev(info.stx_dev_major, info.stx_dev_minor),
@@ -138,6 +137,7 @@ std::vector<DuplicateGroup> examine(const std::vector<Candidate>& sameLength) {
                 group.bytes = std::max(group.bytes, copy->file->bytes);
                 const std::string& path = copy->file->url;
                 group.files.push_back(path);
+                group.counted.emplace(path, copy->file->bytes);
                 if (const auto offset = physicalOffset(path)) {
                     group.physical.emplace(path, PhysicalPlace{copy->device, *offset});
                 }

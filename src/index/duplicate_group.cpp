@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "index/byte_sum.h"
+
 namespace korvane {
 
 int DuplicateGroup::storageCopies() const {
@@ -16,7 +18,17 @@ int DuplicateGroup::storageCopies() const {
 }
 
 std::int64_t DuplicateGroup::wasted() const {
-    return bytes * std::max(storageCopies() - 1, 0);
+    if (files.empty()) return 0;
+    std::set<PhysicalPlace> places;
+    if (const auto kept = physical.find(files.front()); kept != physical.end()) places.insert(kept->second);
+    std::int64_t freed = 0;
+    for (auto file = files.begin() + 1; file != files.end(); ++file) {
+        const auto place = physical.find(*file);
+        if (place != physical.end() && !places.insert(place->second).second) continue;  // storage stays
+        const auto own = counted.find(*file);
+        freed = addBytes(freed, own != counted.end() ? own->second : bytes);
+    }
+    return freed;
 }
 
 bool DuplicateGroup::isClone(const std::string& file) const {

@@ -1,5 +1,6 @@
 #include "index/file_kind.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -160,6 +161,10 @@ bool FileKind::hasExtension(std::span<const std::uint8_t> name, const std::vecto
     const auto period = extensionPeriod(name);
     if (!period) return false;
     const auto extension = name.subspan(*period + 1);
+    if (std::any_of(extension.begin(), extension.end(), [](std::uint8_t byte) { return byte >= 0x80; })) {
+        const std::string folded = foldedCase({reinterpret_cast<const char*>(extension.data()), extension.size()});
+        return std::find(candidates.begin(), candidates.end(), folded) != candidates.end();
+    }
     for (const auto& candidate : candidates) {
         if (candidate.size() != extension.size()) continue;
         bool equal = true;

@@ -47,7 +47,8 @@ public:
     // The kind the row's extension gives: ofExtension(extensionOf(name)) without building
     // the extension as text.
     static FileKind ofRowName(std::span<const std::uint8_t> name);
-    // Whether the row's extension is one of the candidates (no length limit here).
+    // Whether the row's extension is one of the candidates (no length limit here), letter
+    // case aside in any script; the candidates are given in folded form (foldedCase).
     static bool hasExtension(std::span<const std::uint8_t> name, const std::vector<std::string>& candidates);
 
 private:

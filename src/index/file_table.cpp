@@ -1,6 +1,7 @@
 #include "index/file_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -11,6 +12,36 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t maxRows = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+// The substring test with the name's ASCII capitals folded, byte by byte.
+inline bool asciiSubstring(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
+    if (needle.empty()) return true;
+    const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), FileTable::maxNameLength));
+    if (needle.size() > searched.size()) return false;
+    for (std::size_t start = 0; start + needle.size() <= searched.size(); ++start) {
+        std::size_t k = 0;
+        for (; k < needle.size(); ++k) {
+            std::uint8_t byte = searched[start + k];
+            if (byte >= 'A' && byte <= 'Z') byte |= 0x20;
+            if (byte != needle[k]) break;
+        }
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+// Whether no byte has its top bit set, eight bytes at a time.
+bool asciiOnly(std::span<const std::uint8_t> bytes) {
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        seen |= word;
+    }
+    for (; at < bytes.size(); ++at) seen |= bytes[at];
+    return (seen & 0x8080808080808080ULL) == 0;
+}
 
 }  // namespace
 
@@ -36,7 +67,13 @@ std::int64_t FileTable::nameByteCount() const {
 
 std::int64_t FileTable::memoryBytes() const {
     std::lock_guard guard(lock_);
-    return static_cast<std::int64_t>(records_.capacity() * sizeof(Record) + names_.capacity());
+    return static_cast<std::int64_t>(records_.residentBytes() + names_.residentBytes());
+}
+
+void FileTable::shrinkToFit() {
+    std::lock_guard guard(lock_);
+    records_.shrinkToFit();
+    names_.shrinkToFit();
 }
 
 void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day) {
@@ -45,7 +82,7 @@ void FileTable::appendLocked(std::string_view name, std::int64_t size, std::int6
     const std::string_view bytes = name.substr(0, maxNameLength);
     records_.push_back(Record{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(bytes.size()),
                               storedDay(day), size, logical});
-    names_.insert(names_.end(), bytes.begin(), bytes.end());
+    names_.append(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 FileTable::Rows FileTable::append(const std::vector<FileEntry>& entries) {
@@ -83,7 +120,7 @@ std::vector<FileTable::Rows> FileTable::appendBatch(const std::vector<const std:
             const std::size_t length = std::min(entry.name.size(), maxNameLength);
             records_[row++] = Record{static_cast<std::uint32_t>(name), static_cast<std::uint16_t>(length),
                                      storedDay(entry.modifiedDay), entry.size, entry.logical};
-            std::copy_n(entry.name.data(), length, names_.begin() + static_cast<std::ptrdiff_t>(name));
+            std::memcpy(names_.data() + name, entry.name.data(), length);
             name += length;
         }
     };
@@ -118,19 +155,33 @@ bool FileTable::contains(const Record& record, NameHeap names, std::span<const s
 }
 
 bool FileTable::contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
-    if (needle.empty()) return true;
     const std::span<const std::uint8_t> searched = bytes.first(std::min(bytes.size(), maxNameLength));
-    if (needle.size() > searched.size()) return false;
-    for (std::size_t start = 0; start + needle.size() <= searched.size(); ++start) {
-        std::size_t k = 0;
-        for (; k < needle.size(); ++k) {
-            std::uint8_t byte = searched[start + k];
-            if (byte >= 'A' && byte <= 'Z') byte |= 0x20;
-            if (byte != needle[k]) break;
-        }
-        if (k == needle.size()) return true;
-    }
-    return false;
+    // A match byte for byte is a match of the folded name too, since every character of a
+    // folded needle folds to itself; beyond ASCII, only the folded name can say no.
+    if (asciiSubstring(searched, needle)) return true;
+    if (asciiOnly(searched)) return false;
+    thread_local std::string folded;
+    folded.clear();
+    appendFoldedCase(folded, {reinterpret_cast<const char*>(searched.data()), searched.size()});
+    return folded.find(std::string_view(reinterpret_cast<const char*>(needle.data()), needle.size())) !=
+           std::string::npos;
+}
+
+bool FileTable::containsAscii(const Record& record, NameHeap names, std::span<const std::uint8_t> needle) {
+    return asciiSubstring(names.subspan(record.nameStart, record.nameLength), needle);
+}
+
+bool FileTable::containsAscii(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle) {
+    return asciiSubstring(bytes, needle);
+}
+
+bool FileTable::asciiNames(Records rows, NameHeap names) {
+    if (rows.empty()) return true;
+    // A folder's rows are appended together, so their names lie in one stretch of the
+    // heap, in row order; the stretch from the first name to the end of the last holds them.
+    const std::size_t start = rows.front().nameStart;
+    const std::size_t end = std::size_t{rows.back().nameStart} + rows.back().nameLength;
+    return end < start || asciiOnly(names.subspan(start, end - start));
 }
 
 }  // namespace korvane

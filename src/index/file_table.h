@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index/file_entry.h"
+#include "index/mapped_array.h"
 
 namespace korvane {
 
@@ -62,7 +63,8 @@ public:
     template <typename Body>
     decltype(auto) read(Body&& body) const {
         std::lock_guard guard(lock_);
-        return std::forward<Body>(body)(NameHeap(names_), Records(records_));
+        return std::forward<Body>(body)(NameHeap(names_.data(), names_.size()),
+                                        Records(records_.data(), records_.size()));
     }
 
     // A modification day as a row stores it: clamped to 16 bits.
@@ -72,20 +74,27 @@ public:
     // The name bytes as stored.
     static std::string_view rawName(const Record& record, NameHeap names);
     static FileEntry entry(const Record& record, NameHeap names);
-    // Substring test that folds ASCII capitals of the name (not of the needle) to lower
-    // case; callers pass a lower-case needle.
+    // Substring test without regard to letter case in any script: the name is compared in
+    // its folded form (foldedCase), the needle as given; callers pass a folded needle.
     static bool contains(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
     static bool contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
+    // The same test for a name of ASCII alone, byte by byte with ASCII capitals folded.
+    static bool containsAscii(const Record& record, NameHeap names, std::span<const std::uint8_t> needle);
+    static bool containsAscii(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> needle);
+    // Whether the names of one folder's rows are all ASCII alone (so containsAscii serves).
+    static bool asciiNames(Records rows, NameHeap names);
 
-    // Bytes held by the two arrays (capacity, not just size).
+    // Bytes of memory held by the two arrays.
     std::int64_t memoryBytes() const;
+    // Gives back the room reserved beyond the rows and names held.
+    void shrinkToFit();
 
 private:
     void appendLocked(std::string_view name, std::int64_t size, std::int64_t logical, std::int32_t day);
 
     mutable std::mutex lock_;
-    std::vector<std::uint8_t> names_;
-    std::vector<Record> records_;
+    MappedArray<std::uint8_t> names_;
+    MappedArray<Record> records_;
 };
 
 static_assert(sizeof(FileTable::Record) == 24);

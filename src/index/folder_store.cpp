@@ -1,5 +1,7 @@
 #include "index/folder_store.h"
 
+#include "index/byte_sum.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -138,9 +140,10 @@ void FolderStore::recomputeTotals() {
     const std::vector<std::int32_t> order = subtree(0);
     for (const std::int32_t x : order) total[static_cast<std::size_t>(x)] = own[static_cast<std::size_t>(x)];
     for (auto x = order.rbegin(); x != order.rend(); ++x) {
-        if (*x != 0)
-            total[static_cast<std::size_t>(parent[static_cast<std::size_t>(*x)])] +=
-                total[static_cast<std::size_t>(*x)];
+        if (*x != 0) {
+            std::int64_t& above = total[static_cast<std::size_t>(parent[static_cast<std::size_t>(*x)])];
+            above = addBytes(above, total[static_cast<std::size_t>(*x)]);
+        }
     }
 }
 

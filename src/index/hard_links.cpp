@@ -1,6 +1,9 @@
 #include "index/hard_links.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "platform/long_path.h"
 
 namespace korvane {
 
@@ -24,9 +27,9 @@ bool HardLinks::firstCloneSighting(std::uint64_t device, std::uint64_t cloneID) 
 }
 
 bool HardLinks::firstSighting(const std::string& path) {
-    struct stat about;
-    if (::lstat(path.c_str(), &about) != 0) return true;
-    return firstSighting(static_cast<std::uint64_t>(about.st_dev), static_cast<std::uint64_t>(about.st_ino));
+    struct statx about;
+    if (!statxAnyLength(path, STATX_INO, about)) return true;
+    return firstSighting(makedev(about.stx_dev_major, about.stx_dev_minor), about.stx_ino);
 }
 
 namespace BulkLister {

@@ -22,6 +22,9 @@ public:
         std::uint64_t inode = 0;
         bool operator==(const Key&) const = default;
     };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
 
     // True when the pair was not recorded before.
     bool firstSighting(std::uint64_t device, std::uint64_t inode);
@@ -31,10 +34,6 @@ public:
     bool firstSighting(const std::string& path);
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const noexcept;
-    };
-
     std::mutex lock_;
     std::unordered_set<Key, KeyHash> seen_;
     std::unordered_set<Key, KeyHash> clones_;

@@ -9,6 +9,8 @@
 // The reader maps the file and trusts nothing in it: a name that would make a path
 // leave its folder ("", ".", "..", or holding "/" or NUL) rejects the whole file, and
 // the counts in the header size reservations only as far as the file could hold them.
+// Sizes must be ones a real file system could hold, and their sums must fit in 64 bits,
+// so that no total of a loaded index wraps around.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,6 +23,7 @@
 #include <limits>
 #include <system_error>
 
+#include "index/byte_sum.h"
 #include "index/disk_index.h"
 #include "platform/data_folder.h"
 #include "platform/file_descriptor.h"
@@ -32,6 +35,7 @@ namespace {
 constexpr char magic[4] = {'X', 'I', 'V', 'K'};
 constexpr std::uint32_t version = 4;
 constexpr std::uint64_t absentDateBits = 0x7FF8000000000000ULL;
+constexpr char linksMagic[4] = {'X', 'L', 'N', 'K'};
 
 static_assert(std::endian::native == std::endian::little, "the index file is written in native order");
 
@@ -85,6 +89,12 @@ public:
         position_ += sizeof value;
         return value;
     }
+    std::optional<std::string_view> raw(std::size_t length) {
+        if (remaining() < length) return std::nullopt;
+        std::string_view bytes(data_ + position_, length);
+        position_ += length;
+        return bytes;
+    }
     std::optional<std::string_view> string() {
         const std::size_t start = position_;
         const auto length = number<std::uint32_t>();
@@ -110,6 +120,12 @@ private:
     std::size_t size_;
     std::size_t position_ = 0;
 };
+
+// A byte count that a real file system could hold, kept in a sum that must not pass the
+// largest 64-bit value (every total of the index is at most the sum of all own bytes).
+bool plausibleBytes(std::int64_t bytes, std::int64_t& sum) {
+    return bytes >= 0 && bytes <= largestPlausibleBytes && !__builtin_add_overflow(sum, bytes, &sum);
+}
 
 // A name that cannot leave its folder when joined to it with "/".
 bool safeName(std::string_view name) {
@@ -228,6 +244,33 @@ void DiskIndex::save(const std::string& path) const {
         }
     });
 
+    // After the last row group, where readers that do not know it stop reading: the
+    // multi-link files, so that updates after a load still count each of them once. A
+    // tree without any adds nothing.
+    std::size_t linked = 0;
+    for (const auto& [identity, file] : linkedFiles) {
+        if (!file.places.empty()) ++linked;
+    }
+    if (linked > 0) {
+        out.raw(linksMagic, sizeof linksMagic);
+        out.count(linked);
+    }
+    for (const auto& [identity, file] : linkedFiles) {
+        if (file.places.empty()) continue;
+        out.number(identity.device);
+        out.number(identity.inode);
+        out.number(file.allocated);
+        out.number(file.length);
+        out.number(file.linkCount);
+        out.date(file.modified);
+        out.date(file.accessed);
+        out.count(file.places.size());
+        for (const auto& place : file.places) {
+            out.number(fileNumber[static_cast<std::size_t>(place.folder)]);
+            out.string(place.name);
+        }
+    }
+
     writeWhole(path, out.bytes());
 }
 
@@ -241,6 +284,42 @@ std::shared_ptr<DiskIndex> DiskIndex::load(const std::string& path) {
 }
 
 namespace {
+
+std::optional<LinkedFiles> readLinks(BinaryReader& in, std::uint32_t folderCount) {
+    const auto magicBytes = in.raw(sizeof linksMagic);
+    if (!magicBytes || *magicBytes != std::string_view(linksMagic, sizeof linksMagic)) return std::nullopt;
+    const auto count = in.number<std::uint32_t>();
+    if (!count) return std::nullopt;
+    LinkedFiles links;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const auto device = in.number<std::uint64_t>();
+        const auto inode = in.number<std::uint64_t>();
+        const auto allocated = in.number<std::int64_t>();
+        const auto length = in.number<std::int64_t>();
+        const auto linkCount = in.number<std::uint32_t>();
+        const auto modified = in.date();
+        const auto accessed = in.date();
+        const auto places = in.number<std::uint32_t>();
+        if (!device || !inode || !allocated || !length || !linkCount || !modified || !accessed || !places) {
+            return std::nullopt;
+        }
+        std::int64_t unused = 0;
+        if (!plausibleBytes(*allocated, unused) || !plausibleBytes(*length, unused)) return std::nullopt;
+        LinkedFile& file = links[HardLinks::Key{*device, *inode}];
+        file.allocated = *allocated;
+        file.length = *length;
+        file.linkCount = *linkCount;
+        file.modified = modified->value_or(Date::distantPast());
+        file.accessed = *accessed;
+        for (std::uint32_t p = 0; p < *places; ++p) {
+            const auto folder = in.number<std::uint32_t>();
+            const auto name = in.string();
+            if (!folder || *folder >= folderCount || !name || !safeName(*name)) return std::nullopt;
+            file.places.push_back({static_cast<std::int32_t>(*folder), std::string(*name)});
+        }
+    }
+    return links;
+}
 
 std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
     const MappedFile file(path);
@@ -273,11 +352,12 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
     // Every folder record takes at least 16 bytes and every row at least 25, so no count
     // in a damaged header reserves more than the file could hold.
     FolderStore store(std::min<std::size_t>(*folderCount, in.remaining() / 16) + 1);
+    std::int64_t ownSum = 0;
     for (std::uint32_t i = 0; i < *folderCount; ++i) {
         const auto parent = in.number<std::int32_t>();
         const auto name = in.string();
         const auto own = in.number<std::int64_t>();
-        if (!parent || !name || !own) return nullptr;
+        if (!parent || !name || !own || !plausibleBytes(*own, ownSum)) return nullptr;
         if (i == 0) {
             if (*parent >= 0) return nullptr;
             store.own[0] = *own;
@@ -303,6 +383,7 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
     };
 
     std::unordered_map<std::int32_t, std::vector<IndexedFile>> large;
+    std::int64_t largeSum = 0;
     const auto largeCount = in.number<std::uint32_t>();
     if (!largeCount) return nullptr;
     for (std::uint32_t i = 0; i < *largeCount; ++i) {
@@ -312,12 +393,15 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
         const auto bytes = in.number<std::int64_t>();
         const auto lastOpened = in.date();
         const auto modified = in.date();
-        if (!name || !bytes || !lastOpened || !modified || !safeName(*name)) return nullptr;
+        if (!name || !bytes || !lastOpened || !modified || !safeName(*name) || !plausibleBytes(*bytes, largeSum)) {
+            return nullptr;
+        }
         large[*folder].push_back(IndexedFile{absolutePath(base(*folder), *name), *bytes, *lastOpened, *modified});
     }
 
     auto table = std::make_shared<FileTable>(std::min<std::uint64_t>(*fileCount, in.remaining() / 25),
                                              std::min<std::uint64_t>(*nameBytes, in.remaining()));
+    std::int64_t sizeSum = 0, logicalSum = 0;
     const bool rowsRead = table->appendEach([&](const auto& add) {
         std::int64_t nextRow = 0;
         for (std::uint32_t i = 0; i < *folderCount; ++i) {
@@ -330,6 +414,7 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
                 const std::int64_t size = in.number<std::int64_t>().value_or(0);
                 const std::int64_t logical = in.number<std::int64_t>().value_or(0);
                 const std::int32_t day = in.number<std::int32_t>().value_or(0);
+                if (!plausibleBytes(size, sizeSum) || !plausibleBytes(logical, logicalSum)) return false;
                 add(*name, size, logical, day);
             }
             const auto f = static_cast<std::size_t>(i);
@@ -341,8 +426,12 @@ std::shared_ptr<DiskIndex> readIndex(const std::string& path) {
     });
     if (!rowsRead) return nullptr;
     store.recomputeTotals();
-    return std::make_shared<DiskIndex>(std::string(*root), *event, *threshold, std::move(skips), std::move(store),
-                                       std::move(large), std::move(table));
+    auto index = std::make_shared<DiskIndex>(std::string(*root), *event, *threshold, std::move(skips), std::move(store),
+                                             std::move(large), std::move(table));
+    // The multi-link files, when the file has them whole; without them the index is
+    // still sound, only an update may then count such a file at a second link.
+    if (auto links = readLinks(in, *folderCount)) index->linkedFiles = std::move(*links);
+    return index;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "index/byte_sum.h"
 #include "index/folder_queue.h"
 #include "platform/concurrent_loop.h"
 #include "platform/path_normalize.h"
@@ -25,10 +26,14 @@ void mergeMap(Map& to, Map& from) {
 
 }  // namespace
 
-void Scanner::Partial::add(const std::string& folder, Listing& listing) {
+void Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table) {
     own[folder] = listing.own;
     if (!listing.large.empty()) large[folder] = std::move(listing.large);
-    if (!listing.entries.empty()) entries[folder] = std::move(listing.entries);
+    if (!listing.entries.empty()) {
+        rows[folder] = table.append(listing.entries);
+        std::vector<FileEntry>().swap(listing.entries);
+    }
+    if (!listing.links.empty()) links[folder] = std::move(listing.links);
 }
 
 void Scanner::Partial::merge(Partial&& other) {
@@ -39,14 +44,16 @@ void Scanner::Partial::merge(Partial&& other) {
                 return mergeMap(own, other.own);
             case 1:
                 return mergeMap(large, other.large);
+            case 2:
+                return mergeMap(links, other.links);
             default:
-                return mergeMap(entries, other.entries);
+                return mergeMap(rows, other.rows);
         }
     };
     if (own.size() + other.own.size() < 10'000) {
-        for (std::size_t map = 0; map < 3; ++map) mergeOne(map);
+        for (std::size_t map = 0; map < 4; ++map) mergeOne(map);
     } else {
-        concurrentPerform(3, mergeOne);
+        concurrentPerform(4, mergeOne);
     }
 }
 
@@ -66,6 +73,11 @@ Scanner::Listing Scanner::list(const std::string& relative) const {
         if (!relative.empty()) path += '/';
         path += entry.name;
         if (entry.kind == BulkEntry::Kind::file) {
+            if (entry.linkCount >= 2) {
+                listing.links.push_back(LinkSighting{entry.name, HardLinks::Key{entry.device, entry.inode},
+                                                     entry.allocated, entry.length, entry.modified, entry.accessed,
+                                                     entry.linkCount});
+            }
             record(path, std::move(entry), listing);
         } else if (!skipped.contains(path)) {
             listing.children.push_back(path);
@@ -81,7 +93,7 @@ void Scanner::record(const std::string& file, BulkEntry entry, Listing& into) co
     path.clear();
     appendAbsolutePath(path, rootPath, file);
     const std::int64_t counted = BulkLister::countedBytes(entry, path, *hardLinks);
-    into.own += counted;
+    into.own = addBytes(into.own, counted);
     // A further hard link, or a clone sharing all its blocks, adds no length either.
     const std::int64_t logical = counted <= 0 && entry.allocated != 0 ? 0 : entry.length;
     into.entries.push_back(FileEntry{std::move(entry.name), counted, logical, FileEntry::day(entry.modified)});
@@ -91,7 +103,7 @@ void Scanner::record(const std::string& file, BulkEntry entry, Listing& into) co
     {
         std::lock_guard guard(counter->lock);
         files = ++counter->files;
-        bytes = counter->bytes += counted;
+        bytes = counter->bytes = addBytes(counter->bytes, counted);
     }
     if (files % 5000 == 0 && progress) progress(files, bytes);
 }
@@ -108,7 +120,7 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
         Partial mine;
         while (auto folder = queue.next()) {
             Listing listing = list(*folder);
-            mine.add(*folder, listing);
+            mine.add(*folder, listing, *table);
             queue.finished(std::move(listing.children));
         }
         std::lock_guard guard(resultsLock);
@@ -117,15 +129,18 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
 
     // Room for every folder at once, so the merges never rehash.
     Partial merged;
-    std::size_t folders = 0, withLarge = 0, withEntries = 0;
+    std::size_t folders = 0, withLarge = 0, withRows = 0;
+    std::size_t withLinks = 0;
     for (const Partial& result : results) {
+        withLinks += result.links.size();
         folders += result.own.size();
         withLarge += result.large.size();
-        withEntries += result.entries.size();
+        withRows += result.rows.size();
     }
     merged.own.reserve(folders);
     merged.large.reserve(withLarge);
-    merged.entries.reserve(withEntries);
+    merged.rows.reserve(withRows);
+    merged.links.reserve(withLinks);
     for (Partial& result : results) merged.merge(std::move(result));
     return merged;
 }

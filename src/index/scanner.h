@@ -18,8 +18,10 @@
 
 #include "index/counter.h"
 #include "index/file_entry.h"
+#include "index/file_table.h"
 #include "index/hard_links.h"
 #include "index/indexed_file.h"
+#include "index/linked_files.h"
 #include "platform/bulk_lister.h"
 
 namespace korvane {
@@ -35,18 +37,23 @@ struct Scanner {
         std::vector<std::string> children;  // relative paths of subfolders to walk
         std::vector<IndexedFile> large;
         std::vector<FileEntry> entries;
+        std::vector<LinkSighting> links;  // files with several hard links
     };
 
     // Results of one worker or of a whole walk, keyed by folder relative path. `own`
     // holds every listed folder; the other maps only folders with something to hold.
-    // Subfolders are not kept: the tree is rebuilt from the folder paths.
+    // Subfolders are not kept: the tree is rebuilt from the folder paths. A folder's
+    // files go into the file table as soon as it is listed, so a walk never holds them
+    // twice; the partial keeps the range of their rows.
     struct Partial {
         std::unordered_map<std::string, std::int64_t> own;
         std::unordered_map<std::string, std::vector<IndexedFile>> large;
-        std::unordered_map<std::string, std::vector<FileEntry>> entries;
+        std::unordered_map<std::string, FileTable::Rows> rows;
+        std::unordered_map<std::string, std::vector<LinkSighting>> links;
 
-        // Takes the listing's own bytes, large files and entries; its children stay.
-        void add(const std::string& folder, Listing& listing);
+        // Takes the listing's own bytes, large files and links, and appends its entries
+        // to `table`; its children stay.
+        void add(const std::string& folder, Listing& listing, FileTable& table);
         // The other partial's keys replace the receiver's (arrays are not joined).
         void merge(Partial&& other);
     };
@@ -57,6 +64,8 @@ struct Scanner {
     Progress progress;
     std::shared_ptr<Counter> counter = std::make_shared<Counter>();
     std::shared_ptr<HardLinks> hardLinks = std::make_shared<HardLinks>();
+    // Where the walk puts the rows of the folders it lists.
+    std::shared_ptr<FileTable> table = std::make_shared<FileTable>();
     // Workers of a walk; 0 means one per processor, at least 2. No more than one per
     // processor run at once.
     int workers = 0;

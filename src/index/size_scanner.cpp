@@ -1,5 +1,7 @@
 #include "index/size_scanner.h"
 
+#include "index/byte_sum.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ std::int64_t walk(std::string root, std::vector<FolderSize>* largeFiles = nullpt
                 path.clear();
                 appendAbsolutePath(path, folder, entry.name);
                 const std::int64_t counted = BulkLister::countedBytes(entry, path, hardLinks);
-                total += counted;
+                total = addBytes(total, counted);
                 if (largeFiles != nullptr && counted >= largeFileMin) {
                     largeFiles->push_back(FolderSize{path, counted, false});
                 }
@@ -75,7 +77,7 @@ std::int64_t size(const std::string& path) {
 
 std::int64_t size(const std::vector<std::string>& paths) {
     std::int64_t total = 0;
-    for (const auto& path : paths) total += size(path);
+    for (const auto& path : paths) total = addBytes(total, size(path));
     return total;
 }
 

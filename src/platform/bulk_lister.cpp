@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "platform/file_descriptor.h"
+#include "platform/long_path.h"
 #include "platform/pseudo_filesystems.h"
 
 namespace korvane {
@@ -124,27 +124,18 @@ namespace BulkLister {
 std::optional<std::vector<BulkEntry>> list(const std::string& folder) {
     // O_NOFOLLOW: a folder swapped for a symbolic link after its parent was listed is
     // not followed out of the tree.
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor fd(openAnyLength(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     return listOpened(fd.get());
 }
 
 std::optional<std::vector<BulkEntry>> listWithoutLinks(const std::string& folder) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    int opened = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how));
-    if (opened < 0 && (errno == ENOSYS || errno == EPERM)) {
-        // Kernels before 5.6, or a sandbox whose syscall filter predates openat2 (older
-        // container runtimes answer EPERM): only the last component can be guarded.
-        opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    const FileDescriptor fd(opened);
+    const FileDescriptor fd(openAnyLength(folder, O_RDONLY | O_DIRECTORY, LinksOnTheWay::refused));
     return listOpened(fd.get());
 }
 
 std::optional<BulkEntry> file(const std::string& path) {
     struct statx about;
-    if (!statxAt(AT_FDCWD, path.c_str(), about)) return std::nullopt;
+    if (!statxAnyLength(path, statxMask, about)) return std::nullopt;
     BulkEntry entry;
     const std::size_t slash = path.find_last_of('/');
     entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -162,7 +153,7 @@ std::optional<BulkEntry> file(const std::string& path) {
 
 std::optional<std::int64_t> privateSize(const std::string& path) {
     struct statx about;
-    if (!statxAt(AT_FDCWD, path.c_str(), about) || !(about.stx_mask & STATX_BLOCKS)) return std::nullopt;
+    if (!statxAnyLength(path, statxMask, about) || !(about.stx_mask & STATX_BLOCKS)) return std::nullopt;
     return static_cast<std::int64_t>(about.stx_blocks) * 512;
 }
 

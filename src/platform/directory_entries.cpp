@@ -3,16 +3,27 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <string_view>
 
+#include "platform/long_path.h"
+
 namespace korvane {
 
-std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) return std::nullopt;
+namespace {
+
+std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr,
+                                                        ::closedir);
+    if (!directory) {
+        const int error = errno;
+        if (descriptor >= 0) ::close(descriptor);
+        errno = error;
+        return std::nullopt;
+    }
     std::vector<DirectoryEntry> entries;
     // readdir tells the end of the folder from a failed read only through errno; a
     // listing cut short must not pass for the whole folder.
@@ -37,6 +48,18 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& fold
     }
     if (errno != 0) return std::nullopt;
     return entries;
+}
+
+}  // namespace
+
+// Folders of any path length: the path is walked a piece at a time where one call
+// cannot name it.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
+    return listOpened(openAnyLength(folder, O_RDONLY | O_DIRECTORY));
+}
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(int folder) {
+    return listOpened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace korvane

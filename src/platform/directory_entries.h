@@ -16,7 +16,11 @@ struct DirectoryEntry {
     bool isSymbolicLink = false;
 };
 
-// None when the folder cannot be opened or a read of it fails part way; never "." or "..".
+// None when the folder cannot be opened or a read of it fails part way (errno tells
+// why); never "." or "..".
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder);
+// The same for a folder already open as a descriptor (a handle opened with O_PATH
+// will do), which stays open; the folder is read from its start.
+std::optional<std::vector<DirectoryEntry>> listDirectory(int folder);
 
 }  // namespace korvane

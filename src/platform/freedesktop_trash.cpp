@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/beneath.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
 #include "platform/xdg.h"
@@ -29,22 +30,29 @@ std::string parentOf(const std::string& path) {
     throw std::runtime_error("Couldn't move " + path + " to the Trash: " + reason);
 }
 
-// Creates the folder (owner-only) when missing; true when it is then a real folder
-// (not a link) that we own.
-bool ensureOwnFolder(const std::string& path) {
-    if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+[[noreturn]] void refuse(const std::string& refusal) {
+    throw std::runtime_error(refusal);
 }
 
-bool ensureFolderWithParents(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+// Opens (making it when missing, owner-only) the folder `name` inside `folder`; it must
+// be a real folder, not a link. Not open on failure, with errno set.
+FileDescriptor ownFolderIn(int folder, const char* name) {
+    if (mkdirat(folder, name, S_IRWXU) != 0 && errno != EEXIST) return FileDescriptor(-1);
+    return openBeneath(folder, name, O_PATH | O_DIRECTORY);
+}
+
+// The absolute folder `path` reached from `home`'s anchor without links, made when
+// missing. Not open on failure, with errno set.
+FileDescriptor folderFromAnchor(const std::string& home, const std::string& path, bool create) {
+    auto anchor = anchorFor(home, path);
+    if (!anchor) {
+        errno = EINVAL;
+        return FileDescriptor(-1);
     }
-    std::string parent = parentOf(path);
-    if (parent != path && !ensureFolderWithParents(parent)) return false;
-    return mkdir(path.c_str(), S_IRWXU) == 0 || errno == EEXIST;
+    FileDescriptor from = openAnchor(anchor->folder);
+    if (!from.isOpen()) return from;
+    if (create) return makeFoldersBeneath(from.get(), anchor->relative, S_IRWXU);
+    return openBeneath(from.get(), anchor->relative, O_PATH | O_DIRECTORY);
 }
 
 std::string realParent(const std::string& path) {
@@ -67,34 +75,48 @@ std::string mountTop(std::string folder, dev_t device) {
 }
 
 struct Destination {
-    std::string trash;      // the folder holding files/ and info/
+    FileDescriptor files{-1}, info{-1};
+    std::string filesPath;
     std::string pathValue;  // what goes after "Path="
 };
 
+// A volume trash ("$topdir/.Trash/$uid" or "$topdir/.Trash-$uid") we may use: a real
+// folder owned by us, reached without links.
+bool openVolumeTrash(const std::string& home, const std::string& trash, Destination& destination) {
+    FileDescriptor folder = folderFromAnchor(home, trash, true);
+    struct stat info;
+    if (!folder.isOpen() || fstat(folder.get(), &info) != 0 || info.st_uid != geteuid()) return false;
+    destination.files = ownFolderIn(folder.get(), "files");
+    destination.info = ownFolderIn(folder.get(), "info");
+    destination.filesPath = trash + "/files";
+    return destination.files.isOpen() && destination.info.isOpen();
+}
+
 Destination destinationFor(const std::string& path, const struct stat& item, const std::string& home) {
-    std::string homeTrashFolder = homeTrash(home);
-    if (!ensureFolderWithParents(parentOf(homeTrashFolder)) || !ensureFolderWithParents(homeTrashFolder)) {
-        fail(path, "the Trash folder " + homeTrashFolder + " could not be created");
-    }
+    HomeTrash trash = openHomeTrash(home, true);
+    if (trash.refusal) refuse(*trash.refusal);
+    if (!trash.folder.isOpen()) fail(path, "the Trash folder " + trash.path + " could not be created");
     struct stat trashInfo;
-    if (stat(homeTrashFolder.c_str(), &trashInfo) == 0 && trashInfo.st_dev == item.st_dev) {
-        return {homeTrashFolder, encodePath(path)};
+    if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == item.st_dev) {
+        if (!trash.files.isOpen() || !trash.info.isOpen()) fail(path, "the Trash folder is not usable");
+        return {std::move(trash.files), std::move(trash.info), trash.path + "/files", encodePath(path)};
     }
     std::string physical = realParent(path);
     std::string top = mountTop(physical, item.st_dev);
     std::string uid = std::to_string(geteuid());
     std::string topPrefix = top == "/" ? "/" : top + "/";
     std::string relative = (physical + "/" + lastPathComponent(path)).substr(topPrefix.size());
+    Destination destination;
+    destination.pathValue = encodePath(relative);
     std::string shared = topPrefix + ".Trash";
     struct stat sharedInfo;
     // A shared ".Trash" counts only when it is a real sticky folder; a link there could
     // send our files anywhere.
-    if (lstat(shared.c_str(), &sharedInfo) == 0 && S_ISDIR(sharedInfo.st_mode) && (sharedInfo.st_mode & S_ISVTX)) {
-        std::string own = shared + "/" + uid;
-        if (ensureOwnFolder(own)) return {own, encodePath(relative)};
+    if (lstat(shared.c_str(), &sharedInfo) == 0 && S_ISDIR(sharedInfo.st_mode) && (sharedInfo.st_mode & S_ISVTX) &&
+        openVolumeTrash(home, shared + "/" + uid, destination)) {
+        return destination;
     }
-    std::string own = topPrefix + ".Trash-" + uid;
-    if (ensureOwnFolder(own)) return {own, encodePath(relative)};
+    if (openVolumeTrash(home, topPrefix + ".Trash-" + uid, destination)) return destination;
     fail(path, "its volume has no Trash Korvane may use");
 }
 
@@ -186,21 +208,43 @@ std::string infoText(const std::string& encodedPath, std::time_t deletedAt) {
     return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + date + "\n";
 }
 
+HomeTrash openHomeTrash(const std::string& home, bool create) {
+    HomeTrash trash;
+    trash.path = homeTrash(home);
+    trash.folder = folderFromAnchor(home, trash.path, create);
+    if (!trash.folder.isOpen()) {
+        trash.error = errno;
+        if (errno == ELOOP || errno == ENOTDIR) trash.refusal = symbolicLinkRefusal(trash.path);
+        return trash;
+    }
+    for (auto [name, handle] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
+        *handle = create ? ownFolderIn(trash.folder.get(), name)
+                         : openBeneath(trash.folder.get(), name, O_PATH | O_DIRECTORY);
+        if (!handle->isOpen() && (errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
+            trash.refusal = symbolicLinkRefusal(trash.path + "/" + name);
+        }
+    }
+    return trash;
+}
+
 std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     std::string path = givenPath;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty() || path.front() != '/') fail(givenPath, "the path is not absolute");
+    ParentReach parent = reachParent(home, path);
+    if (parent.error == ELOOP) refuse(symbolicLinkRefusal(path));
+    if (parent.error != 0) fail(path, std::strerror(parent.error));
     struct stat item;
-    if (lstat(path.c_str(), &item) != 0) fail(path, std::strerror(errno));
+    if (fstatat(parent.folder.get(), parent.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(path, std::strerror(errno));
+    }
     Destination destination = destinationFor(path, item, home);
-    std::string files = destination.trash + "/files", info = destination.trash + "/info";
-    if (!ensureOwnFolder(files) || !ensureOwnFolder(info)) fail(path, "the Trash folder is not usable");
     std::string text = infoText(destination.pathValue, std::time(nullptr));
-    std::string name = lastPathComponent(path);
     for (int number = 1; number < 10000; ++number) {
-        std::string candidate = candidateName(name, number);
-        std::string infoPath = info + "/" + candidate + ".trashinfo";
-        int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        std::string candidate = candidateName(parent.name, number);
+        std::string infoName = candidate + ".trashinfo";
+        int fd = openat(destination.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             fail(path, std::strerror(errno));
@@ -209,23 +253,41 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
         int writeError = errno;
         close(fd);
         if (!written) {
-            unlink(infoPath.c_str());
+            unlinkat(destination.info.get(), infoName.c_str(), 0);
             fail(path, std::strerror(writeError));
         }
-        std::string target = files + "/" + candidate;
-        int error = renameWithoutReplacing(path, target);
-        if (error == 0) return target;
-        unlink(infoPath.c_str());
+        int error = renameWithoutReplacing(parent.folder.get(), parent.name, destination.files.get(), candidate);
+        if (error == 0) return destination.filesPath + "/" + candidate;
+        unlinkat(destination.info.get(), infoName.c_str(), 0);
         if (error == EEXIST || error == ENOTEMPTY) continue;  // an item without its info holds the name
         fail(path, std::strerror(error));
     }
     fail(path, "no free name in the Trash");
 }
 
-std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original) {
-    int error = renameWithoutReplacing(trashedPath, original);
+std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original,
+                                   const std::string& home) {
+    ParentReach from = reachParent(home, trashedPath);
+    if (from.error == ELOOP) return symbolicLinkRefusal(trashedPath);
+    if (from.error != 0) return std::string(std::strerror(from.error));
+    auto anchor = anchorFor(home, original);
+    if (!anchor || anchor->relative.empty()) return std::string(std::strerror(EINVAL));
+    auto [parentPart, name] = splitLast(anchor->relative);
+    FileDescriptor root = openAnchor(anchor->folder);
+    FileDescriptor to = root.isOpen() ? makeFoldersBeneath(root.get(), parentPart, 0755) : FileDescriptor(-1);
+    if (!to.isOpen()) {
+        if (errno == ELOOP || errno == ENOTDIR) return symbolicLinkRefusal(original);
+        return std::string(std::strerror(errno));
+    }
+    int error = renameWithoutReplacing(from.folder.get(), from.name, to.get(), std::string(name));
     if (error != 0) return std::string(std::strerror(error));
-    if (auto infoPath = infoFileFor(trashedPath)) unlink(infoPath->c_str());
+    if (lastPathComponent(from.folderPath) == "files") {
+        ParentReach trash = reachParent(home, from.folderPath);
+        if (trash.error == 0) {
+            FileDescriptor info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
+            if (info.isOpen()) unlinkat(info.get(), (from.name + ".trashinfo").c_str(), 0);
+        }
+    }
     return std::nullopt;
 }
 

@@ -12,20 +12,38 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_descriptor.h"
+
 namespace korvane::FreedesktopTrash {
 
 // The home trash folder for `home`: xdgDataHome(home) + "/Trash".
 std::string homeTrash(const std::string& home);
 
+// The home trash and its two folders, each reached from the home folder without links.
+struct HomeTrash {
+    std::string path;                                // homeTrash(home)
+    FileDescriptor folder{-1}, files{-1}, info{-1};  // handles (O_PATH); not open when missing
+    // "Refused, symbolic link: <place>" when the trash, "files/" or "info/" is a link or
+    // reached through one (or is not a folder): nothing may be done to it then.
+    std::optional<std::string> refusal;
+    int error = 0;  // why the trash folder could not be opened (ENOENT: it was never made)
+};
+// Opens the home trash; with `create`, makes what is missing (owner-only folders).
+HomeTrash openHomeTrash(const std::string& home, bool create);
+
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the
-// trash of its file system and returns its path inside "files/". The ".trashinfo" is
+// trash of its file system and returns its path inside "files/". Both the item's folder
+// and the trash are reached from `home` without links (see platform/beneath.h); a link
+// on either way is refused with "Refused, symbolic link: <place>". The ".trashinfo" is
 // created first (O_EXCL reserves the name), then the item is renamed; a failed rename
 // takes the ".trashinfo" back. Throws std::runtime_error with a sentence for the user.
 std::string moveToTrash(const std::string& path, const std::string& home);
 
-// Renames a trashed item back to `original` without ever replacing what is there,
-// then deletes its ".trashinfo". The reason (as strerror gives it) when it fails.
-std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original);
+// Renames a trashed item back to `original` without ever replacing what is there
+// (making its missing parent folders, never through a link), then deletes its
+// ".trashinfo". The reason when it fails.
+std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original,
+                                   const std::string& home);
 
 // "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>"; absent for
 // a path that is not directly inside a "files" folder.

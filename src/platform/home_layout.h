@@ -1,7 +1,7 @@
 #pragma once
 
-// Where a place named the way a Mac home lays it out ("Library/Caches/pip",
-// "Library/Application Support/Steam", "Movies") lives in a Linux home. Each place
+// Where a place of the catalog's home-relative names ("Library/Caches/pip",
+// "Library/Application Support/Steam", "Movies") lives in this home. Each place
 // means the literal folder first, then its XDG equivalent, so one list of places
 // finds the data whichever way the home is laid out; callers keep those that exist.
 

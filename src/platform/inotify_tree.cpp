@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
+#include "platform/long_path.h"
 #include "platform/path_normalize.h"
 #include "platform/path_parts.h"
 #include "platform/pseudo_filesystems.h"
@@ -73,6 +76,17 @@ bool InotifyTree::watchAll() {
     return complete_;
 }
 
+int InotifyTree::addWatch(const std::string& folder) const {
+    if (folder.size() < PATH_MAX) return inotify_add_watch(descriptor_, folder.c_str(), watchMask);
+    // Too long for one call: the folder is opened in stretches and watched through its
+    // descriptor's name in /proc, which the kernel resolves to the folder itself.
+    const FileDescriptor opened(openAnyLength(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW));
+    if (!opened.isOpen()) return -1;
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(opened.get());
+    // The /proc name is a link by nature; the open above already refused a linked folder.
+    return inotify_add_watch(descriptor_, byDescriptor.c_str(), watchMask & ~IN_DONT_FOLLOW);
+}
+
 bool InotifyTree::watchTree(const std::string& top) {
     if (descriptor_ < 0) return false;
     std::vector<std::string> pending{top};
@@ -81,7 +95,7 @@ bool InotifyTree::watchTree(const std::string& top) {
         std::string folder = std::move(pending.back());
         pending.pop_back();
         // Watch first, list second: whatever appears after the listing raises an event.
-        int watch = inotify_add_watch(descriptor_, folder.c_str(), watchMask);
+        int watch = addWatch(folder);
         if (watch < 0) {
             if (errno == ENOSPC || errno == ENOMEM) {
                 placedAll = false;
@@ -96,7 +110,7 @@ bool InotifyTree::watchTree(const std::string& top) {
         pathOf_[watch] = folder;
         watchOf_[folder] = watch;
 
-        int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int opened = openAnyLength(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (opened < 0) {
             unentered_.insert(folder);
             continue;

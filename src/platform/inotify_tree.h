@@ -61,6 +61,8 @@ public:
 private:
     // Watches `folder` and every folder below it; false when watches ran out.
     bool watchTree(const std::string& folder);
+    // inotify_add_watch of the folder, at any path length.
+    int addWatch(const std::string& folder) const;
     void unwatchTree(const std::string& folder);
     // Whether the folder, or one below it, could not be entered or watched for lack of
     // permission.

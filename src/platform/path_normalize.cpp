@@ -44,15 +44,30 @@ std::string normalizePath(const std::string& path) {
     // Resolve the longest prefix that exists, then add the rest lexically: "." is
     // dropped and ".." takes back one component (never above "/").
     const std::vector<std::string_view> parts = components(absolute);
+    // A prefix resolves only when the one before it does, so the longest that resolves is
+    // found by halving: a path thousands of components deep (or longer than one call
+    // takes) costs a few dozen resolutions, not one per component.
+    const auto prefixOf = [&](std::size_t count) {
+        std::string prefix;
+        for (std::size_t i = 0; i < count; ++i) {
+            prefix += '/';
+            prefix += parts[i];
+        }
+        return prefix;
+    };
+    std::size_t used = 0, failing = parts.size();  // prefixes of `used` resolve, of `failing` do not
+    std::optional<std::string> real;
+    while (used + 1 < failing) {
+        const std::size_t middle = used + (failing - used) / 2;
+        if (auto answer = resolved(prefixOf(middle))) {
+            used = middle;
+            real = std::move(answer);
+        } else {
+            failing = middle;
+        }
+    }
     std::vector<std::string> result;  // components of the answer so far
-    std::size_t used = 0;
-    std::string prefix;
-    for (; used < parts.size(); ++used) {
-        prefix += '/';
-        prefix += parts[used];
-        const auto real = resolved(prefix);
-        if (!real) break;
-        result.clear();
+    if (real) {
         for (std::string_view part : components(*real)) result.emplace_back(part);
     }
     bool climbed = false;

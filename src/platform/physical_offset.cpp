@@ -12,7 +12,7 @@
 namespace korvane {
 
 std::optional<std::int64_t> physicalOffset(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(openAnyLength(path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
     if (!file.isOpen()) return std::nullopt;
 
     // The request and room for exactly one extent, the one holding byte 0.

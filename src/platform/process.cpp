@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,19 +20,24 @@ namespace korvane {
 
 namespace {
 
-// The inherited environment with `overrides` laid over it ("NAME=value" texts).
-std::vector<std::string> childEnvironment(const ProcessEnvironment& overrides) {
-    std::vector<std::string> result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        std::string_view name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const auto& [overrideName, value] : overrides) {
-            if (overrideName == name) replaced = true;
+// The inherited environment (none with `replace`) with `overrides` laid over it
+// ("NAME=value" texts); of several overrides of one name the last wins.
+std::vector<std::string> childEnvironment(const ProcessEnvironment& overrides, bool replace) {
+    auto overridden = [&](std::string_view name, std::size_t from) {
+        for (std::size_t index = from; index < overrides.size(); ++index) {
+            if (overrides[index].first == name) return true;
         }
-        if (!replaced) result.emplace_back(text);
+        return false;
+    };
+    std::vector<std::string> result;
+    for (char** entry = replace ? nullptr : environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        if (!overridden(text.substr(0, text.find('=')), 0)) result.emplace_back(text);
     }
-    for (const auto& [name, value] : overrides) result.push_back(name + "=" + value);
+    for (std::size_t index = 0; index < overrides.size(); ++index) {
+        const auto& [name, value] = overrides[index];
+        if (!overridden(name, index + 1)) result.push_back(name + "=" + value);
+    }
     return result;
 }
 
@@ -92,14 +98,15 @@ void discardRestInBackground(int fd) {
 }  // namespace
 
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment,
-                          std::chrono::milliseconds grace) {
+                          std::chrono::milliseconds grace, std::optional<std::chrono::milliseconds> timeLimit,
+                          bool replaceEnvironment) {
     ProcessOutcome outcome;
     if (arguments.empty()) {
         outcome.startError = "No program was given.";
         return outcome;
     }
     std::vector<std::string> argumentTexts = arguments;
-    std::vector<std::string> environmentTexts = childEnvironment(environment);
+    std::vector<std::string> environmentTexts = childEnvironment(environment, replaceEnvironment);
     std::vector<char*> argv = pointers(argumentTexts);
     std::vector<char*> envp = pointers(environmentTexts);
 
@@ -112,9 +119,17 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (timeLimit) {
+        // A group of its own, so everything it started can be stopped with it.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawnError = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(pipeEnds[1]);
     int readEnd = pipeEnds[0];
     if (spawnError != 0) {
@@ -130,6 +145,9 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
     bool pipeOpen = true;
     int waitStatus = 0;
     auto deadline = std::chrono::steady_clock::time_point::max();
+    const auto started = std::chrono::steady_clock::now();
+    auto stopAt = timeLimit ? started + *timeLimit : std::chrono::steady_clock::time_point::max();
+    bool terminated = false;
     auto reap = [&](int options) {
         if (exited) return;
         pid_t done;
@@ -141,23 +159,35 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
             deadline = std::chrono::steady_clock::now() + grace;
         }
     };
-    while (pipeOpen) {
-        if (exited && std::chrono::steady_clock::now() >= deadline) break;
-        pollfd watched[2] = {{readEnd, POLLIN, 0}, {childHandle, POLLIN, 0}};
-        nfds_t count = (!exited && childHandle >= 0) ? 2 : 1;
-        int timeout = 100;  // without a pid handle, exits are noticed by polling
-        if (exited) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(1, left.count()));
-        } else if (childHandle >= 0) {
-            timeout = -1;
+    while (pipeOpen || !exited) {
+        auto now = std::chrono::steady_clock::now();
+        if (exited && now >= deadline) break;
+        if (!exited && now >= stopAt) {
+            // Past its limit: ask the whole group to stop, then insist.
+            outcome.timedOut = true;
+            kill(-pid, terminated ? SIGKILL : SIGTERM);
+            stopAt = terminated ? std::chrono::steady_clock::time_point::max() : now + processStopGrace;
+            terminated = true;
         }
+        // A closed pipe is left out (a negative descriptor), so it cannot wake us for ever.
+        pollfd watched[2] = {{pipeOpen ? readEnd : -1, POLLIN, 0}, {childHandle, POLLIN, 0}};
+        nfds_t count = (!exited && childHandle >= 0) ? 2 : 1;
+        auto wake = exited ? deadline : stopAt;
+        int timeout = -1;
+        if (wake != std::chrono::steady_clock::time_point::max()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+            timeout = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 1, 60'000));
+        }
+        if (!exited && childHandle < 0)
+            timeout = timeout < 0 ? 100 : std::min(timeout, 100);  // exits noticed by polling
         int ready = poll(watched, count, timeout);
         if (ready < 0 && errno != EINTR) break;
-        if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) pipeOpen = drainOnce(readEnd, outcome.output);
+        if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            pipeOpen = drainOnce(readEnd, outcome.output);
         if (!exited) reap(WNOHANG);
     }
+    // Whatever it left behind in its group goes with it.
+    if (terminated) kill(-pid, SIGKILL);
     if (childHandle >= 0) close(childHandle);
     if (pipeOpen) {
         drainOnce(readEnd, outcome.output);
@@ -172,7 +202,12 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
 
 std::optional<std::string> findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
-    const std::string folders = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    return findProgram(name, path != nullptr ? path : "");
+}
+
+std::optional<std::string> findProgram(const std::string& name, const std::string& searchPath) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const std::string folders = !searchPath.empty() ? searchPath : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());

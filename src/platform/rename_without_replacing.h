@@ -11,5 +11,7 @@ namespace korvane {
 
 // 0 on success, else the errno (EEXIST when the new name is taken).
 int renameWithoutReplacing(const std::string& from, const std::string& to);
+// The same between two folders open as descriptors (names are single components).
+int renameWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 }  // namespace korvane

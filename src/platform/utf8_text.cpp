@@ -3,7 +3,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace korvane {
 
@@ -63,7 +65,49 @@ void encode(char32_t value, std::string& out) {
     }
 }
 
+struct FoldPair {
+    char32_t from;
+    char32_t to;
+};
+
+constexpr FoldPair foldPairs[] = {
+#include "platform/case_fold_table.inc"
+};
+
+char32_t foldedCharacter(char32_t value) {
+    if (value < 0x80) return value >= 'A' && value <= 'Z' ? value + 32 : value;
+    const auto* found = std::lower_bound(std::begin(foldPairs), std::end(foldPairs), value,
+                                         [](const FoldPair& pair, char32_t wanted) { return pair.from < wanted; });
+    return found != std::end(foldPairs) && found->from == value ? found->to : value;
+}
+
 }  // namespace
+
+void appendFoldedCase(std::string& out, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead);
+            ++at;
+            continue;
+        }
+        char32_t value = 0;
+        const std::size_t length = decode(bytes, at, value);
+        if (length == 0) {
+            out += bytes[at++];  // a byte that starts no well-formed sequence stays as it is
+            continue;
+        }
+        encode(foldedCharacter(value), out);
+        at += length;
+    }
+}
+
+std::string foldedCase(std::string_view bytes) {
+    std::string folded;
+    folded.reserve(bytes.size());
+    appendFoldedCase(folded, bytes);
+    return folded;
+}
 
 std::string lowercased(std::string_view utf8) {
     const locale_t locale = utf8Locale();

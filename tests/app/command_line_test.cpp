@@ -12,6 +12,13 @@ struct ArgumentCase {
     Command expected;
 };
 
+// A plan whose goal is not a whole number of gigabytes: kept as given, for the refusal.
+CommandLine2 unreadGoal(const std::string& text) {
+    CommandLine2 command = CommandLine2::plan(std::nullopt);
+    command.unreadGoal = text;
+    return command;
+}
+
 TEST(CommandGrammar, ArgumentLists) {
     const std::vector<ArgumentCase> cases = {
         {{}, std::nullopt},
@@ -35,16 +42,20 @@ TEST(CommandGrammar, ArgumentLists) {
         {{"plan", "+20"}, CommandLine2::plan(20)},
         {{"plan", "-5"}, CommandLine2::plan(-5)},
         {{"plan", "0"}, CommandLine2::plan(0)},
-        {{"plan", "1.5"}, CommandLine2::plan(std::nullopt)},
-        {{"plan", "20GB"}, CommandLine2::plan(std::nullopt)},
-        {{"plan", " 20"}, CommandLine2::plan(std::nullopt)},
-        {{"plan", "+"}, CommandLine2::plan(std::nullopt)},
-        {{"plan", ""}, CommandLine2::plan(std::nullopt)},
+        {{"plan", "1.5"}, unreadGoal("1.5")},
+        {{"plan", "20GB"}, unreadGoal("20GB")},
+        {{"plan", " 20"}, unreadGoal(" 20")},
+        {{"plan", "+"}, unreadGoal("+")},
+        {{"plan", ""}, unreadGoal("")},
         {{"plan", "20", "30"}, CommandLine2::plan(20)},
         {{"plan", "9223372036854775807"}, CommandLine2::plan(INT64_MAX)},
         {{"plan", "-9223372036854775808"}, CommandLine2::plan(INT64_MIN)},
-        {{"plan", "9223372036854775808"}, CommandLine2::plan(std::nullopt)},
-        {{"plan", "\xd9\xa2"}, CommandLine2::plan(std::nullopt)},  // an Arabic-Indic digit
+        {{"plan", "9223372036854775808"}, unreadGoal("9223372036854775808")},
+        {{"plan", "\xd9\xa2"}, unreadGoal("\xd9\xa2")},  // an Arabic-Indic digit
+        {{"plan", "0x10"}, unreadGoal("0x10")},
+        {{"plan", "nan"}, unreadGoal("nan")},
+        {{"plan", "1e309"}, unreadGoal("1e309")},
+        {{"plan", "99999999999999999999"}, unreadGoal("99999999999999999999")},
         {{"find"}, CommandLine2::help()},
         {{"find", "tax", "invoice"}, CommandLine2::find("tax invoice")},
         {{"find", "ext:pdf"}, CommandLine2::find("ext:pdf")},
@@ -77,7 +88,7 @@ TEST(CommandGrammar, AppLinks) {
         {"korvane://clean?category=", CommandLine2::clean("", true)},
         {"korvane://plan?gb=20", CommandLine2::plan(20)},
         {"korvane://plan", CommandLine2::plan(std::nullopt)},
-        {"korvane://plan?gb=lots", CommandLine2::plan(std::nullopt)},
+        {"korvane://plan?gb=lots", unreadGoal("lots")},
         {"korvane://find?q=invoice", CommandLine2::find("invoice")},
         {"korvane://find?q=", CommandLine2::find("")},
         {"korvane://find", std::nullopt},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <regex>
 
@@ -51,6 +53,7 @@ std::map<std::string, std::string> listing(const std::string& root) {
 class CommandLineRun : public ::testing::Test {
 protected:
     TempTree home;
+    TempTree runtime;  // the session's runtime folder, where cleans take turns
 
     void SetUp() override {
         home.writeSize(".cache/pip/http/wheels/big-wheel.whl", 60'000'000);
@@ -70,9 +73,10 @@ protected:
     ProcessResult korvane(const std::vector<std::string>& arguments) const {
         std::vector<std::string> argv = {KORVANE_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::run(argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(),
-                                "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=",
-                                "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME="});
+        return test::run(
+            argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(), "XDG_RUNTIME_DIR=" + runtime.path(),
+                   "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
+                   "XDG_DATA_HOME=", "XDG_STATE_HOME="});
     }
 
     // Runs korvane and checks its exit status and its whole output.
@@ -93,9 +97,13 @@ protected:
 
 const std::string usageText = std::string(CommandRunner::usage) + "\n";
 
-TEST_F(CommandLineRun, HelpAndUnknownWordsPrintTheUsage) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}, {}, {"-h"}, {"Report"}}) {
+TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}}) {
         expectRun(arguments, 0, usageText);
+    }
+    // Anything that is not a command starts the tray app, which needs a display.
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"-h"}, {"Report"}}) {
+        expectRun(arguments, 1, "Korvane needs a desktop session; see `korvane help` for the command line.\n");
     }
     EXPECT_FALSE(test::exists(dataFolder()));
 }
@@ -202,7 +210,79 @@ TEST_F(CommandLineRun, PlanListsLargeSafeItemsAndRefusesGoalsBeyondRange) {
               "A free-up plan would clean 0 bytes (nothing changed):\n"
               "\nUse the Korvane tray app to include idle projects, old downloads and duplicates.\n");
     expectRun({"plan", "9223372037"}, 1, "That goal is too large: a plan can aim for at most 9223372036 GB.\n");
+    for (const std::string goal : {"20GB", "0x10", "nan", "1e309", "99999999999999999999"}) {
+        expectRun({"plan", goal}, 1, "Not a goal in gigabytes: " + goal + "\n");
+    }
     EXPECT_FALSE(test::exists(dataFolder()));
+}
+
+// A home whose start-up files put fake tools first on the login shell's path and note
+// every login shell, the way a version manager's slow start-up would be paid for.
+class CommandLineTools : public CommandLineRun {
+protected:
+    TempTree outside;
+
+    void SetUp() override {
+        CommandLineRun::SetUp();
+        const std::string bin = outside.mkdir("bin");
+        for (const char* profile : {".profile", ".bash_profile", ".zprofile"}) {
+            home.write(profile,
+                       "echo login >> '" + outside / "logins" + "'\nPATH=\"" + bin + ":$PATH\"; export PATH\n");
+        }
+    }
+
+    void writeDocker(const std::string& body) {
+        outside.write("bin/docker", "#!/bin/sh\n" + body + "\n");
+        outside.chmod("bin/docker", 0755);
+    }
+
+    int logins() const {
+        const std::string text = test::readFile(outside / "logins");
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(CommandLineTools, DockerIsCleanedLikeAnyOtherCategory) {
+    writeDocker(
+        "case \"$1 $2\" in\n"
+        "  'system df') if [ -e '" +
+        outside / "pruned" +
+        "' ]; then echo 'Images|0B'; "
+        "else echo 'Images|2GB (50%)'; echo 'Local Volumes|9GB'; fi ;;\n"
+        "  'system prune') touch '" +
+        outside / "pruned" +
+        "' ;;\n"
+        "  *) exit 1 ;;\n"
+        "esac");
+    const auto before = listing(home.path());
+    expectRun({"clean", "docker"}, 1, "This would clean Docker (2 GB). Add --yes to do it.\n");
+    EXPECT_FALSE(test::exists(outside / "pruned"));
+    expectRun({"clean", "docker", "--yes"}, 0, "Freed 2 GB from Docker.\n");
+    EXPECT_TRUE(test::exists(outside / "pruned"));
+    auto after = listing(home.path());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(CommandLineTools, ReportAsksTheLoginShellOnce) {
+    writeDocker("[ \"$1 $2\" = 'system df' ] && echo 'Images|70MB' && exit 0\nexit 1");
+    const auto result = korvane({"report"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("  70 MB      Docker\n"), std::string::npos) << result.output;
+    EXPECT_EQ(logins(), 1);
+}
+
+TEST_F(CommandLineTools, ADockerThatNeverAnswersCostsTenSecondsAndShowsNoSize) {
+    writeDocker("exec sleep 600");
+    const auto before = listing(home.path());
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = korvane({"caches"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.find("docker"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("pip cache"), std::string::npos) << result.output;
+    EXPECT_GE(took, std::chrono::seconds(9));
+    EXPECT_LT(took, std::chrono::seconds(40));
+    EXPECT_EQ(listing(home.path()), before);
 }
 
 TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {

@@ -31,6 +31,8 @@ protected:
         environment.useHome(home);
         environment.set("XDG_DATA_HOME", home + "/.local/share");
         tree.mkdir("home/.local/share");
+        // Where cleans of one category take turns, as on a desktop session.
+        environment.set("XDG_RUNTIME_DIR", tree.mkdir("runtime"));
         tools = tree.mkdir("tools");
         log = tree / "log";
         // The login shell takes its search path from the user's start-up files.

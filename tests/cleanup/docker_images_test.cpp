@@ -51,14 +51,14 @@ struct FakeDocker {
 
     // The real login-shell runner, in a home folder whose start-up file finds the fake.
     ShellRunWithEnvironment shell() {
-        return [this](const std::string& line, const ShellEnvironment& environment) {
+        return [this](const std::string& line, const ShellEnvironment& environment, std::chrono::milliseconds limit) {
             ShellEnvironment all = environment;
             all.emplace_back("HOME", tree / "home");
             all.emplace_back("PATH", tree / "bin" + ":" + std::getenv("PATH"));  // for a shell that is no login shell
             all.emplace_back("FAKE_DOCKER_LOG", log);
             all.emplace_back("FAKE_DOCKER_OUTPUT", output);
             all.emplace_back("FAKE_DOCKER_STATUS", status);
-            return Shell::run(line, all);
+            return Shell::run(line, all, limit);
         };
     }
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -115,6 +116,73 @@ TEST(Shell, OutputPrintedJustBeforeExitIsNotLost) {
     ShellResult result = Shell::exec("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x; sleep 0.2 & exit 0"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output.size(), 300000u);
+}
+
+// Whether the process is gone (or only waits to be reaped).
+bool ended(pid_t pid) {
+    std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
+    test::TempTree tree;
+    const std::string pidFile = tree / "helper.pid";
+    struct Case {
+        std::string label;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"waits for a helper", "sleep 300 & echo $! > '" + pidFile + "'; wait"},
+        {"ignores the polite request",
+         "trap '' TERM; sleep 300 & echo $! > '" + pidFile + "'; while :; do sleep 1; done"},
+        {"closes its output and keeps running", "sleep 300 & echo $! > '" + pidFile + "'; exec >/dev/null 2>&1; wait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto started = std::chrono::steady_clock::now();
+        ShellResult result =
+            Shell::exec("/bin/sh", {"-c", "echo started; " + c.script}, {}, std::chrono::milliseconds(300));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.output, "started\n");
+        const pid_t helper = std::stoi(test::readFile(pidFile));
+        for (int wait = 0; wait < 100 && !ended(helper); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ended(helper));
+        if (!ended(helper)) ::kill(helper, SIGKILL);
+    }
+    // Within its limit nothing changes.
+    EXPECT_EQ(Shell::exec("/bin/sh", {"-c", "echo quick; exit 3"}, {}, std::chrono::seconds(10)),
+              (ShellResult{3, "quick\n", false}));
+}
+
+TEST(Shell, TheLoginShellIsAskedOnceAndToolsRunWithWhatItSetsUp) {
+    test::TempTree tree;
+    test::ScopedEnvironment environment;
+    const std::string home = tree.mkdir("home");
+    environment.useHome(home);
+    const std::string bin = tree.mkdir("bin");
+    tree.write("bin/faketool", "#!/bin/sh\necho \"faketool sees $FROM_PROFILE\"\n");
+    tree.chmod("bin/faketool", 0755);
+    const std::string counter = tree / "logins";
+    // A slow start-up file, as a version manager's makes it.
+    for (const char* profile : {"home/.profile", "home/.bash_profile", "home/.zprofile"}) {
+        tree.write(profile, "echo login >> '" + counter + "'; echo 'noise from the profile'\nPATH=\"" + bin +
+                                ":$PATH\"; FROM_PROFILE='a value; with $(odd) text'; export PATH FROM_PROFILE\n");
+    }
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_TRUE(Shell::has("faketool"));
+        EXPECT_EQ(Shell::run("faketool").output, "faketool sees a value; with $(odd) text\n");
+        EXPECT_EQ(Shell::run("printf %s \"$KORVANE_VALUE\"", {{"KORVANE_VALUE", "mine"}}).output, "mine");
+    }
+    EXPECT_EQ(test::readFile(counter), "login\n");
+    // A run whose own environment changed asks again.
+    environment.set("KORVANE_TEST_MARKER", "changed");
+    EXPECT_TRUE(Shell::has("faketool"));
+    EXPECT_EQ(test::readFile(counter), "login\nlogin\n");
 }
 
 }  // namespace

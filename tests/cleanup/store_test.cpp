@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +54,8 @@ TEST(Store, FreshFolderIsCreatedAndFirstChangeCreatesItsFile) {
     const auto result = store.addRecord(record(700'000'000.25, "npm · 2 GB", 2'000'000'000, true, CleanSource::cleanup,
                                                std::vector<std::string>{"/t/files/a"}));
     ASSERT_TRUE(result.stored) << result.error;
-    EXPECT_EQ(entriesOf(tree / "deep/data"), std::vector<std::string>{"history.json"});
+    // The lock file that other processes changing the history take turns through.
+    EXPECT_EQ(entriesOf(tree / "deep/data"), (std::vector<std::string>{"history.json", "history.lock"}));
     const auto json = nlohmann::json::parse(readFile(tree / "deep/data/history.json"));
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 1u);
@@ -258,14 +260,15 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
         EXPECT_EQ(names(store.history()), std::vector<std::string>{"after"});
 
         const auto entries = entriesOf(tree.path());
-        ASSERT_EQ(entries.size(), 2u);
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[1], "history.lock");
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(entries[1], match, std::regex(R"(history\.unreadable-(\d+)\.json)")))
-            << entries[1];
+        ASSERT_TRUE(std::regex_match(entries[2], match, std::regex(R"(history\.unreadable-(\d+)\.json)")))
+            << entries[2];
         const long long seconds = std::stoll(match[1]);
         EXPECT_GE(seconds, before);
         EXPECT_LE(seconds, after);
-        EXPECT_EQ(readFile(tree / entries[1]), content);
+        EXPECT_EQ(readFile(tree / entries[2]), content);
     }
 
     // The same rule for the other two files; "[]" is a good, empty list.
@@ -278,7 +281,7 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
     EXPECT_EQ(store.samples().size(), 1u);
     EXPECT_EQ(store.snapshots().size(), 1u);
     const auto entries = entriesOf(tree.path());
-    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.size(), 5u);  // two files, their locks, one set aside
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                             [](const std::string& name) { return name.rfind("samples.unreadable-", 0) == 0; }),
               1);
@@ -315,9 +318,10 @@ TEST(Store, PermissionRefusals) {
     ASSERT_TRUE(store.addRecord(record(2, "new")).stored);
     EXPECT_EQ(names(store.history()), std::vector<std::string>{"new"});
     const auto entries = entriesOf(tree / "data");
-    ASSERT_EQ(entries.size(), 2u);
-    tree.chmod("data/" + entries[1], 0644);
-    EXPECT_EQ(readFile(tree / ("data/" + entries[1])), good);
+    ASSERT_EQ(entries.size(), 3u);  // the new file, its lock and the one set aside
+    EXPECT_EQ(entries[1], "history.lock");
+    tree.chmod("data/" + entries[2], 0644);
+    EXPECT_EQ(readFile(tree / ("data/" + entries[2])), good);
 
     TempTree locked;
     const std::string corrupt = "[{";
@@ -359,7 +363,8 @@ TEST(Store, FailedWritesAreReported) {
         EXPECT_FALSE(result.error.empty());
         EXPECT_EQ(readFile(tree / "data/history.json"), saved);
     }
-    EXPECT_EQ(entriesOf(tree / "data"), std::vector<std::string>{"history.json"});  // no temporary left behind
+    // No temporary left behind.
+    EXPECT_EQ(entriesOf(tree / "data"), (std::vector<std::string>{"history.json", "history.lock"}));
 }
 
 TEST(Store, TrashStateOfRecords) {
@@ -445,6 +450,34 @@ TEST(Store, ConcurrentWritersLoseNothing) {
     std::sort(dates.begin(), dates.end());
     EXPECT_EQ(std::adjacent_find(dates.begin(), dates.end()), dates.end());
     EXPECT_EQ(store.samples().size(), static_cast<std::size_t>(threads * perThread));
+}
+
+// Two processes (the app and the command line, or two apps) adding records at once:
+// every addition that reports "stored" is in the file afterwards.
+TEST(Store, TwoProcessesAddingRecordsLoseNothing) {
+    TempTree tree;
+    constexpr int perProcess = 100;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Store store(tree.path());
+            int failures = 0;
+            for (int i = 0; i < perProcess; ++i) {
+                const auto name = std::to_string(process) + ":" + std::to_string(i);
+                if (!store.addRecord(record(1000 * process + i, name)).stored) ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every addition reported stored";
+    }
+    EXPECT_EQ(Store(tree.path()).history().size(), static_cast<std::size_t>(2 * perProcess));
 }
 
 }  // namespace

@@ -258,17 +258,11 @@ TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
     // A fake gio first on PATH answers as the desktop would.
     std::string bin = tree.mkdir("bin");
     environment.set("PATH", bin + ":" + std::string(std::getenv("PATH")));
-    const std::string allowed =
-        "Korvane isn't allowed to control the file manager. Turn it on in the desktop's settings › Privacy & "
-        "Security › Automation, or empty the Trash from the file manager.";
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"echo \"$@\" > '" + tree / "arguments" + "'; exit 0", std::nullopt},
         {"printf '  \\n\\t '; exit 1", "The file manager couldn't empty the Trash."},
-        {"echo 'Error: NOT AUTHORIZED to send Apple events'; exit 1", allowed},
-        {"echo 'execution error (-1743)'; exit 1", allowed},
-        {"echo 'got -10000'; exit 1",
-         "The file manager couldn't empty the Trash, usually because something in it is locked or in use. Allow "
-         "Full Disk Access and Korvane can empty it itself."},
+        // gio's own sentence is the message, whatever it says.
+        {"echo 'Error: not authorized'; exit 1", "Error: not authorized"},
         {"printf '\\n  gio: trash:///: Operation not supported \\n'; exit 2",
          "gio: trash:///: Operation not supported"},
     };

@@ -400,10 +400,15 @@ TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindo
 
     windowOnScreen = true;
     m.flushLiveSoon();
-    ASSERT_TRUE(runUntil([&] { return m.index() != indexBefore; }, 20'000));
-    EXPECT_EQ(m.index()->eventID, reportedID);
-    EXPECT_EQ(m.index()->knownSize(home + "/work/more.bin"), std::optional<std::int64_t>(2'002'944));
-    EXPECT_TRUE(m.pendingChanges().empty());
+    // The write may reach the watcher in more than one batch; a later batch is applied
+    // on the next step of the on-screen timer, so wait for the settled state.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return m.index() != indexBefore && m.pendingChanges().empty() &&
+                   m.index()->knownSize(home + "/work/more.bin") == std::optional<std::int64_t>(2'002'944);
+        },
+        20'000));
+    EXPECT_GE(m.index()->eventID, reportedID);
     // The overview is the page on screen, so its kind totals followed the update.
     EXPECT_FALSE(m.kindTotalsStale());
     EXPECT_GT(m.kindTotals().size(), 0u);

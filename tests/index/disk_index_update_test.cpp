@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -12,6 +14,7 @@
 #include "index/disk_index.h"
 #include "index/file_changes.h"
 #include "index/file_watcher.h"
+#include "platform/path_parts.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -82,6 +85,58 @@ std::string difference(const Snapshot& got, const Snapshot& want) {
     for (const auto& [path, view] : got) {
         if (!want.contains(path)) return "extra folder '" + path + "'";
     }
+    return {};
+}
+
+// Which link of a multi-link file counts its bytes depends on the order a walk meets
+// them, so two correct indexes may differ there. This view moves the counted bytes and
+// length of every file with several links (as the disk says now) out of its rows, folder
+// sums and large lists into one sum per file, which must be its allocation, once.
+struct LinkFreeView {
+    Snapshot folders;
+    std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> linked;  // inode: (bytes, length)
+    bool operator==(const LinkFreeView&) const = default;
+};
+
+LinkFreeView linkFree(const Snapshot& view, const std::string& root) {
+    LinkFreeView result{view, {}};
+    std::map<std::string, std::int64_t> moved;  // by folder
+    for (auto& [path, folder] : result.folders) {
+        const std::string base = path.empty() ? root : root + "/" + path;
+        for (Row& row : folder.rows) {
+            struct stat info {};
+            if (::lstat((base + "/" + row.name).c_str(), &info) != 0 || info.st_nlink < 2) continue;
+            auto& sums = result.linked[info.st_ino];
+            sums.first += row.size;
+            sums.second += row.logical;
+            moved[path] += row.size;
+            std::erase_if(folder.large, [&](const auto& file) { return file.first == base + "/" + row.name; });
+            row.size = row.logical = 0;
+        }
+    }
+    for (auto& [path, folder] : result.folders) {
+        for (const auto& [from, bytes] : moved) {
+            if (from == path) folder.own -= bytes;
+            if (path.empty() || from == path || from.starts_with(path + "/")) folder.total -= bytes;
+        }
+    }
+    return result;
+}
+
+std::string linkFreeDifference(const DiskIndex& got, const DiskIndex& want) {
+    const LinkFreeView a = linkFree(snapshot(got), got.rootPath);
+    const LinkFreeView b = linkFree(snapshot(want), want.rootPath);
+    if (const std::string folders = difference(a.folders, b.folders); !folders.empty()) return folders;
+    for (const auto& [inode, sums] : b.linked) {
+        const auto found = a.linked.find(inode);
+        if (found == a.linked.end() || found->second != sums) {
+            return "multi-link file " + std::to_string(inode) + " counts " +
+                   (found == a.linked.end() ? std::string("nothing") : std::to_string(found->second.first)) +
+                   ", want " + std::to_string(sums.first);
+        }
+    }
+    if (a.linked.size() != b.linked.size()) return "multi-link files the fresh build does not have";
+    if (got.folders.total[0] != want.folders.total[0]) return "root totals";
     return {};
 }
 
@@ -228,6 +283,79 @@ TEST(DiskIndexUpdate, MultiLinkFilesDoNotDriftAndLinkedFoldersAreNotFollowed) {
     EXPECT_EQ(index->folders.total[0], fresh->folders.total[0]);
 }
 
+// A file with several links counts once, at one link, through every kind of change: a
+// new link to it, its counted link removed or moved out of the tree, a save and load in
+// between. Each step is compared with a fresh build of the same tree.
+TEST(DiskIndexUpdate, HardLinksCountOnceThroughEveryChange) {
+    struct Step {
+        const char* what;
+        std::function<void(TempTree&, TempTree&)> change;
+        std::vector<std::string> changed;  // relative folders reported
+        bool saveAndLoad = false;
+    };
+    const auto remove = [](const char* relative) {
+        return [relative](TempTree& tree, TempTree&) { std::filesystem::remove(tree / relative); };
+    };
+    const std::vector<std::vector<Step>> scenarios = {
+        {{"a new link to a counted file",
+          [](TempTree& t, TempTree&) { t.hardlink("a/data.bin", "b/link.bin"); },
+          {"b"}}},
+        {{"a new link", [](TempTree& t, TempTree&) { t.hardlink("a/data.bin", "b/link.bin"); }, {"b"}},
+         {"the original removed", remove("a/data.bin"), {"a"}}},
+        {{"a new link", [](TempTree& t, TempTree&) { t.hardlink("a/data.bin", "b/link.bin"); }, {"b"}},
+         {"the link removed", remove("b/link.bin"), {"b"}}},
+        {{"a new link", [](TempTree& t, TempTree&) { t.hardlink("a/data.bin", "b/link.bin"); }, {"b"}, true},
+         {"the original's folder moved out",
+          [](TempTree& t, TempTree& outside) { std::filesystem::rename(t / "a", outside / "a"); },
+          {""}}},
+        {{"two new links",
+          [](TempTree& t, TempTree&) {
+              t.hardlink("a/data.bin", "b/one.bin");
+              t.hardlink("a/data.bin", "c/two.bin");
+          },
+          {"c", "b"},
+          true},
+         {"the original and one link removed",
+          [](TempTree& t, TempTree&) {
+              std::filesystem::remove(t / "a/data.bin");
+              std::filesystem::remove(t / "c/two.bin");
+          },
+          {"a", "c"}},
+         {"the file rewritten through its last link",
+          [](TempTree& t, TempTree&) { t.writeSize("b/one.bin", 120'000); },
+          {"b"}}},
+        {{"a link from outside the tree",
+          [](TempTree& t, TempTree& outside) {
+              std::filesystem::create_hard_link(t / "a/data.bin", outside / "kept.bin");
+          },
+          {}},
+         {"the original removed, the outside link kept", remove("a/data.bin"), {"a"}}},
+    };
+    for (const auto& steps : scenarios) {
+        TempTree tree;
+        TempTree outside;
+        tree.writeSize("a/data.bin", 50'000);
+        tree.writeSize("b/other.bin", 3'000);
+        tree.mkdir("c");
+        auto index = DiskIndex::build(tree.path(), 60'000);
+        for (const Step& step : steps) {
+            step.change(tree, outside);
+            std::vector<std::string> changed;
+            for (const auto& relative : step.changed) changed.push_back(tree / relative);
+            index = index->updated(changed, {}, std::nullopt);
+            if (step.saveAndLoad) {
+                index->save(tree / "c/saved.index");
+                index = DiskIndex::load(tree / "c/saved.index");
+                ASSERT_NE(index, nullptr);
+                std::filesystem::remove(tree / "c/saved.index");
+            }
+            const auto fresh = DiskIndex::build(tree.path(), 60'000);
+            EXPECT_EQ(index->folders.total[0], fresh->folders.total[0]) << steps.front().what << " / " << step.what;
+            EXPECT_EQ(linkFreeDifference(*index, *fresh), "") << steps.front().what << " / " << step.what;
+        }
+    }
+}
+
 TEST(DiskIndexUpdate, UnreadableFolderListsAsEmpty) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     TempTree tree;
@@ -296,7 +424,7 @@ TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
             const std::string folder = folders[static_cast<std::size_t>(pick(static_cast<int>(folders.size())))];
             const std::string file =
                 files.empty() ? "" : files[static_cast<std::size_t>(pick(static_cast<int>(files.size())))];
-            switch (pick(11)) {
+            switch (pick(13)) {
                 case 0:
                 case 1:
                     tree.writeSize(join(folder, freshName("f")), pick(3) == 0 ? 30000 + pick(5000) : pick(9000));
@@ -345,6 +473,13 @@ TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
                     // A link to a folder of the tree is neither counted nor followed.
                     tree.symlink(tree.path(), join(folder, freshName("l")));
                     break;
+                case 11:
+                    // Another name for a file, anywhere in the tree: the file counts once.
+                    if (!file.empty()) tree.hardlink(file, join(folder, freshName("h")));
+                    break;
+                case 12:
+                    if (!file.empty()) std::filesystem::create_hard_link(tree / file, outside / freshName("o"));
+                    break;
             }
         }
         std::vector<std::string> changed;
@@ -358,9 +493,11 @@ TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
             changed = replayed.folders;
             subtrees = replayed.subtrees;
         } else {
-            // Live: a change in the sync folder, made last, arrives last, so once it is in
-            // every earlier event is too.
-            tree.write("sync/" + freshName("s"));
+            // Live: a folder made last in the sync folder, under a name of this round's own,
+            // is reported last; once a batch names it, every earlier event is in. Events of
+            // earlier rounds' markers name other folders, however the batches fall.
+            const std::string marker = tree / ("sync/" + freshName("s"));
+            tree.mkdir("sync/" + lastPathComponent(marker));
             std::unique_lock lock(mutex);
             bool synced = false;
             arrived.wait_for(lock, 10s, [&] {
@@ -368,7 +505,7 @@ TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
                     EXPECT_FALSE(batch.needsFullRescan);
                     changed.insert(changed.end(), batch.folders.begin(), batch.folders.end());
                     subtrees.insert(batch.subtrees.begin(), batch.subtrees.end());
-                    for (const auto& folder : batch.folders) synced = synced || folder == tree / "sync";
+                    for (const auto& folder : batch.folders) synced = synced || folder == marker;
                     eventID = std::max(eventID, id);
                 }
                 batches.clear();
@@ -381,7 +518,7 @@ TEST(DiskIndexUpdate, FollowsRandomChangesLikeAFreshBuild) {
         index = index->updated(changed, subtrees, eventID);
         EXPECT_EQ(snapshot(*previous), previousView) << "round " << round;
         const auto fresh = DiskIndex::build(tree.path(), minFileSize);
-        ASSERT_EQ(difference(snapshot(*index), snapshot(*fresh)), "") << "round " << round;
+        ASSERT_EQ(linkFreeDifference(*index, *fresh), "") << "round " << round;
         ASSERT_EQ(index->fileCount(), fresh->fileCount());
     }
     EXPECT_GE(steps, 300);

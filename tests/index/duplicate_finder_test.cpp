@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -116,15 +119,17 @@ TEST_F(CopiesTree, GroupsHoldWholeContentCopiesOnly) {
     const bool rootReads = ::geteuid() == 0;
     ASSERT_EQ(groups.size(), 3u);
 
-    // Largest waste first: the disk images (one copy counts its dense allocation, whatever
-    // the order the two came in), then the photo copies, then the tiny pair.
+    // Largest waste first: the photo copies, then the tiny pair, then the disk images,
+    // whose second copy is sparse and frees nothing. One copy counts its dense
+    // allocation, whatever the order the two came in.
     const std::vector<std::string> disks = {tree / "disk/dense.img", tree / "disk/sparse.img"};
-    EXPECT_EQ(groups[0].files, disks);
+    EXPECT_EQ(groups[2].files, disks);
     struct stat dense {};
     ASSERT_EQ(::stat(disks[0].c_str(), &dense), 0);
-    EXPECT_EQ(groups[0].bytes, dense.st_blocks * 512);
+    EXPECT_EQ(groups[2].bytes, dense.st_blocks * 512);
+    EXPECT_EQ(groups[2].wasted(), 0);
 
-    const auto& photos = groups[1];
+    const auto& photos = groups[0];
     EXPECT_EQ(photos.files.size(), rootReads ? 4u : 3u);
     EXPECT_TRUE(std::is_sorted(photos.files.begin(), photos.files.end()));
     const std::string content = test::readFile(tree / "photos/original.raw");
@@ -135,7 +140,7 @@ TEST_F(CopiesTree, GroupsHoldWholeContentCopiesOnly) {
     });
     EXPECT_EQ(links, 1);
 
-    EXPECT_EQ(groups[2].files, (std::vector<std::string>{tree / "tiny/a", tree / "tiny/b"}));
+    EXPECT_EQ(groups[1].files, (std::vector<std::string>{tree / "tiny/a", tree / "tiny/b"}));
     for (const auto& group : groups) EXPECT_EQ(group.storageCopies(), static_cast<int>(group.files.size()));
 }
 
@@ -203,6 +208,40 @@ TEST(DuplicateFinder, AFileChangedSinceTheIndexIsLeftOut) {
     EXPECT_TRUE(DuplicateFinder::groups(files, 1, true).empty());
 }
 
+// What a group wastes is what removing every file but the kept (first) one frees: a
+// sparse copy frees only its few blocks, a dense one all of its own.
+TEST(DuplicateFinder, WasteIsWhatRemovingTheOtherCopiesFrees) {
+    const std::int64_t length = 8 * 1024 * 1024;
+    const auto allocated = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return static_cast<std::int64_t>(info.st_blocks) * 512;
+    };
+    const auto makePair = [&](test::TempTree& tree, const std::string& sparseName, const std::string& denseName) {
+        tree.sparse(sparseName, length);
+        const int fd = ::open((tree / sparseName).c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "k", 1, length / 2), 1);
+        ::close(fd);
+        std::string dense(static_cast<std::size_t>(length), '\0');
+        dense[static_cast<std::size_t>(length / 2)] = 'k';
+        tree.write(denseName, dense);
+    };
+    struct Case {
+        std::string sparseName, denseName;  // the name that sorts first is kept
+        bool sparseKept;
+    };
+    for (const Case& c : {Case{"a-sparse.img", "b-dense.img", true}, Case{"b-sparse.img", "a-dense.img", false}}) {
+        test::TempTree tree;
+        makePair(tree, c.sparseName, c.denseName);
+        const auto groups = DuplicateFinder::groups(DiskIndex::build(tree.path(), 0)->files(), 1, true);
+        ASSERT_EQ(groups.size(), 1u) << c.sparseName;
+        const std::string removed = c.sparseKept ? tree / c.denseName : tree / c.sparseName;
+        EXPECT_LT(allocated(tree / c.sparseName), length / 4) << "the file system keeps the hole";
+        EXPECT_EQ(groups[0].wasted(), allocated(removed)) << c.sparseName;
+    }
+}
+
 TEST(DuplicateFinder, UnreadableFileJoinsNoGroup) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     test::TempTree tree;
@@ -236,6 +275,13 @@ TEST(DuplicateGroup, ClonesCountAsOneCopyOfStorage) {
         EXPECT_EQ(group.wasted(), c.wasted);
         EXPECT_EQ(group.isClone("/a"), c.aIsClone);
     }
+    // Files counting different bytes: only the files that are not kept are freed, and
+    // a sum that would pass the largest value stops there.
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(
+        (DuplicateGroup{"id", tenMB, {"/a", "/b", "/c"}, {}, {{"/a", tenMB}, {"/b", 4096}, {"/c", 8192}}}.wasted()),
+        4096 + 8192);
+    EXPECT_EQ((DuplicateGroup{"id", most, {"/a", "/b", "/c"}, {}, {}}.wasted()), most);
     const DuplicateGroup group{"id", 1, {"/a", "/b"}, {}};
     EXPECT_TRUE(DuplicateFinder::keepsACopy(group, {}));
     EXPECT_TRUE(DuplicateFinder::keepsACopy(group, {"/a"}));

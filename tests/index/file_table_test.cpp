@@ -98,23 +98,27 @@ TEST(FileTable, CutsLongNamesAndDecodesThemLossily) {
     });
 }
 
-TEST(FileTable, ContainsFoldsOnlyTheNamesAsciiCapitals) {
+TEST(FileTable, ContainsFoldsTheNamesCaseInAnyScript) {
     FileTable table;
     table.append({{"Report.pdf", 0, 0, 0},
                   {"MYREPORT", 0, 0, 0},
                   {"", 0, 0, 0},
                   {"caf\xC3\xA9", 0, 0, 0},
                   {"CAF\xC3\x89", 0, 0, 0},
-                  {"notes.txt", 0, 0, 0}});
+                  {"notes.txt", 0, 0, 0},
+                  {"\xE2\x84\xAA\xC3\xA9", 0, 0, 0},  // the Kelvin sign folds to "k"
+                  {"ca\xff\xC3\x89", 0, 0, 0}});      // a stray byte stays as it is
     const struct {
-        std::string needle;
+        std::string needle;  // folded, as the search passes it
         std::vector<bool> expected;
     } cases[] = {
-        {"report", {true, true, false, false, false, false}},
-        {"Report", {false, false, false, false, false, false}},
-        {"", {true, true, true, true, true, true}},
-        {"\xC3\xA9", {false, false, false, true, false, false}},
-        {"notes.txt.", {false, false, false, false, false, false}},
+        {"report", {true, true, false, false, false, false, false, false}},
+        {"Report", {false, false, false, false, false, false, false, false}},
+        {"", {true, true, true, true, true, true, true, true}},
+        {"\xC3\xA9", {false, false, false, true, true, false, true, true}},
+        {"caf\xC3\xA9", {false, false, false, true, true, false, false, false}},
+        {"k\xC3\xA9", {false, false, false, false, false, false, true, false}},
+        {"notes.txt.", {false, false, false, false, false, false, false, false}},
     };
     table.read([&](FileTable::NameHeap names, FileTable::Records records) {
         for (const auto& c : cases) {

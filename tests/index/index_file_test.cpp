@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "index/disk_index.h"
 #include "index_snapshot.h"
@@ -283,6 +284,70 @@ TEST(IndexFile, RefusesDamagedOrUnsafeFiles) {
     EXPECT_EQ(DiskIndex::load(tree / "pipe"), nullptr);  // and it must not wait for a writer
 }
 
+// Sizes no file system holds, or whose sums pass the largest 64-bit value, mark a file
+// as damaged: loading it would make totals wrap around.
+TEST(IndexFile, RefusesSizesNoFileSystemHolds) {
+    TempTree tree;
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t exbibyte = std::int64_t{1} << 60;
+    // A root and `folders` subfolders of `own` bytes each, one row, one large file.
+    const auto file = [](std::int64_t own, int folders, std::int64_t size, std::int64_t logical, std::int64_t large) {
+        FileBytes bytes;
+        bytes.header("/r", 1, 3).u32(static_cast<std::uint32_t>(folders + 1));
+        bytes.i32(-1).str("").i64(0);
+        for (int i = 0; i < folders; ++i) bytes.i32(0).str("sub" + std::to_string(i)).i64(own);
+        bytes.u32(1).i32(1).str("big").i64(large).f64(1.0).f64(2.0);
+        bytes.u32(0).u32(1).str("row").i64(size).i64(logical).i32(3);
+        for (int i = 1; i < folders; ++i) bytes.u32(0);
+        return bytes.bytes();
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"sizes a file system holds", file(10, 1, 10, 9, 2'000'000), true},
+        {"own near the largest value", file(most - 4096, 2, 10, 9, 2'000'000), false},
+        {"negative own", file(-1, 1, 10, 9, 2'000'000), false},
+        {"row size near the largest value", file(10, 1, most - 1, 9, 2'000'000), false},
+        {"row logical size near the largest value", file(10, 1, 10, most, 2'000'000), false},
+        {"negative row size", file(10, 1, -4096, 9, 2'000'000), false},
+        {"large file near the largest value", file(10, 1, 10, 9, most), false},
+        {"seven folders of an exbibyte", file(exbibyte, 7, 10, 9, 2'000'000), true},
+        {"eight folders of an exbibyte: the sum does not fit", file(exbibyte, 8, 10, 9, 2'000'000), false},
+    };
+    for (const auto& c : cases) {
+        const auto loaded = loadBytes(tree, c.bytes);
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.what;
+        if (loaded) {
+            EXPECT_GE(loaded->size("/r"), 0) << c.what;
+        }
+    }
+    EXPECT_EQ(loadBytes(tree, file(exbibyte, 7, 10, 9, 2'000'000))->size("/r"), 7 * exbibyte);
+}
+
+// An index held in memory with sizes near the largest value: every sum stops there.
+TEST(IndexFile, SumsOfHugeSizesSaturate) {
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    FolderStore folders(3);
+    const std::int32_t a = folders.add("a", 0);
+    const std::int32_t b = folders.add("b", 0);
+    auto table = std::make_shared<FileTable>();
+    for (const std::int32_t folder : {a, b}) {
+        const FileTable::Rows rows =
+            table->append({{"x.bin", most - 1, most - 1, 0}, {"y.jpg", most - 1, most - 1, 0}});
+        folders.rowStart[static_cast<std::size_t>(folder)] = rows.lower;
+        folders.rowCount[static_cast<std::size_t>(folder)] = rows.upper - rows.lower;
+        folders.own[static_cast<std::size_t>(folder)] = most - 1;
+    }
+    folders.recomputeTotals();
+    const DiskIndex index("/r", 0, 1'000'000, {}, folders, {}, table);
+    EXPECT_EQ(index.size("/r"), most);
+    EXPECT_EQ(index.details("/r")->logical, most);
+    EXPECT_EQ(index.untouchedBytes(0, Date::now()).bytes, most);
+    for (const auto& [kind, bytes] : index.kindTotals()) EXPECT_EQ(bytes, most);
+}
+
 TEST(IndexFile, CapsReservationsByWhatTheFileCanHold) {
     TempTree tree;
     // Counts far beyond the file: they only size reservations, so the file still loads.
@@ -315,7 +380,13 @@ TEST(IndexFile, SurvivesACutAtEveryOffset) {
             return FileTable::entry(records.back(), names);
         });
     };
-    const FileEntry full = lastRow(*built);
+    // The built table holds the rows in the order the walk listed the folders.
+    const FileEntry full = built->table->read([](FileTable::NameHeap names, FileTable::Records records) {
+        for (const auto& record : records) {
+            if (FileTable::rawName(record, names) == "last") return FileTable::entry(record, names);
+        }
+        return FileEntry{};
+    });
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         const auto loaded = loadBytes(tree, whole.substr(0, cut));
         if (cut < lastNameEnd) {

@@ -127,12 +127,15 @@ TEST(DownloadsScanner, InstallersOlderThanTheCutoffInTheFolderItself) {
                                             tree / "Downloads/Tool.app", tree / "Downloads/.hidden.zip"}));
 }
 
-TEST(DownloadsScanner, FolderComesFromTheUserDirs) {
+TEST(DownloadsScanner, TheLiteralFolderComesFirstThenTheUserDirsOne) {
     ::unsetenv("XDG_CONFIG_HOME");
     test::TempTree home;
-    EXPECT_EQ(DownloadsScanner::downloadsFolder(home.path()), home / "Downloads");
+    using Folders = std::vector<std::string>;
+    EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), Folders{home / "Downloads"});
+    home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), Folders{home / "Downloads"});
     home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n");
-    EXPECT_EQ(DownloadsScanner::downloadsFolder(home.path()), home / "Telechargements");
+    EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), (Folders{home / "Downloads", home / "Telechargements"}));
 }
 
 }  // namespace

@@ -206,19 +206,35 @@ TEST(Scanner, WalkFromNoFolderIsEmptyAndMergeReplacesKeys) {
     Scanner scanner;
     scanner.rootPath = "/";
     const Scanner::Partial none = scanner.walkInParallel({});
-    EXPECT_TRUE(none.own.empty() && none.entries.empty());
+    EXPECT_TRUE(none.own.empty() && none.rows.empty());
+    EXPECT_EQ(scanner.table->rowCount(), 0);
 
     Scanner::Partial receiver;
     receiver.own = {{"a", 1}, {"b", 2}};
-    receiver.entries["a"] = {{"one", 1, 1, 0}};
+    receiver.rows["a"] = {0, 1};
     Scanner::Partial other;
     other.own = {{"a", 10}};
-    other.entries["a"] = {{"two", 2, 2, 0}};
+    other.rows["a"] = {1, 3};
     receiver.merge(std::move(other));
     EXPECT_EQ(receiver.own.at("a"), 10);
     EXPECT_EQ(receiver.own.at("b"), 2);
-    ASSERT_EQ(receiver.entries.at("a").size(), 1u);
-    EXPECT_EQ(receiver.entries.at("a")[0].name, "two");
+    EXPECT_EQ(receiver.rows.at("a").lower, 1);
+    EXPECT_EQ(receiver.rows.at("a").upper, 3);
+}
+
+TEST(Scanner, AListedFolderGoesIntoTheTableAtOnce) {
+    test::TempTree tree;
+    tree.writeSize("a/one.bin", 3000);
+    tree.writeSize("a/two.bin", 5000);
+    tree.mkdir("a/empty");
+    Scanner scanner;
+    scanner.rootPath = tree.path();
+    const Scanner::Partial partial = scanner.walkInParallel({"a"});
+    EXPECT_EQ(scanner.table->rowCount(), 2);
+    ASSERT_EQ(partial.rows.count("a"), 1u);
+    EXPECT_EQ(partial.rows.at("a").upper - partial.rows.at("a").lower, 2);
+    EXPECT_EQ(partial.rows.count("a/empty"), 0u) << "a folder without files has no rows";
+    EXPECT_EQ(partial.own.count("a/empty"), 1u);
 }
 
 }  // namespace

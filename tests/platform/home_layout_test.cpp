@@ -1,5 +1,5 @@
-// Where the XDG variables and user-dirs.dirs put a home's folders, and the places a
-// Mac-style home-relative place stands for in a Linux home.
+// Where the XDG variables and user-dirs.dirs put a home's folders, and the places one
+// of the catalog's home-relative names ("Library/Caches/pip") stands for.
 
 #include "platform/home_layout.h"
 

@@ -1,0 +1,108 @@
+#include "app/explorer_model_access.h"
+
+#include <QLabel>
+
+namespace korvane {
+
+ExplorerModelAccess::ExplorerModelAccess(std::unique_ptr<ExplorerModel> model) : model_(std::move(model)) {}
+
+ExplorerModelAccess::~ExplorerModelAccess() = default;
+
+void ExplorerModelAccess::freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) {
+    model_->freshIndex(std::move(done));
+}
+
+void ExplorerModelAccess::rescanFolders(const std::vector<std::string>& folders) {
+    model_->rescanFolders(folders);
+}
+
+void ExplorerModelAccess::refreshIndex() {
+    model_->refreshIndex();
+}
+
+void ExplorerModelAccess::setSafeToClear(std::int64_t bytes) {
+    model_->setSafeToClear(bytes);
+}
+
+void ExplorerModelAccess::setOldDownloads(const std::vector<PickRow>& downloads) {
+    model_->setOldDownloads(downloads);
+}
+
+void ExplorerModelAccess::setRecentChanges(const std::vector<FolderChange>& changes) {
+    model_->setRecentChanges(changes);
+}
+
+void ExplorerModelAccess::setChangesSince(std::optional<Date> date) {
+    model_->setChangesSince(date);
+}
+
+void ExplorerModelAccess::setWeekInsights(const std::vector<Insight>& insights) {
+    model_->setWeekInsights(insights);
+}
+
+std::vector<DuplicateGroup> ExplorerModelAccess::duplicates() const {
+    return model_->duplicates();
+}
+
+void ExplorerModelAccess::forgetDuplicates(const std::set<std::string>& gone) {
+    model_->forgetDuplicates(gone);
+}
+
+void ExplorerModelAccess::installCallbacks(Callbacks callbacks) {
+    if (auto record = std::move(callbacks.onRecord)) {
+        model_->onRecord = [record = std::move(record)](const QString& name, std::int64_t bytes, bool movedToTrash) {
+            return record(name.toStdString(), bytes, movedToTrash);
+        };
+    } else {
+        model_->onRecord = nullptr;
+    }
+    model_->onUndoRecord = std::move(callbacks.onUndoRecord);
+    if (auto scan = std::move(callbacks.onScan)) {
+        model_->onScan = [scan = std::move(scan)](const QString& name, std::int64_t bytes) {
+            scan(name.toStdString(), bytes);
+        };
+    } else {
+        model_->onScan = nullptr;
+    }
+    // The page models' own record callbacks are installed where those models are made.
+}
+
+std::vector<std::string> ExplorerModelAccess::lastBatchTrashedPaths() const {
+    std::vector<std::string> paths;
+    for (const TrashedItem& item : model_->lastBatch()) paths.push_back(item.trashed);
+    return paths;
+}
+
+void ExplorerModelAccess::showFind(const std::string& text) {
+    model_->setQuery(QString::fromStdString(text));
+    model_->setSection(ExplorerSection::search);
+}
+
+void ExplorerModelAccess::showOverview() {
+    model_->setSection(ExplorerSection::overview);
+}
+
+void ExplorerModelAccess::analyze(const ScanScope& scope, const std::string& path) {
+    model_->setSection(ExplorerSection::map);
+    ExplorerModel* model = model_.get();
+    model->setScope(scope, [model, path] {
+        model->freshIndexForScope([model, path](const ExplorerModel::Index&) { model->showInMap(path); });
+    });
+}
+
+void ExplorerModelAccess::flushLiveSoon() {
+    model_->flushLiveSoon();
+}
+
+void ExplorerModelAccess::setMenuBarStats(bool) {}
+
+void ExplorerModelAccess::reloadSystemStorage() {}
+
+QWidget* ExplorerModelAccess::makeView(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("Explorer"), parent);
+    label->setObjectName(QStringLiteral("explorerPlaceholder"));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace korvane

@@ -1,0 +1,53 @@
+#pragma once
+
+// The main model's view of the Explorer, over the real ExplorerModel: the index it keeps
+// live, the values the main model pushes across, the record callbacks of the Explorer and
+// of its page models, and the link and file-manager requests. It owns the ExplorerModel.
+
+#include <QObject>
+
+#include <memory>
+
+#include "app/explorer_access.h"
+#include "explorer/explorer_model.h"
+
+namespace korvane {
+
+class ExplorerModelAccess final : public ExplorerAccess {
+public:
+    explicit ExplorerModelAccess(std::unique_ptr<ExplorerModel> model);
+    ~ExplorerModelAccess() override;
+
+    ExplorerModel& model() const { return *model_; }
+
+    void freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) override;
+    void rescanFolders(const std::vector<std::string>& folders) override;
+    void refreshIndex() override;
+
+    void setSafeToClear(std::int64_t bytes) override;
+    void setOldDownloads(const std::vector<PickRow>& downloads) override;
+    void setRecentChanges(const std::vector<FolderChange>& changes) override;
+    void setChangesSince(std::optional<Date> date) override;
+    void setWeekInsights(const std::vector<Insight>& insights) override;
+
+    std::vector<DuplicateGroup> duplicates() const override;
+    void forgetDuplicates(const std::set<std::string>& gone) override;
+
+    void installCallbacks(Callbacks callbacks) override;
+    std::vector<std::string> lastBatchTrashedPaths() const override;
+
+    void showFind(const std::string& text) override;
+    void showOverview() override;
+    void analyze(const ScanScope& scope, const std::string& path) override;
+    void flushLiveSoon() override;
+
+    void setMenuBarStats(bool on) override;
+    void reloadSystemStorage() override;
+
+    QWidget* makeView(QWidget* parent) override;
+
+private:
+    std::unique_ptr<ExplorerModel> model_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,309 @@
+#include "apps/apps_model.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrent>
+
+#include <sys/stat.h>
+
+#include "app/settings.h"
+#include "apps/app_inventory.h"
+#include "apps/app_uninstaller.h"
+#include "apps/leftovers.h"
+#include "apps/updates.h"
+#include "cleanup/byte_format.h"
+#include "cleanup/clean_category.h"
+#include "cleanup/cleaner.h"
+#include "cleanup/path_guard.h"
+#include "platform/xdg.h"
+
+namespace korvane {
+
+namespace {
+
+// Runs `work` on the thread pool and hands its result to `apply` on the context's
+// thread. The work gets only copies; when the context goes first, nothing is applied.
+template <typename Work, typename Apply>
+void inBackground(QObject* context, Work work, Apply apply) {
+    using Result = std::invoke_result_t<Work>;
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)]() mutable {
+        apply(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+QString firstTwo(const std::vector<std::string>& errors) {
+    QString text = QString::fromStdString(errors.front());
+    if (errors.size() > 1) text += QStringLiteral("; ") + QString::fromStdString(errors[1]);
+    return text;
+}
+
+QString bytesText(std::int64_t bytes) {
+    return QString::fromStdString(ByteFormat::longText(bytes));
+}
+
+}  // namespace
+
+AppsModel::AppsModel(QObject* parent) : AppsModel(Options{}, parent) {}
+
+AppsModel::AppsModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    if (options_.home.empty()) options_.home = currentHome();
+    if (!options_.includeContainers) {
+        options_.includeContainers = [] {
+            return Settings::shared().boolValue(QString::fromLatin1(includeContainersKey), false);
+        };
+    }
+    if (!options_.trash) options_.trash = TrashUndo::moveToTrash;
+}
+
+void AppsModel::setMessage(const std::optional<QString>& message) {
+    if (message_ == message) return;
+    message_ = message;
+    emit messageChanged();
+}
+
+void AppsModel::setLeftoverSelection(std::set<std::string> selection) {
+    if (selection == leftoverSelection_) return;
+    leftoverSelection_ = std::move(selection);
+    emit leftoverSelectionChanged();
+}
+
+void AppsModel::setState(State state) {
+    apps_ = std::move(state.apps);
+    isLoading_ = state.isLoading;
+    leftovers_ = std::move(state.leftovers);
+    leftoverSelection_ = std::move(state.leftoverSelection);
+    isLoadingLeftovers_ = state.isLoadingLeftovers;
+    updates_ = std::move(state.updates);
+    isCheckingUpdates_ = state.isCheckingUpdates;
+    checkedUpdates_ = state.checkedUpdates;
+    openFiles_ = std::move(state.openFiles);
+    message_ = std::move(state.message);
+    emit appsChanged();
+    emit loadingChanged();
+    emit leftoversChanged();
+    emit leftoverSelectionChanged();
+    emit loadingLeftoversChanged();
+    emit updatesChanged();
+    emit openFilesChanged();
+    emit messageChanged();
+}
+
+void AppsModel::load() {
+    if (isLoading_) return;
+    isLoading_ = true;
+    emit loadingChanged();
+    startInventory();
+}
+
+void AppsModel::startInventory() {
+    const std::string home = options_.home;
+    const bool includeContainers = options_.includeContainers();
+    const std::uint64_t generation = appsGeneration_;
+    inBackground(
+        this,
+        [home, includeContainers] {
+            return AppInventory::apps(AppInventory::defaultFolders(home), home, includeContainers);
+        },
+        [this, generation](std::vector<InstalledApp> list) {
+            // An uninstall finished while this list was made: it may still hold the app.
+            if (generation != appsGeneration_) {
+                startInventory();
+                return;
+            }
+            apps_ = std::move(list);
+            emit appsChanged();
+            isLoading_ = false;
+            emit loadingChanged();
+            if (checkAfterLoad_) {
+                checkAfterLoad_ = false;
+                startUpdateCheck();
+            }
+        });
+}
+
+void AppsModel::loadLeftovers() {
+    if (isLoadingLeftovers_) return;
+    isLoadingLeftovers_ = true;
+    emit loadingLeftoversChanged();
+    startLeftoverSearch();
+}
+
+void AppsModel::startLeftoverSearch() {
+    const std::string home = options_.home;
+    const std::uint64_t generation = leftoversGeneration_;
+    inBackground(
+        this, [home] { return Leftovers::orphans(home, Leftovers::installedBundleIDs(home)); },
+        [this, generation](std::vector<Leftover> list) {
+            if (generation != leftoversGeneration_) {
+                startLeftoverSearch();
+                return;
+            }
+            leftovers_ = std::move(list);
+            emit leftoversChanged();
+            setLeftoverSelection({});
+            isLoadingLeftovers_ = false;
+            emit loadingLeftoversChanged();
+        });
+}
+
+void AppsModel::trashSelectedLeftovers() {
+    std::vector<std::string> picked;
+    for (const auto& leftover : leftovers_) {
+        if (leftoverSelection_.contains(leftover.url)) picked.push_back(leftover.url);
+    }
+    if (picked.empty()) return;
+    CleanCategory category;
+    category.id = "leftovers";
+    category.name = "Leftovers of deleted apps";
+    category.paths = picked;
+    category.isPickList = true;
+    category.removesItems = true;
+    const std::string home = options_.home;
+    const TrashOperation trash = options_.trash;
+    inBackground(
+        this,
+        [home, trash, category, picked] {
+            Cleaner cleaner(PathGuard(home, picked), trash);
+            return cleaner.clean(category, CleanMode::moveToTrash, picked);
+        },
+        [this, count = picked.size()](const CleanResult& result) {
+            ++leftoversGeneration_;
+            if (!result.errors.empty()) {
+                setMessage(firstTwo(result.errors));
+            } else {
+                setMessage(QStringLiteral("Moved %1 leftover%2 (%3) to the Trash.")
+                               .arg(count)
+                               .arg(count == 1 ? "" : "s")
+                               .arg(bytesText(result.freedBytes)));
+            }
+            if (result.freedBytes > 0 && onRecord_)
+                onRecord_(QStringLiteral("Leftovers of deleted apps"), result.freedBytes, true);
+            std::erase_if(leftovers_, [](const Leftover& leftover) { return !pathExists(leftover.url); });
+            emit leftoversChanged();
+            setLeftoverSelection({});
+            emit actionFinished();
+        });
+}
+
+void AppsModel::checkUpdates() {
+    if (isCheckingUpdates_) return;
+    isCheckingUpdates_ = true;
+    emit updatesChanged();
+    if (apps_.empty() && !isLoading_) {
+        checkAfterLoad_ = true;
+        load();
+        return;
+    }
+    startUpdateCheck();
+}
+
+void AppsModel::startUpdateCheck() {
+    inBackground(
+        this, [apps = apps_] { return Updates::check(apps); },
+        [this](std::vector<AvailableUpdate> list) {
+            updates_ = std::move(list);
+            checkedUpdates_ = true;
+            isCheckingUpdates_ = false;
+            emit updatesChanged();
+        });
+}
+
+void AppsModel::applyUpdate(const AvailableUpdate& update) {
+    if (!updating_.insert(update.id()).second) return;
+    emit updatesChanged();
+    inBackground(
+        this, [update] { return Updates::apply(update); },
+        [this, update](const std::optional<std::string>& failure) {
+            updating_.erase(update.id());
+            if (failure) {
+                setMessage(QString::fromStdString(*failure));
+            } else {
+                ++appsGeneration_;
+                std::erase(updates_, update);
+                setMessage(QString::fromStdString(update.name) + QStringLiteral(" was updated."));
+            }
+            emit updatesChanged();
+            emit actionFinished();
+        });
+}
+
+void AppsModel::uninstall(const InstalledApp& app) {
+    struct Outcome {
+        bool running = false;
+        CleanResult result;
+        bool bundleGone = false;
+    };
+    const std::string home = options_.home;
+    const std::string procRoot = options_.procRoot;
+    const TrashOperation trash = options_.trash;
+    inBackground(
+        this,
+        [app, home, procRoot, trash] {
+            Outcome outcome;
+            if (AppUninstaller::isRunning(app, procRoot)) {
+                outcome.running = true;
+                return outcome;
+            }
+            outcome.result = AppUninstaller::uninstall(app, home, trash);
+            outcome.bundleGone = !pathExists(app.bundle);
+            return outcome;
+        },
+        [this, app](const Outcome& outcome) {
+            const QString name = QString::fromStdString(app.name);
+            if (outcome.running) {
+                setMessage(QStringLiteral("Quit %1 first, then uninstall it.").arg(name));
+                emit actionFinished();
+                return;
+            }
+            const CleanResult& result = outcome.result;
+            // A package manager removes for good; only AppImages and local entries go to the Trash.
+            const bool viaTrash = app.origin == AppOrigin::appImage || app.origin == AppOrigin::local;
+            if (outcome.bundleGone) {
+                ++appsGeneration_;
+                ++leftoversGeneration_;
+                std::erase_if(apps_, [&](const InstalledApp& other) { return other.bundle == app.bundle; });
+                emit appsChanged();
+                if (result.freedBytes > 0 && onRecord_)
+                    onRecord_(QStringLiteral("Uninstalled ") + name, result.freedBytes, viaTrash);
+            }
+            const QString done = viaTrash ? QStringLiteral(" moved to the Trash") : QStringLiteral(" removed");
+            if (result.errors.empty()) {
+                setMessage(name + done + QStringLiteral(" (%1).").arg(bytesText(result.freedBytes)));
+            } else if (!outcome.bundleGone) {
+                setMessage(firstTwo(result.errors));
+            } else {
+                setMessage(name + done + QStringLiteral(", but some of its files were kept: ") +
+                           firstTwo(result.errors));
+            }
+            emit actionFinished();
+        });
+}
+
+void AppsModel::recordActivity(const std::map<std::string, AppActivity::Usage>& usage,
+                               const std::map<std::string, std::set<std::string>>& hosts,
+                               const std::map<std::string, std::vector<std::int32_t>>& pids, Date at) {
+    activity_.record(usage, hosts, at);
+    pids_ = pids;
+    emit activityChanged();
+}
+
+void AppsModel::loadOpenFiles(const std::string& name) {
+    std::vector<std::int32_t> pids;
+    if (auto found = pids_.find(name); found != pids_.end()) pids = found->second;
+    const std::string procRoot = options_.procRoot;
+    inBackground(
+        this, [pids, procRoot] { return AppActivity::openFiles(pids, procRoot); },
+        [this, name](std::vector<std::string> files) {
+            openFiles_[name] = std::move(files);
+            emit openFilesChanged();
+        });
+}
+
+}  // namespace korvane

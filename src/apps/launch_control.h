@@ -1,0 +1,33 @@
+#pragma once
+
+// Switches the user's own startup items on and off. An autostart entry of the user is
+// switched by its "Hidden" key (how every desktop's settings do it): off writes
+// Hidden=true into the user's file, on takes the key out again, and a file that only
+// hid an entry of all users is removed so that entry applies again. A systemd user unit
+// is switched with "systemctl --user". Items of all users and of the system are never
+// changed here (that needs an admin); nothing under /etc or /usr is ever written.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "apps/startup_item.h"
+
+namespace korvane::LaunchControl {
+
+// The labels of the user's own items that are switched off: autostart entries with
+// Hidden=true or X-GNOME-Autostart-enabled=false, and user units systemctl reports as
+// disabled or masked.
+std::set<std::string> disabledLabels(const std::string& home);
+
+// Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
+// sentence), which the caller trims. `systemAutostart` is where entries of all users live.
+std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
+                                      const std::string& systemAutostart = "/etc/xdg/autostart");
+
+// The entry text with its [Desktop Entry] group switched: off sets Hidden=true; on
+// drops Hidden and a X-GNOME-Autostart-enabled=false. Everything else stays as written.
+std::string switchedEntry(std::string_view text, bool enabled);
+
+}  // namespace korvane::LaunchControl

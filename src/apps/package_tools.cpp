@@ -1,0 +1,169 @@
+#include "apps/package_tools.h"
+
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+#include "cleanup/cleaner.h"
+#include "platform/process.h"
+
+namespace korvane::PackageTools {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        std::size_t end = text.find(separator);
+        parts.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return parts;
+}
+
+}  // namespace
+
+ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments) {
+    return Shell::exec(path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}});
+}
+
+std::optional<ShellResult> run(const std::string& program, const std::vector<std::string>& arguments) {
+    auto path = findProgram(program);
+    if (!path) return std::nullopt;
+    return runFound(*path, arguments);
+}
+
+std::optional<std::string> runAction(std::vector<std::string> argv, const std::string& failure) {
+    if (argv.empty()) return failure + "nothing to run.";
+    const bool admin = argv.front() == "pkexec" && argv.size() > 1;
+    // pkexec wants the program as a path; its own search path is not the user's.
+    for (std::size_t i = 0; i < (admin ? 2u : 1u); ++i) {
+        auto path = findProgram(argv[i]);
+        if (!path) return failure + argv[i] + " isn't installed.";
+        argv[i] = *path;
+    }
+    ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
+    if (result.status == 0) return std::nullopt;
+    if (admin && result.status == 126) return std::string("Cancelled.");
+    return failure + Cleaner::firstLine(result.output);
+}
+
+bool isDebianPackageName(const std::string& name) {
+    static const std::regex pattern("^[a-z0-9][a-z0-9+.-]+(:[a-z0-9-]+)?$");
+    return std::regex_match(name, pattern);
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (auto line : split(text, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string_view> columns(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>> parseDpkgSearch(std::string_view text) {
+    std::map<std::string, std::vector<std::string>> owners;
+    for (auto line : lines(text)) {
+        if (line.starts_with("dpkg-query:") || line.starts_with("diversion by") || line.starts_with("local diversion"))
+            continue;
+        std::size_t colon = line.find(": /");
+        if (colon == std::string_view::npos) continue;
+        std::string path(line.substr(colon + 2));
+        for (auto package : split(line.substr(0, colon), ',')) {
+            package = trimmed(package);
+            if (!package.empty()) owners[path].emplace_back(package);
+        }
+    }
+    return owners;
+}
+
+std::map<std::string, DebianPackage> parseDpkgStatus(std::string_view text) {
+    std::map<std::string, DebianPackage> packages;
+    for (auto line : lines(text)) {
+        auto fields = split(line, '\t');
+        if (fields.size() != 4 || fields[0].empty()) continue;
+        DebianPackage package;
+        std::int64_t kib = 0;
+        auto size = trimmed(fields[1]);
+        if (std::from_chars(size.data(), size.data() + size.size(), kib).ec == std::errc() && kib > 0)
+            package.installedBytes = kib * 1024;
+        package.version = std::string(trimmed(fields[2]));
+        package.priority = std::string(trimmed(fields[3]));
+        packages.emplace(std::string(fields[0]), std::move(package));
+    }
+    return packages;
+}
+
+std::int64_t parseSize(std::string_view text) {
+    text = trimmed(text);
+    std::size_t numberEnd = 0;
+    while (numberEnd < text.size() && ((text[numberEnd] >= '0' && text[numberEnd] <= '9') || text[numberEnd] == '.'))
+        ++numberEnd;
+    double value = 0;
+    auto number = text.substr(0, numberEnd);
+    if (number.empty() || std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc())
+        return 0;
+    std::string_view unit = text.substr(numberEnd);
+    // GLib puts a no-break space (U+00A0) between number and unit.
+    while (!unit.empty() && (unit.front() == ' ' || unit.front() == '\xc2' || unit.front() == '\xa0'))
+        unit.remove_prefix(1);
+    static constexpr std::pair<std::string_view, double> units[] = {
+        {"bytes", 1}, {"byte", 1},  {"B", 1},      {"kB", 1e3},        {"KB", 1e3},           {"MB", 1e6},
+        {"GB", 1e9},  {"TB", 1e12}, {"KiB", 1024}, {"MiB", 1048576.0}, {"GiB", 1073741824.0}, {"TiB", 1099511627776.0},
+    };
+    for (auto [name, factor] : units) {
+        if (unit == name) return static_cast<std::int64_t>(std::llround(value * factor));
+    }
+    return unit.empty() ? static_cast<std::int64_t>(std::llround(value)) : 0;
+}
+
+std::map<std::string, FlatpakApp> parseFlatpakList(std::string_view text) {
+    std::map<std::string, FlatpakApp> apps;
+    for (auto line : lines(text)) {
+        auto fields = split(line, '\t');
+        if (fields.size() < 4 || trimmed(fields[0]).empty()) continue;
+        FlatpakApp app;
+        app.installation = std::string(trimmed(fields[1]));
+        app.version = std::string(trimmed(fields[2]));
+        app.bytes = parseSize(fields[3]);
+        apps.emplace(std::string(trimmed(fields[0])), std::move(app));
+    }
+    return apps;
+}
+
+std::map<std::string, SnapPackage> parseSnapList(std::string_view text) {
+    std::map<std::string, SnapPackage> snaps;
+    bool header = true;
+    for (auto line : lines(text)) {
+        auto fields = columns(line);
+        if (header) {
+            header = false;
+            if (!fields.empty() && fields[0] == "Name") continue;
+        }
+        if (fields.size() < 3) continue;
+        snaps.emplace(std::string(fields[0]), SnapPackage{std::string(fields[1]), std::string(fields[2])});
+    }
+    return snaps;
+}
+
+}  // namespace korvane::PackageTools

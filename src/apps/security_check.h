@@ -1,0 +1,33 @@
+#pragma once
+
+// A basic look at one startup item for red flags: a name that poses as the desktop's
+// own, no program, a program in a temporary or hidden folder, a missing program, and a
+// program no package manager installed. It is not a malware scanner.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/security_finding.h"
+#include "apps/startup_item.h"
+
+namespace korvane::SecurityCheck {
+
+// A program path in, whether a package manager installed it out: true, false, or absent
+// when that cannot be told (no dpkg-query here).
+using PackageTest = std::function<std::optional<bool>(const std::string& program)>;
+
+// The findings in rule order; empty means nothing unusual. `home` tells the standard
+// program folders under it (~/.local/bin, the user's Flatpak exports) from hidden ones.
+std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest& isPackaged, const std::string& home);
+
+// The program an item runs, as the desktop and systemd find it: a bare name looked up
+// in PATH (kept bare when found nowhere), anything else as written.
+std::optional<std::string> programPath(const StartupItem& item);
+
+// One "dpkg-query -S" for all the items' programs; the test answers from it. Programs
+// inside a Flatpak or Snap installation count as installed by a package manager.
+PackageTest packageTest(const std::vector<StartupItem>& items, const std::string& home);
+
+}  // namespace korvane::SecurityCheck

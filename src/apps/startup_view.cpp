@@ -1,0 +1,278 @@
+#include "apps/startup_view.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrent>
+
+#include "apps/apps_text.h"
+#include "apps/fitted_intro_view.h"
+#include "apps/launch_control.h"
+#include "apps/security_check.h"
+#include "apps/startup_items.h"
+#include "cleanup/path_display.h"
+#include "platform/xdg.h"
+#include "ui/card.h"
+#include "ui/file_commands.h"
+#include "ui/group_heading.h"
+#include "ui/page_intro.h"
+#include "ui/symbol_icon.h"
+#include "ui/text_label.h"
+
+namespace korvane {
+
+namespace {
+
+template <typename Work, typename Apply>
+void inBackground(QObject* context, Work work, Apply apply) {
+    using Result = std::invoke_result_t<Work>;
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)]() mutable {
+        apply(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// A row with the item's context menu ("Show in Files", "Show Program in Files").
+class ItemRow : public QWidget {
+public:
+    explicit ItemRow(StartupItem item) : item_(std::move(item)) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        const QString file = QString::fromStdString(item_.url);
+        menu.addAction(QObject::tr("Show in Files"), [file] { FileCommands::reveal(file); });
+        if (auto program = SecurityCheck::programPath(item_)) {
+            const QString path = QString::fromStdString(*program);
+            menu.addAction(QObject::tr("Show Program in Files"), [path] { FileCommands::reveal(path); });
+        }
+        menu.exec(event->globalPos());
+    }
+
+private:
+    StartupItem item_;
+};
+
+}  // namespace
+
+StartupView::StartupView(std::string home, QWidget* parent)
+    : QWidget(parent), home_(home.empty() ? currentHome() : std::move(home)) {
+    setObjectName(QStringLiteral("startupPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(14);
+    layout->addWidget(
+        fittedIntro(tr("Autostart entries and services. Switch your own on or off; system-wide ones "
+                       "need an admin. Your desktop's settings list the apps that start at login too.")));
+    auto* summary = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(0, 0, 0, 0);
+    summaryRow->setSpacing(10);
+    shield_ = new SymbolIcon(QStringLiteral("checkmark.shield.fill"), 22, Tone::success);
+    summaryRow->addWidget(shield_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    headline_ = new TextLabel(QString());
+    headline_->setObjectName(QStringLiteral("headline"));
+    headline_->setTextStyle(TextStyle::body, QFont::Medium);
+    texts->addWidget(headline_);
+    texts->addWidget(new TextLabel(tr("Basic security check: looks for red flags only; it isn't an antivirus."),
+                                   TextStyle::callout, Tone::secondary));
+    summaryRow->addLayout(texts, 1);
+    layout->addWidget(new Card(summary, 12));
+
+    errorRow_ = new QWidget;
+    auto* errorLine = new QHBoxLayout(errorRow_);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Tone::warning));
+    error_ = new TextLabel(QString(), TextStyle::callout, Tone::warning);
+    error_->setObjectName(QStringLiteral("toggleError"));
+    error_->setWordWrap(true);
+    errorLine->addWidget(error_, 1);
+    layout->addWidget(errorRow_);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    sections_ = new QVBoxLayout(list);
+    sections_->setContentsMargins(0, 0, 0, 0);
+    sections_->setSpacing(4);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    rebuild();
+}
+
+int StartupView::warningCount() const {
+    int count = 0;
+    for (const auto& [url, list] : findings_) {
+        for (const auto& finding : list) count += finding.severity == SecurityFinding::Severity::warning ? 1 : 0;
+    }
+    return count;
+}
+
+void StartupView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!loadsOnShow_) return;
+    const std::uint64_t generation = ++generation_;
+    const std::string home = home_;
+    struct Loaded {
+        std::vector<StartupItem> items;
+        std::map<std::string, std::vector<SecurityFinding>> findings;
+    };
+    inBackground(
+        this,
+        [home] {
+            Loaded loaded;
+            loaded.items = StartupItems::items(StartupItems::defaultFolders(home));
+            const auto packaged = SecurityCheck::packageTest(loaded.items, home);
+            for (const auto& item : loaded.items)
+                loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
+            return loaded;
+        },
+        [this, generation](Loaded loaded) {
+            if (generation != generation_) return;
+            setItems(std::move(loaded.items), std::move(loaded.findings));
+            readDisabled();
+        });
+}
+
+void StartupView::readDisabled() {
+    inBackground(
+        this, [home = home_] { return LaunchControl::disabledLabels(home); },
+        [this](std::set<std::string> labels) {
+            setDisabled(std::move(labels));
+            emit loaded();
+        });
+}
+
+void StartupView::setItems(std::vector<StartupItem> items,
+                           std::map<std::string, std::vector<SecurityFinding>> findings) {
+    items_ = std::move(items);
+    findings_ = std::move(findings);
+    rebuild();
+}
+
+void StartupView::setDisabled(std::set<std::string> disabled) {
+    disabled_ = std::move(disabled);
+    rebuild();
+}
+
+void StartupView::toggle(const StartupItem& item, bool on) {
+    inBackground(
+        this, [item, on, home = home_] { return LaunchControl::setEnabled(item, on, home); },
+        [this, item](const std::optional<std::string>& failure) {
+            if (failure) {
+                QString text = QString::fromStdString(*failure).trimmed();
+                toggleError_ = QString::fromStdString(item.label) + QStringLiteral(": ") + text;
+            } else {
+                toggleError_.reset();
+            }
+            rebuild();
+            inBackground(
+                this, [home = home_] { return LaunchControl::disabledLabels(home); },
+                [this](std::set<std::string> labels) {
+                    setDisabled(std::move(labels));
+                    emit toggled();
+                });
+        });
+}
+
+void StartupView::rebuild() {
+    const int warnings = warningCount();
+    headline_->setFullText(QString::fromStdString(AppsText::startupHeadline(warnings)));
+    shield_->setSymbol(warnings > 0 ? QStringLiteral("exclamationmark.shield.fill")
+                                    : QStringLiteral("checkmark.shield.fill"));
+    shield_->setTone(warnings > 0 ? Tone::warning : Tone::success);
+    errorRow_->setVisible(toggleError_.has_value());
+    error_->setFullText(toggleError_.value_or(QString()));
+    while (auto* item = sections_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const bool yours : {true, false}) {
+        std::vector<const StartupItem*> members;
+        for (const auto& item : items_) {
+            if ((item.scope == "You") == yours) members.push_back(&item);
+        }
+        if (members.empty()) continue;
+        auto* heading =
+            new GroupHeading(yours ? tr("Yours") : tr("All Users and System"), QString::number(members.size()));
+        heading->setObjectName(yours ? QStringLiteral("yoursHeading") : QStringLiteral("othersHeading"));
+        sections_->addWidget(heading);
+        for (const auto* item : members) sections_->addWidget(row(*item));
+    }
+    sections_->addStretch(1);
+}
+
+QWidget* StartupView::row(const StartupItem& item) {
+    auto* widget = new ItemRow(item);
+    widget->setObjectName(QStringLiteral("startupRow"));
+    widget->setAccessibleName(QString::fromStdString(item.label));
+    auto* line = new QHBoxLayout(widget);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->setSpacing(10);
+    const bool yours = item.scope == "You";
+    auto* symbol = new SymbolIcon(yours ? QStringLiteral("person.crop.circle") : QStringLiteral("gearshape.2"), 18,
+                                  Tone::secondary);
+    symbol->setFixedWidth(24);
+    line->addWidget(symbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* label = new TextLabel(QString::fromStdString(item.label));
+    label->setObjectName(QStringLiteral("label"));
+    label->setElideMiddle(true);
+    texts->addWidget(label);
+    auto program = SecurityCheck::programPath(item);
+    auto* programLine =
+        new TextLabel(program ? QString::fromStdString(PathDisplay::tilde(*program, home_)) : tr("No program listed"),
+                      TextStyle::callout, Tone::secondary);
+    programLine->setObjectName(QStringLiteral("program"));
+    programLine->setElideMiddle(true);
+    texts->addWidget(programLine);
+    if (auto found = findings_.find(item.url); found != findings_.end()) {
+        for (const auto& finding : found->second) {
+            const bool warning = finding.severity == SecurityFinding::Severity::warning;
+            auto* findingRow = new QHBoxLayout;
+            findingRow->setSpacing(4);
+            findingRow->addWidget(new SymbolIcon(
+                warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("info.circle"), 10,
+                warning ? Tone::warning : Tone::secondary));
+            auto* text = new TextLabel(QString::fromStdString(finding.message), TextStyle::caption,
+                                       warning ? Tone::warning : Tone::secondary);
+            text->setObjectName(QStringLiteral("finding"));
+            findingRow->addWidget(text, 1);
+            texts->addLayout(findingRow);
+        }
+    }
+    line->addLayout(texts, 1);
+    if (item.runsAtLoad) {
+        auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
+        atLogin->setObjectName(QStringLiteral("atLogin"));
+        line->addWidget(atLogin);
+    }
+    if (yours) {
+        const bool off = disabled_.contains(item.label);
+        auto* toggle = new QCheckBox;
+        toggle->setObjectName(QStringLiteral("switch"));
+        toggle->setAccessibleName(QString::fromStdString(item.label));
+        toggle->setChecked(!off);
+        toggle->setToolTip(off ? tr("Turned off: won't start") : tr("Turned on: starts automatically"));
+        connect(toggle, &QCheckBox::clicked, this, [this, item](bool on) { this->toggle(item, on); });
+        line->addWidget(toggle);
+    } else {
+        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(QString::fromStdString(item.scope) + tr(": only changeable with an admin password"));
+        line->addWidget(lock);
+    }
+    return widget;
+}
+
+}  // namespace korvane

@@ -1,0 +1,72 @@
+#pragma once
+
+// The Explorer's Startup Items page: the user's and the system's autostart entries and
+// services in two sections ("Yours", "All Users and System"), each with its program and
+// security findings, the warnings counted in a header card, and a switch for the user's
+// own items. It keeps everything in its own state and reads it afresh each time it is
+// shown; the reading and every switch run on the thread pool.
+
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/security_finding.h"
+#include "apps/startup_item.h"
+
+class QVBoxLayout;
+
+namespace korvane {
+
+class SymbolIcon;
+class TextLabel;
+
+class StartupView : public QWidget {
+    Q_OBJECT
+public:
+    // `home` is the user's home folder (the current one when empty).
+    explicit StartupView(std::string home = {}, QWidget* parent = nullptr);
+
+    const std::vector<StartupItem>& items() const { return items_; }
+    const std::set<std::string>& disabled() const { return disabled_; }
+    const std::optional<QString>& toggleError() const { return toggleError_; }
+    int warningCount() const;
+
+    // What a load or a switch delivers; tests and pictures hand in their own.
+    void setItems(std::vector<StartupItem> items, std::map<std::string, std::vector<SecurityFinding>> findings);
+    void setDisabled(std::set<std::string> disabled);
+    void toggle(const StartupItem& item, bool on);
+    // Off for pictures that show items handed in with setItems().
+    void setLoadsOnShow(bool loads) { loadsOnShow_ = loads; }
+
+signals:
+    // The items, then the disabled labels, arrived; a switch finished.
+    void loaded();
+    void toggled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* row(const StartupItem& item);
+    void readDisabled();
+
+    std::string home_;
+    std::vector<StartupItem> items_;
+    std::set<std::string> disabled_;
+    std::optional<QString> toggleError_;
+    std::map<std::string, std::vector<SecurityFinding>> findings_;
+    std::uint64_t generation_ = 0;
+    bool loadsOnShow_ = true;
+    SymbolIcon* shield_;
+    TextLabel* headline_;
+    QWidget* errorRow_;
+    TextLabel* error_;
+    QVBoxLayout* sections_;
+};
+
+}  // namespace korvane

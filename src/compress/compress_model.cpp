@@ -1,0 +1,264 @@
+#include "compress/compress_model.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "compress/media_preview.h"
+#include "index/size_scanner.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int thumbnailSide = 128;  // 64 points at twice the pixels
+
+enum class MediaKind { none, image, movie };
+
+MediaKind mediaKind(const QString& path) {
+    static const QMimeDatabase database;
+    QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return MediaKind::none;
+    QStringList names = type.allAncestors();
+    names.prepend(type.name());
+    bool image = false;
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("video/"))) return MediaKind::movie;
+        if (name.startsWith(QLatin1String("image/"))) image = true;
+    }
+    return image ? MediaKind::image : MediaKind::none;
+}
+
+std::optional<std::string> folderOption(const std::optional<QString>& folder) {
+    if (!folder) return std::nullopt;
+    return folder->toStdString();
+}
+
+}  // namespace
+
+CompressModel::CompressModel(QObject* parent) : QObject(parent), availableFormats_(ImageCompressor::available()) {
+    if (!availableFormats_.empty()) format_ = availableFormats_.front();
+    encodePool_.setMaxThreadCount(1);
+    thumbnailPool_.setMaxThreadCount(2);
+    trash_ = [](const std::string& path) { return TrashUndo::moveToTrash(path); };
+    filesChooser_ = []() -> std::optional<QStringList> {
+        QFileDialog dialog(nullptr, QString(), QString(),
+                           QStringLiteral("Photos and videos (*.heic *.heif *.jpg *.jpeg *.png *.webp *.avif *.gif "
+                                          "*.tif *.tiff *.bmp *.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(
+            QFileDialog::LookIn,
+            QStringLiteral("Choose photos or videos. Compressed copies are saved next to the originals."));
+        dialog.setWindowTitle(
+            QStringLiteral("Choose photos or videos. Compressed copies are saved next to the originals."));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.selectedFiles();
+    };
+    folderChooser_ = []() -> std::optional<QString> {
+        QFileDialog dialog(nullptr, QStringLiteral("Choose where compressed copies go."));
+        dialog.setFileMode(QFileDialog::Directory);  // new folders can be made in it
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().front();
+    };
+}
+
+CompressModel::~CompressModel() {
+    stop_ = true;
+    encodePool_.waitForDone();
+    thumbnailPool_.waitForDone();
+}
+
+bool CompressModel::isMedia(const QString& path) {
+    return mediaKind(path) != MediaKind::none;
+}
+
+void CompressModel::add(const QStringList& paths) {
+    QSet<QString> queued;
+    for (const CompressJob& job : jobs_) queued.insert(job.source);
+    QList<CompressJob> added;
+    for (const QString& path : paths) {
+        MediaKind kind = mediaKind(path);
+        if (kind == MediaKind::none || queued.contains(path)) continue;
+        queued.insert(path);
+        CompressJob job;
+        job.id = QUuid::createUuid();
+        job.source = path;
+        job.isVideo = kind == MediaKind::movie;
+        job.originalBytes = SizeScanner::size(path.toStdString());
+        added.append(job);
+    }
+    if (added.isEmpty()) return;
+    jobs_.append(added);
+    emit jobsChanged();
+}
+
+void CompressModel::chooseFiles() {
+    if (!filesChooser_) return;
+    if (std::optional<QStringList> files = filesChooser_()) add(*files);
+}
+
+void CompressModel::chooseOutputFolder() {
+    if (!folderChooser_) return;
+    if (std::optional<QString> folder = folderChooser_()) setOutputFolder(folder);
+}
+
+void CompressModel::loadThumbnail(const QString& source) {
+    if (thumbnails_.contains(source)) return;
+    bool isVideo = mediaKind(source) == MediaKind::movie;
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, source] {
+        QImage image = watcher->result();
+        watcher->deleteLater();
+        if (image.isNull()) return;
+        thumbnails_.insert(source, image);
+        emit thumbnailChanged(source);
+    });
+    watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path = source.toStdString(), isVideo] {
+        std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide);
+        if (!picture) return QImage();
+        QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 4,
+                     QImage::Format_RGBA8888);
+        return image.copy();
+    }));
+}
+
+bool CompressModel::clearJobs() {
+    if (isRunning_) return false;
+    if (jobs_.isEmpty()) return true;
+    jobs_.clear();
+    emit jobsChanged();
+    return true;
+}
+
+CompressionTask::Input CompressModel::runInput() const {
+    CompressionTask::Input input;
+    input.image.format = format_;
+    input.image.quality = quality_;
+    input.image.resize = korvane::resize(resize_, customEdge_);
+    input.image.targetBytes = useTargetSize_ ? CompressionTask::megabytes(targetMB_) : std::nullopt;
+    input.image.folder = folderOption(outputFolder_);
+    input.video.codec = codec_;
+    input.video.container = container_;
+    input.video.resolution = resolution_;
+    input.video.targetBytes = useVideoTarget_ ? CompressionTask::megabytes(videoTargetMB_) : std::nullopt;
+    input.video.folder = input.image.folder;
+    input.makeGIF = makeGIF_;
+    input.gifFramesPerSecond = VideoCompressor::gifFramesPerSecond(quality_);
+    input.gifMaxWidth = gifMaxWidth(resize_, customEdge_);
+    input.removeOriginal = removeOriginals_;
+    return input;
+}
+
+void CompressModel::run() {
+    if (isRunning_) return;
+    isRunning_ = true;
+    emit runningChanged(true);
+    runTemplate_ = runInput();
+    runCount_ = jobs_.size();
+    runPosition_ = 0;
+    saved_ = 0;
+    startNext();
+}
+
+void CompressModel::startNext() {
+    while (runPosition_ < runCount_ && runPosition_ < jobs_.size() && !jobs_[runPosition_].isPending()) ++runPosition_;
+    if (runPosition_ >= runCount_ || runPosition_ >= jobs_.size()) {
+        if (saved_ > 0 && onRecord) onRecord(QStringLiteral("Compressed media"), saved_, true);
+        isRunning_ = false;
+        emit runningChanged(false);
+        emit runFinished();
+        return;
+    }
+    CompressJob& current = jobs_[runPosition_++];
+    current.isRunning = true;
+    emit jobsChanged();
+
+    CompressionTask::Input input = runTemplate_;
+    input.source = current.source.toStdString();
+    input.isVideo = current.isVideo;
+    input.originalBytes = current.originalBytes;
+    QUuid id = current.id;
+    auto* watcher = new QFutureWatcher<CompressionTask::Outcome>(this);
+    connect(watcher, &QFutureWatcher<CompressionTask::Outcome>::finished, this, [this, watcher, id] {
+        CompressionTask::Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        apply(id, outcome);
+        startNext();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        &encodePool_, [input, trash = trash_, stop = &stop_] { return CompressionTask::perform(input, trash, stop); }));
+}
+
+void CompressModel::apply(const QUuid& id, const CompressionTask::Outcome& outcome) {
+    saved_ += outcome.saved;
+    CompressJob* target = job(id);
+    if (!target) return;
+    if (outcome.output) target->output = QString::fromStdString(*outcome.output);
+    if (outcome.outputBytes) target->outputBytes = *outcome.outputBytes;
+    if (outcome.error) target->error = QString::fromStdString(*outcome.error);
+    target->isRunning = false;
+    emit jobsChanged();
+}
+
+CompressJob* CompressModel::job(const QUuid& id) {
+    for (CompressJob& candidate : jobs_) {
+        if (candidate.id == id) return &candidate;
+    }
+    return nullptr;
+}
+
+template <typename T>
+void CompressModel::setOption(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    emit optionsChanged();
+}
+
+void CompressModel::setFormat(ImageCompressor::Format value) {
+    setOption(format_, value);
+}
+void CompressModel::setQuality(double value) {
+    setOption(quality_, value);
+}
+void CompressModel::setUseTargetSize(bool value) {
+    setOption(useTargetSize_, value);
+}
+void CompressModel::setTargetMB(double value) {
+    setOption(targetMB_, value);
+}
+void CompressModel::setResize(ResizeChoice value) {
+    setOption(resize_, value);
+}
+void CompressModel::setCustomEdge(int value) {
+    setOption(customEdge_, value);
+}
+void CompressModel::setCodec(VideoCompressor::Codec value) {
+    setOption(codec_, value);
+}
+void CompressModel::setContainer(VideoCompressor::Container value) {
+    setOption(container_, value);
+}
+void CompressModel::setResolution(VideoCompressor::Resolution value) {
+    setOption(resolution_, value);
+}
+void CompressModel::setMakeGIF(bool value) {
+    setOption(makeGIF_, value);
+}
+void CompressModel::setUseVideoTarget(bool value) {
+    setOption(useVideoTarget_, value);
+}
+void CompressModel::setVideoTargetMB(double value) {
+    setOption(videoTargetMB_, value);
+}
+void CompressModel::setOutputFolder(const std::optional<QString>& value) {
+    setOption(outputFolder_, value);
+}
+void CompressModel::setRemoveOriginals(bool value) {
+    setOption(removeOriginals_, value);
+}
+
+}  // namespace korvane

@@ -1,0 +1,168 @@
+#pragma once
+
+// The model behind the Compress page: the queued photos and videos, the options for the
+// next run, the thumbnails of the list, and the run itself.
+//
+// It lives on the main thread. A run fixes the options when it starts and hands one job
+// at a time to a private one-thread pool (CompressionTask does the encode, the size test,
+// the decode check and the move to the Trash); each outcome comes back through a queued
+// call and is applied to the job with the same id. Thumbnails are made on a second small
+// pool. Destroying the model (the app quitting) stops the job under way, whose unfinished
+// copy then vanishes, and waits for the pools.
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "cleanup/trash.h"
+#include "compress/compression_task.h"
+#include "compress/image_compressor.h"
+#include "compress/resize_choice.h"
+#include "compress/video_compressor.h"
+
+namespace korvane {
+
+struct CompressJob {
+    QUuid id;
+    QString source;
+    bool isVideo = false;
+    qint64 originalBytes = 0;  // measured when queued, never again
+    std::optional<QString> output;
+    std::optional<qint64> outputBytes;
+    std::optional<QString> error;  // why there is no copy
+    bool isRunning = false;
+
+    // Neither a copy nor an error yet: the next run works on it.
+    bool isPending() const { return !output && !error; }
+};
+
+class CompressModel : public QObject {
+    Q_OBJECT
+public:
+    // Receives the history name, the bytes freed and whether they went to the Trash.
+    using RecordCallback = std::function<void(const QString& name, qint64 bytes, bool movedToTrash)>;
+    // The open dialogs; null means cancelled. Replaceable so tests and shots need no dialog.
+    using FilesChooser = std::function<std::optional<QStringList>()>;
+    using FolderChooser = std::function<std::optional<QString>()>;
+
+    explicit CompressModel(QObject* parent = nullptr);
+    ~CompressModel() override;
+
+    // Whether the file's name gives a picture or movie type.
+    static bool isMedia(const QString& path);
+
+    // Queues the pictures and movies among the paths that are not queued yet, in order.
+    void add(const QStringList& paths);
+    // "Add Files…": the file dialog, then add().
+    void chooseFiles();
+    // "Choose Folder…": the folder dialog; a cancel keeps the folder.
+    void chooseOutputFolder();
+    // Asks once per source for its thumbnail; `thumbnailChanged` tells when it is there.
+    void loadThumbnail(const QString& source);
+    // Compresses the pending jobs one by one; does nothing while a run is under way.
+    void run();
+
+    const QList<CompressJob>& jobs() const { return jobs_; }
+    // "Clear List"; refused (false) while a run is under way.
+    bool clearJobs();
+    const QHash<QString, QImage>& thumbnails() const { return thumbnails_; }
+    bool isRunning() const { return isRunning_; }
+
+    // The options of the next run.
+    std::vector<ImageCompressor::Format> availableFormats() const { return availableFormats_; }
+    ImageCompressor::Format format() const { return format_; }
+    double quality() const { return quality_; }
+    bool useTargetSize() const { return useTargetSize_; }
+    double targetMB() const { return targetMB_; }
+    ResizeChoice resize() const { return resize_; }
+    int customEdge() const { return customEdge_; }
+    VideoCompressor::Codec codec() const { return codec_; }
+    VideoCompressor::Container container() const { return container_; }
+    VideoCompressor::Resolution resolution() const { return resolution_; }
+    bool makeGIF() const { return makeGIF_; }
+    bool useVideoTarget() const { return useVideoTarget_; }
+    double videoTargetMB() const { return videoTargetMB_; }
+    const std::optional<QString>& outputFolder() const { return outputFolder_; }
+    bool removeOriginals() const { return removeOriginals_; }
+
+    void setFormat(ImageCompressor::Format value);
+    void setQuality(double value);
+    void setUseTargetSize(bool value);
+    void setTargetMB(double value);
+    void setResize(ResizeChoice value);
+    void setCustomEdge(int value);
+    void setCodec(VideoCompressor::Codec value);
+    void setContainer(VideoCompressor::Container value);
+    void setResolution(VideoCompressor::Resolution value);
+    void setMakeGIF(bool value);
+    void setUseVideoTarget(bool value);
+    void setVideoTargetMB(double value);
+    void setOutputFolder(const std::optional<QString>& value);  // none: next to the originals
+    void setRemoveOriginals(bool value);
+
+    // Set by the main model; called at most once per run, when originals went to the Trash.
+    RecordCallback onRecord;
+
+    void setFilesChooser(FilesChooser chooser) { filesChooser_ = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+    void setTrashOperation(TrashOperation trash) { trash_ = std::move(trash); }
+
+signals:
+    void jobsChanged();
+    void optionsChanged();
+    void thumbnailChanged(const QString& source);
+    void runningChanged(bool running);
+    void runFinished();
+
+private:
+    CompressionTask::Input runInput() const;
+    void startNext();
+    void apply(const QUuid& id, const CompressionTask::Outcome& outcome);
+    CompressJob* job(const QUuid& id);
+    template <typename T>
+    void setOption(T& field, const T& value);
+
+    QList<CompressJob> jobs_;
+    QHash<QString, QImage> thumbnails_;
+    bool isRunning_ = false;
+
+    std::vector<ImageCompressor::Format> availableFormats_;
+    ImageCompressor::Format format_ = ImageCompressor::Format::jpeg;
+    double quality_ = 0.7;
+    bool useTargetSize_ = false;
+    double targetMB_ = 1.0;
+    ResizeChoice resize_ = ResizeChoice::original;
+    int customEdge_ = 2000;
+    VideoCompressor::Codec codec_ = VideoCompressor::Codec::hevc;
+    VideoCompressor::Container container_ = VideoCompressor::Container::mov;
+    VideoCompressor::Resolution resolution_ = VideoCompressor::Resolution::original;
+    bool makeGIF_ = false;
+    bool useVideoTarget_ = false;
+    double videoTargetMB_ = 25.0;
+    std::optional<QString> outputFolder_;
+    bool removeOriginals_ = false;
+
+    // The run under way: its fixed options, the positions it visits and what it freed.
+    CompressionTask::Input runTemplate_;
+    qsizetype runCount_ = 0;
+    qsizetype runPosition_ = 0;
+    qint64 saved_ = 0;
+
+    FilesChooser filesChooser_;
+    FolderChooser folderChooser_;
+    TrashOperation trash_;
+    std::atomic<bool> stop_{false};
+    QThreadPool encodePool_;
+    QThreadPool thumbnailPool_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+#include "compress/media_libraries.h"
+
+#include <vips/vips.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <mutex>
+
+namespace korvane::MediaLibraries {
+
+namespace {
+
+void ignoreMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+}  // namespace
+
+void start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        if (vips_init("korvane") != 0) return;
+        vips_block_untrusted_set(TRUE);
+        vips_cache_set_max(0);
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), ignoreMessage,
+                          nullptr);
+    });
+}
+
+}  // namespace korvane::MediaLibraries

@@ -1,0 +1,86 @@
+#include "compress/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "compress/compression_error.h"
+#include "compress/compression_naming.h"
+#include "platform/path_parts.h"
+#include "platform/rename_without_replacing.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr mode_t fileMode = 0666;  // narrowed by the umask, like any file the user creates
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& source, const std::string& fileExtension,
+                       const std::optional<std::string>& folder)
+    : source_(source), fileExtension_(fileExtension), folder_(folder) {
+    std::string directory = CompressionNaming::outputFolder(source_, folder_);
+    if (directory.empty()) directory = ".";
+    fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, fileMode);
+    if (fd_ >= 0) {
+        writePath_ = "/proc/self/fd/" + std::to_string(fd_);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw CompressionError::writeFailed(proposedName());
+    // A hidden name of our own, created with O_EXCL so it can be nobody else's file.
+    std::string name = lastPathComponent(CompressionNaming::candidate(source_, fileExtension_, folder_, 1));
+    std::random_device random;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        path = directory + "/." + name + "." + std::to_string(random()) + ".partial";
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) throw CompressionError::writeFailed(proposedName());
+    temporaryPath_ = path;
+    writePath_ = temporaryPath_;
+}
+
+OutputFile::~OutputFile() {
+    if (!published_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string OutputFile::proposedName() const {
+    return CompressionNaming::outputURL(source_, fileExtension_, folder_);
+}
+
+void OutputFile::write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw CompressionError::writeFailed(proposedName());
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::string OutputFile::publish() {
+    if (published_ || ::fsync(fd_) != 0) throw CompressionError::writeFailed(proposedName());
+    for (long long n = 1;; ++n) {
+        std::string target = CompressionNaming::candidate(source_, fileExtension_, folder_, n);
+        int error = 0;
+        if (temporaryPath_.empty()) {
+            if (::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+        } else {
+            error = renameWithoutReplacing(temporaryPath_, target);
+        }
+        if (error == 0) {
+            published_ = true;
+            return target;
+        }
+        if (error != EEXIST) throw CompressionError::writeFailed(target);
+    }
+}
+
+}  // namespace korvane

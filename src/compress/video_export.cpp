@@ -1,0 +1,326 @@
+// The video export: decode, turn upright, scale, encode with x264 or x265, copy or
+// re-encode the sound, and write a MOV or MP4 file with its index at the front.
+
+#include <cmath>
+#include <stdexcept>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavutil/opt.h>
+}
+
+#include "compress/compression_error.h"
+#include "compress/filter_chain.h"
+#include "compress/frame_size.h"
+#include "compress/media_libraries.h"
+#include "compress/output_file.h"
+#include "compress/video_compressor.h"
+#include "compress/video_source.h"
+
+namespace korvane::VideoCompressor {
+
+namespace {
+
+constexpr std::int64_t audioBitRate = 128'000;
+
+struct Stopped {};
+
+[[noreturn]] void fail(int code) {
+    throw std::runtime_error(Ffmpeg::message(code));
+}
+
+void check(int status) {
+    if (status < 0) fail(status);
+}
+
+struct CloseOutput {
+    void operator()(AVFormatContext* context) const {
+        if (context->pb) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+
+double framesPerSecond(const VideoSource& source) {
+    AVRational rate = av_guess_frame_rate(source.format(), source.stream(), nullptr);
+    double value = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+    return value > 0 && value < 1000 ? value : 30.0;
+}
+
+FrameSize presetSize(const VideoSource& source, const Preset& preset) {
+    return fitFrame(source.displayWidth(), source.displayHeight(), preset.boxWidth, preset.boxHeight, true);
+}
+
+int audioStreamIndex(const VideoSource& source) {
+    return av_find_best_stream(source.format(), AVMEDIA_TYPE_AUDIO, -1, source.stream()->index, nullptr, 0);
+}
+
+std::int64_t estimateBytes(const VideoSource& source, const Preset& preset) {
+    FrameSize size = presetSize(source, preset);
+    double video = preset.bitsPerPixel * size.width * size.height * framesPerSecond(source);
+    double audio = audioStreamIndex(source) >= 0 ? static_cast<double>(audioBitRate) : 0.0;
+    double bytes = (video + audio) * source.durationSeconds() / 8.0;
+    return std::isfinite(bytes) && bytes < 9e18 ? static_cast<std::int64_t>(bytes) : 0;
+}
+
+// The sound track of the copy: packets copied as they are when the file type takes the
+// codec, else decoded and encoded as AAC.
+class AudioTrack {
+public:
+    AudioTrack(const VideoSource& source, int index, AVFormatContext* muxer) : input_(source.format()->streams[index]) {
+        if (avformat_query_codec(muxer->oformat, input_->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1) {
+            output_ = avformat_new_stream(muxer, nullptr);
+            if (!output_) fail(AVERROR(ENOMEM));
+            check(avcodec_parameters_copy(output_->codecpar, input_->codecpar));
+            output_->codecpar->codec_tag = 0;
+            output_->time_base = input_->time_base;
+        } else {
+            openTranscoder(muxer);
+        }
+        av_dict_copy(&output_->metadata, input_->metadata, 0);
+        output_->disposition = input_->disposition;
+    }
+
+    int inputIndex() const { return input_->index; }
+
+    void write(AVFormatContext* muxer, AVPacket* packet) {
+        if (!encoder_) {
+            av_packet_rescale_ts(packet, input_->time_base, output_->time_base);
+            packet->stream_index = output_->index;
+            packet->pos = -1;
+            check(av_interleaved_write_frame(muxer, packet));
+            return;
+        }
+        if (avcodec_send_packet(decoder_.get(), packet) < 0) return;  // damaged sound is skipped
+        Ffmpeg::Frame frame = Ffmpeg::newFrame();
+        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
+            frame->pts = frame->best_effort_timestamp;
+            filter_->push(frame.get());
+            av_frame_unref(frame.get());
+            encodeFiltered(muxer);
+        }
+    }
+
+    void finish(AVFormatContext* muxer) {
+        if (!encoder_) return;
+        avcodec_send_packet(decoder_.get(), nullptr);
+        Ffmpeg::Frame frame = Ffmpeg::newFrame();
+        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
+            frame->pts = frame->best_effort_timestamp;
+            filter_->push(frame.get());
+            av_frame_unref(frame.get());
+        }
+        filter_->push(nullptr);
+        encodeFiltered(muxer);
+        encode(muxer, nullptr);
+    }
+
+private:
+    void openTranscoder(AVFormatContext* muxer) {
+        const AVCodec* decoderCodec = avcodec_find_decoder(input_->codecpar->codec_id);
+        const AVCodec* encoderCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!decoderCodec || !encoderCodec) fail(AVERROR_DECODER_NOT_FOUND);
+        decoder_.reset(avcodec_alloc_context3(decoderCodec));
+        check(avcodec_parameters_to_context(decoder_.get(), input_->codecpar));
+        decoder_->pkt_timebase = input_->time_base;
+        check(avcodec_open2(decoder_.get(), decoderCodec, nullptr));
+
+        encoder_.reset(avcodec_alloc_context3(encoderCodec));
+        encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder_->sample_rate = decoder_->sample_rate > 0 ? decoder_->sample_rate : 48000;
+        int channels = std::clamp(decoder_->ch_layout.nb_channels, 1, 2);
+        av_channel_layout_default(&encoder_->ch_layout, channels);
+        encoder_->bit_rate = audioBitRate;
+        encoder_->time_base = AVRational{1, encoder_->sample_rate};
+        if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(encoder_.get(), encoderCodec, nullptr));
+
+        char layout[64] = {};
+        av_channel_layout_describe(&encoder_->ch_layout, layout, sizeof layout);
+        filter_.emplace(FilterChain::audio(decoder_.get(), input_->time_base,
+                                           "aresample=" + std::to_string(encoder_->sample_rate) +
+                                               ",aformat=sample_fmts=fltp:channel_layouts=" + layout));
+        av_buffersink_set_frame_size(filter_->sink(), static_cast<unsigned>(encoder_->frame_size));
+
+        output_ = avformat_new_stream(muxer, nullptr);
+        if (!output_) fail(AVERROR(ENOMEM));
+        check(avcodec_parameters_from_context(output_->codecpar, encoder_.get()));
+        output_->time_base = encoder_->time_base;
+    }
+
+    void encodeFiltered(AVFormatContext* muxer) {
+        Ffmpeg::Frame frame = Ffmpeg::newFrame();
+        while (filter_->pull(frame.get())) {
+            frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(filter_->sink()), encoder_->time_base);
+            encode(muxer, frame.get());
+            av_frame_unref(frame.get());
+        }
+    }
+
+    void encode(AVFormatContext* muxer, AVFrame* frame) {
+        check(avcodec_send_frame(encoder_.get(), frame));
+        Ffmpeg::Packet packet = Ffmpeg::newPacket();
+        while (avcodec_receive_packet(encoder_.get(), packet.get()) == 0) {
+            av_packet_rescale_ts(packet.get(), encoder_->time_base, output_->time_base);
+            packet->stream_index = output_->index;
+            check(av_interleaved_write_frame(muxer, packet.get()));
+        }
+    }
+
+    AVStream* input_;
+    AVStream* output_ = nullptr;
+    Ffmpeg::Codec decoder_;
+    Ffmpeg::Codec encoder_;
+    std::optional<FilterChain> filter_;
+};
+
+class Export {
+public:
+    Export(VideoSource& source, const Preset& preset, Container container, const std::string& path) : source_(source) {
+        muxer_ = Ffmpeg::openOutput(container == Container::mov ? "mov" : "mp4", path);
+        av_dict_copy(&muxer_->metadata, source.format()->metadata, 0);
+
+        FrameSize size = presetSize(source, preset);
+        std::string chain = source.uprightFilters();
+        if (size.width != source.displayWidth() || size.height != source.displayHeight()) {
+            chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(size.width) + ":" +
+                     std::to_string(size.height) + ":flags=bicubic";
+        }
+        chain += (chain.empty() ? "" : ",") + std::string("format=yuv420p");
+        filter_.emplace(FilterChain::video(source.decoder(), source.stream()->time_base, chain));
+        openEncoder(preset);
+
+        int audioIndex = audioStreamIndex(source);
+        if (audioIndex >= 0) audio_.emplace(source, audioIndex, muxer_.get());
+
+        Ffmpeg::writeHeader(muxer_.get(), "movflags", "+faststart");
+    }
+
+    void run(const std::atomic<bool>* stop) {
+        bool finished = source_.decode(
+            [&](AVFrame* frame) {
+                if (stop && stop->load()) return false;
+                frame->pts = frame->best_effort_timestamp;
+                filter_->push(frame);
+                encodeFiltered();
+                return true;
+            },
+            [&](AVPacket* packet) {
+                if (audio_ && packet->stream_index == audio_->inputIndex()) audio_->write(muxer_.get(), packet);
+                return true;
+            });
+        if (!finished) throw Ffmpeg::Stopped{};
+        filter_->push(nullptr);
+        encodeFiltered();
+        encode(nullptr);
+        if (audio_) audio_->finish(muxer_.get());
+        if (frames_ == 0) fail(AVERROR_INVALIDDATA);
+        check(av_write_trailer(muxer_.get()));
+        check(avio_closep(&muxer_->pb));
+    }
+
+private:
+    void openEncoder(const Preset& preset) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(preset.codec == Codec::hevc ? "libx265" : "libx264");
+        if (!codec) throw std::runtime_error("this export isn't available for the file");
+        encoder_.reset(avcodec_alloc_context3(codec));
+        AVFilterContext* sink = filter_->sink();
+        encoder_->width = av_buffersink_get_w(sink);
+        encoder_->height = av_buffersink_get_h(sink);
+        encoder_->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+        encoder_->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+        encoder_->time_base = av_buffersink_get_time_base(sink);
+        encoder_->framerate = av_guess_frame_rate(source_.format(), source_.stream(), nullptr);
+        const AVCodecContext* decoder = source_.decoder();
+        encoder_->color_range = decoder->color_range;
+        encoder_->color_primaries = decoder->color_primaries;
+        encoder_->color_trc = decoder->color_trc;
+        encoder_->colorspace = decoder->colorspace;
+        encoder_->chroma_sample_location = decoder->chroma_sample_location;
+        encoder_->thread_count = 0;
+        if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "crf", std::to_string(preset.crf).c_str(), 0);
+        av_dict_set(&options, "preset", "medium", 0);
+        if (preset.codec == Codec::hevc) av_dict_set(&options, "x265-params", "log-level=none", 0);
+        int status = avcodec_open2(encoder_.get(), codec, &options);
+        av_dict_free(&options);
+        check(status);
+
+        stream_ = avformat_new_stream(muxer_.get(), nullptr);
+        if (!stream_) fail(AVERROR(ENOMEM));
+        check(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()));
+        // Apple's players take HEVC in MP4 and MOV only under the "hvc1" tag.
+        if (preset.codec == Codec::hevc) stream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        stream_->time_base = encoder_->time_base;
+        stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
+        stream_->avg_frame_rate = encoder_->framerate;
+        av_dict_copy(&stream_->metadata, source_.stream()->metadata, 0);
+    }
+
+    void encodeFiltered() {
+        Ffmpeg::Frame frame = Ffmpeg::newFrame();
+        while (filter_->pull(frame.get())) {
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            encode(frame.get());
+            av_frame_unref(frame.get());
+        }
+    }
+
+    void encode(AVFrame* frame) {
+        check(avcodec_send_frame(encoder_.get(), frame));
+        Ffmpeg::Packet packet = Ffmpeg::newPacket();
+        while (avcodec_receive_packet(encoder_.get(), packet.get()) == 0) {
+            av_packet_rescale_ts(packet.get(), encoder_->time_base, stream_->time_base);
+            packet->stream_index = stream_->index;
+            ++frames_;
+            check(av_interleaved_write_frame(muxer_.get(), packet.get()));
+        }
+    }
+
+    VideoSource& source_;
+    Ffmpeg::Output muxer_;
+    std::optional<FilterChain> filter_;
+    Ffmpeg::Codec encoder_;
+    AVStream* stream_ = nullptr;
+    std::optional<AudioTrack> audio_;
+    long long frames_ = 0;
+};
+
+}  // namespace
+
+std::string compress(const std::string& source, const Options& options, const std::atomic<bool>* stop) {
+    MediaLibraries::start();
+    try {
+        VideoSource input(source);
+        std::string presetName(options.preset());
+        if (options.targetBytes) {
+            std::vector<std::pair<std::string, std::int64_t>> estimates;
+            for (std::string_view name : options.ladder()) {
+                std::optional<Preset> preset = presetNamed(name);
+                if (!preset || !isAvailable(preset->codec)) continue;
+                estimates.emplace_back(std::string(name), estimateBytes(input, *preset));
+            }
+            if (auto chosen = choosePreset(estimates, *options.targetBytes)) presetName = *chosen;
+        }
+        std::optional<Preset> preset = presetNamed(presetName);
+        if (!preset || !isAvailable(preset->codec)) {
+            throw CompressionError::exportFailed("this export isn't available for the file");
+        }
+        OutputFile output(source, std::string(fileExtension(options.container)), options.folder);
+        {
+            Export job(input, *preset, options.container, output.writePath());
+            job.run(stop);
+        }
+        return output.publish();
+    } catch (const std::runtime_error& error) {
+        throw CompressionError::exportFailed(error.what());
+    } catch (const Ffmpeg::Stopped&) {
+        throw CompressionError::exportFailed("stopped");
+    }
+}
+
+std::string compress(const std::string& source) {
+    return compress(source, Options{});
+}
+
+}  // namespace korvane::VideoCompressor

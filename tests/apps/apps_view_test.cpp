@@ -1,0 +1,204 @@
+#include "apps/apps_view.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "apps/app_row_view.h"
+#include "apps/apps_model.h"
+#include "apps/leftovers_view.h"
+#include "apps/sparkline_view.h"
+#include "apps/updates_view.h"
+#include "fake_desktop.h"
+#include "ui/check_row.h"
+#include "ui/empty_state.h"
+#include "ui/loading_line.h"
+#include "ui/text_label.h"
+#include "ui/trash_bar.h"
+
+namespace korvane::test {
+
+namespace {
+
+struct PageFixture {
+    FakeDesktop desktop;
+    std::unique_ptr<AppsModel> model;
+    std::unique_ptr<AppsView> page;
+
+    PageFixture() {
+        desktop.entry(desktop.userEntries(), "notes.desktop", "Name=Notes\nExec=notes\n");
+        desktop.entry(desktop.userEntries(), "draw.desktop", "Name=Draw\nExec=draw\n");
+        desktop.tree.writeSize("home/.config/notes/n.txt", 3'000);
+        desktop.tree.writeSize("home/.cache/org.gone.Game/c", 3'000);
+        desktop.tree.mkdir("proc");
+        AppsModel::Options options;
+        options.home = desktop.home();
+        options.includeContainers = [] { return false; };
+        options.procRoot = desktop.tree / "proc";
+        model = std::make_unique<AppsModel>(options);
+        page = std::make_unique<AppsView>(*model);
+        page->resize(900, 600);
+    }
+
+    void showAndLoad() {
+        page->show();
+        EXPECT_TRUE(model->isLoading());
+        EXPECT_TRUE(page->findChild<LoadingLine*>(QStringLiteral("loadingLine"))->isVisibleTo(page.get()));
+        EXPECT_EQ(page->findChild<LoadingLine*>(QStringLiteral("loadingLine"))->text(),
+                  "Measuring apps and their support files\u2026");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 10'000));
+    }
+
+    QList<AppRow*> rows() const { return page->findChildren<AppRow*>(); }
+    AppRow* row(const std::string& name) const {
+        for (auto* r : rows())
+            if (r->app().name == name) return r;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(AppsView, FirstVisitLoadsAndShowsRowsLargestFirst) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    auto rows = fixture.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(fixture.row("Notes")->findChild<TextLabel*>(QStringLiteral("sizeLine"))->fullText().left(4), "App ");
+    EXPECT_TRUE(fixture.row("Notes")
+                    ->findChild<TextLabel*>(QStringLiteral("sizeLine"))
+                    ->fullText()
+                    .contains("1 support item "));
+    EXPECT_TRUE(fixture.row("Draw")
+                    ->findChild<TextLabel*>(QStringLiteral("sizeLine"))
+                    ->fullText()
+                    .endsWith(" \u00b7 no support files"));
+    EXPECT_FALSE(fixture.page->findChild<LoadingLine*>(QStringLiteral("loadingLine"))->isVisibleTo(fixture.page.get()));
+    // Coming back to the page does not load again.
+    fixture.page->hide();
+    fixture.page->show();
+    EXPECT_FALSE(fixture.model->isLoading());
+}
+
+TEST(AppsView, EachTabShowsOnlyItsOwnLoadingLineButRefreshWaitsForAll) {
+    PageFixture fixture;
+    fixture.page->setTab(AppsTab::leftovers);
+    fixture.model->load();
+    auto* loading = fixture.page->findChild<LoadingLine*>(QStringLiteral("loadingLine"));
+    EXPECT_FALSE(loading->isVisibleTo(fixture.page.get()));
+    EXPECT_FALSE(fixture.page->refreshButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    // Refresh on the Updates tab checks for updates, not the list.
+    fixture.page->setTab(AppsTab::updates);
+    ASSERT_TRUE(fixture.page->refreshButton()->isEnabled());
+    QTest::mouseClick(fixture.page->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(fixture.model->isCheckingUpdates());
+    EXPECT_FALSE(fixture.model->isLoading());
+    EXPECT_EQ(loading->text(), "Checking for updates\u2026");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+}
+
+TEST(AppsView, ActivityGivesAChevronAndTheSparklineFromTwoSamples) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    const Date start = Date::fromReference(100);
+    fixture.model->recordActivity({{"Notes", {5, 100, 0, 0}}}, {{"Notes", {"192.0.2.1"}}}, {}, start);
+    EXPECT_TRUE(fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("chevron")));
+    EXPECT_FALSE(fixture.row("Notes")->findChild<Sparkline*>());
+    EXPECT_FALSE(fixture.row("Draw")->findChild<QWidget*>(QStringLiteral("chevron")));
+    fixture.model->recordActivity({{"Notes", {15, 300, 0, 0}}}, {}, {}, start.adding(60));
+    ASSERT_TRUE(fixture.row("Notes")->findChild<Sparkline*>());
+    EXPECT_EQ(fixture.row("Notes")->findChild<Sparkline*>()->values(), (std::vector<double>{5, 15}));
+
+    QTest::mouseClick(fixture.row("Notes")->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }));
+    auto* notes = fixture.row("Notes");
+    EXPECT_EQ(notes->findChild<TextLabel*>(QStringLiteral("activityLine"))->fullText(),
+              "Last 24 h: CPU avg 10%, peak 15% \u00b7 memory peak 300 bytes");
+    EXPECT_EQ(notes->findChild<TextLabel*>(QStringLiteral("diskLine"))->fullText(),
+              "Disk: read 0 bytes, wrote 0 bytes \u00b7 1 network host");
+    EXPECT_EQ(notes->findChild<TextLabel*>(QStringLiteral("hosts"))->fullText(), "192.0.2.1");
+    // The pane asked for the open files once (no pids: an empty list).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->openFiles().contains("Notes"); }));
+    // Pressing the open row's chevron closes it.
+    QTest::mouseClick(notes->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.page->expanded(); }));
+}
+
+TEST(AppsView, DroppedEntriesAskOrExplain) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    fixture.page->handleDrop(QString::fromStdString(fixture.desktop.home() + "/notes.txt"));
+    EXPECT_EQ(fixture.model->message(), "Drop an app (.desktop) to uninstall it.");
+    fixture.page->handleDrop(QString::fromStdString(fixture.desktop.systemEntries()) + "/vim.desktop");
+    EXPECT_EQ(fixture.model->message(),
+              "vim isn't in an applications folder, or it's part of the system, so it can't be uninstalled here.");
+    EXPECT_FALSE(fixture.page->pending());
+    // A listed entry, spelled with a "." on the way, opens its confirmation.
+    fixture.page->handleDrop(QString::fromStdString(fixture.desktop.userEntries()) + "/./notes.desktop");
+    ASSERT_TRUE(fixture.page->pending());
+    EXPECT_EQ(fixture.page->pending()->name, "Notes");
+    QMessageBox* dialog = fixture.page->confirmation();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->text(), "Move Notes and its support files to the Trash?");
+    EXPECT_EQ(dialog->informativeText(), "~/.local/share/applications/notes.desktop\n~/.config/notes");
+
+    // "Dismiss" clears the message on any tab.
+    fixture.page->setTab(AppsTab::updates);
+    QTest::mouseClick(fixture.page->findChild<QToolButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
+    EXPECT_FALSE(fixture.model->message());
+
+    QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_FALSE(fixture.page->pending());
+    EXPECT_FALSE(fixture.row("Notes"));
+    EXPECT_TRUE(fixture.model->message()->startsWith("Notes moved to the Trash ("));
+}
+
+TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
+    PageFixture fixture;
+    fixture.page->setTab(AppsTab::leftovers);
+    fixture.page->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+    auto* view = fixture.page->leftoversView();
+    auto groups = view->findChildren<CheckRow*>(QStringLiteral("group"));
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->findChild<TextLabel*>(QStringLiteral("groupDetail"))->fullText(), "1 item in ~/.cache");
+    EXPECT_EQ(view->trashBar()->summary(), "None selected");
+    groups[0]->checkBox()->click();
+    EXPECT_EQ(fixture.model->leftoverSelection().size(), 1u);
+    EXPECT_EQ(view->trashBar()->count(), 1);
+    view->trashBar()->setConfirming(true);
+    auto* confirmation = view->trashBar()->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+    ASSERT_TRUE(confirmation);
+    QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
+    for (auto* button : confirmation->buttons())
+        if (button->text() == "Move to Trash") button->click();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_TRUE(fixture.model->leftovers().empty());
+    EXPECT_TRUE(view->findChild<EmptyState*>(QStringLiteral("emptyState"))->isVisibleTo(view));
+}
+
+TEST(AppsView, UpdatesTabInvitesThenLists) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    auto* view = fixture.page->updatesView();
+    auto texts = [&] {
+        QStringList all;
+        for (auto* label : view->findChildren<QLabel*>()) all << label->text();
+        return all;
+    };
+    EXPECT_TRUE(texts().contains("Check for App Updates"));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("checkButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    EXPECT_TRUE(texts().contains("Everything's Up to Date"));
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("checkButton"))->text(), "Check Again");
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,82 @@
+#include "apps/updates.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_desktop.h"
+
+namespace korvane::test {
+
+namespace {
+
+std::vector<InstalledApp> installedApps() {
+    auto app = [](std::string name, AppOrigin origin, std::string package, std::string version) {
+        InstalledApp a;
+        a.name = std::move(name);
+        a.origin = origin;
+        a.package = std::move(package);
+        a.version = std::move(version);
+        return a;
+    };
+    return {app("editor", AppOrigin::flatpak, "org.example.Editor", "3.2"),
+            app("GIMP", AppOrigin::debian, "gimp", "2.10.34-1"), app("Chat", AppOrigin::snap, "chat", "0.9.1"),
+            app("Vim", AppOrigin::debian, "vim-common:amd64", "2:9.0"),
+            app("Draw", AppOrigin::flatpak, "org.example.Draw", "1.0")};
+}
+
+}  // namespace
+
+TEST(Updates, EachSourceReportsItsAppsSortedByName) {
+    FakeDesktop desktop;
+    desktop.answer("flatpak", "remote-ls", "org.example.Editor\t3.4\norg.example.Runtime\t1\norg.example.Draw\t\n");
+    desktop.answer("apt", "list",
+                   "\nWARNING: apt does not have a stable CLI interface. Use with caution in scripts.\n\nListing...\n"
+                   "gimp/stable-security 2.10.34-1+deb12u1 amd64 [upgradable from: 2.10.34-1]\n"
+                   "libc6/stable 2.36-9+deb12u9 amd64 [upgradable from: 2.36-9]\n"
+                   "vim-common/stable 2:9.0.2 all [upgradable from: 2:9.0]\n");
+    desktop.answer("snap", "refresh",
+                   "Name  Version  Rev  Size  Publisher  Notes\nchat  1.0.0  61  80MB  acme  -\ncore22  2024  1  70MB  "
+                   "canonical  base\n");
+    const auto updates = Updates::check(installedApps());
+    const std::vector<AvailableUpdate> expected = {
+        {"Chat", "0.9.1", "1.0.0", "Snap", "chat"},
+        {"Draw", "1.0", "?", "Flatpak", "org.example.Draw"},
+        {"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"},
+        {"GIMP", "2.10.34-1", "2.10.34-1+deb12u1", "APT", "gimp"},
+        {"Vim", "2:9.0", "2:9.0.2", "APT", "vim-common:amd64"},
+    };
+    EXPECT_EQ(updates, expected);
+    EXPECT_EQ(desktop.calls(),
+              (std::vector<std::string>{"flatpak remote-ls --updates --app --columns=application,version",
+                                        "apt list --upgradable", "snap refresh --list"}));
+    EXPECT_EQ(expected[0].id(), "Chat|Snap");
+}
+
+TEST(Updates, AFailingOrMissingSourceIsDroppedAlone) {
+    FakeDesktop desktop;
+    desktop.answer("flatpak", "remote-ls", "error: Unable to connect\n", 1);
+    desktop.answer("apt", "list", "gimp/stable 3.0 amd64 [upgradable from: 2.10.34-1]\n");
+    ::unlink((desktop.tree / "bin/snap").c_str());
+    const auto updates = Updates::check(installedApps());
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].source, "APT");
+}
+
+TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
+    FakeDesktop desktop;
+    const std::string bin = desktop.tree / "bin";
+    EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
+    EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y org.example.Editor",
+                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y gimp",
+                                                         "apt-get install --only-upgrade -y gimp",
+                                                         "pkexec " + bin + "/snap refresh chat", "snap refresh chat"}));
+    desktop.pkexecStatus(126);
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
+    desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);
+    EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}),
+              "editor couldn't be updated: error: No remote refs found");
+    EXPECT_EQ(Updates::apply({"x", "1", "2", "APT", "-oFoo=1"}), "x can't be updated here.");
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,209 @@
+// glib's headers (through libvips) name a field "signals", which Qt defines as a word.
+#include "media_fixtures.h"
+
+#include "compress/compress_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "index/size_scanner.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+QString q(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+// Runs the model's run() to its end.
+void runToEnd(CompressModel& model) {
+    QSignalSpy finished(&model, &CompressModel::runFinished);
+    model.run();
+    if (finished.isEmpty()) {
+        ASSERT_TRUE(finished.wait(120'000));
+    }
+}
+
+// A Trash stand-in that really moves the file, into a folder of the test.
+struct RecordingTrash {
+    std::string folder;
+    std::vector<std::string> moved;
+    TrashOperation operation() {
+        return [this](const std::string& path) -> std::optional<std::string> {
+            std::string target = folder + "/" + path.substr(path.rfind('/') + 1);
+            if (::rename(path.c_str(), target.c_str()) != 0) throw std::runtime_error("not moved");
+            moved.push_back(path);
+            return target;
+        };
+    }
+};
+
+TEST(CompressModelTest, MediaIsTestedByName) {
+    struct Case {
+        const char* name;
+        bool media;
+    };
+    for (const Case& c : {Case{"a.jpg", true}, Case{"a.HEIC", true}, Case{"a.png", true}, Case{"a.mov", true},
+                          Case{"a.mp4", true}, Case{"a.mkv", true}, Case{"a.gif", true}, Case{"a.txt", false},
+                          Case{"scan", false}, Case{"a.zip", false}, Case{"a.unknownext", false}}) {
+        EXPECT_EQ(CompressModel::isMedia(QString::fromLatin1(c.name)), c.media) << c.name;
+    }
+}
+
+TEST(CompressModelTest, AddQueuesNewMediaInOrderInOneChange) {
+    TempTree tree;
+    std::string photo = tree.writeSize("photo.jpg", 3000);
+    std::string clip = tree.writeSize("clip.mov", 5000);
+    std::string notes = tree.write("notes.txt", "x");
+    CompressModel model;
+    QSignalSpy changes(&model, &CompressModel::jobsChanged);
+    model.add({q(clip), q(notes), q(photo), q(clip)});
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(model.jobs().size(), 2);
+    EXPECT_EQ(model.jobs()[0].source, q(clip));
+    EXPECT_TRUE(model.jobs()[0].isVideo);
+    EXPECT_EQ(model.jobs()[0].originalBytes, SizeScanner::size(clip));
+    EXPECT_FALSE(model.jobs()[1].isVideo);
+    EXPECT_NE(model.jobs()[0].id, model.jobs()[1].id);
+    model.add({q(photo)});
+    EXPECT_EQ(model.jobs().size(), 2);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(model.clearJobs());
+    model.add({q(photo)});
+    EXPECT_EQ(model.jobs().size(), 1);
+}
+
+TEST(CompressModelTest, DefaultsAndFolderChoice) {
+    CompressModel model;
+    std::vector<ImageCompressor::Format> available = ImageCompressor::available();
+    EXPECT_EQ(model.format(), available.empty() ? ImageCompressor::Format::jpeg : available.front());
+    EXPECT_DOUBLE_EQ(model.quality(), 0.7);
+    EXPECT_EQ(model.resize(), ResizeChoice::original);
+    EXPECT_EQ(model.customEdge(), 2000);
+    EXPECT_DOUBLE_EQ(model.videoTargetMB(), 25.0);
+    EXPECT_FALSE(model.outputFolder().has_value());
+
+    std::optional<QString> answer = QStringLiteral("/tmp/copies");
+    model.setFolderChooser([&] { return answer; });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), QStringLiteral("/tmp/copies"));
+    answer.reset();
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), QStringLiteral("/tmp/copies"));
+}
+
+TEST(CompressModelTest, ARunKeepsSmallerCopiesTrashesOriginalsAndRecordsOnce) {
+    TempTree tree;
+    tree.mkdir("trash");
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    std::string broken = tree.write("broken.jpg", "not a picture");
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    std::vector<std::tuple<QString, qint64, bool>> records;
+    model.onRecord = [&](const QString& name, qint64 bytes, bool moved) { records.emplace_back(name, bytes, moved); };
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.5);
+    model.setRemoveOriginals(true);
+    model.add({q(photo), q(broken)});
+    std::int64_t original = model.jobs()[0].originalBytes;
+
+    runToEnd(model);
+    EXPECT_FALSE(model.isRunning());
+    const CompressJob& done = model.jobs()[0];
+    ASSERT_TRUE(done.output.has_value()) << done.error.value_or(QString()).toStdString();
+    EXPECT_EQ(*done.output, q(tree / "photo-compressed.jpg"));
+    EXPECT_LT(*done.outputBytes, original);
+    EXPECT_FALSE(done.isRunning);
+    EXPECT_EQ(trash.moved, std::vector<std::string>{photo});
+    EXPECT_EQ(model.jobs()[1].error, QStringLiteral("Couldn't read broken.jpg"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::get<0>(records[0]), QStringLiteral("Compressed media"));
+    EXPECT_EQ(std::get<1>(records[0]), original - *done.outputBytes);
+    EXPECT_TRUE(std::get<2>(records[0]));
+
+    // Done and failed jobs are never worked on again.
+    runToEnd(model);
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(model.jobs()[1].error, QStringLiteral("Couldn't read broken.jpg"));
+}
+
+TEST(CompressModelTest, ACopyThatIsNotSmallerIsDeletedAndExplained) {
+    TempTree tree;
+    // A tiny flat PNG re-encoded losslessly is no smaller than itself.
+    std::string source = tree / "dot.png";
+    test::runOrFail({"convert", "-size", "4x4", "xc:red", "-define", "png:compression-level=9", source});
+    CompressModel model;
+    model.setFormat(ImageCompressor::Format::png);
+    model.setRemoveOriginals(true);
+    bool recorded = false;
+    model.onRecord = [&](const QString&, qint64, bool) { recorded = true; };
+    model.add({q(source)});
+    runToEnd(model);
+    const CompressJob& job = model.jobs()[0];
+    ASSERT_TRUE(job.error.has_value());
+    EXPECT_TRUE(job.error->startsWith(QStringLiteral("Already smaller than a compressed copy would be (")));
+    EXPECT_TRUE(job.error->endsWith(QStringLiteral("), so the original is kept as is.")));
+    EXPECT_FALSE(job.output.has_value());
+    EXPECT_EQ(test::folderNames(tree.path()), std::vector<std::string>{"dot.png"});
+    EXPECT_FALSE(recorded);
+}
+
+TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
+    TempTree tree;
+    tree.mkdir("trash");
+    std::string clip =
+        test::makeVideo(tree, "clip.mp4", "160x120", 1, 10, {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "0"});
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    model.setMakeGIF(true);
+    model.setRemoveOriginals(true);
+    model.setResize(ResizeChoice::quarter);
+    model.add({q(clip)});
+    QSignalSpy finished(&model, &CompressModel::runFinished);
+    model.run();
+    model.setMakeGIF(false);  // too late for this run
+    model.run();              // a second call while running does nothing
+    ASSERT_TRUE(finished.wait(120'000));
+    EXPECT_EQ(finished.count(), 1);
+    const CompressJob& job = model.jobs()[0];
+    ASSERT_TRUE(job.output.has_value() || job.error.has_value());
+    if (job.output) {
+        EXPECT_TRUE(job.output->endsWith(QStringLiteral(".gif")));
+    }
+    EXPECT_TRUE(trash.moved.empty());
+    EXPECT_TRUE(test::exists(clip));
+}
+
+TEST(CompressModelTest, ARunWithoutPendingJobsEndsAtOnce) {
+    CompressModel model;
+    bool recorded = false;
+    model.onRecord = [&](const QString&, qint64, bool) { recorded = true; };
+    QSignalSpy running(&model, &CompressModel::runningChanged);
+    runToEnd(model);
+    EXPECT_EQ(running.count(), 2);
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_FALSE(recorded);
+}
+
+TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
+    TempTree tree;
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    CompressModel model;
+    QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
+    model.loadThumbnail(q(photo));
+    ASSERT_TRUE(arrived.wait(30'000));
+    QImage image = model.thumbnails().value(q(photo));
+    EXPECT_EQ(image.width(), 128);
+    EXPECT_EQ(image.height(), 96);
+    model.loadThumbnail(q(photo));
+    EXPECT_FALSE(arrived.wait(300));
+}
+
+}  // namespace
+}  // namespace korvane
