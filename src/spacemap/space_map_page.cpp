@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "platform/path_parts.h"
 #include "spacemap/bubble_chart.h"
@@ -494,12 +494,6 @@ void SpaceMapPage::buildShortcuts() {
 
 // ---- The item menu -----------------------------------------------------------------------
 
-bool SpaceMapPage::isMedia(const std::string& path) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
-    const QString name = type.name();
-    return name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/"));
-}
-
 void SpaceMapPage::fillMenu(QMenu& menu, const FolderSize& item) {
     const QString path = QString::fromStdString(item.url);
     if (item.isFolder) menu.addAction(tr("Open"), this, [this, item] { open(item); });
@@ -509,7 +503,7 @@ void SpaceMapPage::fillMenu(QMenu& menu, const FolderSize& item) {
     menu.addAction(tr("Add to Cleanup List"), this,
                    [this, item] { model_.stage(item.url, item.bytes, QString::fromLatin1(stageSource)); });
     menu.addAction(tr("Move to Drive…"), this, [this, item] { model_.archive({item.url}); });
-    if (isMedia(item.url)) {
+    if (CompressModel::isMedia(path)) {
         menu.addAction(tr("Compress…"), this, [this, item] { model_.sendToCompress({item.url}); });
     }
     menu.addSeparator();

@@ -110,9 +110,6 @@ public:
     PathBarView* pathBar() const { return pathBar_; }
     QWidget* chartArea() const;
 
-    // Whether an item's file type is an image or a movie (the menu offers Compress…).
-    static bool isMedia(const std::string& path);
-
 signals:
     // A load's answer was applied (tests and measurements wait for it).
     void extrasApplied();
