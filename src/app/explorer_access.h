@@ -24,9 +24,12 @@
 #include "index/duplicate_group.h"
 #include "platform/date.h"
 
+class QMainWindow;
 class QWidget;
 
 namespace korvane {
+
+class Settings;
 
 class ExplorerAccess {
 public:
@@ -79,6 +82,9 @@ public:
 
     // The Explorer window's content over this model.
     virtual QWidget* makeView(QWidget* parent) = 0;
+    // The whole Explorer window (it keeps its own frame and deletes itself when closed),
+    // or none when this model only has a content view for the host's plain window.
+    virtual QMainWindow* makeWindow(Settings&) { return nullptr; }
 };
 
 }  // namespace korvane

@@ -1,5 +1,8 @@
 #include "app/explorer_model_access.h"
 
+#include "app/settings.h"
+#include "explorer_window/explorer_view.h"
+
 #include <QLabel>
 
 namespace korvane {
@@ -99,10 +102,14 @@ void ExplorerModelAccess::setMenuBarStats(bool) {}
 void ExplorerModelAccess::reloadSystemStorage() {}
 
 QWidget* ExplorerModelAccess::makeView(QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("Explorer"), parent);
-    label->setObjectName(QStringLiteral("explorerPlaceholder"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    // Only a host without a window of its own asks for this; the window is the view.
+    auto* view = new ExplorerView(*model_, Settings::shared(), parent);
+    view->setWindowFlags(Qt::Widget);
+    return view;
+}
+
+QMainWindow* ExplorerModelAccess::makeWindow(Settings& settings) {
+    return new ExplorerView(*model_, settings);
 }
 
 }  // namespace korvane

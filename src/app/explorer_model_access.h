@@ -45,6 +45,7 @@ public:
     void reloadSystemStorage() override;
 
     QWidget* makeView(QWidget* parent) override;
+    QMainWindow* makeWindow(Settings& settings) override;
 
 private:
     std::unique_ptr<ExplorerModel> model_;

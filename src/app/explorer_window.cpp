@@ -34,6 +34,7 @@ private:
 QPointer<QMainWindow> ExplorerWindow::window_;
 
 void ExplorerWindow::show(ExplorerAccess& explorer, Settings& settings) {
+    if (!window_) window_ = explorer.makeWindow(settings);
     if (!window_) {
         auto* window = new ExplorerMainWindow(settings);
         window->setObjectName(QStringLiteral("explorerWindow"));

@@ -14,13 +14,17 @@ namespace {
 constexpr std::int64_t MB = 1'000'000;
 constexpr std::int64_t GB = 1'000'000'000;
 
-// Text a text preview can show.
-const char* textFor(const QString& relative) {
+// Text a text preview can show; copies of one file get the same bytes, so the duplicate
+// finder sees them as one content.
+QByteArray textFor(const QString& relative) {
+    if (relative.contains(QLatin1String("Family reunion"))) return QByteArray(8192, 'v');
+    if (relative.contains(QLatin1String("IMG_2041"))) return QByteArray(6144, 'j');
     if (relative.endsWith(QLatin1String(".md"))) {
         return "# Webshop\n\nA small shop front.\n\n    npm install\n    npm run build\n";
     }
     if (relative.endsWith(QLatin1String(".json"))) return "{\n  \"name\": \"webshop\",\n  \"version\": \"1.4.0\"\n}\n";
-    return "";
+    // Every other file its own bytes, so only the intended copies have one content.
+    return relative.toUtf8();
 }
 
 }  // namespace
@@ -48,6 +52,8 @@ FixtureHome::FixtureHome() : folder_(QDir::tempPath() + QStringLiteral("/korvane
         {QStringLiteral("Pictures/Holiday 2023/IMG_2042.png"), 4'800'000, false},
         {QStringLiteral("Videos"), 31 * GB, true},
         {QStringLiteral("Videos/Family reunion.mp4"), 4 * GB + 200 * MB, false},
+        {QStringLiteral("Downloads/Family reunion.mp4"), 4 * GB + 200 * MB, false},
+        {QStringLiteral("Pictures/Holiday 2023/IMG_2041 (1).jpg"), 6'200'000, false},
         {QStringLiteral("Music"), 8 * GB + 900 * MB, true},
         {QStringLiteral("Music/Live at the Harbour.flac"), 310 * MB, false},
         {QStringLiteral("Projects"), 3 * GB + 70 * MB, true},
@@ -60,7 +66,6 @@ FixtureHome::FixtureHome() : folder_(QDir::tempPath() + QStringLiteral("/korvane
         {QStringLiteral(".cache/pip"), 688 * MB, true},
         {QStringLiteral(".local/share/Trash/files"), 2 * GB + 10 * MB, true},
     };
-    const QDateTime stamp(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc());
     QDir().mkpath(path_);
     for (const Item& item : items_) {
         const QString absolute = file(item.relative);
@@ -70,11 +75,7 @@ FixtureHome::FixtureHome() : folder_(QDir::tempPath() + QStringLiteral("/korvane
         }
         QDir().mkpath(QFileInfo(absolute).absolutePath());
         QFile out(absolute);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(textFor(item.relative));
-            out.setFileTime(stamp, QFileDevice::FileModificationTime);
-            out.setFileTime(stamp, QFileDevice::FileAccessTime);
-        }
+        if (out.open(QIODevice::WriteOnly)) out.write(textFor(item.relative));
     }
     // A real picture, so an image preview has something to show.
     QImage picture(320, 200, QImage::Format_RGB32);
@@ -82,6 +83,18 @@ FixtureHome::FixtureHome() : folder_(QDir::tempPath() + QStringLiteral("/korvane
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(40 + x / 3, 110 + y / 3, 190));
     }
     picture.save(file(QStringLiteral("Pictures/Holiday 2023/IMG_2042.png")));
+    resetTimes();
+}
+
+void FixtureHome::resetTimes() const {
+    const QDateTime stamp(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc());
+    for (const Item& item : items_) {
+        if (item.isFolder) continue;
+        QFile out(file(item.relative));
+        if (!out.open(QIODevice::ReadWrite)) continue;
+        out.setFileTime(stamp, QFileDevice::FileModificationTime);
+        out.setFileTime(stamp, QFileDevice::FileAccessTime);
+    }
 }
 
 QString FixtureHome::file(const QString& relative) const {

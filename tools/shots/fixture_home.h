@@ -32,6 +32,9 @@ public:
     const std::vector<Item>& items() const { return items_; }
     // The made-up size of an item; 0 when it is not one.
     std::int64_t bytes(const QString& relative) const;
+    // Sets every file's times back to 1 March 2024, noon (reading a file, as a duplicate
+    // search does, moves its access time to now).
+    void resetTimes() const;
 
 private:
     FixtureHome();

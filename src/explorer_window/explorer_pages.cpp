@@ -1,0 +1,68 @@
+#include "explorer_window/explorer_pages.h"
+
+#include "apps/startup_view.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/cleanup_list_view.h"
+#include "explorer_window/duplicates_view.h"
+#include "explorer_window/find_view.h"
+#include "explorer_window/old_files_view.h"
+#include "explorer_window/overview_view.h"
+#include "ui/empty_state.h"
+
+namespace korvane::ExplorerPages {
+
+ExplorerPageFactory factory(ExplorerSection section) {
+    switch (section) {
+        case ExplorerSection::overview:
+            return [](const ExplorerPageContext& c) { return new OverviewView(c.model); };
+        case ExplorerSection::cleanup:
+            return [](const ExplorerPageContext& c) { return new CleanupListView(c.model); };
+        case ExplorerSection::oldFiles:
+            return [](const ExplorerPageContext& c) { return new OldFilesView(c.model); };
+        case ExplorerSection::duplicates:
+            return [](const ExplorerPageContext& c) { return new DuplicatesView(c.model); };
+        case ExplorerSection::search:
+            return [](const ExplorerPageContext& c) { return new FindView(c.model); };
+        case ExplorerSection::startup:
+            return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
+        // The pages of their own areas, one line each when they land.
+        case ExplorerSection::map:
+        case ExplorerSection::apps:
+        case ExplorerSection::monitor:
+        case ExplorerSection::compress:
+        case ExplorerSection::system:
+        case ExplorerSection::developer:
+        case ExplorerSection::maintenance:
+            break;
+    }
+    return {};
+}
+
+bool needsIndex(ExplorerSection section) {
+    switch (section) {
+        case ExplorerSection::overview:
+        case ExplorerSection::map:
+        case ExplorerSection::oldFiles:
+        case ExplorerSection::duplicates:
+        case ExplorerSection::search:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString title(ExplorerSection section) {
+    const std::string_view text = ExplorerSections::title(section);
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+QWidget* make(ExplorerSection section, const ExplorerPageContext& context) {
+    if (const ExplorerPageFactory make = factory(section)) return make(context);
+    auto* placeholder = new EmptyState(QString::fromUtf8(ExplorerSections::icon(section).data(),
+                                                         static_cast<int>(ExplorerSections::icon(section).size())),
+                                       title(section), QObject::tr("This page comes in a later version of Korvane."));
+    placeholder->setObjectName(QStringLiteral("pendingPage"));
+    return placeholder;
+}
+
+}  // namespace korvane::ExplorerPages

@@ -1,0 +1,368 @@
+#include "explorer_window/explorer_view.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/settings.h"
+#include "cleanup/trash.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/explorer_pages.h"
+#include "explorer_window/explorer_sidebar.h"
+#include "explorer_window/scan_progress_view.h"
+#include "ui/colors.h"
+#include "ui/icons.h"
+#include "ui/spinner.h"
+#include "ui/text_label.h"
+#include "ui/toast.h"
+
+namespace korvane {
+
+namespace {
+
+// A toolbar symbol in the text colour of the window's appearance.
+QIcon toolIcon(const QString& symbol, const QWidget* widget) {
+    return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
+}
+
+QString scopeSymbol(const ScanScope& scope) {
+    return scope.kind == ScanScope::Kind::home ? QStringLiteral("house") : QStringLiteral("internaldrive");
+}
+
+}  // namespace
+
+ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
+    : QMainWindow(parent), model_(model), settings_(settings) {
+    setObjectName(QStringLiteral("explorerWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Korvane"));
+    setMinimumSize(900, 560);
+    resize(1180, 740);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    const QByteArray frame = settings_.frame(QString::fromLatin1(frameName));
+    if (!frame.isEmpty()) restoreGeometry(frame);
+
+    sidebar_ = new ExplorerSidebar;
+    detail_ = new QWidget;
+    detail_->setObjectName(QStringLiteral("detail"));
+    pageHolder_ = new QStackedLayout(detail_);
+    pageHolder_->setContentsMargins(0, 0, 0, 0);
+    detail_->installEventFilter(this);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setObjectName(QStringLiteral("split"));
+    split->addWidget(sidebar_);
+    split->addWidget(detail_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    split->setSizes({200, 980});
+    setCentralWidget(split);
+    buildToolbar();
+
+    // Hidden, but active on every page and during a scan.
+    auto* refresh = new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R), this);
+    refresh->setObjectName(QStringLiteral("refreshShortcut"));
+    connect(refresh, &QShortcut::activated, this, [this] { model_.refreshIndex(); });
+
+    connect(sidebar_, &ExplorerSidebar::sectionChosen, this,
+            [this](ExplorerSection section) { model_.setSection(section); });
+    connect(&model_, &ExplorerModel::sectionChanged, this, [this] {
+        sidebar_->setSection(model_.section());
+        showPage();
+        refreshTitle();
+        refreshFindItems();
+    });
+    connect(&model_, &ExplorerModel::indexChanged, this, &ExplorerView::showPage);
+    connect(&model_, &ExplorerModel::isIndexingChanged, this, &ExplorerView::refreshScan);
+    connect(&model_, &ExplorerModel::indexStatusChanged, this, &ExplorerView::refreshScan);
+    connect(&model_, &ExplorerModel::scanProgressChanged, this, &ExplorerView::refreshTitle);
+    connect(&model_, &ExplorerModel::scopeChanged, this, &ExplorerView::refreshScope);
+    connect(&model_, &ExplorerModel::messageChanged, this, &ExplorerView::refreshMessage);
+    connect(&model_, &ExplorerModel::lastBatchChanged, this, &ExplorerView::refreshMessage);
+    connect(&model_, &ExplorerModel::queueChanged, this,
+            [this] { sidebar_->setBadge(static_cast<int>(model_.queue().items.size())); });
+    connect(&model_, &ExplorerModel::isSearchingChanged, this, &ExplorerView::refreshFindItems);
+    connect(&model_, &ExplorerModel::queryChanged, this, [this] {
+        if (search_->text() != model_.query()) search_->setText(model_.query());
+    });
+
+    const QPointer<ExplorerView> self(this);
+    model_.setWindowOnScreenProbe([self] { return self && self->onScreen(); });
+
+    sidebar_->setSection(model_.section());
+    sidebar_->setBadge(static_cast<int>(model_.queue().items.size()));
+    search_->setText(model_.query());
+    showPage();
+    refreshScope();
+    refreshScan();
+    refreshFindItems();
+    refreshMessage();
+}
+
+ExplorerView::~ExplorerView() {
+    model_.setWindowOnScreenProbe([] { return false; });
+}
+
+void ExplorerView::buildToolbar() {
+    auto* bar = addToolBar(tr("Toolbar"));
+    bar->setObjectName(QStringLiteral("toolbar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    scopeButton_ = new QToolButton(bar);
+    scopeButton_->setObjectName(QStringLiteral("scopeMenu"));
+    scopeButton_->setPopupMode(QToolButton::InstantPopup);
+    scopeButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    scopeButton_->setToolTip(tr("What to scan: your home folder, the whole system or another drive"));
+    auto* scopeMenu = new QMenu(scopeButton_);
+    scopeMenu->setObjectName(QStringLiteral("scopeChoices"));
+    scopeButton_->setMenu(scopeMenu);
+    connect(scopeMenu, &QMenu::aboutToShow, this, &ExplorerView::fillScopeMenu);
+    bar->addWidget(scopeButton_);
+
+    auto* titles = new QWidget(bar);
+    auto* titleColumn = new QVBoxLayout(titles);
+    titleColumn->setContentsMargins(12, 0, 12, 0);
+    titleColumn->setSpacing(0);
+    title_ = new TextLabel(QString(), TextStyle::headline, Tone::primary, titles);
+    title_->setObjectName(QStringLiteral("windowTitle"));
+    subtitle_ = new TextLabel(QString(), TextStyle::caption, Tone::secondary, titles);
+    subtitle_->setObjectName(QStringLiteral("windowSubtitle"));
+    titleColumn->addWidget(title_);
+    titleColumn->addWidget(subtitle_);
+    bar->addWidget(titles);
+
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+
+    searchSpinner_ = new Spinner(16, bar);
+    searchSpinner_->setObjectName(QStringLiteral("searchSpinner"));
+    searchSpinnerAction_ = bar->addWidget(searchSpinner_);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("searchField"));
+    search_->setPlaceholderText(tr("Name, or ext:pdf"));
+    search_->setAccessibleName(tr("Search"));
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(240);
+    search_->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
+    searchAction_ = bar->addWidget(search_);
+
+    scanSpinner_ = new Spinner(16, bar);
+    scanSpinner_->setObjectName(QStringLiteral("scanSpinner"));
+    scanSpinnerAction_ = bar->addWidget(scanSpinner_);
+    rescanButton_ = new QToolButton(bar);
+    rescanButton_->setObjectName(QStringLiteral("rescan"));
+    rescanButton_->setText(tr("Rescan"));
+    rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
+    rescanButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rescanButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    rescanButton_->setToolTip(tr("Update what changed (Shift+Ctrl+R); the arrow offers a full rescan"));
+    auto* rescanMenu = new QMenu(rescanButton_);
+    rescanMenu->setObjectName(QStringLiteral("rescanChoices"));
+    QAction* update = rescanMenu->addAction(tr("Update Changes"));
+    update->setObjectName(QStringLiteral("updateChanges"));
+    QAction* full = rescanMenu->addAction(tr("Full Rescan"));
+    full->setObjectName(QStringLiteral("fullRescan"));
+    connect(update, &QAction::triggered, this, [this] { model_.refreshIndex(); });
+    connect(full, &QAction::triggered, this, [this] { model_.buildIndex(); });
+    connect(rescanButton_, &QToolButton::clicked, this, [this] { model_.refreshIndex(); });
+    rescanButton_->setMenu(rescanMenu);
+    rescanAction_ = bar->addWidget(rescanButton_);
+}
+
+void ExplorerView::fillScopeMenu() {
+    QMenu* menu = scopeButton_->menu();
+    menu->clear();
+    QAction* heading = menu->addSection(tr("Scan"));
+    heading->setObjectName(QStringLiteral("scanHeading"));
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    for (const ScanScope& scope : ScanScope::available()) {
+        QAction* choice = menu->addAction(QString::fromStdString(scope.title()));
+        choice->setCheckable(true);
+        choice->setChecked(scope == model_.scope());
+        group->addAction(choice);
+        // The model switches (waiting for a running scan); the menu only asks.
+        connect(choice, &QAction::triggered, this, [this, scope] {
+            refreshScope();
+            model_.setScope(scope);
+        });
+    }
+}
+
+QString ExplorerView::subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
+                               const std::optional<QString>& indexStatus) {
+    const QString title = QString::fromStdString(scope.title());
+    if (isIndexing) {
+        return tr("Scanning ") + title + QStringLiteral(" · ") +
+               QLocale().toString(static_cast<qlonglong>(indexedFiles)) + tr(" files");
+    }
+    if (!indexStatus) return title;
+    const QString first = indexStatus->section(QStringLiteral(" · "), 0, 0);
+    return title + QStringLiteral(" · ") + first;
+}
+
+QString ExplorerView::subtitle() const {
+    return subtitle(model_.isIndexing(), model_.scope(), model_.indexedFiles(), model_.indexStatus());
+}
+
+void ExplorerView::showPage() {
+    const ExplorerSection section = model_.section().value_or(ExplorerSection::map);
+    const bool progress = ExplorerPages::needsIndex(section) && !model_.index();
+    if (hasPage_ && pageSection_ == model_.section() && pageIsProgress_ == progress) return;
+    QWidget* next =
+        progress ? new ScanProgressView(model_) : ExplorerPages::make(section, ExplorerPageContext{model_, settings_});
+    pageHolder_->addWidget(next);
+    pageHolder_->setCurrentWidget(next);
+    if (page_) {
+        pageHolder_->removeWidget(page_);
+        delete page_;
+    }
+    page_ = next;
+    pageSection_ = model_.section();
+    pageIsProgress_ = progress;
+    hasPage_ = true;
+    if (toast_) toast_->raise();
+}
+
+void ExplorerView::refreshTitle() {
+    const auto section = model_.section();
+    const QString title = section ? ExplorerPages::title(*section) : QStringLiteral("Korvane");
+    setWindowTitle(title);
+    title_->setFullText(title);
+    subtitle_->setFullText(subtitle());
+}
+
+void ExplorerView::refreshScan() {
+    const bool indexing = model_.isIndexing();
+    scanSpinnerAction_->setVisible(indexing);
+    rescanAction_->setVisible(!indexing);
+    scanSpinner_->setToolTip(model_.indexStatus().value_or(tr("Scanning…")));
+    refreshTitle();
+}
+
+void ExplorerView::refreshScope() {
+    const ScanScope& scope = model_.scope();
+    scopeButton_->setText(QString::fromStdString(scope.title()));
+    scopeButton_->setIcon(toolIcon(scopeSymbol(scope), this));
+    refreshTitle();
+}
+
+void ExplorerView::refreshFindItems() {
+    const bool onFind = model_.section() == ExplorerSection::search;
+    searchAction_->setVisible(onFind);
+    searchSpinnerAction_->setVisible(onFind && model_.isSearching());
+}
+
+void ExplorerView::refreshMessage() {
+    const std::optional<QString> message = model_.message();
+    if (toast_ &&
+        (!message || toast_->message() != *message ||
+         toast_->property("undo").toBool() != (!model_.lastBatch().empty() && model_.lastBatchMessage() == message))) {
+        toast_->deleteLater();
+        toast_->hide();
+        toast_ = nullptr;
+    }
+    if (!message || toast_) return;
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const bool undo = !model_.lastBatch().empty() && model_.lastBatchMessage() == message;
+    if (undo) {
+        auto* button = new QToolButton(actions);
+        button->setObjectName(QStringLiteral("undo"));
+        button->setText(tr("Undo"));
+        connect(button, &QToolButton::clicked, this, [this] { model_.undoLastBatch(); });
+        row->addWidget(button);
+    }
+    if (message->contains(QStringLiteral("Trash"))) {
+        auto* button = new QToolButton(actions);
+        button->setObjectName(QStringLiteral("openTrash"));
+        button->setText(tr("Open Trash"));
+        connect(button, &QToolButton::clicked, this, [] { TrashFolder::open(); });
+        row->addWidget(button);
+    }
+    toast_ = new Toast(
+        *message, actions, [this] { model_.setMessage(std::nullopt); }, detail_);
+    toast_->setObjectName(QStringLiteral("toast"));
+    toast_->setProperty("undo", undo);
+    toast_->show();
+    toast_->raise();
+    placeToast();
+    // In from the bottom edge.
+    if (isVisible()) {
+        auto* slide = new QPropertyAnimation(toast_, "pos", toast_);
+        slide->setDuration(200);
+        slide->setStartValue(QPoint(toast_->x(), detail_->height()));
+        slide->setEndValue(toast_->pos());
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void ExplorerView::placeToast() {
+    if (!toast_) return;
+    const int width = std::min(Toast::maximumWidth, detail_->width() - 32);
+    toast_->setFixedWidth(std::max(0, width));
+    toast_->adjustSize();
+    const int height = toast_->heightForWidth(width) > 0 ? toast_->heightForWidth(width) : toast_->sizeHint().height();
+    toast_->resize(width, height);
+    toast_->move((detail_->width() - width) / 2, detail_->height() - height - 16);
+}
+
+bool ExplorerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == detail_ && event->type() == QEvent::Resize) placeToast();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ExplorerView::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeToast();
+}
+
+bool ExplorerView::onScreen() const {
+    if (!isVisible() || isMinimized()) return false;
+    const QWindow* handle = windowHandle();
+    return handle && handle->isExposed();
+}
+
+void ExplorerView::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
+        refreshScope();
+    }
+}
+
+void ExplorerView::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    model_.buildIndexIfNeeded();
+    model_.flushLiveSoon();
+}
+
+void ExplorerView::closeEvent(QCloseEvent* event) {
+    settings_.setFrame(QString::fromLatin1(frameName), saveGeometry());
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace korvane

@@ -1,0 +1,100 @@
+#pragma once
+
+// The Explorer window: the sidebar of sections, the page of the chosen one, the scope
+// menu, the rescan menu (a spinner while a scan runs), the title and subtitle, the search
+// field while Find is shown, and the toast that reports the model's messages with "Undo"
+// and "Open Trash" where they apply. It holds no state of its own: section, scope, index,
+// progress and messages live in the one ExplorerModel, and every control calls it.
+//
+// The window is made on demand and deletes itself when closed (its frame is kept under
+// "KorvaneExplorer"); the model lives on, so the next window shows the same state. Every
+// time it comes on screen it asks the model to load or build the scope's index and to
+// apply pending live changes soon.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+#include "explorer/explorer_section.h"
+#include "explorer/scan_scope.h"
+
+class QAction;
+class QLineEdit;
+class QStackedLayout;
+class QToolButton;
+
+namespace korvane {
+
+class ExplorerModel;
+class ExplorerSidebar;
+class Settings;
+class Spinner;
+class TextLabel;
+class Toast;
+
+class ExplorerView : public QMainWindow {
+    Q_OBJECT
+public:
+    ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent = nullptr);
+    ~ExplorerView() override;
+
+    static constexpr const char* frameName = "KorvaneExplorer";
+
+    // "Scanning Home folder · 12,345 files", or the scope and the first part of the status.
+    static QString subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
+                            const std::optional<QString>& indexStatus);
+    QString subtitle() const;
+    // The page in the detail column now (the scan progress page while it stands in).
+    QWidget* page() const { return page_; }
+    ExplorerSidebar* sidebar() const { return sidebar_; }
+    QLineEdit* searchField() const { return search_; }
+    Toast* toast() const { return toast_; }
+    QToolButton* scopeButton() const { return scopeButton_; }
+    QToolButton* rescanButton() const { return rescanButton_; }
+    // The scope choices as the menu shows them when opened.
+    void fillScopeMenu();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void showPage();
+    void refreshTitle();
+    void refreshScan();
+    void refreshScope();
+    void refreshMessage();
+    void refreshFindItems();
+    void placeToast();
+    bool onScreen() const;
+
+    ExplorerModel& model_;
+    Settings& settings_;
+    ExplorerSidebar* sidebar_;
+    QWidget* detail_;
+    QStackedLayout* pageHolder_;
+    QWidget* page_ = nullptr;
+    // What the current page was made for: its section and whether it is the progress page.
+    std::optional<ExplorerSection> pageSection_;
+    bool pageIsProgress_ = false;
+    bool hasPage_ = false;
+    Toast* toast_ = nullptr;
+    TextLabel* title_;
+    TextLabel* subtitle_;
+    QToolButton* scopeButton_;
+    QToolButton* rescanButton_;
+    QAction* rescanAction_;
+    Spinner* scanSpinner_;
+    QAction* scanSpinnerAction_;
+    QLineEdit* search_;
+    QAction* searchAction_;
+    Spinner* searchSpinner_;
+    QAction* searchSpinnerAction_;
+};
+
+}  // namespace korvane

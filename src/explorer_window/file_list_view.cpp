@@ -1,0 +1,96 @@
+#include "explorer_window/file_list_view.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "explorer_window/file_row_delegate.h"
+#include "ui/colors.h"
+#include "ui/file_actions.h"
+#include "ui/file_commands.h"
+
+namespace korvane {
+
+FileListView::FileListView(QWidget* parent)
+    : QListView(parent), model_(new FileListModel(this)), delegate_(new FileRowDelegate(model_, this)) {
+    setObjectName(QStringLiteral("fileList"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    // Row heights never depend on their texts, so the layout can be done in batches.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
+    connect(delegate_, &FileRowDelegate::toggled, this, &FileListView::toggled);
+    connect(this, &QWidget::customContextMenuRequested, this, &FileListView::openMenu);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const FileListRow& row = model_->rowAt(index.row());
+        if (row.kind == FileListRow::Kind::item) FileCommands::open(row.path);
+    });
+}
+
+void FileListView::openMenu(const QPoint& at) {
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid()) return;
+    const FileListRow& row = model_->rowAt(index.row());
+    if (row.kind != FileListRow::Kind::item) return;
+    setCurrentIndex(index);
+    QMenu menu(this);
+    if (fillMenu) {
+        fillMenu(menu, row);
+    } else {
+        FileActions::addTo(menu, row.path);
+    }
+    if (!menu.isEmpty()) menu.exec(viewport()->mapToGlobal(at));
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const bool onItem = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item;
+    if (onItem && event->modifiers() == Qt::NoModifier) {
+        const FileListRow& row = model_->rowAt(current.row());
+        switch (event->key()) {
+            case Qt::Key_Space:
+                if (row.checkable) emit toggled(current.row());
+                event->accept();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                FileCommands::open(row.path);
+                event->accept();
+                return;
+            case Qt::Key_Delete:
+            case Qt::Key_Backspace:
+                emit removeRequested(current.row());
+                event->accept();
+                return;
+            case Qt::Key_Menu:
+                openMenu(visualRect(current).center());
+                event->accept();
+                return;
+            default:
+                break;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void FileListView::paintEvent(QPaintEvent* event) {
+    // The list's own ground: the card surface, inset style, rounded to radius 10.
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(viewport()->rect()), 10, 10);
+        painter.fillPath(shape, Colors::surface(1, palette()));
+    }
+    QListView::paintEvent(event);
+}
+
+}  // namespace korvane

@@ -1,0 +1,167 @@
+#include "explorer_window/file_row_delegate.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "cleanup/byte_format.h"
+#include "explorer_window/file_list_model.h"
+#include "ui/colors.h"
+#include "ui/file_commands.h"
+#include "ui/file_icon.h"
+#include "ui/icons.h"
+#include "ui/type_scale.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int checkSide = 16;
+constexpr int iconSide = 28;
+constexpr int revealSide = 16;
+constexpr int gap = 10;
+
+QPixmap revealPixmap(const QColor& tint, qreal ratio) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = tint.name(QColor::HexArgb) + QString::number(ratio);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        found = cache.insert(key, Icons::pixmap(QStringLiteral("arrow.right.circle.fill"), revealSide, tint, ratio));
+    }
+    return *found;
+}
+
+}  // namespace
+
+FileRowDelegate::FileRowDelegate(const FileListModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QRect FileRowDelegate::checkRect(const QRect& row) {
+    return QRect(row.left() + sideMargin, row.center().y() - checkSide / 2 + 1, checkSide, checkSide);
+}
+
+QRect FileRowDelegate::revealRect(const QRect& row) {
+    return QRect(row.right() - sideMargin - revealSide + 1, row.center().y() - revealSide / 2 + 1, revealSide,
+                 revealSide);
+}
+
+QIcon FileRowDelegate::iconFor(const QString& path, bool isFolder) {
+    static QHash<QString, QIcon> cache;
+    const QString key = isFolder ? QStringLiteral("/") : QFileInfo(path).suffix().toLower();
+    auto found = cache.find(key);
+    if (found == cache.end()) found = cache.insert(key, FileIcon::iconFor(path));
+    return *found;
+}
+
+QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool heading = model_->rowAt(index.row()).kind == FileListRow::Kind::heading;
+    return QSize(option.rect.width(), heading ? headingHeight : itemHeight);
+}
+
+void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const FileListRow& row = model_->rowAt(index.row());
+    const QPalette& palette = option.palette;
+    const QRect rect = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (row.kind == FileListRow::Kind::heading) {
+        QFont font = TypeScale::font(TextStyle::subheadline, QFont::DemiBold);
+        painter->setFont(font);
+        const QRect text = rect.adjusted(sideMargin, 10, -sideMargin, -4);
+        painter->setPen(Colors::of(Tone::heading, palette));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignBottom, row.title);
+        if (!row.detail.isEmpty()) {
+            painter->setFont(TypeScale::font(TextStyle::subheadline));
+            painter->setPen(Colors::secondaryText(palette));
+            painter->drawText(text, Qt::AlignRight | Qt::AlignBottom, row.detail);
+        }
+        painter->restore();
+        return;
+    }
+
+    // Alternating grounds count from the row's heading, so every section starts alike.
+    int position = 0;
+    for (int above = index.row() - 1; above >= 0 && model_->rowAt(above).kind == FileListRow::Kind::item; --above) {
+        ++position;
+    }
+    const QRectF ground = QRectF(rect).adjusted(4, 1, -4, -1);
+    if (option.state & QStyle::State_Selected) {
+        QColor selection = Colors::of(Tone::accent, palette);
+        selection.setAlphaF(Colors::isDark(palette) ? 0.38 : 0.2);
+        QPainterPath shape;
+        shape.addRoundedRect(ground, 6, 6);
+        painter->fillPath(shape, selection);
+    } else if (position % 2 == 1) {
+        QPainterPath shape;
+        shape.addRoundedRect(ground, 6, 6);
+        painter->fillPath(shape, Colors::mix(Colors::surface(1, palette), palette.color(QPalette::Text), 0.04));
+    }
+
+    int x = rect.left() + sideMargin;
+    if (row.checkable) {
+        QStyleOptionButton box;
+        box.rect = checkRect(rect);
+        box.state = QStyle::State_Enabled | (row.checked ? QStyle::State_On : QStyle::State_Off);
+        box.palette = palette;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        x += checkSide + gap;
+    }
+    const QRect iconRect(x, rect.center().y() - iconSide / 2 + 1, iconSide, iconSide);
+    iconFor(row.path, row.isFolder).paint(painter, iconRect, Qt::AlignCenter);
+    x += iconSide + gap;
+
+    const QRect reveal = revealRect(rect);
+    painter->drawPixmap(reveal.topLeft(),
+                        revealPixmap(Colors::secondaryText(palette), painter->device()->devicePixelRatioF()));
+    int right = reveal.left() - gap;
+    const QFont body = TypeScale::font(TextStyle::body);
+    if (row.bytes) {
+        const QString size = QString::fromStdString(ByteFormat::longText(*row.bytes));
+        const QFontMetrics metrics(body);
+        const int width = metrics.horizontalAdvance(size);
+        painter->setFont(body);
+        painter->setPen(Colors::secondaryText(palette));
+        painter->drawText(QRect(right - width, rect.top(), width, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
+                          size);
+        right -= width + gap;
+    }
+    const int width = std::max(0, right - x);
+    const QFont detailFont = TypeScale::font(TextStyle::callout);
+    const QFontMetrics titleMetrics(body);
+    const QFontMetrics detailMetrics(detailFont);
+    const int textHeight = titleMetrics.height() + 1 + detailMetrics.height();
+    const int top = rect.center().y() - textHeight / 2 + 1;
+    painter->setFont(body);
+    painter->setPen(palette.color(QPalette::Text));
+    painter->drawText(QRect(x, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(row.title, Qt::ElideMiddle, width));
+    painter->setFont(detailFont);
+    painter->setPen(Colors::secondaryText(palette));
+    painter->drawText(QRect(x, top + titleMetrics.height() + 1, width, detailMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(row.detail, Qt::ElideMiddle, width));
+    painter->restore();
+}
+
+bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const FileListRow& row = model_->rowAt(index.row());
+    if (row.kind != FileListRow::Kind::item) return false;
+    const QPoint at = mouse->position().toPoint();
+    const bool onCheck = row.checkable && checkRect(option.rect).adjusted(-4, -4, 4, 4).contains(at);
+    const bool onReveal = revealRect(option.rect).adjusted(-4, -4, 4, 4).contains(at);
+    if (!onCheck && !onReveal) return false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (onCheck) emit toggled(index.row());
+        if (onReveal) FileCommands::reveal(row.path);
+    }
+    return true;
+}
+
+}  // namespace korvane

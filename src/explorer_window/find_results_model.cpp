@@ -1,0 +1,105 @@
+#include "explorer_window/find_results_model.h"
+
+#include <algorithm>
+
+#include "cleanup/byte_format.h"
+#include "cleanup/path_display.h"
+
+namespace korvane {
+
+FindResultsModel::FindResultsModel(std::string home, QObject* parent)
+    : QAbstractTableModel(parent), home_(std::move(home)) {}
+
+std::string FindResultsModel::nameOf(const FolderSize& item) {
+    const auto slash = item.url.find_last_of('/');
+    return slash == std::string::npos ? item.url : item.url.substr(slash + 1);
+}
+
+std::string FindResultsModel::parentPathOf(const FolderSize& item) {
+    const auto slash = item.url.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : item.url.substr(0, slash);
+}
+
+void FindResultsModel::setResults(const std::vector<FolderSize>& results) {
+    beginResetModel();
+    rows_ = results;
+    sortRows();
+    endResetModel();
+}
+
+int FindResultsModel::rowOf(const std::string& path) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].url == path) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int FindResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant FindResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const FolderSize& item = rowAt(index.row());
+    if (role == pathRole) return QString::fromStdString(item.url);
+    if (role == isFolderRole) return item.isFolder;
+    if (role == Qt::ToolTipRole) return QString::fromStdString(item.url);
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    switch (index.column()) {
+        case name:
+            return QString::fromStdString(nameOf(item));
+        case where:
+            return QString::fromStdString(PathDisplay::tilde(parentPathOf(item), home_));
+        case size:
+            return QString::fromStdString(ByteFormat::longText(item.bytes));
+        default:
+            return {};
+    }
+}
+
+QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case name:
+            return tr("Name");
+        case where:
+            return tr("Where");
+        case size:
+            return tr("Size");
+        default:
+            return {};
+    }
+}
+
+void FindResultsModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount_) return;
+    emit layoutAboutToBeChanged();
+    sortColumn_ = static_cast<Column>(column);
+    sortOrder_ = order;
+    sortRows();
+    emit layoutChanged();
+}
+
+void FindResultsModel::sortRows() {
+    const bool ascending = sortOrder_ == Qt::AscendingOrder;
+    auto compare = [this](const FolderSize& a, const FolderSize& b) {
+        switch (sortColumn_) {
+            case name:
+                return nameOf(a) < nameOf(b);
+            case where:
+                return parentPathOf(a) < parentPathOf(b);
+            default:
+                return a.bytes < b.bytes;
+        }
+    };
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const FolderSize& a, const FolderSize& b) {
+        return ascending ? compare(a, b) : compare(b, a);
+    });
+}
+
+}  // namespace korvane

@@ -1,0 +1,597 @@
+// The Explorer window over a real explorer model on a temporary home: real scans, the real
+// Trash of that home, clicks and keys as a user gives them.
+
+#include "explorer_window/explorer_view.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/cleanup_list_view.h"
+#include "explorer_window/duplicates_view.h"
+#include "explorer_window/explorer_sidebar.h"
+#include "explorer_window/file_list_view.h"
+#include "explorer_window/find_results_model.h"
+#include "explorer_window/find_view.h"
+#include "explorer_window/old_files_view.h"
+#include "explorer_window/overview_view.h"
+#include "explorer_window/scan_progress_view.h"
+#include "index/disk_status.h"
+#include "support/process.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+#include "ui/empty_state.h"
+#include "ui/text_label.h"
+#include "ui/toast.h"
+#include "ui/trash_bar.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
+    QTimer wake;
+    wake.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void settle() {
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Every path below a folder, as `find` lists them, sorted.
+std::vector<std::string> findListing(const std::string& folder) {
+    const auto result = test::run({"find", folder, "-not", "-path", folder + "/.local*"});
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : result.output) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+template <class T>
+T* child(QWidget* parent, const QString& name) {
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// Clicks the destructive button of the confirmation a page opened.
+void confirm(QWidget* page) {
+    QMessageBox* dialog = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            dialog = page->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+            return dialog && dialog->isVisible();
+        },
+        5000));
+    QPushButton* trash = dialog->findChild<QPushButton*>(QStringLiteral("confirmTrash"));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+}
+
+constexpr std::int64_t yearsAgo = 1'600'000'000;  // September 2020
+
+class ExplorerViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree.mkdir("home");
+        environment.useHome(home);
+        environment.set("KORVANE_DATA_DIR", tree / "data");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
+        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+    }
+
+    void TearDown() override {
+        if (view) view->close();
+        QCoreApplication::processEvents();
+        settle();
+        model.reset();
+        settle();
+    }
+
+    // A model over the home and its window, shown, with the home indexed.
+    ExplorerView& open(ExplorerSection section = ExplorerSection::overview) {
+        ExplorerModel::Environment env;
+        env.home = home;
+        env.settings = settings.get();
+        env.waitStep = 0.02;
+        env.freshWaitStep = 0.02;
+        env.onScreenDelay = 0.05;
+        env.soonDelay = 0.02;
+        env.watcherLatency = 0.05;
+        env.fullDiskAccess = [] { return true; };
+        model = std::make_unique<ExplorerModel>(env);
+        model->setSection(section);
+        view = new ExplorerView(*model, *settings);
+        view->show();
+        EXPECT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
+        settle();
+        return *view;
+    }
+
+    template <class Page>
+    Page* page() {
+        Page* shown = qobject_cast<Page*>(view->page());
+        EXPECT_NE(shown, nullptr);
+        return shown;
+    }
+
+    TempTree tree;
+    test::ScopedEnvironment environment;
+    std::string home;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ExplorerModel> model;
+    QPointer<ExplorerView> view;
+};
+
+// ---- Shell ------------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndPendingPagesNameTheirSection) {
+    auto& v = open();
+    ExplorerSidebar* sidebar = v.sidebar();
+    ASSERT_EQ(sidebar->model()->rowCount(), 17);
+    QStringList rows;
+    for (int row = 0; row < 17; ++row) rows << sidebar->model()->index(row, 0).data().toString();
+    EXPECT_EQ(rows, (QStringList{"Storage", "Overview", "Space Map", "Find", "Clean Up", "Cleanup List", "Old Files",
+                                 "Duplicates", "Developer", "Compress", "Apps", "Apps", "Startup Items",
+                                 "This Computer", "System Data", "Activity", "Maintenance"}));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Overview"));
+    // Clicking a row selects its section; a page not built yet names it.
+    for (const auto& [section, title] : std::vector<std::pair<ExplorerSection, QString>>{
+             {ExplorerSection::apps, "Apps"}, {ExplorerSection::maintenance, "Maintenance"}}) {
+        const QRect row = sidebar->visualRect(sidebar->model()->index(sidebar->rowOf(section), 0));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, row.center());
+        EXPECT_EQ(model->section(), section);
+        EXPECT_EQ(v.windowTitle(), title);
+        ASSERT_NE(v.page(), nullptr);
+        EXPECT_EQ(v.page()->objectName(), QStringLiteral("pendingPage"));
+        EXPECT_EQ(child<QLabel>(v.page(), QStringLiteral("title"))->text(), title);
+    }
+    // No section: "Korvane", nothing highlighted, the space map's place.
+    model->setSection(std::nullopt);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Korvane"));
+    EXPECT_TRUE(sidebar->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        bool indexing;
+        ScanScope scope;
+        std::int64_t files;
+        std::optional<QString> status;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {true, ScanScope::home(), 12'345, std::nullopt, "Scanning Home folder · 12,345 files"},
+        {true, ScanScope::wholeMac(), 1'024, QStringLiteral("Loading the saved index…"),
+         "Scanning Whole System · 1,024 files"},
+        {false, ScanScope::home(), 0, std::nullopt, "Home folder"},
+        {false, ScanScope::wholeMac(), 0, QStringLiteral("Up to date · 3 folders · 0.2 s"),
+         "Whole System · Up to date"},
+        {false, ScanScope::volume("/media/alex/Backup"), 0, QStringLiteral("Checking what changed…"),
+         "Backup · Checking what changed…"},
+        {false, ScanScope::home(), 0, QString(), "Home folder · "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExplorerView::subtitle(c.indexing, c.scope, c.files, c.status), c.expected)
+            << c.expected.toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(ExplorerViewTest, IndexPagesWaitForTheIndexOtherPagesDoNot) {
+    tree.writeSize("home/work/a.bin", 2'000'000);
+    ExplorerModel::Environment env;
+    env.home = home;
+    env.settings = settings.get();
+    model = std::make_unique<ExplorerModel>(env);
+    model->setSection(ExplorerSection::duplicates);
+    view = new ExplorerView(*model, *settings);
+    // Before the window shows, nothing was loaded: the progress page stands in.
+    EXPECT_NE(qobject_cast<ScanProgressView*>(view->page()), nullptr);
+    model->setSection(ExplorerSection::cleanup);
+    EXPECT_NE(qobject_cast<CleanupListView*>(view->page()), nullptr);
+    model->setSection(ExplorerSection::search);
+    EXPECT_NE(qobject_cast<ScanProgressView*>(view->page()), nullptr);
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return model->index() != nullptr; }));
+    EXPECT_NE(qobject_cast<FindView*>(view->page()), nullptr);
+}
+
+TEST_F(ExplorerViewTest, ScanEstimateFollowsTheAverageRate) {
+    const Date start = Date::fromReference(1000);
+    struct Case {
+        std::int64_t indexed;
+        std::int64_t expected;
+        std::optional<Date> started;
+        double elapsed;
+        std::optional<QString> text;
+    };
+    const std::vector<Case> cases = {
+        {100, 0, start, 30, std::nullopt},
+        {50, 1000, start, 30, std::nullopt},
+        {51, 1000, start, 30, QStringLiteral("About 9 minutes left")},
+        {500, 1000, start, 30, QStringLiteral("About a minute left")},
+        {600, 1000, start, 30, QStringLiteral("Less than a minute left")},
+        {250, 1000, start, 300, QStringLiteral("About 15 minutes left")},
+        {2000, 1000, start, 99, QStringLiteral("Less than a minute left")},
+        {500, 1000, std::nullopt, 30, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScanProgressView::remaining(c.indexed, c.expected, c.started, start.adding(c.elapsed)), c.text)
+            << c.indexed << "/" << c.expected;
+    }
+    EXPECT_EQ(ScanProgressView::countsLine(3, 0, std::nullopt), QStringLiteral("3 files · 0 bytes"));
+}
+
+TEST_F(ExplorerViewTest, ScopeSwitchingShowsTheNewScopeAndComesBackFromTheMenu) {
+    tree.writeSize("home/work/a.bin", 2'000'000);
+    tree.writeSize("drive/films/b.bin", 3'000'000);
+    auto& v = open();
+    EXPECT_EQ(v.scopeButton()->text(), QStringLiteral("Home folder"));
+    // Another drive (a folder standing in for its mount point).
+    bool switched = false;
+    model->setScope(ScanScope::volume(tree / "drive"), [&] { switched = true; });
+    ASSERT_TRUE(runUntil([&] { return switched && model->index() && !model->isIndexing(); }));
+    settle();
+    EXPECT_EQ(v.scopeButton()->text(), QStringLiteral("drive"));
+    EXPECT_TRUE(v.subtitle().startsWith(QStringLiteral("drive"))) << v.subtitle().toStdString();
+    EXPECT_EQ(model->index()->rootPath, tree / "drive");
+    auto* overview = page<OverviewView>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(child<TextLabel>(overview, QStringLiteral("volumeName"))->fullText(), QStringLiteral("drive"));
+
+    // The menu lists the scopes, marks the current one and switches back home.
+    v.fillScopeMenu();
+    QAction* homeChoice = nullptr;
+    for (QAction* action : v.scopeButton()->menu()->actions()) {
+        if (action->text() == QStringLiteral("Home folder")) homeChoice = action;
+        if (action->text() == QStringLiteral("Whole System")) {
+            EXPECT_FALSE(action->isChecked());
+        }
+    }
+    ASSERT_NE(homeChoice, nullptr);
+    EXPECT_FALSE(homeChoice->isChecked());
+    homeChoice->trigger();
+    ASSERT_TRUE(
+        runUntil([&] { return model->scope() == ScanScope::home() && model->index() && !model->isIndexing(); }));
+    settle();
+    EXPECT_EQ(v.scopeButton()->text(), QStringLiteral("Home folder"));
+    EXPECT_EQ(model->index()->rootPath, home);
+}
+
+TEST_F(ExplorerViewTest, ToastOffersUndoOnlyForItsBatchAndOpenTrashOnlyForTheTrash) {
+    auto& v = open(ExplorerSection::cleanup);
+    model->setMessage(QStringLiteral("Your trash can is empty."));
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_EQ(v.toast()->findChild<QToolButton*>(QStringLiteral("openTrash")), nullptr);
+    EXPECT_EQ(v.toast()->findChild<QToolButton*>(QStringLiteral("undo")), nullptr);
+    model->setMessage(QStringLiteral("Put back 1 item from the Trash."));
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_NE(v.toast()->findChild<QToolButton*>(QStringLiteral("openTrash")), nullptr);
+    // Dismissing clears the model's message.
+    QTest::mouseClick(child<QWidget>(v.toast(), QStringLiteral("dismiss")), Qt::LeftButton);
+    EXPECT_FALSE(model->message().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.toast(), nullptr);
+}
+
+// ---- Find ---------------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, TypingSearchesOnceAfterThePauseAndShowsOnlyTheLastText) {
+    tree.write("home/notes/alpha.txt", "a");
+    tree.write("home/notes/alphabet.txt", "b");
+    tree.write("home/notes/alps.txt", "c");
+    tree.write("home/notes/beta.txt", "d");
+    auto& v = open(ExplorerSection::search);
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(v.searchField()->isVisible());
+    // The start state offers the presets.
+    EXPECT_EQ(find->findChildren<QPushButton*>(QStringLiteral("preset")).size(), 5);
+    runUntil([&] { return !find->isWaiting(); }, 2000);
+    const std::int64_t before = model->searchGeneration();
+
+    QTest::keyClicks(v.searchField(), QStringLiteral("alph"));
+    EXPECT_EQ(model->query(), QStringLiteral("alph"));
+    EXPECT_TRUE(find->isWaiting());
+    EXPECT_EQ(model->searchGeneration(), before);  // nothing searched while typing
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && !model->results().empty(); }));
+    EXPECT_EQ(model->searchGeneration(), before + 1);
+    QStringList names;
+    for (int row = 0; row < find->results()->rowCount(); ++row) {
+        names << find->results()->index(row, FindResultsModel::name).data().toString();
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"alpha.txt", "alphabet.txt"}));
+    EXPECT_EQ(child<TextLabel>(find, QStringLiteral("status"))->fullText(),
+              QStringLiteral("2 results · Ctrl+R reveals · Space previews"));
+
+    // A text nothing matches: "No Results" with the text quoted.
+    QTest::keyClicks(v.searchField(), QStringLiteral("zz"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().empty(); }));
+    EXPECT_EQ(child<QLabel>(find, QStringLiteral("message"))->text(),
+              QStringLiteral("Nothing matches \u201Calphzz\u201D with these filters."));
+}
+
+TEST_F(ExplorerViewTest, FindFiltersNarrowTheResultsAndSortByColumn) {
+    tree.writeSize("home/media/Big.bin", 2'000'000);
+    tree.writeSize("home/media/small.bin", 1'000);
+    tree.writeSize("home/media/apple.bin", 1'500'000);
+    auto& v = open(ExplorerSection::search);
+    (void)v;
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    auto* size = child<QComboBox>(find, QStringLiteral("minSize"));
+    size->setCurrentIndex(size->findText(QStringLiteral("Over 1 MB")));
+    emit size->activated(size->currentIndex());
+    EXPECT_EQ(model->findMinSize(), 1'000'000);
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 2; }));
+    // Largest first, then by name: capitals before small letters.
+    EXPECT_EQ(find->results()->rowAt(0).url, home + "/media/Big.bin");
+    find->table()->sortByColumn(FindResultsModel::name, Qt::AscendingOrder);
+    EXPECT_EQ(find->results()->index(0, FindResultsModel::name).data().toString(), QStringLiteral("Big.bin"));
+    EXPECT_EQ(find->results()->index(1, FindResultsModel::name).data().toString(), QStringLiteral("apple.bin"));
+    // Nothing selected: the bar's commands wait for a row.
+    EXPECT_FALSE(child<QPushButton>(find, QStringLiteral("stage"))->isEnabled());
+    find->table()->setCurrentIndex(find->results()->index(1, 0));
+    EXPECT_TRUE(child<QPushButton>(find, QStringLiteral("stage"))->isEnabled());
+}
+
+// ---- Old files ------------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, OldFilesListsOnlyBigUnusedFilesAndTrashesTheTickedWithUndo) {
+    tree.writeSize("home/archive/old-big.bin", 60'000'000);
+    tree.touch("home/archive/old-big.bin", yearsAgo);
+    tree.writeSize("home/archive/new-big.bin", 60'000'000);
+    tree.writeSize("home/archive/old-small.bin", 2'000'000);
+    tree.touch("home/archive/old-small.bin", yearsAgo);
+    const std::vector<std::string> listing = findListing(home);
+    auto& v = open(ExplorerSection::oldFiles);
+    (void)v;
+    auto* page = this->page<OldFilesView>();
+    ASSERT_NE(page, nullptr);
+    FileListModel* rows = page->list()->listModel();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->rowAt(0).title, QStringLiteral("Not Used in a Year"));
+    EXPECT_EQ(rows->rowAt(1).title, QStringLiteral("old-big.bin"));
+    EXPECT_FALSE(rows->rowAt(1).checked);
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("stage"))->isEnabled());
+    EXPECT_EQ(page->trashBar()->summary(), QStringLiteral("None selected"));
+
+    // Space ticks the current row.
+    page->list()->setCurrentIndex(rows->index(1));
+    QTest::keyClick(page->list(), Qt::Key_Space);
+    EXPECT_TRUE(rows->rowAt(1).checked);
+    EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("stage"))->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("compress"))->isEnabled());
+    EXPECT_EQ(page->trashBar()->count(), 1);
+
+    page->trashBar()->setConfirming(true);
+    confirm(page->trashBar());
+    ASSERT_TRUE(runUntil([&] { return !test::exists(home + "/archive/old-big.bin") && model->oldFiles().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return view->toast() != nullptr; }));
+    EXPECT_EQ(child<EmptyState>(view->page(), QStringLiteral("emptyState"))->isVisible(), true);
+    auto* undo = view->toast()->findChild<QToolButton*>(QStringLiteral("undo"));
+    ASSERT_NE(undo, nullptr);
+    undo->click();
+    ASSERT_TRUE(runUntil([&] { return test::exists(home + "/archive/old-big.bin"); }));
+    settle();
+    EXPECT_EQ(findListing(home), listing);
+}
+
+// ---- Duplicates -----------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, DuplicateGroupsKeepOneCopyWhenTrashedAndUndoPutsThemBack) {
+    std::string content(1'500'000, 'k');
+    for (std::size_t i = 0; i < content.size(); i += 7) content[i] = static_cast<char>('a' + i % 23);
+    tree.write("home/photos/trip.raw", content);
+    tree.write("home/backup/trip.raw", content);
+    tree.write("home/old/trip copy.raw", content);
+    std::string other(2'500'000, 'q');
+    tree.write("home/music/song.flac", other);
+    tree.write("home/backup/song.flac", other);
+    tree.writeSize("home/unique.bin", 3'000'000, 'u');
+    const std::vector<std::string> listing = findListing(home);
+
+    auto& v = open(ExplorerSection::duplicates);
+    (void)v;
+    auto* page = this->page<DuplicatesView>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("startForm"));
+    child<QPushButton>(page, QStringLiteral("findDuplicates"))->click();
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+    settle();
+    EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("results"));
+    EXPECT_TRUE(DuplicatesView::intro(*model).startsWith(QStringLiteral("2 groups · ")));
+    FileListModel* rows = page->list()->listModel();
+    ASSERT_EQ(rows->rowCount(), 7);  // two headings, five copies
+    // Most wasted space first: two extra copies of 1.5 MB before one of 2.5 MB.
+    EXPECT_EQ(rows->rowAt(0).title, QStringLiteral("3 copies · 1.5 MB each"));
+    EXPECT_EQ(rows->rowAt(4).title, QStringLiteral("2 copies · 2.5 MB each"));
+    // Every copy after the first is ticked.
+    int ticked = 0;
+    for (const FileListRow& row : rows->rows()) ticked += row.checked ? 1 : 0;
+    EXPECT_EQ(ticked, 3);
+    EXPECT_EQ(page->trashBar()->count(), 3);
+
+    // The first copy of a group cannot be ticked too.
+    const int first = rows->rowOf(QString::fromStdString(home + "/backup/song.flac"));
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(rows->rowAt(first).checked);
+    emit page->list()->toggled(first);
+    EXPECT_EQ(model->message(), QStringLiteral("At least one copy is always kept."));
+
+    page->trashBar()->setConfirming(true);
+    confirm(page->trashBar());
+    ASSERT_TRUE(runUntil([&] { return model->duplicates().empty() && !model->lastBatch().empty(); }));
+    settle();
+    std::vector<std::string> expected = listing;
+    for (const char* gone : {"/music/song.flac", "/old/trip copy.raw", "/photos/trip.raw"}) {
+        expected.erase(std::find(expected.begin(), expected.end(), home + gone));
+    }
+    EXPECT_EQ(findListing(home), expected);
+    EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("startForm"));
+
+    ASSERT_TRUE(runUntil([&] { return view->toast() && view->toast()->findChild<QToolButton*>("undo"); }));
+    view->toast()->findChild<QToolButton*>(QStringLiteral("undo"))->click();
+    ASSERT_TRUE(runUntil([&] { return test::exists(home + "/photos/trip.raw"); }));
+    settle();
+    EXPECT_EQ(findListing(home), listing);
+}
+
+// ---- Cleanup list -----------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {
+    tree.writeSize("home/downloads/setup.iso", 2'000'000);
+    tree.writeSize("home/archive/old-big.bin", 55'000'000);
+    tree.touch("home/archive/old-big.bin", yearsAgo);
+    std::string content(1'200'000, 'd');
+    tree.write("home/a/copy.dat", content);
+    tree.write("home/b/copy.dat", content);
+    auto& v = open(ExplorerSection::search);
+
+    // Find: the selected hit.
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(v.searchField(), QStringLiteral("setup"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 1; }));
+    find->table()->setCurrentIndex(find->results()->index(0, 0));
+    child<QPushButton>(find, QStringLiteral("stage"))->click();
+
+    // Old files: the ticked row.
+    model->setSection(ExplorerSection::oldFiles);
+    auto* old = page<OldFilesView>();
+    ASSERT_NE(old, nullptr);
+    emit old->list()->toggled(1);
+    child<QPushButton>(old, QStringLiteral("stage"))->click();
+
+    // Duplicates: the pre-ticked extra copy.
+    model->setSection(ExplorerSection::duplicates);
+    auto* duplicates = page<DuplicatesView>();
+    ASSERT_NE(duplicates, nullptr);
+    child<QPushButton>(duplicates, QStringLiteral("findDuplicates"))->click();
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+    child<QPushButton>(duplicates, QStringLiteral("stage"))->click();
+
+    ASSERT_EQ(model->queue().items.size(), 3u);
+    EXPECT_EQ(v.sidebar()->badge(), 3);
+    model->setSection(ExplorerSection::cleanup);
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListModel* rows = list->list()->listModel();
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->rowAt(0).detail, QStringLiteral("Find · ~/downloads"));
+    EXPECT_EQ(rows->rowAt(1).detail, QStringLiteral("Old files · ~/archive"));
+    EXPECT_EQ(rows->rowAt(2).detail, QStringLiteral("Duplicates · ~/b"));
+    EXPECT_EQ(child<TextLabel>(list, QStringLiteral("itemsValue"))->fullText(), QStringLiteral("3"));
+
+    // Delete drops the current row from the list, touching no file.
+    list->list()->setCurrentIndex(rows->index(2));
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 2u);
+    EXPECT_TRUE(test::exists(home + "/b/copy.dat"));
+    EXPECT_EQ(list->confirmationTitle(), QStringLiteral("Move 2 items (57 MB) to the Trash?"));
+
+    child<QPushButton>(list, QStringLiteral("trash"))->click();
+    confirm(list);
+    ASSERT_TRUE(runUntil([&] { return model->queue().items.empty() && !model->lastBatch().empty(); }));
+    EXPECT_FALSE(test::exists(home + "/downloads/setup.iso"));
+    EXPECT_FALSE(test::exists(home + "/archive/old-big.bin"));
+    EXPECT_EQ(child<EmptyState>(list, QStringLiteral("emptyState"))->isVisible(), true);
+    EXPECT_EQ(v.sidebar()->badge(), 0);
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_EQ(v.toast()->message(), QStringLiteral("Moved 2 items (57 MB) to the Trash."));
+    EXPECT_NE(v.toast()->findChild<QToolButton*>(QStringLiteral("undo")), nullptr);
+    EXPECT_NE(v.toast()->findChild<QToolButton*>(QStringLiteral("openTrash")), nullptr);
+
+    // The empty state leads to the Old Files page.
+    child<QPushButton>(list, QStringLiteral("reviewOldFiles"))->click();
+    EXPECT_EQ(model->section(), ExplorerSection::oldFiles);
+}
+
+// ---- Overview -----------------------------------------------------------------------------
+
+TEST_F(ExplorerViewTest, OverviewOrdersTheLegendAndTheChanges) {
+    using KB = OverviewView::KindBytes;
+    const std::vector<KB> legend = OverviewView::legendOrder(
+        {{FileKind::developer, 5}, {FileKind::images, 9}, {FileKind::video, 5}, {FileKind::other, 100}});
+    EXPECT_EQ(legend,
+              (std::vector<KB>{
+                  {FileKind::images, 9}, {FileKind::developer, 5}, {FileKind::video, 5}, {FileKind::other, 100}}));
+    EXPECT_TRUE(OverviewView::segments({{FileKind::audio, 0}}).empty());
+
+    constexpr std::int64_t MB = 1'000'000;
+    std::vector<FolderChange> changes;
+    for (const std::int64_t delta : {60 * MB, -200 * MB, 100 * MB, -100 * MB, 80 * MB, 70 * MB, 55 * MB}) {
+        changes.push_back({"/h/" + std::to_string(delta), 1000 * MB, 1000 * MB + delta});
+    }
+    std::vector<std::int64_t> shown;
+    for (const FolderChange& change : OverviewView::shownChanges(changes)) shown.push_back(change.delta());
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{-200 * MB, 100 * MB, -100 * MB, 80 * MB, 70 * MB, 60 * MB}));
+}
+
+TEST_F(ExplorerViewTest, OverviewShowsTheScopeVolumeAndItsCardsLeadToOldFiles) {
+    tree.writeSize("home/pictures/a.png", 2'000'000);
+    auto& v = open();
+    auto* overview = page<OverviewView>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !model->kindTotals().empty(); }));
+    settle();
+    const auto status = DiskStatus::read(home);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("freeSize"))->fullText().isEmpty(), false);
+    QStringList labels;
+    for (auto* label : view->page()->findChildren<TextLabel*>(QStringLiteral("legendLabel")))
+        labels << label->fullText();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Images")));
+    EXPECT_EQ(labels.last(), QStringLiteral("System & unscanned"));
+    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("noChanges"))->fullText(),
+              QStringLiteral("Shown after Korvane has scanned on two different days."));
+    auto reviews = view->page()->findChildren<QPushButton*>(QStringLiteral("review"));
+    ASSERT_EQ(reviews.size(), 2);
+    reviews.first()->click();
+    EXPECT_EQ(model->section(), ExplorerSection::oldFiles);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Old Files"));
+}
+
+}  // namespace
+}  // namespace korvane

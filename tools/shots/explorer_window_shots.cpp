@@ -1,0 +1,151 @@
+// Pictures of the Explorer window: the scan in progress, every page filled from the
+// fixture home, the empty states and a confirmation.
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/settings.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/cleanup_list_view.h"
+#include "explorer_window/explorer_view.h"
+#include "fixture_explorer.h"
+#include "fixture_home.h"
+#include "shot_registry.h"
+#include "ui/trash_bar.h"
+
+namespace {
+
+using namespace korvane;
+using korvane::shots::FixtureExplorer;
+using korvane::shots::FixtureHome;
+using korvane::shots::ShotRegistrar;
+
+const QSize windowSize(1180, 740);
+
+std::string fixturePath(const char* relative) {
+    return FixtureHome::shared().file(QString::fromUtf8(relative)).toStdString();
+}
+
+ExplorerView* window(ExplorerModel& model, ExplorerSection section) {
+    model.setSection(section);
+    return new ExplorerView(model, FixtureExplorer::settings());
+}
+
+void stageSome(ExplorerModel& model) {
+    model.stage(fixturePath("Downloads/ubuntu-24.04-desktop-amd64.iso"), 5'780'000'000, QStringLiteral("Old files"));
+    model.stage(fixturePath("Projects/webshop/node_modules"), 912'000'000, QStringLiteral("Space map"));
+    model.stage(fixturePath("Downloads/Family reunion.mp4"), 4'200'000'000, QStringLiteral("Duplicates"));
+    model.stage(fixturePath("Music/Live at the Harbour.flac"), 310'000'000, QStringLiteral("Find"));
+}
+
+const ShotRegistrar overviewFilled{"explorer_window", "overview", "filled", windowSize,
+                                   [] { return window(FixtureExplorer::model(), ExplorerSection::overview); }};
+
+const ShotRegistrar scanning{"explorer_window", "scanProgress", "scanning", windowSize, [] {
+                                 // A tree big enough to be caught mid-scan.
+                                 ExplorerModel& model = FixtureExplorer::modelWithoutIndex(QStringLiteral("/usr"));
+                                 auto* view = window(model, ExplorerSection::overview);
+                                 model.buildIndex();
+                                 FixtureExplorer::waitFor([&] { return model.indexedFiles() > 2000; });
+                                 return view;
+                             }};
+
+const ShotRegistrar findStart{"explorer_window", "find", "start", windowSize,
+                              [] { return window(FixtureExplorer::model(), ExplorerSection::search); }};
+
+const ShotRegistrar findResults{"explorer_window", "find", "results", windowSize, [] {
+                                    ExplorerModel& model = FixtureExplorer::model();
+                                    model.setFindMinSize(100'000'000);
+                                    bool done = false;
+                                    model.search([&] { done = true; });
+                                    FixtureExplorer::waitFor([&] { return done; });
+                                    return window(model, ExplorerSection::search);
+                                }};
+
+const ShotRegistrar findNoResults{"explorer_window", "find", "noResults", windowSize, [] {
+                                      ExplorerModel& model = FixtureExplorer::model();
+                                      model.setQuery(QStringLiteral("holiday budget"));
+                                      bool done = false;
+                                      model.search([&] { done = true; });
+                                      FixtureExplorer::waitFor([&] { return done; });
+                                      return window(model, ExplorerSection::search);
+                                  }};
+
+const ShotRegistrar oldFilesFilled{"explorer_window", "oldFiles", "ticked", windowSize, [] {
+                                       ExplorerModel& model = FixtureExplorer::model();
+                                       model.toggleOldFile(fixturePath("Downloads/ubuntu-24.04-desktop-amd64.iso"));
+                                       model.toggleOldFile(fixturePath("Downloads/zoom_amd64.deb"));
+                                       return window(model, ExplorerSection::oldFiles);
+                                   }};
+
+const ShotRegistrar oldFilesEmpty{"explorer_window", "oldFiles", "empty", windowSize, [] {
+                                      // A home whose files are all in use: an empty folder of the fixture.
+                                      ExplorerModel& model = FixtureExplorer::modelWithoutIndex(
+                                          FixtureHome::shared().file(QStringLiteral("Projects/webshop/dist")));
+                                      bool done = false;
+                                      model.buildIndex([&] { done = true; });
+                                      FixtureExplorer::waitFor([&] { return done; });
+                                      return window(model, ExplorerSection::oldFiles);
+                                  }};
+
+const ShotRegistrar duplicatesStart{"explorer_window", "duplicates", "start", windowSize,
+                                    [] { return window(FixtureExplorer::model(), ExplorerSection::duplicates); }};
+
+const ShotRegistrar duplicatesResults{"explorer_window", "duplicates", "results", windowSize, [] {
+                                          ExplorerModel& model = FixtureExplorer::model();
+                                          model.setDuplicateMinSize(100'000);
+                                          bool done = false;
+                                          model.findDuplicates([&] { done = true; });
+                                          FixtureExplorer::waitFor([&] { return done; });
+                                          return window(model, ExplorerSection::duplicates);
+                                      }};
+
+const ShotRegistrar duplicatesConfirm{"explorer_window", "duplicates", "confirmation", windowSize, [] {
+                                          ExplorerModel& model = FixtureExplorer::model();
+                                          model.setDuplicateMinSize(100'000);
+                                          bool done = false;
+                                          model.findDuplicates([&] { done = true; });
+                                          FixtureExplorer::waitFor([&] { return done; });
+                                          auto* view = window(model, ExplorerSection::duplicates);
+                                          QTimer::singleShot(0, view, [view] {
+                                              if (auto* bar = view->findChild<TrashBar*>(QStringLiteral("trashBar"))) {
+                                                  bar->setConfirming(true);
+                                              }
+                                          });
+                                          return view;
+                                      }};
+
+const ShotRegistrar cleanupEmpty{"explorer_window", "cleanupList", "empty", windowSize,
+                                 [] { return window(FixtureExplorer::model(), ExplorerSection::cleanup); }};
+
+const ShotRegistrar cleanupFilled{"explorer_window", "cleanupList", "filled", windowSize, [] {
+                                      ExplorerModel& model = FixtureExplorer::model();
+                                      stageSome(model);
+                                      return window(model, ExplorerSection::cleanup);
+                                  }};
+
+const ShotRegistrar cleanupConfirm{"explorer_window", "cleanupList", "confirmation", windowSize, [] {
+                                       ExplorerModel& model = FixtureExplorer::model();
+                                       stageSome(model);
+                                       auto* view = window(model, ExplorerSection::cleanup);
+                                       QTimer::singleShot(0, view, [view] {
+                                           if (auto* page = qobject_cast<CleanupListView*>(view->page())) {
+                                               page->confirmTrash();
+                                           }
+                                       });
+                                       return view;
+                                   }};
+
+const ShotRegistrar cleanupToast{
+    "explorer_window", "cleanupList", "toast", windowSize, [] {
+        ExplorerModel& model = FixtureExplorer::model();
+        stageSome(model);
+        model.setMessage(QStringLiteral("Family reunion.mp4 is already on the cleanup list."));
+        return window(model, ExplorerSection::cleanup);
+    }};
+
+const ShotRegistrar pendingPage{"explorer_window", "apps", "pending", windowSize,
+                                [] { return window(FixtureExplorer::model(), ExplorerSection::apps); }};
+
+}  // namespace
