@@ -7,6 +7,7 @@
 #include "explorer_window/find_view.h"
 #include "explorer_window/old_files_view.h"
 #include "explorer_window/overview_view.h"
+#include "spacemap/space_map_page.h"
 #include "ui/empty_state.h"
 
 namespace korvane::ExplorerPages {
@@ -25,8 +26,9 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext& c) { return new FindView(c.model); };
         case ExplorerSection::startup:
             return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
-        // The pages of their own areas, one line each when they land.
         case ExplorerSection::map:
+            return [](const ExplorerPageContext& c) { return new SpaceMapPage(c.model, c.settings); };
+        // The pages of their own areas, one line each when they land.
         case ExplorerSection::apps:
         case ExplorerSection::monitor:
         case ExplorerSection::compress:

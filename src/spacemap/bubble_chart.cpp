@@ -90,8 +90,8 @@ void BubbleChart::paintPicture(QPainter& painter) {
         const double boxHeight = 2 * metrics.height();
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(at.x - boxWidth / 2, at.y - boxHeight / 2, boxWidth, boxHeight), Qt::AlignCenter,
-                         label);
+        painter.drawText(QRectF(at.x - boxWidth / 2, at.y - boxHeight / 2, boxWidth, boxHeight),
+                         Qt::AlignCenter | Qt::TextDontClip, label);
     }
 }
 

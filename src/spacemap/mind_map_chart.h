@@ -31,6 +31,8 @@ public:
     void setContent(const std::vector<std::string>& mapPath, std::int64_t mapSize, const std::vector<FolderSize>& items,
                     std::shared_ptr<const DiskIndex> index);
     void setSelected(const std::optional<std::string>& url);
+    // The page dropped its hover line: the next pointer move reports afresh.
+    void forgetHover() { hoverText_.clear(); }
 
     // The nodes as laid out for the current width, and where one sits in the chart's
     // content (for tests).

@@ -46,6 +46,10 @@ void SpaceChart::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void SpaceChart::forgetHover() {
+    hoverText_.clear();
+}
+
 void SpaceChart::setHoverText(const QString& text) {
     if (text == hoverText_) return;
     hoverText_ = text;

@@ -23,6 +23,9 @@ class SpaceChart : public QWidget {
     Q_OBJECT
 public:
     const QString& hoverText() const { return hoverText_; }
+    // The page dropped its hover line (another folder, another mode): the next pointer
+    // move reports afresh, even over the item last reported.
+    void forgetHover();
 
 signals:
     // The hover line for what the pointer rests on; empty when it rests on nothing.

@@ -25,6 +25,7 @@
 #include "spacemap/mind_map_chart.h"
 #include "spacemap/partition_layout.h"
 #include "spacemap/path_bar_view.h"
+#include "spacemap/space_chart.h"
 #include "spacemap/space_extras.h"
 #include "spacemap/space_list_view.h"
 #include "spacemap/space_tasks.h"
@@ -218,7 +219,7 @@ void SpaceMapPage::setMode(SpaceMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
     if (SpaceModes::clearsFilter(mode)) filter_.clear();
-    setHovered(QString());
+    dropHover();
     settings_.setValue(QString::fromUtf8(SpaceModes::settingKey.data()), titleOf(mode));
     refresh();
     startLoad();
@@ -288,10 +289,21 @@ void SpaceMapPage::setHovered(const QString& text) {
     refreshStatus();
 }
 
+void SpaceMapPage::dropHover() {
+    // The charts forget what they last reported too, or the pointer coming back to that
+    // item would leave the path bar on the item count.
+    for (SpaceChart* chart : {static_cast<SpaceChart*>(treemap_), static_cast<SpaceChart*>(sunburst_),
+                              static_cast<SpaceChart*>(flame_), static_cast<SpaceChart*>(bubbles_)}) {
+        chart->forgetHover();
+    }
+    mindMap_->forgetHover();
+    setHovered(QString());
+}
+
 void SpaceMapPage::mapPathChanged() {
     selected_.reset();
-    hovered_.clear();
     refreshItems();
+    dropHover();
     refresh();
     startLoad();
 }

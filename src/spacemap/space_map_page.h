@@ -131,6 +131,7 @@ private:
     void tintSymbols();
     void refreshStatus();
     void setHovered(const QString& text);
+    void dropHover();
     void startLoad();
     void showMenu(const FolderSize& item, const QPoint& globalPosition);
     void placeKindLegend();

@@ -4,8 +4,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "cleanup/byte_format.h"
 #include "index/disk_index.h"
@@ -23,6 +26,8 @@ namespace korvane {
 namespace {
 
 constexpr int legendMargin = 6;
+// The hover lightening: short, easing out.
+constexpr int hoverMilliseconds = 150;
 
 QRectF toQt(const ChartRect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
@@ -48,10 +53,27 @@ void paintShadow(QPainter& painter, const QRectF& shape, double radius) {
 }  // namespace
 
 TreemapView::TreemapView(const std::string& home, QWidget* parent)
-    : SpaceChart(parent), home_(home), ageLegend_(new AgeLegendView(this)) {
+    : SpaceChart(parent),
+      home_(home),
+      hoverAnimation_(new QVariantAnimation(this)),
+      ageLegend_(new AgeLegendView(this)) {
     setObjectName(QStringLiteral("treemap"));
     setAccessibleName(tr("Treemap"));
     ageLegend_->hide();
+    hoverAnimation_->setStartValue(0.0);
+    hoverAnimation_->setEndValue(1.0);
+    hoverAnimation_->setDuration(hoverMilliseconds);
+    hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverProgress_ = value.toDouble();
+        for (const auto& tile : {hoveredTile_, fadingTile_}) {
+            if (tile && *tile < tiles_.size()) update(tileArea(*tile));
+        }
+    });
+}
+
+bool TreemapView::hoverSettled() const {
+    return hoverAnimation_->state() != QAbstractAnimation::Running;
 }
 
 void TreemapView::setContent(const std::vector<FolderSize>& items, bool ageMap, bool colorByType,
@@ -71,6 +93,7 @@ void TreemapView::setContent(const std::vector<FolderSize>& items, bool ageMap, 
     if (relayout) {
         layoutValid_ = false;
         hoveredTile_.reset();
+        fadingTile_.reset();
     }
     if (relayout || recolour) invalidatePicture();
 }
@@ -110,6 +133,7 @@ void TreemapView::ensureLayout() {
     layoutSize_ = size();
     ++layoutCount_;
     hoveredTile_.reset();
+    fadingTile_.reset();
     invalidatePicture(false);
 }
 
@@ -133,7 +157,7 @@ QColor TreemapView::baseColour(std::size_t index) const {
     return ChartColors::item(lastPathComponent(tile.item.url), tile.item.isFolder, 1);
 }
 
-void TreemapView::paintTile(QPainter& painter, std::size_t index, bool hovered) const {
+void TreemapView::paintTile(QPainter& painter, std::size_t index, double lift) const {
     const TreemapTile& tile = tiles_[index];
     const QColor base = baseColour(index);
     const bool selected = selected_ && *selected_ == tile.item.url;
@@ -149,7 +173,7 @@ void TreemapView::paintTile(QPainter& painter, std::size_t index, bool hovered) 
         const double radius = TreemapTiles::childCornerRadius(w, h);
         QPainterPath shape;
         shape.addRoundedRect(area, radius, radius);
-        painter.fillPath(shape, hovered ? Colors::mix(base, Qt::white, 0.1) : base);
+        painter.fillPath(shape, lift > 0 ? Colors::mix(base, Qt::white, 0.1 * lift) : base);
         const ChildTileLabel label = TreemapTiles::childTileLabel(w, h);
         if (label.shown) {
             painter.save();
@@ -188,7 +212,7 @@ void TreemapView::paintTile(QPainter& painter, std::size_t index, bool hovered) 
     shape.addRoundedRect(area, radius, radius);
     if (selected) paintShadow(painter, area, radius);
     QLinearGradient fill(area.topLeft(), area.bottomLeft());
-    fill.setColorAt(0, Colors::mix(base, Qt::white, hovered ? 0.12 : 0.04));
+    fill.setColorAt(0, Colors::mix(base, Qt::white, 0.04 + 0.08 * lift));
     fill.setColorAt(1, Colors::mix(base, Qt::black, 0.08));
     painter.fillPath(shape, fill);
     // A light edge inside the shape, fading downward.
@@ -247,16 +271,28 @@ void TreemapView::prepare() {
 }
 
 void TreemapView::paintPicture(QPainter& painter) {
-    for (std::size_t i = 0; i < tiles_.size(); ++i) paintTile(painter, i, false);
+    for (std::size_t i = 0; i < tiles_.size(); ++i) paintTile(painter, i, 0);
 }
 
 void TreemapView::paintOverlay(QPainter& painter) {
-    if (!hoveredTile_ || *hoveredTile_ >= tiles_.size()) return;
-    // The hovered tile again, lighter, with its own children on top of it.
-    painter.setClipRect(tileArea(*hoveredTile_));
-    paintTile(painter, *hoveredTile_, true);
-    if (tiles_[*hoveredTile_].isChild) return;
-    for (std::size_t i = *hoveredTile_ + 1; i < tiles_.size() && tiles_[i].isChild; ++i) paintTile(painter, i, false);
+    // In drawing order, so a folder tile repainted never covers its child's own lift.
+    std::vector<std::pair<std::size_t, double>> lifted;
+    if (fadingTile_ && hoverProgress_ < 1) lifted.emplace_back(*fadingTile_, 1 - hoverProgress_);
+    if (hoveredTile_) lifted.emplace_back(*hoveredTile_, hoverProgress_);
+    std::sort(lifted.begin(), lifted.end());
+    for (const auto& [tile, lift] : lifted) paintLifted(painter, tile, lift);
+}
+
+void TreemapView::paintLifted(QPainter& painter, std::size_t tile, double lift) const {
+    if (tile >= tiles_.size()) return;
+    // The tile again, lighter, with its own children on top of it.
+    painter.save();
+    painter.setClipRect(tileArea(tile));
+    paintTile(painter, tile, lift);
+    if (!tiles_[tile].isChild) {
+        for (std::size_t i = tile + 1; i < tiles_.size() && tiles_[i].isChild; ++i) paintTile(painter, i, 0);
+    }
+    painter.restore();
 }
 
 QRect TreemapView::tileArea(std::size_t tile) const {
@@ -282,7 +318,12 @@ std::optional<std::size_t> TreemapView::tileAt(const QPointF& point) {
 void TreemapView::setHovered(const std::optional<std::size_t>& tile) {
     if (tile == hoveredTile_) return;
     if (hoveredTile_ && *hoveredTile_ < tiles_.size()) update(tileArea(*hoveredTile_));
+    if (fadingTile_ && *fadingTile_ < tiles_.size()) update(tileArea(*fadingTile_));
+    fadingTile_ = hoveredTile_;
     hoveredTile_ = tile;
+    hoverProgress_ = 0;
+    hoverAnimation_->stop();
+    hoverAnimation_->start();
     if (tile) {
         update(tileArea(*tile));
         hoveredUrl_ = tiles_[*tile].item.url;

@@ -8,7 +8,8 @@
 //
 // The tiles are laid out only when what they depend on changes (the items, the size, the
 // index, whether folders nest); the picture of all tiles is kept, and pointing at a tile
-// redraws just that tile over it, so hovering never lays out again. A click selects, a
+// redraws just that tile over it, so hovering never lays out again. The tile the pointer
+// enters lightens, and the one it leaves darkens back, over a short ease-out. A click selects, a
 // double click opens, a right click asks for the item menu; the view only reports these,
 // the page decides.
 
@@ -23,6 +24,8 @@
 #include "platform/date.h"
 #include "spacemap/space_chart.h"
 #include "spacemap/treemap_tiles.h"
+
+class QVariantAnimation;
 
 namespace korvane {
 
@@ -46,6 +49,8 @@ public:
     const std::vector<TreemapTile>& tiles();
     const std::optional<std::string>& hoveredUrl() const { return hoveredUrl_; }
     int layoutCount() const { return layoutCount_; }
+    // The hover lightening has reached its end (tests and pictures wait for it).
+    bool hoverSettled() const;
     AgeLegendView* ageLegend() const { return ageLegend_; }
 
 protected:
@@ -63,7 +68,9 @@ private:
     void setHovered(const std::optional<std::size_t>& tile);
     QRect tileArea(std::size_t tile) const;
     QColor baseColour(std::size_t tile) const;
-    void paintTile(QPainter& painter, std::size_t tile, bool hovered) const;
+    // `lift` runs from 0 (as drawn in the picture) to 1 (hovered).
+    void paintTile(QPainter& painter, std::size_t tile, double lift) const;
+    void paintLifted(QPainter& painter, std::size_t tile, double lift) const;
     void placeLegend();
 
     std::string home_;
@@ -82,6 +89,9 @@ private:
     int layoutCount_ = 0;
 
     std::optional<std::size_t> hoveredTile_;
+    std::optional<std::size_t> fadingTile_;  // the tile the pointer just left
+    double hoverProgress_ = 1;
+    QVariantAnimation* hoverAnimation_;
     std::optional<std::string> hoveredUrl_;
     AgeLegendView* ageLegend_;
 };

@@ -5,7 +5,9 @@
 #include "spacemap/space_map_page.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +27,7 @@
 #include "app/settings.h"
 #include "cleanup/byte_format.h"
 #include "explorer/explorer_model.h"
+#include "explorer_window/explorer_pages.h"
 #include "spacemap/bubble_chart.h"
 #include "spacemap/flame_chart.h"
 #include "spacemap/inspector_view.h"
@@ -138,6 +141,13 @@ protected:
     std::unique_ptr<SpaceMapPage> page;
 };
 
+TEST_F(SpaceMapPageTest, TheExplorerHostsThePageForItsSection) {
+    std::unique_ptr<QWidget> hosted(ExplorerPages::make(ExplorerSection::map, {*model, *settings}));
+    auto* shown = qobject_cast<SpaceMapPage*>(hosted.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->mode(), SpaceMode::treemap);
+}
+
 TEST_F(SpaceMapPageTest, ClickSelectsDoubleClickDescendsAndThePathBarClimbs) {
     SpaceMapPage& p = makePage();
     ASSERT_EQ(p.mode(), SpaceMode::treemap);
@@ -198,6 +208,50 @@ TEST_F(SpaceMapPageTest, HoverNamesTheTileWithoutLayingOutAgain) {
         p.pathBar()->status().endsWith(QString::fromStdString(" items, " + ByteFormat::longText(model->mapSize()))));
     p.treemap()->repaint();
     EXPECT_EQ(p.treemap()->layoutCount(), layouts) << "hovering only repaints";
+}
+
+TEST_F(SpaceMapPageTest, HoverIsReportedAgainAfterThePageDroppedIt) {
+    // Each way the page drops its hover line, then the pointer comes back to the same tile.
+    const std::vector<std::pair<const char*, std::function<void(SpaceMapPage&)>>> drops = {
+        {"another mode and back",
+         [](SpaceMapPage& p) {
+             p.setMode(SpaceMode::list);
+             p.setMode(SpaceMode::treemap);
+         }},
+        {"into a folder and back",
+         [this](SpaceMapPage&) {
+             model->openInMap(path("Music"));
+             model->mapBack();
+         }},
+    };
+    for (const auto& [name, drop] : drops) {
+        SpaceMapPage& p = makePage();
+        const QPoint at = header(tileOf(path("Videos")).rect);
+        moveTo(p.treemap(), at);
+        const QString line = p.hovered();
+        ASSERT_TRUE(line.startsWith(QStringLiteral("~/Videos — "))) << name;
+        drop(p);
+        EXPECT_TRUE(p.hovered().isEmpty()) << name;
+        moveTo(p.treemap(), at);
+        EXPECT_EQ(p.hovered(), line) << name;
+        EXPECT_EQ(p.pathBar()->status(), line) << name;
+    }
+}
+
+TEST_F(SpaceMapPageTest, TheHoveredTileLightensAndDarkensBack) {
+    SpaceMapPage& p = makePage();
+    TreemapView* treemap = p.treemap();
+    const TreemapTile iso = tileOf(path("Disk image.iso"));
+    // Near the top of the file's tile, where the lightening shows, and right of its label.
+    const QPoint corner(static_cast<int>(iso.rect.x + iso.rect.width - 12), static_cast<int>(iso.rect.y + 10));
+    auto shade = [&] { return treemap->grab().toImage().pixelColor(corner).lightnessF(); };
+    const double resting = shade();
+    moveTo(treemap, centre(iso.rect));
+    ASSERT_TRUE(runUntil([&] { return treemap->hoverSettled(); }));
+    EXPECT_GT(shade(), resting + 0.01);
+    moveTo(treemap, header(tileOf(path("Videos")).rect));
+    ASSERT_TRUE(runUntil([&] { return treemap->hoverSettled(); }));
+    EXPECT_NEAR(shade(), resting, 0.005);
 }
 
 TEST_F(SpaceMapPageTest, TheInspectorShowsTheSelectedItemsDetails) {
@@ -349,6 +403,44 @@ TEST_F(SpaceMapPageTest, TheItemMenuFollowsTheItem) {
               (QStringList{"Show in Files", "Quick Look", "-", "Add to Cleanup List", "Move to Drive…", "Compress…",
                            "-", "Copy Path"}));
     EXPECT_EQ(entries({path("Documents/Report.pdf"), 1'500'000, false}).count(QStringLiteral("Compress…")), 0);
+}
+
+TEST_F(SpaceMapPageTest, TheItemMenuAndTheKeysActOnTheItem) {
+    SpaceMapPage& p = makePage();
+    auto choose = [&](const FolderSize& item, const QString& entry) {
+        QMenu menu;
+        p.fillMenu(menu, item);
+        for (QAction* action : menu.actions()) {
+            if (action->text() == entry) return action->trigger();
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    };
+    const FolderSize trips{path("Videos/Trips"), model->index()->size(path("Videos/Trips")), true};
+    choose(trips, QStringLiteral("Add to Cleanup List"));
+    ASSERT_EQ(model->queue().items.size(), 1U);
+    EXPECT_EQ(model->queue().items.back().url, trips.url);
+    EXPECT_EQ(model->queue().items.back().source, "Space map");
+
+    // Directly in the home folder: the model refuses and says why.
+    model->setMessage(std::nullopt);
+    choose({path("Music"), 5'000'000, true}, QStringLiteral("Add to Cleanup List"));
+    EXPECT_EQ(model->queue().items.size(), 1U);
+    EXPECT_TRUE(model->message());
+
+    choose({path("Holiday.jpg"), 1'200'000, false}, QStringLiteral("Copy Path"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(path("Holiday.jpg")))
+        << "the full path, not the ~ form";
+
+    // Ctrl+Backspace stages the selection; without one it does nothing.
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QTest::keyClick(&p, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(model->queue().items.size(), 1U);
+    p.select({path("Documents/Report.pdf"), 1'500'000, false});
+    QTest::keyClick(&p, Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_EQ(model->queue().items.size(), 2U);
+    EXPECT_EQ(model->queue().items.back().url, path("Documents/Report.pdf"));
+    EXPECT_EQ(model->queue().items.back().source, "Space map");
 }
 
 TEST_F(SpaceMapPageTest, ChartsSelectAndOpenWhatTheyShow) {

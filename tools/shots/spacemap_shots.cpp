@@ -192,6 +192,7 @@ void hoverTile(SpaceMapPage& page, const std::string& name) {
             QMouseEvent move(QEvent::MouseMove, at, page.treemap()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(page.treemap(), &move);
+            waitFor([&page] { return page.treemap()->hoverSettled(); }, 5);
             return;
         }
     }
