@@ -1,11 +1,12 @@
 #include "spacemap/path_bar_view.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 
 #include "explorer/explorer_model.h"
 #include "spacemap/path_crumbs.h"
@@ -16,6 +17,57 @@
 #include "ui/type_scale.h"
 
 namespace korvane {
+
+namespace {
+
+constexpr int fullColourSize = 32;
+constexpr int crumbPaddingX = 4;
+constexpr int crumbPaddingY = 2;
+constexpr int crumbGap = 4;  // between the icon and the name
+
+// One crumb: the folder's icon and name, padded 4 points aside and 2 above and below,
+// the whole padded rectangle clickable; a light backing while pointed at or pressed.
+class CrumbButton : public QAbstractButton {
+public:
+    CrumbButton(const QIcon& icon, int iconSize, const QString& name, const QColor& ink, QWidget* parent)
+        : QAbstractButton(parent), iconSize_(iconSize), ink_(ink) {
+        setIcon(icon);
+        setText(name);
+        setFont(TypeScale::font(TextStyle::callout));
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {crumbPaddingX + iconSize_ + crumbGap + metrics.horizontalAdvance(text()) + crumbPaddingX,
+                crumbPaddingY + std::max(iconSize_, metrics.height()) + crumbPaddingY};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            QColor backing = Colors::primaryText(palette());
+            backing.setAlphaF(isDown() ? 0.14F : 0.07F);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(backing);
+            painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        const int top = (height() - iconSize_) / 2;
+        icon().paint(&painter, QRect(crumbPaddingX, top, iconSize_, iconSize_));
+        const int textLeft = crumbPaddingX + iconSize_ + crumbGap;
+        painter.setPen(ink_);
+        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    int iconSize_;
+    QColor ink_;
+};
+
+}  // namespace
 
 PathBarView::PathBarView(ExplorerModel& model, QWidget* parent)
     : QWidget(parent),
@@ -66,7 +118,7 @@ QString PathBarView::status() const {
 
 QList<QWidget*> PathBarView::crumbs() const {
     QList<QWidget*> found;
-    for (QToolButton* button : strip_->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) found << button;
+    for (QAbstractButton* button : strip_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) found << button;
     return found;
 }
 
@@ -87,22 +139,18 @@ void PathBarView::rebuild() {
             auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::secondary, strip_);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
-        auto* button = new QToolButton(strip_);
+        // The theme's full-colour folder, drawn small: its 16-point variants are single-ink
+        // glyphs that vanish on a dark bar when the icon theme is a light one.
+        const QIcon themed = FileIcon::iconFor(QString::fromStdString(crumb.path));
+        const QIcon icon(themed.pixmap(QSize(fullColourSize, fullColourSize), devicePixelRatioF()));
+        auto* button =
+            new CrumbButton(icon, iconSize, QString::fromStdString(crumb.name),
+                            crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()), strip_);
         button->setObjectName(QStringLiteral("crumb") + QString::number(i));
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setIcon(FileIcon::iconFor(QString::fromStdString(crumb.path)));
-        button->setIconSize(QSize(iconSize, iconSize));
-        button->setText(QString::fromStdString(crumb.name));
-        button->setFont(TypeScale::font(TextStyle::callout));
         button->setAccessibleName(QString::fromStdString(crumb.name));
         button->setToolTip(QString::fromStdString(crumb.path));
-        QPalette colours = button->palette();
-        colours.setColor(QPalette::ButtonText,
-                         crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()));
-        button->setPalette(colours);
         const std::vector<std::string> target = crumb.target;
-        connect(button, &QToolButton::clicked, this, [this, target] { model_.navigateMap(target); });
+        connect(button, &QAbstractButton::clicked, this, [this, target] { model_.navigateMap(target); });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
