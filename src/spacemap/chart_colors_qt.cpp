@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 
+#include "explorer_window/file_kind_color.h"
 #include "spacemap/age_color.h"
 #include "ui/colors.h"
 #include "ui/palette.h"
@@ -13,33 +14,9 @@ QColor item(const std::string& name, bool isFolder, int depth) {
     return Colors::fromRgb(Palette::rgb(name, depth));
 }
 
-QColor kind(FileKind kind) {
-    switch (kind) {
-        case FileKind::developer:
-            return Colors::hue(2);
-        case FileKind::images:
-            return Colors::hue(3);
-        case FileKind::video:
-            return Colors::hue(7);
-        case FileKind::audio:
-            return Colors::hue(5);
-        case FileKind::documents:
-            return Colors::hue(0);
-        case FileKind::archives:
-            return Colors::hue(10);
-        case FileKind::apps:
-            return Colors::hue(8);
-        case FileKind::cachesLogs:
-            return Colors::hue(6);
-        case FileKind::other:
-            break;
-    }
-    return Colors::file();
-}
-
 QColor kindOrUnknown(const std::optional<FileKind>& found) {
     if (!found) return QColor::fromRgbF(0.5F, 0.5F, 0.5F);
-    return kind(*found);
+    return fileKindColor(*found);
 }
 
 QColor age(const std::optional<Date>& newestChange, Date now) {

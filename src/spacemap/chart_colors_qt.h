@@ -2,9 +2,9 @@
 
 // The colours every space-map chart paints with, as QColor: a folder takes the stable
 // hue of its name (deepened by depth), a file the plain file colour, a "smaller items"
-// remainder light grey; colouring by type takes the kind's hue, the age map the colour
-// of the item's newest change. One place, so the treemap, the charts, the list and the
-// legends always agree.
+// remainder light grey, an item of unknown kind mid grey, and the age map the colour of
+// the item's newest change. A kind's own colour is the Explorer's (fileKindColor), so the
+// Overview's storage bar and the space map always agree.
 
 #include <QColor>
 #include <QPainter>
@@ -20,8 +20,6 @@ namespace korvane::ChartColors {
 
 // A folder: the hue of its name at `depth`; anything else: the file colour.
 QColor item(const std::string& name, bool isFolder, int depth);
-// The chart colour of a file kind; "Other" is the file colour.
-QColor kind(FileKind kind);
 // An item colour by kind, grey when the kind is not (yet) known.
 QColor kindOrUnknown(const std::optional<FileKind>& kind);
 // The age map's colour of a newest change (grey without one).

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "spacemap/chart_colors_qt.h"
+#include "explorer_window/file_kind_color.h"
 #include "ui/colors.h"
 #include "ui/type_scale.h"
 
@@ -54,7 +54,7 @@ void KindLegendView::paintEvent(QPaintEvent*) {
     for (const FileKind kind : FileKind::allCases()) {
         QPainterPath box;
         box.addRoundedRect(QRectF(x, middle - swatch / 2, swatch, swatch), 2, 2);
-        painter.fillPath(box, ChartColors::kind(kind));
+        painter.fillPath(box, fileKindColor(kind));
         x += swatch + swatchGap;
         const QString name = nameOf(kind);
         const double advance = metrics.horizontalAdvance(name);

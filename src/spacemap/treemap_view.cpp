@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cleanup/byte_format.h"
+#include "explorer_window/file_kind_color.h"
 #include "index/disk_index.h"
 #include "platform/path_parts.h"
 #include "spacemap/age_legend_view.h"
@@ -152,7 +153,7 @@ QColor TreemapView::baseColour(std::size_t index) const {
     }
     if (colorByType_) {
         const auto found = kinds_.find(tile.item.url);
-        return found == kinds_.end() ? Colors::file() : ChartColors::kind(found->second);
+        return found == kinds_.end() ? Colors::file() : fileKindColor(found->second);
     }
     return ChartColors::item(lastPathComponent(tile.item.url), tile.item.isFolder, 1);
 }
