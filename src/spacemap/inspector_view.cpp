@@ -19,7 +19,7 @@
 #include "platform/path_parts.h"
 #include "spacemap/chart_colors_qt.h"
 #include "spacemap/inspector_facts.h"
-#include "spacemap/space_tasks.h"
+#include "system/background_qt.h"
 #include "ui/colors.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
