@@ -24,8 +24,7 @@ void BubbleChart::setContent(const std::vector<FolderSize>& items, std::shared_p
     if (cut != items_ || index != index_) {
         items_ = std::move(cut);
         index_ = std::move(index);
-        layoutValid_ = false;
-        invalidatePicture();
+        invalidateLayout();
     }
     if (kinds != kinds_) {
         kinds_ = kinds;
@@ -44,16 +43,11 @@ const std::vector<ChartBubble>& BubbleChart::bubbles() {
     return bubbles_;
 }
 
-void BubbleChart::ensureLayout() {
-    if (layoutValid_ && layoutSize_ == size()) return;
+void BubbleChart::layOut() {
     ChildrenLookup children;
     if (index_) children = [index = index_](const std::string& folder) { return index->children(folder); };
     bubbles_ =
         BubblePicture::layout(items_, {0, 0, static_cast<double>(width()), static_cast<double>(height())}, children);
-    layoutValid_ = true;
-    layoutSize_ = size();
-    invalidatePicture(false);
-    ++layoutCount_;
 }
 
 QColor BubbleChart::colourOf(const ChartBubble& bubble) const {
@@ -63,10 +57,6 @@ QColor BubbleChart::colourOf(const ChartBubble& bubble) const {
                                                                  : std::optional<FileKind>(found->second));
     }
     return ChartColors::item(lastPathComponent(bubble.item.url), bubble.item.isFolder, bubble.depth);
-}
-
-void BubbleChart::prepare() {
-    ensureLayout();
 }
 
 void BubbleChart::paintPicture(QPainter& painter) {

@@ -34,17 +34,15 @@ public:
     void setSelected(const std::optional<std::string>& url);
 
     const std::vector<ChartBubble>& bubbles();
-    int layoutCount() const { return layoutCount_; }
 
 protected:
-    void prepare() override;
+    void layOut() override;
     void paintPicture(QPainter& painter) override;
     void paintOverlay(QPainter& painter) override;
     std::optional<FolderSize> itemAt(const QPointF& point) override;
     QString hoverTextAt(const QPointF& point) override;
 
 private:
-    void ensureLayout();
     QColor colourOf(const ChartBubble& bubble) const;
 
     std::string home_;
@@ -54,9 +52,6 @@ private:
     std::optional<std::string> selected_;
 
     std::vector<ChartBubble> bubbles_;
-    bool layoutValid_ = false;
-    QSize layoutSize_;
-    int layoutCount_ = 0;
 };
 
 }  // namespace korvane

@@ -16,7 +16,21 @@ void SpaceChart::paintOverlay(QPainter&) {}
 
 void SpaceChart::pointerMoved(const std::optional<QPointF>&) {}
 
-void SpaceChart::prepare() {}
+void SpaceChart::layOut() {}
+
+void SpaceChart::invalidateLayout() {
+    layoutValid_ = false;
+    invalidatePicture();
+}
+
+void SpaceChart::ensureLayout() {
+    if (layoutValid_ && layoutSize_ == size()) return;
+    layOut();
+    layoutValid_ = true;
+    layoutSize_ = size();
+    ++layoutCount_;
+    invalidatePicture(false);
+}
 
 void SpaceChart::invalidatePicture(bool repaint) {
     pictureValid_ = false;
@@ -24,7 +38,7 @@ void SpaceChart::invalidatePicture(bool repaint) {
 }
 
 void SpaceChart::paintEvent(QPaintEvent*) {
-    prepare();
+    ensureLayout();
     const qreal ratio = devicePixelRatioF();
     if (!pictureValid_ || picture_.size() != size() * ratio) {
         picture_ = QPixmap(size() * ratio);

@@ -92,11 +92,12 @@ void TreemapView::setContent(const std::vector<FolderSize>& items, bool ageMap, 
     ageLegend_->setVisible(ageMap_);
     placeLegend();
     if (relayout) {
-        layoutValid_ = false;
         hoveredTile_.reset();
         fadingTile_.reset();
+        invalidateLayout();
+    } else if (recolour) {
+        invalidatePicture();
     }
-    if (relayout || recolour) invalidatePicture();
 }
 
 void TreemapView::setKinds(const std::unordered_map<std::string, FileKind>& kinds) {
@@ -122,20 +123,15 @@ const std::vector<TreemapTile>& TreemapView::tiles() {
     return tiles_;
 }
 
-void TreemapView::ensureLayout() {
-    if (layoutValid_ && layoutSize_ == size()) return;
+void TreemapView::layOut() {
     ChildrenLookup children;
     if (!ageMap_ && !colorByType_ && index_) {
         children = [index = index_](const std::string& folder) { return index->children(folder); };
     }
     tiles_ =
         TreemapTiles::layout(items_, {0, 0, static_cast<double>(width()), static_cast<double>(height())}, children);
-    layoutValid_ = true;
-    layoutSize_ = size();
-    ++layoutCount_;
     hoveredTile_.reset();
     fadingTile_.reset();
-    invalidatePicture(false);
 }
 
 QColor TreemapView::baseColour(std::size_t index) const {
@@ -265,10 +261,6 @@ void TreemapView::paintTile(QPainter& painter, std::size_t index, double lift) c
                             std::max(radius - ringInset, 0.0), std::max(radius - ringInset, 0.0));
         painter.strokePath(ring, QPen(accent, 2.5));
     }
-}
-
-void TreemapView::prepare() {
-    ensureLayout();
 }
 
 void TreemapView::paintPicture(QPainter& painter) {

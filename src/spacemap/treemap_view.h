@@ -48,13 +48,12 @@ public:
     // What is drawn now (laid out for the current size), for tests and benchmarks.
     const std::vector<TreemapTile>& tiles();
     const std::optional<std::string>& hoveredUrl() const { return hoveredUrl_; }
-    int layoutCount() const { return layoutCount_; }
     // The hover lightening has reached its end (tests and pictures wait for it).
     bool hoverSettled() const;
     AgeLegendView* ageLegend() const { return ageLegend_; }
 
 protected:
-    void prepare() override;
+    void layOut() override;
     void paintPicture(QPainter& painter) override;
     void paintOverlay(QPainter& painter) override;
     std::optional<FolderSize> itemAt(const QPointF& point) override;
@@ -63,7 +62,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ensureLayout();
     std::optional<std::size_t> tileAt(const QPointF& point);
     void setHovered(const std::optional<std::size_t>& tile);
     QRect tileArea(std::size_t tile) const;
@@ -84,9 +82,6 @@ private:
 
     // The layout and what it was made for.
     std::vector<TreemapTile> tiles_;
-    bool layoutValid_ = false;
-    QSize layoutSize_;
-    int layoutCount_ = 0;
 
     std::optional<std::size_t> hoveredTile_;
     std::optional<std::size_t> fadingTile_;  // the tile the pointer just left
