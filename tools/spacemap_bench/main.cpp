@@ -5,7 +5,8 @@
 //   first_paint_<mode>    a page built in the mode until its chart has painted with
 //                         everything the mode loads (segments, ages), median of ROUNDS
 //   hover_<mode>_median   one pointer move from one item to another, handled and repainted;
-//   hover_<mode>_max      the median and the slowest of 200 moves
+//   hover_<mode>_p95      the median, the 95th percentile and the slowest of 200 moves
+//   hover_<mode>_max
 //   descend_median        a double click on the largest folder until the treemap of that
 //   descend_max           folder has painted (then back again), ROUNDS times
 //
@@ -53,6 +54,11 @@ bool runUntil(const std::function<bool()>& finished, int seconds = 900) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile95(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() * 95 / 100];
 }
 
 double maximum(const std::vector<double>& values) {
@@ -169,6 +175,7 @@ int main(int argc, char** argv) {
                     hovers.push_back(sinceMs(hover));
                 }
                 print("hover_" + slug(mode) + "_median", median(hovers));
+                print("hover_" + slug(mode) + "_p95", percentile95(hovers));
                 print("hover_" + slug(mode) + "_max", maximum(hovers));
             }
         }
