@@ -43,6 +43,7 @@ AppModel::AppModel(Environment environment) : environment_(std::move(environment
         explorer_ = std::make_unique<SavedIndexExplorer>(home_, dataFolder);
     }
     if (!environment_.now) environment_.now = [] { return Date::now(); };
+    if (!environment_.activitySample) environment_.activitySample = [] { return AppActivity::sample(); };
     if (!environment_.diskStatus) {
         environment_.diskStatus = [](const std::string& path) { return DiskStatus::read(path); };
     }
@@ -352,7 +353,9 @@ void AppModel::installExplorerCallbacks() {
 
 void AppModel::tick() {
     refreshStatus();
-    // The per-app activity sample belongs to the apps model, which comes with the Explorer.
+    // Ticks do not wait for each other: a slow sample simply overlaps the next one.
+    inBackground<AppActivity::Sample>(environment_.activitySample,
+                                      [this](AppActivity::Sample sample) { explorer_->recordActivity(sample); });
 }
 
 int AppModel::statusTimerInterval() const {

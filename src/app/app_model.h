@@ -76,6 +76,8 @@ public:
         // The executable the installed command links to; the running one when empty.
         std::string executable;
         bool startTimers = true;  // the 60 s status timer and the first rescan
+        // The per-app activity sample of each tick, taken off the main thread.
+        std::function<AppActivity::Sample()> activitySample;
     };
 
     AppModel();

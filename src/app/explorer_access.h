@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/category_row.h"
+#include "apps/app_activity.h"
 #include "cleanup/insights.h"
 #include "cleanup/trends.h"
 #include "explorer/scan_scope.h"
@@ -79,6 +80,8 @@ public:
 
     virtual void setMenuBarStats(bool on) = 0;
     virtual void reloadSystemStorage() = 0;
+    // One per-app activity sample, taken by the main model's minute tick.
+    virtual void recordActivity(const AppActivity::Sample& sample) = 0;
 
     // The Explorer window's content over this model.
     virtual QWidget* makeView(QWidget* parent) = 0;

@@ -1,7 +1,10 @@
 #include "app/explorer_model_access.h"
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
 #include "explorer_window/explorer_view.h"
+#include "system/monitor_model.h"
+#include "system/system_storage_model.h"
 
 #include <QLabel>
 
@@ -67,7 +70,15 @@ void ExplorerModelAccess::installCallbacks(Callbacks callbacks) {
     } else {
         model_->onScan = nullptr;
     }
-    // The page models' own record callbacks are installed where those models are made.
+    // The page models write their own history records: uninstalls, System Data cleans and
+    // compression runs each under their own source.
+    auto page = [](ExplorerAccess::PageRecordCallback record) {
+        return [record = std::move(record)](const QString& name, std::int64_t bytes, bool movedToTrash) {
+            if (record) record(name.toStdString(), bytes, movedToTrash);
+        };
+    };
+    model_->apps().setOnRecord(page(std::move(callbacks.appsRecord)));
+    model_->system().onRecord = page(std::move(callbacks.systemRecord));
 }
 
 std::vector<std::string> ExplorerModelAccess::lastBatchTrashedPaths() const {
@@ -97,9 +108,17 @@ void ExplorerModelAccess::flushLiveSoon() {
     model_->flushLiveSoon();
 }
 
-void ExplorerModelAccess::setMenuBarStats(bool) {}
+void ExplorerModelAccess::setMenuBarStats(bool on) {
+    model_->monitor().setMenuBarStats(on);
+}
 
-void ExplorerModelAccess::reloadSystemStorage() {}
+void ExplorerModelAccess::reloadSystemStorage() {
+    model_->system().load();
+}
+
+void ExplorerModelAccess::recordActivity(const AppActivity::Sample& sample) {
+    model_->apps().recordActivity(sample.usage, sample.hosts, sample.pids);
+}
 
 QWidget* ExplorerModelAccess::makeView(QWidget* parent) {
     // Only a host without a window of its own asks for this; the window is the view.

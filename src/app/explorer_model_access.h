@@ -34,6 +34,7 @@ public:
     void forgetDuplicates(const std::set<std::string>& gone) override;
 
     void installCallbacks(Callbacks callbacks) override;
+    void recordActivity(const AppActivity::Sample& sample) override;
     std::vector<std::string> lastBatchTrashedPaths() const override;
 
     void showFind(const std::string& text) override;

@@ -41,6 +41,7 @@ public:
 
     void setMenuBarStats(bool on) override { menuBarStats = on; }
     void reloadSystemStorage() override { ++systemReloads; }
+    void recordActivity(const AppActivity::Sample&) override { ++activitySamples; }
 
     QWidget* makeView(QWidget* parent) override;
 
@@ -55,6 +56,7 @@ public:
     std::vector<std::vector<std::string>> rescannedFolders;
     int refreshRequests = 0;
     int systemReloads = 0;
+    int activitySamples = 0;
     bool menuBarStats = false;
     std::string section;
     std::string query;

@@ -14,6 +14,7 @@
 
 #include "apps/app_activity.h"
 #include "apps/app_matcher.h"
+#include "apps/package_tools.h"
 #include "platform/directory_entries.h"
 #include "platform/xdg.h"
 
@@ -122,18 +123,6 @@ bool isLoopback(const std::string& host) {
     return host.starts_with("127.") || host == "::1" || host == "localhost";
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<ProcessStat> parseStat(std::string_view text, double ticksPerSecond) {
@@ -141,7 +130,7 @@ std::optional<ProcessStat> parseStat(std::string_view text, double ticksPerSecon
     // fields start after the last ")".
     std::size_t close = text.rfind(')');
     if (close == std::string_view::npos || ticksPerSecond <= 0) return std::nullopt;
-    auto rest = fields(text.substr(close + 1));
+    auto rest = PackageTools::columns(text.substr(close + 1));
     // rest[0] is field 3 (state): utime is field 14, stime 15, starttime 22, rss 24.
     if (rest.size() < 22) return std::nullopt;
     std::uint64_t utime = 0, stime = 0, start = 0;
@@ -160,7 +149,7 @@ std::pair<std::int64_t, std::int64_t> parseIo(std::string_view text) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        auto parts = fields(line);
+        auto parts = PackageTools::columns(line);
         if (parts.size() != 2) continue;
         if (parts[0] == "read_bytes:") parseNumber(parts[1], read);
         if (parts[0] == "write_bytes:") parseNumber(parts[1], written);
@@ -179,7 +168,7 @@ std::map<std::uint64_t, std::string> parseNetTcp(std::string_view text) {
             header = false;
             continue;
         }
-        auto parts = fields(line);
+        auto parts = PackageTools::columns(line);
         if (parts.size() < 10) continue;
         if (parts[3] == "0A") continue;  // listening
         auto colon = parts[2].find(':');
@@ -211,7 +200,7 @@ Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) 
     std::string buffer;
     double uptime = 0;
     if (readSmall(procRoot + "/uptime", buffer)) {
-        auto parts = fields(buffer);
+        auto parts = PackageTools::columns(buffer);
         if (!parts.empty()) parseDecimal(parts[0], uptime);
     }
     std::vector<std::pair<std::int32_t, const std::string*>> owned;

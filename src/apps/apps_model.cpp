@@ -1,13 +1,11 @@
 #include "apps/apps_model.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrent>
-
 #include <sys/stat.h>
 
 #include "app/settings.h"
 #include "apps/app_inventory.h"
 #include "apps/app_uninstaller.h"
+#include "apps/background_qt.h"
 #include "apps/leftovers.h"
 #include "apps/updates.h"
 #include "cleanup/byte_format.h"
@@ -19,19 +17,6 @@
 namespace korvane {
 
 namespace {
-
-// Runs `work` on the thread pool and hands its result to `apply` on the context's
-// thread. The work gets only copies; when the context goes first, nothing is applied.
-template <typename Work, typename Apply>
-void inBackground(QObject* context, Work work, Apply apply) {
-    using Result = std::invoke_result_t<Work>;
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)]() mutable {
-        apply(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 bool pathExists(const std::string& path) {
     struct stat info {};

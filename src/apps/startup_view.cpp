@@ -2,14 +2,13 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrent>
 
 #include "apps/apps_text.h"
+#include "apps/background_qt.h"
 #include "apps/fitted_intro_view.h"
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
@@ -26,17 +25,6 @@
 namespace korvane {
 
 namespace {
-
-template <typename Work, typename Apply>
-void inBackground(QObject* context, Work work, Apply apply) {
-    using Result = std::invoke_result_t<Work>;
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)]() mutable {
-        apply(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 // A row with the item's context menu ("Show in Files", "Show Program in Files").
 class ItemRow : public QWidget {

@@ -16,13 +16,17 @@
 #include <utility>
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
 #include "cleanup/protected_paths.h"
 #include "cleanup/store.h"
 #include "cleanup/trash.h"
+#include "developer/developer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
 #include "platform/path_parts.h"
 #include "platform/xdg.h"
+#include "system/monitor_model.h"
+#include "system/system_storage_model.h"
 
 namespace korvane {
 
@@ -93,8 +97,16 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     if (!env_.windowOnScreen) env_.windowOnScreen = [] { return false; };
     home_ = env_.home;
     lastSave_ = now();
-    // The page models of the Apps, Activity, Compress and System Data pages are created
-    // here, idle, in that order, once those models exist.
+    // The page models of the Apps, Activity, Compress and System Data pages, idle: none
+    // loads, samples or measures anything until a page (or the main model) asks.
+    AppsModel::Options apps;
+    apps.home = home_;
+    apps.includeContainers = [settings = env_.settings] {
+        return settings->boolValue(QString::fromLatin1(AppsModel::includeContainersKey), false);
+    };
+    apps_ = new AppsModel(std::move(apps), this);
+    monitor_ = new MonitorModel(this);
+    system_ = new SystemStorageModel(SystemStorageModel::Sources::system(), *env_.settings, home_, this);
 }
 
 ExplorerModel::~ExplorerModel() {
@@ -118,6 +130,14 @@ void ExplorerModel::waitWhile(std::function<bool()> busy, double step, std::func
     after(step, [this, busy = std::move(busy), step, then = std::move(then)]() mutable {
         waitWhile(std::move(busy), step, std::move(then));
     });
+}
+
+DeveloperModel& ExplorerModel::developer() {
+    if (!developer_) {
+        developer_ = new DeveloperModel(home_, DeveloperTools(), this);
+        developer_->setExplorer(this);
+    }
+    return *developer_;
 }
 
 void ExplorerModel::setWindowOnScreenProbe(OnScreenProbe probe) {

@@ -43,8 +43,12 @@
 
 namespace korvane {
 
+class AppsModel;
+class DeveloperModel;
 class FileWatcher;
+class MonitorModel;
 class Settings;
+class SystemStorageModel;
 
 class ExplorerModel : public QObject {
     Q_OBJECT
@@ -197,6 +201,10 @@ public:
     UndoRecordCallback onUndoRecord;
     ScanCallback onScan;
 
+    // The Developer page's model: made on the first call, linked weakly back to this model
+    // (for the index and the Cleanup List), then kept for this model's life.
+    DeveloperModel& developer();
+
     // The window host installs how to tell whether the Explorer is on screen.
     void setWindowOnScreenProbe(OnScreenProbe probe);
 
@@ -276,6 +284,12 @@ public:
     void cleanQueue(Done done = {});
     // Hands files to the Compress page and shows it.
     void sendToCompress(const std::vector<std::string>& urls);
+
+    // The Activity page's and the System Data page's models, made with this model and
+    // kept for its life.
+    AppsModel& apps() const { return *apps_; }
+    MonitorModel& monitor() const { return *monitor_; }
+    SystemStorageModel& system() const { return *system_; }
     bool hasFullDiskAccess() const;
 
     // ---- Archiving -----------------------------------------------------------------------
@@ -409,6 +423,10 @@ private:
     // by the constructor, the developer model on first use; the System Data model is
     // linked back to this model when the first index load begins (linkSystemOnce).
     bool systemLinked_ = false;
+    DeveloperModel* developer_ = nullptr;  // a child of this model once made
+    AppsModel* apps_ = nullptr;
+    MonitorModel* monitor_ = nullptr;
+    SystemStorageModel* system_ = nullptr;
 
     std::optional<ScanScope> scopeTarget_;
     FileChangeSet pendingChanges_;

@@ -16,6 +16,7 @@
 #include "platform/item_dates.h"
 #include "platform/memory_relief.h"
 #include "platform/path_parts.h"
+#include "system/system_storage_model.h"
 
 namespace korvane {
 
@@ -77,8 +78,10 @@ Derived computeDerived(const DiskIndex& index, const std::set<std::string>& tick
 
 void ExplorerModel::linkSystemOnce() {
     // The System Data model reads the index through its back-reference, set here on the
-    // first load once that model exists.
+    // first load: the home folder's index only, since its places lie in the home.
+    if (systemLinked_) return;
     systemLinked_ = true;
+    system_->setHomeIndexSource([this]() -> Index { return scope_.kind == ScanScope::Kind::home ? index_ : nullptr; });
 }
 
 void ExplorerModel::setRootProblem(const std::string& root) {

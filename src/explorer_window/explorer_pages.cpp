@@ -1,6 +1,9 @@
 #include "explorer_window/explorer_pages.h"
 
+#include "apps/apps_model.h"
+#include "apps/apps_view.h"
 #include "apps/startup_view.h"
+#include "developer/developer_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -8,6 +11,9 @@
 #include "explorer_window/old_files_view.h"
 #include "explorer_window/overview_view.h"
 #include "spacemap/space_map_page.h"
+#include "system/activity_page.h"
+#include "system/maintenance_page.h"
+#include "system/system_data_page.h"
 #include "ui/empty_state.h"
 
 namespace korvane::ExplorerPages {
@@ -28,13 +34,18 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
         case ExplorerSection::map:
             return [](const ExplorerPageContext& c) { return new SpaceMapPage(c.model, c.settings); };
-        // The pages of their own areas, one line each when they land.
         case ExplorerSection::apps:
+            return [](const ExplorerPageContext& c) { return new AppsView(c.model.apps()); };
         case ExplorerSection::monitor:
-        case ExplorerSection::compress:
+            return [](const ExplorerPageContext& c) { return new ActivityPage(c.model.monitor()); };
         case ExplorerSection::system:
+            return [](const ExplorerPageContext& c) { return new SystemDataPage(c.model.system()); };
         case ExplorerSection::developer:
+            return [](const ExplorerPageContext& c) { return new DeveloperView(c.model.developer()); };
         case ExplorerSection::maintenance:
+            return [](const ExplorerPageContext&) { return new MaintenancePage(); };
+        // The pages of their own areas, one line each when they land.
+        case ExplorerSection::compress:
             break;
     }
     return {};

@@ -120,6 +120,7 @@ ExplorerView::~ExplorerView() {
 
 void ExplorerView::buildToolbar() {
     auto* bar = addToolBar(tr("Toolbar"));
+    toolbar_ = bar;
     bar->setObjectName(QStringLiteral("toolbar"));
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -231,6 +232,9 @@ void ExplorerView::showPage() {
     if (hasPage_ && pageSection_ == model_.section() && pageIsProgress_ == progress) return;
     QWidget* next =
         progress ? new ScanProgressView(model_) : ExplorerPages::make(section, ExplorerPageContext{model_, settings_});
+    // A page's own toolbar items (its actions) stand in the window's toolbar while it shows;
+    // they go with the page.
+    for (QAction* action : next->actions()) toolbar_->insertAction(searchSpinnerAction_, action);
     pageHolder_->addWidget(next);
     pageHolder_->setCurrentWidget(next);
     if (page_) {

@@ -22,6 +22,7 @@
 class QAction;
 class QLineEdit;
 class QStackedLayout;
+class QToolBar;
 class QToolButton;
 
 namespace korvane {
@@ -78,6 +79,7 @@ private:
     ExplorerSidebar* sidebar_;
     QWidget* detail_;
     QStackedLayout* pageHolder_;
+    QToolBar* toolbar_ = nullptr;
     QWidget* page_ = nullptr;
     // What the current page was made for: its section and whether it is the progress page.
     std::optional<ExplorerSection> pageSection_;

@@ -141,10 +141,11 @@ TEST(LaunchControl, UserUnitsSwitchThroughSystemctl) {
 }
 
 TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
-    FakeDesktop desktop;
     // Test trees live in /var/tmp, itself a shared folder: these programs go to the
-    // working folder instead.
-    TempTree tree(std::filesystem::current_path().string());
+    // home folder of the user running the tests instead.
+    const char* realHome = std::getenv("HOME");
+    TempTree tree(realHome && *realHome ? realHome : std::filesystem::current_path().string());
+    FakeDesktop desktop;
     const auto home = tree / "home";
     const std::string signedTool = tree.write("home/apps/tool",
                                               "\x7f"

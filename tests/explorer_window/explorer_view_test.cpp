@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -163,7 +164,7 @@ protected:
 
 // ---- Shell ------------------------------------------------------------------------------
 
-TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndPendingPagesNameTheirSection) {
+TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndShowsEachPage) {
     auto& v = open();
     ExplorerSidebar* sidebar = v.sidebar();
     ASSERT_EQ(sidebar->model()->rowCount(), 17);
@@ -173,16 +174,33 @@ TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndPendingPagesNameThei
                                  "Duplicates", "Developer", "Compress", "Apps", "Apps", "Startup Items",
                                  "This Computer", "System Data", "Activity", "Maintenance"}));
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Overview"));
-    // Clicking a row selects its section; a page not built yet names it.
-    for (const auto& [section, title] : std::vector<std::pair<ExplorerSection, QString>>{
-             {ExplorerSection::apps, "Apps"}, {ExplorerSection::maintenance, "Maintenance"}}) {
-        const QRect row = sidebar->visualRect(sidebar->model()->index(sidebar->rowOf(section), 0));
+    // Clicking a row selects its section and shows that section's page; a page's own
+    // toolbar items stand in the window's toolbar only while it shows.
+    struct Case {
+        ExplorerSection section;
+        QString title;
+        const char* page;
+    };
+    const auto* toolbar = v.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    const auto hasRefresh = [toolbar] {
+        const QList<QAction*> actions = toolbar->actions();
+        return std::any_of(actions.begin(), actions.end(),
+                           [](const QAction* action) { return action->objectName() == QStringLiteral("refresh"); });
+    };
+    for (const Case& c : std::vector<Case>{{ExplorerSection::apps, "Apps", "korvane::AppsView"},
+                                           {ExplorerSection::developer, "Developer", "korvane::DeveloperView"},
+                                           {ExplorerSection::monitor, "Activity", "korvane::ActivityPage"},
+                                           {ExplorerSection::system, "System Data", "korvane::SystemDataPage"},
+                                           {ExplorerSection::maintenance, "Maintenance", "korvane::MaintenancePage"}}) {
+        SCOPED_TRACE(c.page);
+        const QRect row = sidebar->visualRect(sidebar->model()->index(sidebar->rowOf(c.section), 0));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, row.center());
-        EXPECT_EQ(model->section(), section);
-        EXPECT_EQ(v.windowTitle(), title);
+        EXPECT_EQ(model->section(), c.section);
+        EXPECT_EQ(v.windowTitle(), c.title);
         ASSERT_NE(v.page(), nullptr);
-        EXPECT_EQ(v.page()->objectName(), QStringLiteral("pendingPage"));
-        EXPECT_EQ(child<QLabel>(v.page(), QStringLiteral("title"))->text(), title);
+        EXPECT_STREQ(v.page()->metaObject()->className(), c.page);
+        EXPECT_EQ(hasRefresh(), c.section == ExplorerSection::developer);
     }
     // No section: "Korvane", nothing highlighted, the space map's place.
     model->setSection(std::nullopt);

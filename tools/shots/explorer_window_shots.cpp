@@ -145,7 +145,7 @@ const ShotRegistrar cleanupToast{
         return window(model, ExplorerSection::cleanup);
     }};
 
-const ShotRegistrar pendingPage{"explorer_window", "apps", "pending", windowSize,
-                                [] { return window(FixtureExplorer::model(), ExplorerSection::apps); }};
+const ShotRegistrar pendingPage{"explorer_window", "compress", "pending", windowSize,
+                                [] { return window(FixtureExplorer::model(), ExplorerSection::compress); }};
 
 }  // namespace

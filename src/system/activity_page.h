@@ -1,0 +1,95 @@
+#pragma once
+
+// The Explorer's Activity page: four live tiles (processor, memory, network, battery),
+// the volumes with the drives' health, the busiest processes and the listening TCP
+// ports, each process with a way to ask it to quit. Everything comes from the one
+// MonitorModel; the page registers as its viewer while it is on screen, which is what
+// keeps the model sampling.
+//
+// Asking a process to quit always goes through a confirmation; the outcome, good or
+// refused, arrives as the model's message at the top of the page.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+#include "system/confirmation_qt.h"
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace korvane {
+
+class ActivityTileView;
+struct BatteryStats;
+class Card;
+class LineChartView;
+class MeterView;
+class MonitorModel;
+class PageColumnView;
+class TextLabel;
+struct MemoryStats;
+
+class ActivityPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActivityPage(MonitorModel& model, QWidget* parent = nullptr);
+    ~ActivityPage() override;
+
+    // The process waiting for the user's answer.
+    struct Stopping {
+        std::int32_t pid = 0;
+        QString name;
+    };
+    const std::optional<Stopping>& stopping() const { return stopping_; }
+    // Opens the confirmation for a process (what its stop button and menu do).
+    void askToStop(std::int32_t pid, const QString& name);
+    QMessageBox* confirmation() const { return confirmation_.dialog(); }
+
+    // The texts of the tiles, as shown.
+    static QString cpuText(double cpu);
+    static QString memoryDetail(const MemoryStats& memory);
+    static QString pressureLevel(int pressure);
+    static QString networkText(double download, double upload);
+    static QString batteryText(const BatteryStats& battery);
+    static QString batteryDetail(const BatteryStats& battery);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Card* addSection(PageColumnView* column, const QString& title, const std::optional<QString>& trailing,
+                     const QString& name);
+    QWidget* stopButton(std::int32_t pid, const QString& name);
+    void offerMenu(QWidget* row, std::int32_t pid, const QString& name);
+    void updateMessage();
+    void updateSamples();
+    void updateBattery();
+    void placeTiles();
+    void rebuildDisks();
+    void rebuildProcesses();
+    void rebuildPorts();
+
+    MonitorModel& model_;
+    bool viewing_ = false;
+    TextLabel* message_;
+    QGridLayout* tiles_;
+    ActivityTileView* cpuTile_;
+    ActivityTileView* memoryTile_;
+    ActivityTileView* networkTile_;
+    ActivityTileView* batteryTile_;
+    LineChartView* cpuChart_;
+    LineChartView* memoryChart_;
+    LineChartView* networkChart_;
+    MeterView* batteryMeter_;
+    Card* disks_;
+    Card* processes_;
+    Card* ports_;
+    Confirmation confirmation_;
+    std::optional<Stopping> stopping_;
+};
+
+}  // namespace korvane
