@@ -11,10 +11,10 @@
 #include "explorer_window/find_view.h"
 #include "explorer_window/old_files_view.h"
 #include "explorer_window/overview_view.h"
+#include "spacemap/space_map_page.h"
 #include "system/activity_page.h"
 #include "system/maintenance_page.h"
 #include "system/system_data_page.h"
-#include "ui/empty_state.h"
 
 namespace korvane::ExplorerPages {
 
@@ -32,6 +32,8 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext& c) { return new FindView(c.model); };
         case ExplorerSection::startup:
             return [](const ExplorerPageContext& c) { return new StartupView(c.model.home()); };
+        case ExplorerSection::map:
+            return [](const ExplorerPageContext& c) { return new SpaceMapPage(c.model, c.settings); };
         case ExplorerSection::apps:
             return [](const ExplorerPageContext& c) { return new AppsView(c.model.apps()); };
         case ExplorerSection::monitor:
@@ -44,9 +46,6 @@ ExplorerPageFactory factory(ExplorerSection section) {
             return [](const ExplorerPageContext&) { return new MaintenancePage(); };
         case ExplorerSection::compress:
             return [](const ExplorerPageContext& c) { return new CompressPage(c.model.compress()); };
-        // The pages of their own areas, one line each when they land.
-        case ExplorerSection::map:
-            break;
     }
     return {};
 }
@@ -70,12 +69,8 @@ QString title(ExplorerSection section) {
 }
 
 QWidget* make(ExplorerSection section, const ExplorerPageContext& context) {
-    if (const ExplorerPageFactory make = factory(section)) return make(context);
-    auto* placeholder = new EmptyState(QString::fromUtf8(ExplorerSections::icon(section).data(),
-                                                         static_cast<int>(ExplorerSections::icon(section).size())),
-                                       title(section), QObject::tr("This page comes in a later version of Korvane."));
-    placeholder->setObjectName(QStringLiteral("pendingPage"));
-    return placeholder;
+    const ExplorerPageFactory page = factory(section);
+    return page ? page(context) : new QWidget;
 }
 
 }  // namespace korvane::ExplorerPages

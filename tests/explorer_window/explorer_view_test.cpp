@@ -236,7 +236,8 @@ TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndShowsEachPage) {
                                            {ExplorerSection::developer, "Developer", "korvane::DeveloperView"},
                                            {ExplorerSection::monitor, "Activity", "korvane::ActivityPage"},
                                            {ExplorerSection::system, "System Data", "korvane::SystemDataPage"},
-                                           {ExplorerSection::maintenance, "Maintenance", "korvane::MaintenancePage"}}) {
+                                           {ExplorerSection::maintenance, "Maintenance", "korvane::MaintenancePage"},
+                                           {ExplorerSection::compress, "Compress", "korvane::CompressPage"}}) {
         SCOPED_TRACE(c.page);
         const QRect row = sidebar->visualRect(sidebar->model()->index(sidebar->rowOf(c.section), 0));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, row.center());

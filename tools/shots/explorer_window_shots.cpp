@@ -159,7 +159,4 @@ const ShotRegistrar cleanupToast{
         return window(model, ExplorerSection::cleanup);
     }};
 
-const ShotRegistrar pendingPage{"explorer_window", "compress", "pending", windowSize,
-                                [] { return window(FixtureExplorer::model(), ExplorerSection::compress); }};
-
 }  // namespace

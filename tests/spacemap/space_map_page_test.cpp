@@ -1,0 +1,498 @@
+// The space map page over a real explorer model on a temporary home: what a click, a
+// double click, the path bar, the mode picker and the filter do, what the inspector and
+// the hover line show, and that answers of loads the user has moved on from are dropped.
+
+#include "spacemap/space_map_page.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "cleanup/byte_format.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/explorer_pages.h"
+#include "spacemap/bubble_chart.h"
+#include "spacemap/flame_chart.h"
+#include "spacemap/inspector_view.h"
+#include "spacemap/mind_map_chart.h"
+#include "spacemap/partition_layout.h"
+#include "spacemap/path_bar_view.h"
+#include "spacemap/space_extras.h"
+#include "spacemap/space_list_view.h"
+#include "spacemap/space_text.h"
+#include "spacemap/sunburst_chart.h"
+#include "spacemap/treemap_view.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+
+namespace korvane {
+namespace {
+
+bool runUntil(const std::function<bool()>& finished, int milliseconds = 30'000) {
+    QTimer wake;
+    wake.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void settle() {
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+QPoint centre(const ChartRect& rect) {
+    return {static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height / 2)};
+}
+
+// Inside a tile, above where a folder tile nests its children.
+QPoint header(const ChartRect& rect) {
+    return {static_cast<int>(rect.x + 12), static_cast<int>(rect.y + 20)};
+}
+
+void moveTo(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+class SpaceMapPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree.mkdir("home");
+        tree.writeSize("home/Music/Live.flac", 3'000'000);
+        tree.writeSize("home/Music/Demo.flac", 2'000'000);
+        tree.writeSize("home/Videos/Film.mp4", 6'000'000);
+        tree.writeSize("home/Videos/Trips/Clip.mov", 2'500'000);
+        tree.writeSize("home/Videos/Trips/Beach.mov", 1'500'000);
+        tree.writeSize("home/Documents/Report.pdf", 1'500'000);
+        tree.writeSize("home/Disk image.iso", 4'000'000);
+        tree.writeSize("home/Holiday.jpg", 1'200'000);
+        environment.useHome(home);
+        environment.set("KORVANE_DATA_DIR", tree / "data");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
+        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+        ExplorerModel::Environment env;
+        env.home = home;
+        env.dataFolder = tree / "data";
+        env.settings = settings.get();
+        env.windowOnScreen = [] { return false; };
+        env.chooseArchiveFolder = [](const QString&) { return std::optional<std::string>(); };
+        model = std::make_unique<ExplorerModel>(env);
+        bool loaded = false;
+        model->buildIndexIfNeeded([&loaded] { loaded = true; });
+        ASSERT_TRUE(runUntil([&] { return loaded && model->index() && !model->mapPath().empty(); }));
+    }
+
+    void TearDown() override {
+        page.reset();
+        settle();
+        model.reset();
+        settle();
+    }
+
+    SpaceMapPage& makePage() {
+        page = std::make_unique<SpaceMapPage>(*model, *settings);
+        page->resize(1100, 700);
+        page->show();
+        QCoreApplication::processEvents();
+        return *page;
+    }
+
+    // The tile of the item at `path` in the treemap.
+    const TreemapTile& tileOf(const std::string& path) {
+        for (const TreemapTile& tile : page->treemap()->tiles()) {
+            if (tile.item.url == path) return tile;
+        }
+        ADD_FAILURE() << "no tile for " << path;
+        static TreemapTile none;
+        return none;
+    }
+
+    std::string path(const std::string& relative) const { return home + "/" + relative; }
+
+    test::TempTree tree;
+    test::ScopedEnvironment environment;
+    std::string home;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ExplorerModel> model;
+    std::unique_ptr<SpaceMapPage> page;
+};
+
+TEST_F(SpaceMapPageTest, TheExplorerHostsThePageForItsSection) {
+    std::unique_ptr<QWidget> hosted(ExplorerPages::make(ExplorerSection::map, {*model, *settings}));
+    auto* shown = qobject_cast<SpaceMapPage*>(hosted.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->mode(), SpaceMode::treemap);
+}
+
+TEST_F(SpaceMapPageTest, ClickSelectsDoubleClickDescendsAndThePathBarClimbs) {
+    SpaceMapPage& p = makePage();
+    ASSERT_EQ(p.mode(), SpaceMode::treemap);
+
+    QTest::mouseClick(p.treemap(), Qt::LeftButton, {}, header(tileOf(path("Music")).rect));
+    ASSERT_TRUE(p.selected());
+    EXPECT_EQ(p.selected()->url, path("Music"));
+    EXPECT_EQ(model->mapPath(), std::vector<std::string>{home});
+
+    QTest::mouseDClick(p.treemap(), Qt::LeftButton, {}, header(tileOf(path("Videos")).rect));
+    EXPECT_EQ(model->mapPath(), (std::vector<std::string>{home, path("Videos")}));
+    EXPECT_FALSE(p.selected()) << "a new folder starts without a selection";
+    EXPECT_TRUE(model->canGoBack());
+    EXPECT_EQ(p.items().size(), 2U);
+    EXPECT_EQ(p.pathBar()->crumbs().size(), 2);
+    EXPECT_TRUE(p.pathBar()->status().startsWith(QStringLiteral("2 items, ")));
+
+    // A file only selects, even on a double click.
+    QTest::mouseDClick(p.treemap(), Qt::LeftButton, {}, centre(tileOf(path("Videos/Film.mp4")).rect));
+    EXPECT_EQ(model->mapPath().size(), 2U);
+    ASSERT_TRUE(p.selected());
+    EXPECT_EQ(p.selected()->url, path("Videos/Film.mp4"));
+
+    QTest::mouseClick(p.pathBar()->crumbs().front(), Qt::LeftButton);
+    EXPECT_EQ(model->mapPath(), std::vector<std::string>{home});
+    EXPECT_EQ(p.pathBar()->crumbs().size(), 1);
+}
+
+TEST_F(SpaceMapPageTest, NestedChildTilesOpenTheirOwnFolder) {
+    SpaceMapPage& p = makePage();
+    std::optional<TreemapTile> trips;
+    for (const TreemapTile& tile : p.treemap()->tiles()) {
+        if (tile.isChild && tile.item.url == path("Videos/Trips")) trips = tile;
+    }
+    ASSERT_TRUE(trips) << "the Videos tile is large enough to show its children";
+    QTest::mouseDClick(p.treemap(), Qt::LeftButton, {}, centre(trips->rect));
+    EXPECT_EQ(model->mapPath().back(), path("Videos/Trips"));
+}
+
+TEST_F(SpaceMapPageTest, HoverNamesTheTileWithoutLayingOutAgain) {
+    SpaceMapPage& p = makePage();
+    const TreemapTile music = tileOf(path("Music"));
+    const int layouts = p.treemap()->layoutCount();
+    moveTo(p.treemap(), header(music.rect));
+    const QString expected = QString::fromStdString(SpaceText::hover(music.item, true, home));
+    EXPECT_EQ(p.hovered(), expected);
+    EXPECT_TRUE(expected.startsWith(QStringLiteral("~/Music — ")));
+    EXPECT_TRUE(expected.endsWith(QStringLiteral(" — folder")));
+    EXPECT_EQ(p.pathBar()->status(), expected);
+    EXPECT_EQ(p.treemap()->hoveredUrl(), path("Music"));
+
+    moveTo(p.treemap(), centre(tileOf(path("Disk image.iso")).rect));
+    EXPECT_FALSE(p.hovered().endsWith(QStringLiteral(" — folder"))) << "files carry no folder mark";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(p.treemap(), &leave);
+    EXPECT_TRUE(p.hovered().isEmpty());
+    EXPECT_TRUE(
+        p.pathBar()->status().endsWith(QString::fromStdString(" items, " + ByteFormat::longText(model->mapSize()))));
+    p.treemap()->repaint();
+    EXPECT_EQ(p.treemap()->layoutCount(), layouts) << "hovering only repaints";
+}
+
+TEST_F(SpaceMapPageTest, HoverIsReportedAgainAfterThePageDroppedIt) {
+    // Each way the page drops its hover line, then the pointer comes back to the same tile.
+    const std::vector<std::pair<const char*, std::function<void(SpaceMapPage&)>>> drops = {
+        {"another mode and back",
+         [](SpaceMapPage& p) {
+             p.setMode(SpaceMode::list);
+             p.setMode(SpaceMode::treemap);
+         }},
+        {"into a folder and back",
+         [this](SpaceMapPage&) {
+             model->openInMap(path("Music"));
+             model->mapBack();
+         }},
+    };
+    for (const auto& [name, drop] : drops) {
+        SpaceMapPage& p = makePage();
+        const QPoint at = header(tileOf(path("Videos")).rect);
+        moveTo(p.treemap(), at);
+        const QString line = p.hovered();
+        ASSERT_TRUE(line.startsWith(QStringLiteral("~/Videos — "))) << name;
+        drop(p);
+        EXPECT_TRUE(p.hovered().isEmpty()) << name;
+        moveTo(p.treemap(), at);
+        EXPECT_EQ(p.hovered(), line) << name;
+        EXPECT_EQ(p.pathBar()->status(), line) << name;
+    }
+}
+
+TEST_F(SpaceMapPageTest, TheHoveredTileLightensAndDarkensBack) {
+    SpaceMapPage& p = makePage();
+    TreemapView* treemap = p.treemap();
+    const TreemapTile iso = tileOf(path("Disk image.iso"));
+    // Near the top of the file's tile, where the lightening shows, and right of its label.
+    const QPoint corner(static_cast<int>(iso.rect.x + iso.rect.width - 12), static_cast<int>(iso.rect.y + 10));
+    auto shade = [&] { return treemap->grab().toImage().pixelColor(corner).lightnessF(); };
+    const double resting = shade();
+    moveTo(treemap, centre(iso.rect));
+    ASSERT_TRUE(runUntil([&] { return treemap->hoverSettled(); }));
+    EXPECT_GT(shade(), resting + 0.01);
+    moveTo(treemap, header(tileOf(path("Videos")).rect));
+    ASSERT_TRUE(runUntil([&] { return treemap->hoverSettled(); }));
+    EXPECT_NEAR(shade(), resting, 0.005);
+}
+
+TEST_F(SpaceMapPageTest, TheInspectorShowsTheSelectedItemsDetails) {
+    SpaceMapPage& p = makePage();
+    InspectorView* inspector = p.inspector();
+    ASSERT_TRUE(inspector->item());
+    EXPECT_EQ(inspector->item()->url, home) << "without a selection the map folder is shown";
+    ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
+
+    p.select(model->mapItems().front());
+    const std::string videos = path("Videos");
+    ASSERT_EQ(p.selected()->url, videos);
+    EXPECT_FALSE(inspector->details()) << "another item's figures are not kept";
+    ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
+    EXPECT_EQ(inspector->details(), model->index()->details(videos));
+    EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:Contents")));
+    EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("largest")));
+
+    const FolderSize file{path("Disk image.iso"), 4'000'000, false};
+    p.select(file);
+    ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
+    EXPECT_EQ(inspector->details(), model->index()->details(file.url));
+    EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:Modified")));
+    EXPECT_FALSE(inspector->findChild<QWidget*>(QStringLiteral("value:Contents")));
+    EXPECT_FALSE(inspector->findChild<QWidget*>(QStringLiteral("largest")));
+    auto* stage = inspector->findChild<QAbstractButton*>(QStringLiteral("stage"));
+    ASSERT_TRUE(stage);
+    EXPECT_FALSE(stage->isEnabled()) << "a file directly in the home folder cannot be staged";
+}
+
+TEST_F(SpaceMapPageTest, AnswersForAnItemLeftBehindAreDropped) {
+    SpaceMapPage& p = makePage();
+    InspectorView* inspector = p.inspector();
+    QSignalSpy applied(inspector, &InspectorView::detailsApplied);
+    // Three selections in a row, faster than any answer: only the last one may land.
+    p.select({path("Videos"), model->index()->size(path("Videos")), true});
+    p.select({path("Music"), model->index()->size(path("Music")), true});
+    p.select({path("Documents"), model->index()->size(path("Documents")), true});
+    settle();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(inspector->details(), model->index()->details(path("Documents")));
+}
+
+TEST_F(SpaceMapPageTest, SegmentsOfAFolderLeftBehindAreDropped) {
+    SpaceMapPage& p = makePage();
+    QSignalSpy applied(&p, &SpaceMapPage::extrasApplied);
+    p.setMode(SpaceMode::sunburst);
+    model->openInMap(path("Videos"));
+    settle();
+    EXPECT_EQ(applied.count(), 1) << "the root's partition arrived after the user left the root";
+    EXPECT_EQ(p.segments(), Partition::layout(*model->index(), path("Videos"), 4));
+    EXPECT_EQ(p.sunburst()->segments(), p.segments());
+    EXPECT_EQ(p.sunburst()->centerTitle(), QStringLiteral("Videos"));
+}
+
+TEST_F(SpaceMapPageTest, ThePickerSwitchesModesAndStoresThem) {
+    SpaceMapPage& p = makePage();
+    p.findChild<QLineEdit*>(QStringLiteral("filter"))->setText(QStringLiteral("o"));
+    EXPECT_EQ(p.filter(), QStringLiteral("o"));
+
+    QTest::mouseClick(p.findChild<QToolButton*>(QStringLiteral("mode:List")), Qt::LeftButton);
+    EXPECT_EQ(p.mode(), SpaceMode::list);
+    EXPECT_EQ(settings->stringValue(QStringLiteral("spaceMode")), QStringLiteral("List"));
+    EXPECT_EQ(p.filter(), QStringLiteral("o")) << "the list keeps the filter";
+
+    QTest::mouseClick(p.findChild<QToolButton*>(QStringLiteral("mode:Flame")), Qt::LeftButton);
+    EXPECT_EQ(settings->stringValue(QStringLiteral("spaceMode")), QStringLiteral("Flame"));
+    EXPECT_TRUE(p.filter().isEmpty()) << "the flame chart shows everything";
+    EXPECT_FALSE(p.findChild<QLineEdit*>(QStringLiteral("filter"))->isVisible());
+    EXPECT_FALSE(p.findChild<QToolButton*>(QStringLiteral("colorByType"))->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return !p.flame()->segments().empty(); }));
+    EXPECT_EQ(p.flame()->segments(), Partition::layout(*model->index(), home, 4));
+
+    // A page built afresh opens in the stored mode.
+    page.reset();
+    EXPECT_EQ(makePage().mode(), SpaceMode::flame);
+}
+
+TEST_F(SpaceMapPageTest, TheStoredModeIsReadExactly) {
+    struct Case {
+        const char* stored;
+        SpaceMode mode;
+    };
+    for (const Case& c : {Case{"Mind Map", SpaceMode::mindMap}, Case{"mind map", SpaceMode::treemap},
+                          Case{"Age Map", SpaceMode::age}, Case{"Pie", SpaceMode::treemap}}) {
+        settings->setValue(QStringLiteral("spaceMode"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(makePage().mode(), c.mode) << c.stored;
+    }
+}
+
+TEST_F(SpaceMapPageTest, TheFilterNarrowsTheCountButNotTheSize) {
+    SpaceMapPage& p = makePage();
+    p.findChild<QLineEdit*>(QStringLiteral("filter"))->setText(QStringLiteral("MUSIC"));
+    ASSERT_EQ(p.items().size(), 1U);
+    EXPECT_EQ(p.pathBar()->status(),
+              QStringLiteral("1 item, ") + QString::fromStdString(ByteFormat::longText(model->mapSize())));
+    const auto& tiles = p.treemap()->tiles();
+    EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), [](const TreemapTile& tile) { return !tile.isChild; }), 1);
+}
+
+TEST_F(SpaceMapPageTest, ColourByTypeLoadsKindsAndShowsTheLegend) {
+    SpaceMapPage& p = makePage();
+    QTest::mouseClick(p.findChild<QToolButton*>(QStringLiteral("colorByType")), Qt::LeftButton);
+    EXPECT_EQ(settings->boolValue(QStringLiteral("colorByType")), true);
+    EXPECT_TRUE(p.findChild<QWidget*>(QStringLiteral("kindLegendPanel"))->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !p.kinds().empty(); }));
+    EXPECT_EQ(p.kinds(), SpaceExtras::kinds(*model->index(), model->mapItems()));
+    for (const TreemapTile& tile : p.treemap()->tiles()) EXPECT_FALSE(tile.isChild) << "no nesting by kind";
+
+    p.setMode(SpaceMode::sunburst);
+    EXPECT_FALSE(p.findChild<QWidget*>(QStringLiteral("kindLegendPanel"))->isVisible());
+    EXPECT_TRUE(p.colorByType());
+}
+
+TEST_F(SpaceMapPageTest, ListRowsSelectAndOpen) {
+    SpaceMapPage& p = makePage();
+    p.setMode(SpaceMode::list);
+    SpaceListView* list = p.list();
+    auto rowOf = [&](const std::string& url) {
+        const auto& items = p.items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].url == url) return list->visualRect(list->model()->index(static_cast<int>(i), 0));
+        }
+        return QRect();
+    };
+    // The space between the name and the bar takes the click too.
+    const QRect iso = rowOf(path("Disk image.iso"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(iso.center().x(), iso.center().y()));
+    ASSERT_TRUE(p.selected());
+    EXPECT_EQ(p.selected()->url, path("Disk image.iso"));
+    const QRect music = rowOf(path("Music"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, music.center());
+    EXPECT_EQ(model->mapPath().back(), path("Music"));
+}
+
+TEST_F(SpaceMapPageTest, TheItemMenuFollowsTheItem) {
+    SpaceMapPage& p = makePage();
+    auto entries = [&](const FolderSize& item) {
+        QMenu menu;
+        p.fillMenu(menu, item);
+        QStringList texts;
+        for (QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+    EXPECT_EQ(entries({path("Music"), 5'000'000, true}),
+              (QStringList{"Open", "Show in Files", "Quick Look", "-", "Add to Cleanup List", "Move to Drive…", "-",
+                           "Copy Path"}));
+    EXPECT_EQ(entries({path("Holiday.jpg"), 1'200'000, false}),
+              (QStringList{"Show in Files", "Quick Look", "-", "Add to Cleanup List", "Move to Drive…", "Compress…",
+                           "-", "Copy Path"}));
+    EXPECT_EQ(entries({path("Documents/Report.pdf"), 1'500'000, false}).count(QStringLiteral("Compress…")), 0);
+}
+
+TEST_F(SpaceMapPageTest, TheItemMenuAndTheKeysActOnTheItem) {
+    SpaceMapPage& p = makePage();
+    auto choose = [&](const FolderSize& item, const QString& entry) {
+        QMenu menu;
+        p.fillMenu(menu, item);
+        for (QAction* action : menu.actions()) {
+            if (action->text() == entry) return action->trigger();
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    };
+    const FolderSize trips{path("Videos/Trips"), model->index()->size(path("Videos/Trips")), true};
+    choose(trips, QStringLiteral("Add to Cleanup List"));
+    ASSERT_EQ(model->queue().items.size(), 1U);
+    EXPECT_EQ(model->queue().items.back().url, trips.url);
+    EXPECT_EQ(model->queue().items.back().source, "Space map");
+
+    // Directly in the home folder: the model refuses and says why.
+    model->setMessage(std::nullopt);
+    choose({path("Music"), 5'000'000, true}, QStringLiteral("Add to Cleanup List"));
+    EXPECT_EQ(model->queue().items.size(), 1U);
+    EXPECT_TRUE(model->message());
+
+    choose({path("Holiday.jpg"), 1'200'000, false}, QStringLiteral("Copy Path"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(path("Holiday.jpg")))
+        << "the full path, not the ~ form";
+
+    // Ctrl+Backspace stages the selection; without one it does nothing.
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QTest::keyClick(&p, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(model->queue().items.size(), 1U);
+    p.select({path("Documents/Report.pdf"), 1'500'000, false});
+    QTest::keyClick(&p, Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_EQ(model->queue().items.size(), 2U);
+    EXPECT_EQ(model->queue().items.back().url, path("Documents/Report.pdf"));
+    EXPECT_EQ(model->queue().items.back().source, "Space map");
+}
+
+TEST_F(SpaceMapPageTest, ChartsSelectAndOpenWhatTheyShow) {
+    SpaceMapPage& p = makePage();
+    p.setMode(SpaceMode::bubbles);
+    const auto& bubbles = p.bubbles()->bubbles();
+    ASSERT_FALSE(bubbles.empty());
+    const ChartBubble biggest = bubbles.front();
+    const QPoint at(static_cast<int>(biggest.circle.center.x),
+                    static_cast<int>(biggest.circle.center.y + 0.9 * biggest.circle.radius));
+    QTest::mouseClick(p.bubbles(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(p.selected());
+    EXPECT_EQ(p.selected()->url, biggest.item.url);
+
+    p.setMode(SpaceMode::mindMap);
+    const MindMapPicture& picture = p.mindMap()->picture();
+    ASSERT_GE(picture.nodes.size(), 2U);
+    QWidget* canvas = p.mindMap()->widget();
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, p.mindMap()->nodeRect(0).center().toPoint());
+    EXPECT_EQ(model->mapPath().size(), 1U) << "the root does not open";
+    const std::string branch = picture.nodes[1].item.url;
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, p.mindMap()->nodeRect(1).center().toPoint());
+    EXPECT_EQ(model->mapPath().back(), branch);
+}
+
+TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
+    SpaceMapPage& p = makePage();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    auto* toggle = p.findChild<QToolButton*>(QStringLiteral("inspectorToggle"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide Inspector (Ctrl+Alt+I)"));
+    QTest::keyClick(&p, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(p.showInspector());
+    EXPECT_FALSE(p.inspector()->isVisible());
+    EXPECT_EQ(settings->boolValue(QStringLiteral("showInspector")), false);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show Inspector (Ctrl+Alt+I)"));
+
+    QTest::keyClick(&p, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(p.mode(), SpaceMode::mindMap);
+
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().size(), 1U) << "nothing above the scope's root";
+    p.select({path("Music"), model->index()->size(path("Music")), true});
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), path("Music"));
+    QTest::keyClick(&p, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), home);
+    QTest::keyClick(&p, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), path("Music"));
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model->mapPath().back(), home);
+}
+
+}  // namespace
+}  // namespace korvane
