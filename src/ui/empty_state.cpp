@@ -32,7 +32,10 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     stack->setSpacing(12);
     stack->addStretch(1);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
-    stack->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    // The title takes the whole width and centres its lines: given only its own size
+    // hint, a wrapped title would get the height of one line and lose the rest.
+    titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stack->addWidget(titleLabel);
     // Full width up to 440, centred: a wrapped label needs its width from the layout.
     messageLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* messageRow = new QHBoxLayout;

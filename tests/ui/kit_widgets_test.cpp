@@ -130,6 +130,21 @@ TEST(EmptyState, TextsAndMessageWidth) {
     EXPECT_EQ(state.findChild<QPushButton*>()->text(), QStringLiteral("Scan"));
 }
 
+TEST(EmptyState, ANarrowPageShowsEveryLineOfAWrappedTitle) {
+    EmptyState state(QStringLiteral("magnifyingglass"), QStringLiteral("Find Anything on This Computer"),
+                     QStringLiteral("Type a name."));
+    state.resize(300, 600);
+    state.show();
+    QApplication::processEvents();
+    auto* title = label(state, "title");
+    const QFontMetrics metrics(title->font());
+    const int lines = title->height() / metrics.lineSpacing();
+    EXPECT_GE(lines, 2);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, title->width(), 10'000), Qt::TextWordWrap | Qt::AlignHCenter,
+                                              title->fullText());
+    EXPECT_GE(title->height(), needed.height());
+}
+
 TEST(CheckRow, ClickAsksAndDoesNotFlip) {
     int toggles = 0;
     CheckRow row(
