@@ -397,6 +397,9 @@ void ActivityPage::rebuildPorts() {
                                    Tone::primary, TextStyle::body, QStringLiteral("number")));
         auto* name = label(process, TextStyle::body, Tone::primary, QStringLiteral("name"));
         name->setElideMiddle(true);
+        // Its whole width while there is room; the flexible space after it would
+        // otherwise take all of it.
+        name->setSizePolicy(QSizePolicy::Preferred, name->sizePolicy().verticalPolicy());
         line->addWidget(name);
         // Another user's socket can't be traced to its process: no number, nothing to stop.
         const bool known = port.pid > 0;

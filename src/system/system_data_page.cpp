@@ -129,8 +129,8 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     header->addStretch(1);
     header->addWidget(total_);
     breakdown->body()->addLayout(header);
-    auto* caption = label(QStringLiteral("No file manager shows one System Data number on Linux. These are the hidden "
-                                         "places Korvane can measure."),
+    auto* caption = label(QStringLiteral("No file manager shows one System Data number on Linux. These are the parts "
+                                         "Korvane can measure."),
                           TextStyle::caption, Tone::secondary, QStringLiteral("caption"));
     caption->setWordWrap(true);
     breakdown->body()->addWidget(caption);

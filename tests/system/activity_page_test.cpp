@@ -238,6 +238,20 @@ TEST_F(ActivityPageTest, ProcessesAndPorts) {
     EXPECT_EQ(find<TextLabel>(QStringLiteral("nothingListening")), nullptr);
 }
 
+// A name stands in full where the row has room for it: the flexible space of a row must
+// not squeeze it away.
+TEST_F(ActivityPageTest, NamesOfProcessesAndPortsAreShownInFull) {
+    open();
+    for (const auto& [card, row] : {std::pair{"processes", "process"}, std::pair{"ports", "port"}}) {
+        for (QWidget* line : rows(QString::fromLatin1(card), QString::fromLatin1(row))) {
+            auto* name = line->findChild<TextLabel*>(QStringLiteral("name"));
+            ASSERT_NE(name, nullptr) << row;
+            EXPECT_EQ(name->text(), name->fullText()) << row;
+            EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->fullText())) << row;
+        }
+    }
+}
+
 TEST_F(ActivityPageTest, NothingListening) {
     script.ports.clear();
     open();
