@@ -70,11 +70,12 @@ std::vector<std::string> ScanScope::skippedWith(bool includeContainers) const {
                     ".Trash",
                     ".Trash-" + std::to_string(::getuid())};
         case Kind::home: {
-            // The Trash is left out: what is in it is already on its way out.
+            // The Trash is left out: what is in it is already on its way out. Sandboxed
+            // (Flatpak) apps keep their data under ~/.var/app, indexed only when asked.
             if (includeContainers) {
                 return {".Trash", ".local/share/Trash"};
             }
-            return {"Library/Containers", "Library/Group Containers", ".Trash", ".local/share/Trash"};
+            return {".var/app", ".Trash", ".local/share/Trash"};
         }
         case Kind::wholeMac:
             break;

@@ -178,7 +178,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     switchTexts->addWidget(label(QStringLiteral("Include app containers in the Space Map and Duplicates"),
                                  TextStyle::body, Tone::primary));
     auto* switchNote =
-        label(QStringLiteral("~/Library/Containers holds sandboxed apps' data. Takes effect on the next Rescan."),
+        label(QStringLiteral("~/.var/app holds sandboxed apps' data. Takes effect on the next Rescan."),
               TextStyle::caption, Tone::secondary);
     switchNote->setWordWrap(true);
     switchTexts->addWidget(switchNote);

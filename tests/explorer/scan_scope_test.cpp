@@ -43,11 +43,11 @@ TEST(ScanScope, HomeSkipListFollowsTheContainersSettingAtEachCall) {
     const auto scope = ScanScope::home();
     test::ScopedEnvironment environment;
     environment.set("XDG_CONFIG_HOME", home / ".config");
-    EXPECT_EQ(scope.skipped(home.path()).size(), 4u);
+    EXPECT_EQ(scope.skipped(home.path()).size(), 3u);
     home.write(".config/Korvane/Korvane.conf", "[General]\nincludeContainers=true\n");
     EXPECT_EQ(scope.skipped(home.path()), (std::vector<std::string>{".Trash", ".local/share/Trash"}));
     home.write(".config/Korvane/Korvane.conf", "[General]\nincludeContainers=false\n");
-    EXPECT_EQ(scope.skipped(home.path()).front(), "Library/Containers");
+    EXPECT_EQ(scope.skipped(home.path()).front(), ".var/app");
 }
 
 TEST(ScanScope, WholeSystemLeavesOutKernelTreesAndOtherDrives) {
