@@ -196,7 +196,8 @@ TEST_F(ExplorerModelTest, BackgroundIntervalReadsTheSettingOrSixty) {
 
 TEST_F(ExplorerModelTest, HomeSkipListFollowsIncludeContainers) {
     auto& m = makeModel();
-    EXPECT_EQ(m.skippedForScope(ScanScope::home()).size(), 4u);
+    EXPECT_EQ(m.skippedForScope(ScanScope::home()),
+              (std::vector<std::string>{".var/app", ".Trash", ".local/share/Trash"}));
     settings->setValue(QStringLiteral("includeContainers"), true);
     EXPECT_EQ(m.skippedForScope(ScanScope::home()), (std::vector<std::string>{".Trash", ".local/share/Trash"}));
 }
