@@ -100,7 +100,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     layout->addWidget(section(QStringLiteral("General"), general()));
-    layout->addWidget(section(QStringLiteral("Menu Bar"), menuBar()));
+    layout->addWidget(section(QStringLiteral("Tray"), menuBar()));
     layout->addWidget(section(QStringLiteral("Scanning"), scanning()));
     layout->addWidget(section(QStringLiteral("Automation"), automation()));
     connect(&model_, &AppModel::settingsChanged, this, &SettingsView::updateValues);
@@ -259,7 +259,7 @@ QWidget* SettingsView::automation() {
              autoClean_),
          new Divider,
          row(QStringLiteral("Command-line tool"),
-             QStringLiteral("Adds `korvane` to Terminal for reports, cleaning and Shortcuts"), install, &cliDetail_)});
+             QStringLiteral("Adds `korvane` to the terminal for reports, cleaning and scripts"), install, &cliDetail_)});
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
