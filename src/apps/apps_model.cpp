@@ -5,7 +5,6 @@
 #include "app/settings.h"
 #include "apps/app_inventory.h"
 #include "apps/app_uninstaller.h"
-#include "apps/background_qt.h"
 #include "apps/leftovers.h"
 #include "apps/updates.h"
 #include "cleanup/byte_format.h"
@@ -13,6 +12,7 @@
 #include "cleanup/cleaner.h"
 #include "cleanup/path_guard.h"
 #include "platform/xdg.h"
+#include "system/background_qt.h"
 
 namespace korvane {
 
@@ -91,7 +91,7 @@ void AppsModel::startInventory() {
     const std::string home = options_.home;
     const bool includeContainers = options_.includeContainers();
     const std::uint64_t generation = appsGeneration_;
-    inBackground(
+    runInBackground(
         this,
         [home, includeContainers] {
             return AppInventory::apps(AppInventory::defaultFolders(home), home, includeContainers);
@@ -123,7 +123,7 @@ void AppsModel::loadLeftovers() {
 void AppsModel::startLeftoverSearch() {
     const std::string home = options_.home;
     const std::uint64_t generation = leftoversGeneration_;
-    inBackground(
+    runInBackground(
         this, [home] { return Leftovers::orphans(home, Leftovers::installedBundleIDs(home)); },
         [this, generation](std::vector<Leftover> list) {
             if (generation != leftoversGeneration_) {
@@ -152,7 +152,7 @@ void AppsModel::trashSelectedLeftovers() {
     category.removesItems = true;
     const std::string home = options_.home;
     const TrashOperation trash = options_.trash;
-    inBackground(
+    runInBackground(
         this,
         [home, trash, category, picked] {
             Cleaner cleaner(PathGuard(home, picked), trash);
@@ -190,7 +190,7 @@ void AppsModel::checkUpdates() {
 }
 
 void AppsModel::startUpdateCheck() {
-    inBackground(
+    runInBackground(
         this, [apps = apps_] { return Updates::check(apps); },
         [this](std::vector<AvailableUpdate> list) {
             updates_ = std::move(list);
@@ -203,7 +203,7 @@ void AppsModel::startUpdateCheck() {
 void AppsModel::applyUpdate(const AvailableUpdate& update) {
     if (!updating_.insert(update.id()).second) return;
     emit updatesChanged();
-    inBackground(
+    runInBackground(
         this, [update] { return Updates::apply(update); },
         [this, update](const std::optional<std::string>& failure) {
             updating_.erase(update.id());
@@ -228,7 +228,7 @@ void AppsModel::uninstall(const InstalledApp& app) {
     const std::string home = options_.home;
     const std::string procRoot = options_.procRoot;
     const TrashOperation trash = options_.trash;
-    inBackground(
+    runInBackground(
         this,
         [app, home, procRoot, trash] {
             Outcome outcome;
@@ -283,7 +283,7 @@ void AppsModel::loadOpenFiles(const std::string& name) {
     std::vector<std::int32_t> pids;
     if (auto found = pids_.find(name); found != pids_.end()) pids = found->second;
     const std::string procRoot = options_.procRoot;
-    inBackground(
+    runInBackground(
         this, [pids, procRoot] { return AppActivity::openFiles(pids, procRoot); },
         [this, name](std::vector<std::string> files) {
             openFiles_[name] = std::move(files);

@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "apps/apps_text.h"
-#include "apps/background_qt.h"
 #include "apps/fitted_intro_view.h"
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
 #include "apps/startup_items.h"
 #include "cleanup/path_display.h"
 #include "platform/xdg.h"
+#include "system/background_qt.h"
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
@@ -114,7 +114,7 @@ void StartupView::showEvent(QShowEvent* event) {
         std::vector<StartupItem> items;
         std::map<std::string, std::vector<SecurityFinding>> findings;
     };
-    inBackground(
+    runInBackground(
         this,
         [home] {
             Loaded loaded;
@@ -132,7 +132,7 @@ void StartupView::showEvent(QShowEvent* event) {
 }
 
 void StartupView::readDisabled() {
-    inBackground(
+    runInBackground(
         this, [home = home_] { return LaunchControl::disabledLabels(home); },
         [this](std::set<std::string> labels) {
             setDisabled(std::move(labels));
@@ -153,7 +153,7 @@ void StartupView::setDisabled(std::set<std::string> disabled) {
 }
 
 void StartupView::toggle(const StartupItem& item, bool on) {
-    inBackground(
+    runInBackground(
         this, [item, on, home = home_] { return LaunchControl::setEnabled(item, on, home); },
         [this, item](const std::optional<std::string>& failure) {
             if (failure) {
@@ -163,7 +163,7 @@ void StartupView::toggle(const StartupItem& item, bool on) {
                 toggleError_.reset();
             }
             rebuild();
-            inBackground(
+            runInBackground(
                 this, [home = home_] { return LaunchControl::disabledLabels(home); },
                 [this](std::set<std::string> labels) {
                     setDisabled(std::move(labels));

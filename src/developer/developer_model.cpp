@@ -14,6 +14,7 @@
 #include "cleanup/tool_output.h"
 #include "explorer/explorer_model.h"
 #include "platform/path_parts.h"
+#include "system/background_qt.h"
 
 namespace korvane {
 
@@ -38,17 +39,7 @@ QString untouchedOutput(const ShellResult& result) {
 // started for a page that has gone still runs to its end.
 template <class Work, class Then>
 void DeveloperModel::inBackground(Work work, Then then) {
-    QPointer<DeveloperModel> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
-        auto finish = std::make_shared<Then>(std::move(then));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, finish]() {
-                if (self) (*finish)(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(this, std::move(work), std::move(then));
 }
 
 DeveloperModel::DeveloperModel(std::string home, DeveloperTools tools, QObject* parent)

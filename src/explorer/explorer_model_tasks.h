@@ -17,22 +17,13 @@
 #include <utility>
 
 #include "explorer/explorer_model.h"
+#include "system/background_qt.h"
 
 namespace korvane {
 
 template <class Work, class Then>
 void ExplorerModel::inBackground(Work work, Then then) {
-    QPointer<ExplorerModel> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
-        auto finish = std::make_shared<Then>(std::move(then));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, finish]() {
-                if (self) (*finish)(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(this, std::move(work), std::move(then));
 }
 
 // Runs a call on the main thread while the model still exists; safe from any thread.
