@@ -5,6 +5,7 @@
 #include "explorer/explorer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
+#include "platform/concurrent_loop.h"
 
 namespace korvane {
 
@@ -122,8 +123,12 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
                 updated.readable = false;
                 return updated;
             }
-            updated.index = base->updated(changes.folders, changes.subtrees, eventID);
-            if (save) saveIndexQuietly(*updated.index, file);
+            // The walk's threads stand back for the window's own thread, which has little
+            // to do but must never wait for a processor while they run.
+            runBelowNormalPriority([&] {
+                updated.index = base->updated(changes.folders, changes.subtrees, eventID);
+                if (save) saveIndexQuietly(*updated.index, file);
+            });
             return updated;
         },
         [this, base, changes, eventID, save, done](Updated updated) {

@@ -1,7 +1,12 @@
 #include "platform/concurrent_loop.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -21,6 +26,26 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     threads.reserve(helpers);
     for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
     work();
+}
+
+void runBelowNormalPriority(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    {
+        std::jthread thread([&] {
+            // Linux keeps a nice value per thread, and new threads take their creator's.
+            // Should the system refuse, the work simply runs at the normal priority.
+            const auto self = static_cast<id_t>(::gettid());
+            errno = 0;
+            const int nice = ::getpriority(PRIO_PROCESS, self);
+            if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace korvane

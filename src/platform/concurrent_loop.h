@@ -15,4 +15,10 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
 // The number of threads such a loop uses: the processor count, at least 1.
 unsigned concurrentWidth();
 
+// Runs `work` on a thread of its own below the normal scheduling priority and returns
+// when it has; the threads it starts inherit that priority, and what it throws is thrown
+// here. For background work whose many threads would otherwise keep the user's window
+// waiting for a processor.
+void runBelowNormalPriority(const std::function<void()>& work);
+
 }  // namespace korvane

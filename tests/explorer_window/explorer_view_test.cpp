@@ -841,6 +841,9 @@ TEST_F(ExplorerViewTest, StorageBarStandsForTheVolumeOfTheScope) {
 
     // A drive that went away: no capacity, so nothing used or free of a 1-byte total.
     switchTo(ScanScope::volume(tree / "drive"));
+    // Live updates held (as for a window off screen), so the index of the drive stays
+    // installed and only the capacity can no longer be read.
+    model->setWindowOnScreenProbe([] { return false; });
     test::removeTree(tree / "drive");
     model->setSafeToClear(1);  // any change redraws the page
     settle();
