@@ -39,12 +39,7 @@ std::optional<std::string> folderOption(const std::optional<QString>& folder) {
 
 }  // namespace
 
-CompressModel::CompressModel(QObject* parent) : QObject(parent), availableFormats_(ImageCompressor::available()) {
-    if (!availableFormats_.empty()) format_ = availableFormats_.front();
-    for (const VideoCompressor::Codec codec : VideoCompressor::allCodecs) {
-        if (VideoCompressor::isAvailable(codec)) availableCodecs_.push_back(codec);
-    }
-    if (!availableCodecs_.empty() && !VideoCompressor::isAvailable(codec_)) codec_ = availableCodecs_.front();
+CompressModel::CompressModel(QObject* parent) : QObject(parent) {
     encodePool_.setMaxThreadCount(1);
     thumbnailPool_.setMaxThreadCount(2);
     trash_ = [](const std::string& path) { return TrashUndo::moveToTrash(path); };
@@ -151,7 +146,39 @@ bool CompressModel::setState(State state) {
     return true;
 }
 
+void CompressModel::probeEncoders() const {
+    if (probed_) return;
+    probed_ = true;
+    availableFormats_ = ImageCompressor::available();
+    if (!formatChosen_ && !availableFormats_.empty()) format_ = availableFormats_.front();
+    for (const VideoCompressor::Codec codec : VideoCompressor::allCodecs) {
+        if (VideoCompressor::isAvailable(codec)) availableCodecs_.push_back(codec);
+    }
+    if (!availableCodecs_.empty() && !VideoCompressor::isAvailable(codec_)) codec_ = availableCodecs_.front();
+}
+
+std::vector<ImageCompressor::Format> CompressModel::availableFormats() const {
+    probeEncoders();
+    return availableFormats_;
+}
+
+std::vector<VideoCompressor::Codec> CompressModel::availableCodecs() const {
+    probeEncoders();
+    return availableCodecs_;
+}
+
+ImageCompressor::Format CompressModel::format() const {
+    probeEncoders();
+    return format_;
+}
+
+VideoCompressor::Codec CompressModel::codec() const {
+    probeEncoders();
+    return codec_;
+}
+
 CompressionTask::Input CompressModel::runInput() const {
+    probeEncoders();
     CompressionTask::Input input;
     input.image.format = format_;
     input.image.quality = quality_;
@@ -238,6 +265,8 @@ void CompressModel::setOption(T& field, const T& value) {
 }
 
 void CompressModel::setFormat(ImageCompressor::Format value) {
+    probeEncoders();
+    formatChosen_ = true;
     setOption(format_, value);
 }
 void CompressModel::setQuality(double value) {
@@ -256,6 +285,7 @@ void CompressModel::setCustomEdge(int value) {
     setOption(customEdge_, value);
 }
 void CompressModel::setCodec(VideoCompressor::Codec value) {
+    probeEncoders();
     setOption(codec_, value);
 }
 void CompressModel::setContainer(VideoCompressor::Container value) {

@@ -88,16 +88,17 @@ public:
     bool setState(State state);
 
     // The options of the next run.
-    std::vector<ImageCompressor::Format> availableFormats() const { return availableFormats_; }
-    // The video codecs whose encoder this machine has; only these are offered.
-    std::vector<VideoCompressor::Codec> availableCodecs() const { return availableCodecs_; }
-    ImageCompressor::Format format() const { return format_; }
+    // The formats and video codecs whose encoder this machine has; only these are offered.
+    // The media libraries are asked on first use, not when the model is made.
+    std::vector<ImageCompressor::Format> availableFormats() const;
+    std::vector<VideoCompressor::Codec> availableCodecs() const;
+    ImageCompressor::Format format() const;
     double quality() const { return quality_; }
     bool useTargetSize() const { return useTargetSize_; }
     double targetMB() const { return targetMB_; }
     ResizeChoice resize() const { return resize_; }
     int customEdge() const { return customEdge_; }
-    VideoCompressor::Codec codec() const { return codec_; }
+    VideoCompressor::Codec codec() const;
     VideoCompressor::Container container() const { return container_; }
     VideoCompressor::Resolution resolution() const { return resolution_; }
     bool makeGIF() const { return makeGIF_; }
@@ -148,15 +149,21 @@ private:
     bool isRunning_ = false;
     bool runUnderWay_ = false;  // a real run, not a state set for a picture
 
-    std::vector<ImageCompressor::Format> availableFormats_;
-    std::vector<VideoCompressor::Codec> availableCodecs_;
-    ImageCompressor::Format format_ = ImageCompressor::Format::jpeg;
+    void probeEncoders() const;
+
+    // Filled by probeEncoders(), which also moves the format and codec chosen by default
+    // onto ones this machine can encode.
+    mutable bool probed_ = false;
+    mutable bool formatChosen_ = false;
+    mutable std::vector<ImageCompressor::Format> availableFormats_;
+    mutable std::vector<VideoCompressor::Codec> availableCodecs_;
+    mutable ImageCompressor::Format format_ = ImageCompressor::Format::jpeg;
     double quality_ = 0.7;
     bool useTargetSize_ = false;
     double targetMB_ = 1.0;
     ResizeChoice resize_ = ResizeChoice::original;
     int customEdge_ = 2000;
-    VideoCompressor::Codec codec_ = VideoCompressor::Codec::hevc;
+    mutable VideoCompressor::Codec codec_ = VideoCompressor::Codec::hevc;
     VideoCompressor::Container container_ = VideoCompressor::Container::mov;
     VideoCompressor::Resolution resolution_ = VideoCompressor::Resolution::original;
     bool makeGIF_ = false;
