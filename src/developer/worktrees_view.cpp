@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -259,15 +260,8 @@ QWidget* WorktreesView::worktreeRow(const Worktree& worktree, const std::string&
         row = new QWidget;
         QHBoxLayout* plain = DeveloperParts::row(row, 10);
         if (anyStale) {
-            // Keeps the row in line with the rows that have a box: an invisible box of the
-            // same size.
-            auto* placeholder = new QCheckBox;
-            placeholder->setObjectName(QStringLiteral("placeholder"));
-            QSizePolicy policy = placeholder->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            placeholder->setSizePolicy(policy);
-            placeholder->hide();
-            plain->addWidget(placeholder, 0, Qt::AlignVCenter);
+            // In line with the rows that have a box: the width of a box without a label.
+            plain->addSpacing(row->style()->pixelMetric(QStyle::PM_IndicatorWidth) + plain->spacing());
         }
         plain->addWidget(content, 1);
     }

@@ -255,7 +255,11 @@ TEST_F(DeveloperViewTest, WorktreesMarkOldChangedAndMissingOnesAndRemoveThemAfte
     EXPECT_EQ(all<QCheckBox>(card, "checkBox").size(), 3u);  // the tick-all box and two rows
     EXPECT_EQ(textOf(rows[1], "detail"), QStringLiteral("detached · used 3 months ago · ~/code/app-worktrees"));
     EXPECT_EQ(textOf(rows[2], "hasChanges"), QStringLiteral("old, has uncommitted changes"));
-    EXPECT_NE(rows[2]->findChild<QWidget*>(QStringLiteral("placeholder")), nullptr);
+    // A row without a box keeps its texts in line with the rows that have one.
+    const auto detailX = [card](QWidget* row) {
+        return row->findChild<QWidget*>(QStringLiteral("detail"))->mapTo(card, QPoint()).x();
+    };
+    EXPECT_EQ(detailX(rows[2]), detailX(rows[1]));
     EXPECT_NE(rows[2]->findChild<QPushButton*>(QStringLiteral("removeWorktree")), nullptr);
     EXPECT_EQ(textOf(rows[4], "folderMissing"), QStringLiteral("folder missing"));
     EXPECT_EQ(textOf(rows[4], "detail"), QStringLiteral("gone · ~/code"));  // no activity: no "used"
