@@ -18,6 +18,7 @@
 #include "apps/leftovers_view.h"
 #include "apps/updates_view.h"
 #include "platform/path_normalize.h"
+#include "ui/colors.h"
 #include "ui/icons.h"
 #include "ui/loading_line.h"
 #include "ui/page_intro.h"
@@ -89,7 +90,8 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
     header->addStretch(1);
     header->addWidget(picker_);
     header->addStretch(1);
-    refresh_ = new QPushButton(Icons::icon(QStringLiteral("arrow.clockwise")), tr("Refresh"));
+    refresh_ = new QPushButton(tr("Refresh"));
+    tintRefresh();
     refresh_->setObjectName(QStringLiteral("refreshButton"));
     refresh_->setToolTip(tr("Look again, for apps installed or removed meanwhile"));
     connect(refresh_, &QPushButton::clicked, this, &AppsView::refresh);
@@ -255,6 +257,18 @@ void AppsView::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) handleDrop(url.toLocalFile());
     }
+}
+
+void AppsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintRefresh();
+}
+
+// The theme's symbol drawn in the text colour, so it reads in both appearances.
+void AppsView::tintRefresh() {
+    const int side = refresh_->iconSize().height();
+    refresh_->setIcon(QIcon(
+        Icons::pixmap(QStringLiteral("arrow.clockwise"), side, Colors::secondaryText(palette()), devicePixelRatioF())));
 }
 
 }  // namespace korvane

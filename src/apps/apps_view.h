@@ -57,11 +57,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void rebuildApps();
+    void tintRefresh();
     void refreshStatus();
     void refresh();
 
