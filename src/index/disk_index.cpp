@@ -16,11 +16,11 @@ namespace {
 // The walk's maps hold a few entries per folder; on a tree of many folders they go away
 // one on each thread.
 void releaseInParallel(Scanner::Partial&& partial) {
-    if (partial.own.size() < 10'000) return;  // the caller's destructor is quick enough
-    concurrentPerform(3, [&](std::size_t map) {
-        switch (map) {
+    if (partial.folders.size() < 10'000) return;  // the caller's destructor is quick enough
+    concurrentPerform(3, [&](std::size_t part) {
+        switch (part) {
             case 0:
-                return decltype(partial.own)().swap(partial.own);
+                return decltype(partial.folders)().swap(partial.folders);
             case 1:
                 return decltype(partial.large)().swap(partial.large);
             default:
@@ -68,7 +68,7 @@ std::shared_ptr<DiskIndex> DiskIndex::build(const std::string& root, std::int64_
     std::stable_sort(sortedSkips.begin(), sortedSkips.end());
 
     auto index = std::make_shared<DiskIndex>(
-        scanner.rootPath, eventID, minFileSize, std::move(sortedSkips), FolderStore(partial.own.size()),
+        scanner.rootPath, eventID, minFileSize, std::move(sortedSkips), FolderStore(partial.folders.size()),
         std::unordered_map<std::int32_t, std::vector<IndexedFile>>{}, scanner.table);
     index->insert(partial);
     index->folders.recomputeTotals();
@@ -155,42 +155,30 @@ void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::
     std::vector<bool> created;  // by folder number
     const auto noRows = static_cast<std::int32_t>(table->rowCount());
 
-    // Parents before children: by depth, "" (depth -1) first.
-    std::vector<std::pair<int, std::pair<const std::string_view, Scanner::Listed>*>> order;
-    order.reserve(partial.own.size());
-    std::size_t nameBytes = 0;
-    for (auto& folderOwn : partial.own) {
-        const std::string_view path = folderOwn.first;
-        const int depth = path.empty() ? -1 : static_cast<int>(std::count(path.begin(), path.end(), '/'));
-        order.emplace_back(depth, &folderOwn);
-        nameBytes += leafName(path).size();
-    }
     // The name heap grows once rather than by doubling: on a fresh build it is the largest
     // array of the folder tree.
+    std::size_t nameBytes = 0;
+    for (const Scanner::Walked& walked : partial.folders) {
+        nameBytes += walked.parent >= 0 ? walked.name.size() : leafName(walked.name).size();
+    }
     folders.names.reserve(folders.names.size() + nameBytes);
-    // Within a depth, in the order of their rows: a scan that visits the folders in tree
-    // order then reads the table front to back where the tree allows. (The order among
-    // folders without rows is that of the map, which no caller relies on; an unstable sort
-    // needs no buffer as large as the folder list.)
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second->second.rows.lower < b.second->second.rows.lower;
-    });
 
-    for (const auto& [depth, folderOwn] : order) {
-        const std::string_view path = folderOwn->first;
+    // Each folder comes after its parent, so the parent has its number already; numbers
+    // follow the order of the walk, which is close to the order of the rows.
+    std::int32_t position = -1;
+    for (Scanner::Walked& walked : partial.folders) {
+        ++position;
         std::int32_t folderNumber = 0;
-        if (!path.empty()) {
-            const std::string_view parent = parentPath(path);
-            std::int32_t parentFolder;
-            // A parent of this walk has its number already: it comes earlier in the order.
-            if (const auto found = partial.own.find(parent); found != partial.own.end() && found->second.number >= 0) {
-                parentFolder = found->second.number;
-            } else if (const auto resolved = folder(parent)) {
-                parentFolder = *resolved;
-            } else {
-                continue;
-            }
-            const std::string_view name = leafName(path);
+        std::int32_t parentFolder = -1;
+        std::string_view name = walked.name;
+        if (walked.parent >= 0) {
+            parentFolder = partial.folders[static_cast<std::size_t>(walked.parent)].number;
+        } else if (!walked.name.empty()) {
+            if (const auto resolved = folder(parentPath(walked.name))) parentFolder = *resolved;
+            name = leafName(walked.name);
+        }
+        if (walked.parent >= 0 || !walked.name.empty()) {
+            if (parentFolder < 0) continue;  // its parent is not in the index
             const bool parentIsNew = static_cast<std::size_t>(parentFolder) < created.size() &&
                                      created[static_cast<std::size_t>(parentFolder)];
             const auto existing = parentIsNew ? std::nullopt : folders.child(parentFolder, name);
@@ -204,21 +192,21 @@ void DiskIndex::insert(Scanner::Partial& partial, const std::function<void(std::
                 created[static_cast<std::size_t>(folderNumber)] = true;
             }
         }
-        folderOwn->second.number = folderNumber;
+        walked.number = folderNumber;
         if (replacing) replacing(folderNumber);
         const auto f = static_cast<std::size_t>(folderNumber);
-        folders.own[f] = folderOwn->second.own;
-        if (const auto links = partial.links.find(path); links != partial.links.end()) {
+        folders.own[f] = walked.own;
+        if (const auto links = partial.links.find(position); links != partial.links.end()) {
             recordLinks(folderNumber, links->second);
         }
 
-        if (const auto large = partial.large.find(path); large != partial.large.end()) {
+        if (const auto large = partial.large.find(position); large != partial.large.end()) {
             largeFiles[folderNumber] = std::move(large->second);
         } else if (!largeFiles.empty()) {
             largeFiles.erase(folderNumber);
         }
         // The walk put the folder's rows into the table as it listed it.
-        FileTable::Rows range = folderOwn->second.rows;
+        FileTable::Rows range = walked.rows;
         if (range.upper == range.lower) range = {noRows, noRows};
         folders.rowStart[f] = range.lower;
         folders.rowCount[f] = range.upper - range.lower;

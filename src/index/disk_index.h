@@ -118,6 +118,10 @@ public:
                                        const std::set<std::string>& rescanSubtrees,
                                        std::optional<std::uint64_t> eventID) const;
 
+    // The part before the last "/" ("" when there is none), and the part after it.
+    static std::string_view parentPath(std::string_view relativePath);
+    static std::string_view leafName(std::string_view relativePath);
+
 private:
     friend class IndexUpdate;
     // Drops the folder with everything below it and their large files; rows stay as dead rows.
@@ -158,9 +162,6 @@ private:
     void recordLinks(std::int32_t folder, const std::vector<LinkSighting>& sightings);
     // The folder a relative path names, following stored names byte for byte.
     std::optional<std::int32_t> folder(std::string_view relative) const;
-    // The part before the last "/" ("" when there is none), and the part after it.
-    static std::string_view parentPath(std::string_view relative);
-    static std::string_view leafName(std::string_view relative);
 };
 
 }  // namespace korvane

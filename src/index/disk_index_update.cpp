@@ -96,7 +96,7 @@ public:
             below.insert(below.end(), std::make_move_iterator(added.children.begin()),
                          std::make_move_iterator(added.children.end()));
         }
-        if (partial.own.empty()) return;
+        if (partial.folders.empty()) return;
         partial.merge(scanner_.walkInParallel(below));
         insert(partial);
     }
@@ -237,14 +237,14 @@ private:
     }
 
     void insert(Scanner::Partial& partial) {
-        for (const auto& [path, sightings] : partial.links) {
+        for (const auto& [position, sightings] : partial.links) {
             for (const LinkSighting& sighting : sightings) affected_.insert(sighting.identity);
         }
         next_.insert(partial, [&](std::int32_t folder) { replacing(folder); });
-        for (const auto& [path, sightings] : partial.links) {
-            if (const auto folder = next_.folder(path)) {
-                for (const LinkSighting& sighting : sightings) linksIn_[*folder].push_back(sighting.identity);
-            }
+        for (const auto& [position, sightings] : partial.links) {
+            const std::int32_t folder = partial.folders[static_cast<std::size_t>(position)].number;
+            if (folder < 0) continue;
+            for (const LinkSighting& sighting : sightings) linksIn_[folder].push_back(sighting.identity);
         }
     }
 

@@ -4,61 +4,60 @@
 #include <mutex>
 
 #include "index/byte_sum.h"
+#include "index/disk_index.h"
 #include "index/folder_queue.h"
 #include "platform/concurrent_loop.h"
 #include "platform/path_normalize.h"
 
 namespace korvane {
 
-namespace {
-
-// Moves every entry of `from` into `to`, a key already in `to` taking the new value;
-// nodes move whole, so no key is copied.
-template <typename Map>
-void mergeMap(Map& to, Map& from) {
-    to.reserve(to.size() + from.size());
-    while (!from.empty()) {
-        auto node = from.extract(from.begin());
-        auto inserted = to.insert(std::move(node));
-        if (!inserted.inserted) inserted.position->second = std::move(inserted.node.mapped());
-    }
+std::int32_t Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table,
+                                   std::int32_t parent) {
+    FileTable::Rows rows;
+    if (!listing.entries.empty()) rows = table.append(listing.entries);
+    return record(folder, listing, rows, parent);
 }
 
-}  // namespace
-
-void Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table) {
-    auto found = own.find(folder);
-    if (found == own.end()) found = own.emplace(paths.keep(folder), Listed{}).first;
-    Listed& listed = found->second;
-    listed = Listed{};
-    listed.own = listing.own;
-    if (!listing.large.empty()) large[folder] = std::move(listing.large);
-    if (!listing.entries.empty()) {
-        listed.rows = table.append(listing.entries);
-        std::vector<FileEntry>().swap(listing.entries);
-    }
-    if (!listing.links.empty()) links[folder] = std::move(listing.links);
+std::int32_t Scanner::Partial::record(const std::string& folder, Listing& listing, FileTable::Rows rows,
+                                      std::int32_t parent) {
+    const auto position = static_cast<std::int32_t>(folders.size());
+    Walked& walked = folders.emplace_back();
+    walked.name = paths.keep(parent >= 0 ? DiskIndex::leafName(folder) : std::string_view(folder));
+    walked.own = listing.own;
+    walked.rows = rows;
+    walked.parent = parent;
+    std::vector<FileEntry>().swap(listing.entries);
+    if (!listing.large.empty()) large[position] = std::move(listing.large);
+    if (!listing.links.empty()) links[position] = std::move(listing.links);
+    return position;
 }
 
 void Scanner::Partial::merge(Partial&& other) {
-    // The three maps are independent; a whole walk's worth is worth a thread each.
-    const auto mergeOne = [&](std::size_t map) {
-        switch (map) {
-            case 0:
-                return mergeMap(own, other.own);
-            case 1:
-                return mergeMap(large, other.large);
-            default:
-                return mergeMap(links, other.links);
-        }
-    };
-    if (own.size() + other.own.size() < 10'000) {
-        for (std::size_t map = 0; map < 3; ++map) mergeOne(map);
-    } else {
-        concurrentPerform(3, mergeOne);
+    const auto offset = static_cast<std::int32_t>(folders.size());
+    for (Walked& walked : other.folders) {
+        if (walked.parent >= 0) walked.parent += offset;
+        folders.push_back(walked);
     }
-    // The moved keys view the other's paths.
+    for (auto& [position, files] : other.large) large[position + offset] = std::move(files);
+    for (auto& [position, sightings] : other.links) links[position + offset] = std::move(sightings);
+    // The moved records view the other's names.
     paths.adopt(std::move(other.paths));
+    other.folders.clear();
+    other.large.clear();
+    other.links.clear();
+}
+
+std::string Scanner::Partial::path(std::int32_t position) const {
+    std::vector<std::string_view> names;
+    for (std::int32_t at = position; at >= 0; at = folders[static_cast<std::size_t>(at)].parent) {
+        names.push_back(folders[static_cast<std::size_t>(at)].name);
+    }
+    std::string joined;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!joined.empty() && !name->empty()) joined += '/';
+        joined += *name;
+    }
+    return joined;
 }
 
 std::string Scanner::absolute(std::string_view relative) const {
@@ -118,33 +117,24 @@ Scanner::Partial Scanner::walkInParallel(const std::vector<std::string>& startin
     const unsigned processors = concurrentWidth();
     const std::size_t count = workers > 0 ? static_cast<std::size_t>(workers) : std::max(processors, 2u);
 
-    std::vector<Partial> results(count);
-    std::mutex resultsLock;
-    concurrentPerform(count, [&](std::size_t worker) {
-        Partial mine;
+    // One set of results for the whole walk: a folder is recorded once listed, before the
+    // folders found in it are handed out, so it always comes before them.
+    Partial walked;
+    std::mutex walkedLock;
+    concurrentPerform(count, [&](std::size_t) {
         while (auto folder = queue.next()) {
-            Listing listing = list(*folder);
-            mine.add(*folder, listing, *table);
-            queue.finished(std::move(listing.children));
+            Listing listing = list(folder->path);
+            FileTable::Rows rows;
+            if (!listing.entries.empty()) rows = table->append(listing.entries);
+            std::int32_t position = 0;
+            {
+                std::lock_guard guard(walkedLock);
+                position = walked.record(folder->path, listing, rows, folder->parent);
+            }
+            queue.finished(std::move(listing.children), position);
         }
-        std::lock_guard guard(resultsLock);
-        results[worker] = std::move(mine);
     });
-
-    // Room for every folder at once, so the merges never rehash.
-    Partial merged;
-    std::size_t folders = 0, withLarge = 0;
-    std::size_t withLinks = 0;
-    for (const Partial& result : results) {
-        withLinks += result.links.size();
-        folders += result.own.size();
-        withLarge += result.large.size();
-    }
-    merged.own.reserve(folders);
-    merged.large.reserve(withLarge);
-    merged.links.reserve(withLinks);
-    for (Partial& result : results) merged.merge(std::move(result));
-    return merged;
+    return walked;
 }
 
 }  // namespace korvane

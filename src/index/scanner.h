@@ -8,6 +8,7 @@
 // Folders and files are named by their path relative to `rootPath` ("" is the root).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,37 +42,37 @@ struct Scanner {
         std::vector<LinkSighting> links;  // files with several hard links
     };
 
-    // Results of one worker or of a whole walk, keyed by folder relative path. `own`
-    // holds every listed folder; the other maps only folders with something to hold.
-    // Subfolders are not kept: the tree is rebuilt from the folder paths. A folder's
-    // files go into the file table as soon as it is listed, so a walk never holds them
-    // twice; the partial keeps the range of their rows.
-    struct Listed {
+    // One listed folder of a walk's results: a few numbers and a view of its name, since
+    // a walk may list hundreds of thousands. `parent` is the position, in the same
+    // results, of the folder it was found in; a folder without one (where a walk started,
+    // or one added on its own) has its whole relative path as `name`, and its parent is
+    // found by path. A folder's files go into the file table as soon as it is listed, so a
+    // walk never holds them twice; the record keeps the range of their rows.
+    struct Walked {
+        std::string_view name;  // held by the results' `paths`
         std::int64_t own = 0;
         FileTable::Rows rows;      // empty for a folder without files
+        std::int32_t parent = -1;  // position of the parent folder in these results, or -1
         std::int32_t number = -1;  // the folder's number once an index holds it
     };
-    // Paths are looked up by view as well, without a string made for the purpose.
-    struct PathHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
-    };
-    template <typename Value>
-    using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+    // Results of a walk, or of several joined: every folder is listed once, and each
+    // comes after the folder it was found in. Large files and links are kept by position.
     struct Partial {
-        // Every listed folder: a walk may list hundreds of thousands, so each path is held
-        // once, in `paths`, and keyed by a view of it. (A key may also view text that
-        // outlives the partial, such as a literal.)
-        std::unordered_map<std::string_view, Listed> own;
-        PathMap<std::vector<IndexedFile>> large;
-        PathMap<std::vector<LinkSighting>> links;
+        std::deque<Walked> folders;  // grows without moving what it holds
+        std::unordered_map<std::int32_t, std::vector<IndexedFile>> large;
+        std::unordered_map<std::int32_t, std::vector<LinkSighting>> links;
         TextPool paths;
 
-        // Takes the listing's own bytes, large files and links, and appends its entries
-        // to `table`; its children stay.
-        void add(const std::string& folder, Listing& listing, FileTable& table);
-        // The other partial's keys replace the receiver's (arrays are not joined).
+        // Appends the listing's entries to `table`, then records the folder as the next
+        // position: its own bytes, large files and links (its children stay). With a
+        // parent position, only the folder's leaf name is kept.
+        std::int32_t add(const std::string& folder, Listing& listing, FileTable& table, std::int32_t parent = -1);
+        // The same for a listing whose entries are in the table already, at `rows`.
+        std::int32_t record(const std::string& folder, Listing& listing, FileTable::Rows rows, std::int32_t parent);
+        // Appends the other's folders after the receiver's.
         void merge(Partial&& other);
+        // The relative path of the folder at `position`.
+        std::string path(std::int32_t position) const;
     };
 
     std::string rootPath;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "index/folder_queue.h"
@@ -87,21 +90,28 @@ TEST(HardLinks, ReadsAPathWithoutFollowingIt) {
 
 TEST(FolderQueue, HandsOutTheLastFolderFoundFirstAndEndsWhenAllAreDone) {
     FolderQueue queue({"a", "b"});
-    EXPECT_EQ(queue.next(), "b");
-    queue.finished({"b/1", "b/2"});
-    EXPECT_EQ(queue.next(), "b/2");
-    EXPECT_EQ(queue.next(), "b/1");
-    EXPECT_EQ(queue.next(), "a");
+    const auto path = [](const std::optional<FolderQueue::Folder>& folder) {
+        return folder ? std::optional<std::string>(folder->path) : std::nullopt;
+    };
+    const auto b = queue.next();
+    EXPECT_EQ(path(b), "b");
+    EXPECT_EQ(b->parent, -1) << "a starting folder has no parent in the walk";
+    queue.finished({"b/1", "b/2"}, 7);
+    const auto b2 = queue.next();
+    EXPECT_EQ(path(b2), "b/2");
+    EXPECT_EQ(b2->parent, 7) << "a found folder carries where its parent was recorded";
+    EXPECT_EQ(path(queue.next()), "b/1");
+    EXPECT_EQ(path(queue.next()), "a");
     // Three folders are still being listed: a waiting worker must not see the end yet.
-    std::optional<std::string> waited;
+    std::optional<FolderQueue::Folder> waited;
     std::jthread waiter([&] { waited = queue.next(); });
-    queue.finished({});
-    queue.finished({"a/deep"});
+    queue.finished({}, 8);
+    queue.finished({"a/deep"}, 9);
     waiter.join();
-    EXPECT_EQ(waited, "a/deep");
-    queue.finished({});
-    queue.finished({});
-    EXPECT_EQ(queue.next(), std::nullopt);
+    EXPECT_EQ(path(waited), "a/deep");
+    queue.finished({}, 10);
+    queue.finished({}, 11);
+    EXPECT_EQ(path(queue.next()), std::nullopt);
 }
 
 TEST(Scanner, ListsOneFolderIntoFilesChildrenAndLargeFiles) {
@@ -202,37 +212,58 @@ TEST(Scanner, GivesAFurtherHardLinkNoLogicalSizeButKeepsSparseLengths) {
     EXPECT_EQ(listing.entries[0].modifiedDay, FileEntry::day(std::nullopt));  // no date returned
 }
 
-TEST(Scanner, WalkFromNoFolderIsEmptyAndMergeReplacesKeys) {
+TEST(Scanner, WalkFromNoFolderIsEmptyAndMergeAppendsAfterTheReceiver) {
     Scanner scanner;
     scanner.rootPath = "/";
     const Scanner::Partial none = scanner.walkInParallel({});
-    EXPECT_TRUE(none.own.empty() && none.large.empty());
+    EXPECT_TRUE(none.folders.empty() && none.large.empty());
     EXPECT_EQ(scanner.table->rowCount(), 0);
 
+    FileTable table;
     Scanner::Partial receiver;
-    receiver.own = {{"a", {1, {0, 1}}}, {"b", {2, {}}}};
+    Scanner::Listing listing;
+    listing.own = 1;
+    receiver.add("a", listing, table);
     Scanner::Partial other;
-    other.own = {{"a", {10, {1, 3}}}};
+    listing.own = 10;
+    listing.large = {IndexedFile{"/b/big.bin", 2'000'000, std::nullopt, std::nullopt}};
+    const std::int32_t b = other.add("b", listing, table);
+    listing.own = 20;
+    other.add("b/c", listing, table, b);
     receiver.merge(std::move(other));
-    EXPECT_EQ(receiver.own.at("a").own, 10);
-    EXPECT_EQ(receiver.own.at("b").own, 2);
-    EXPECT_EQ(receiver.own.at("a").rows.lower, 1);
-    EXPECT_EQ(receiver.own.at("a").rows.upper, 3);
+    ASSERT_EQ(receiver.folders.size(), 3u);
+    EXPECT_EQ(receiver.path(1), "b");
+    EXPECT_EQ(receiver.path(2), "b/c") << "a parent position moves with its folder";
+    EXPECT_EQ(receiver.folders[2].name, "c") << "a folder with a parent keeps its leaf name alone";
+    EXPECT_EQ(receiver.folders[2].own, 20);
+    ASSERT_EQ(receiver.large.count(1), 1u);
+    EXPECT_EQ(receiver.large.at(1).front().url, "/b/big.bin");
 }
 
-TEST(Scanner, AListedFolderGoesIntoTheTableAtOnce) {
+TEST(Scanner, AListedFolderGoesIntoTheTableAtOnceAndComesBeforeItsSubfolders) {
     test::TempTree tree;
     tree.writeSize("a/one.bin", 3000);
     tree.writeSize("a/two.bin", 5000);
     tree.mkdir("a/empty");
+    for (int i = 0; i < 40; ++i) tree.writeSize("a/deep/d" + std::to_string(i) + "/x/f.bin", 10);
     Scanner scanner;
     scanner.rootPath = tree.path();
+    scanner.workers = 4;
     const Scanner::Partial partial = scanner.walkInParallel({"a"});
-    EXPECT_EQ(scanner.table->rowCount(), 2);
-    ASSERT_EQ(partial.own.count("a"), 1u);
-    EXPECT_EQ(partial.own.at("a").rows.upper - partial.own.at("a").rows.lower, 2);
-    ASSERT_EQ(partial.own.count("a/empty"), 1u);
-    EXPECT_EQ(partial.own.at("a/empty").rows.upper, partial.own.at("a/empty").rows.lower) << "no files, no rows";
+    EXPECT_EQ(scanner.table->rowCount(), 42);
+    std::map<std::string, const Scanner::Walked*> byPath;
+    for (std::size_t position = 0; position < partial.folders.size(); ++position) {
+        const Scanner::Walked& walked = partial.folders[position];
+        EXPECT_LT(walked.parent, static_cast<std::int32_t>(position)) << "a parent comes first";
+        byPath[partial.path(static_cast<std::int32_t>(position))] = &walked;
+    }
+    EXPECT_EQ(byPath.size(), partial.folders.size()) << "every folder is listed once";
+    EXPECT_EQ(byPath.size(), 1u + 1u + 1u + 40u * 2u);
+    ASSERT_EQ(byPath.count("a"), 1u);
+    EXPECT_EQ(byPath["a"]->rows.upper - byPath["a"]->rows.lower, 2);
+    ASSERT_EQ(byPath.count("a/empty"), 1u);
+    EXPECT_EQ(byPath["a/empty"]->rows.upper, byPath["a/empty"]->rows.lower) << "no files, no rows";
+    ASSERT_EQ(byPath.count("a/deep/d39/x"), 1u);
 }
 
 }  // namespace
