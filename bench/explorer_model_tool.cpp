@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -43,6 +44,33 @@ std::int64_t residentBytes() {
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
 }
+
+// The calling thread's time on a processor and time waiting for one so far, from the
+// kernel's scheduler figures of the thread (nanoseconds; zeros where the kernel keeps none).
+class ThreadTimes {
+public:
+    struct Figures {
+        std::int64_t running = 0;
+        std::int64_t waiting = 0;
+    };
+    ThreadTimes() : file_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadTimes() {
+        if (file_ >= 0) ::close(file_);
+    }
+    ThreadTimes(const ThreadTimes&) = delete;
+    ThreadTimes& operator=(const ThreadTimes&) = delete;
+    Figures read() const {
+        char text[128] = {};
+        Figures figures;
+        if (file_ < 0 || ::pread(file_, text, sizeof text - 1, 0) <= 0) return figures;
+        long long running = 0, waiting = 0;
+        if (std::sscanf(text, "%lld %lld", &running, &waiting) == 2) figures = {running, waiting};
+        return figures;
+    }
+
+private:
+    int file_;
+};
 
 // Times every event the main thread handles: the longest one while an update lands is
 // the stall a user would feel, apart from the machine's own scheduling noise.
@@ -154,28 +182,43 @@ int main(int argc, char** argv) {
         static_cast<long long>(entries),
         static_cast<double>(installedBytes - names) / static_cast<double>(std::max<std::int64_t>(files, 1)));
 
-    // Live updates while the window is on screen and the overview is shown: the longest
-    // gap between 1 ms ticks of the main thread while each update lands.
+    // Live updates while the window is on screen and the overview is shown: the gaps
+    // between 1 ms ticks of the main thread while each update lands. A gap is made of the
+    // main thread's own work, its wait for a processor, and the time it slept before the
+    // tick's timer woke it; on a virtual machine the last alone can reach milliseconds
+    // while the whole process is idle. So each gap is also split by the kernel's figures
+    // of the thread, and the same ticks are watched without updates for as long.
     onScreen = true;
+    ThreadTimes times;
     QElapsedTimer tick;
     std::int64_t longest = 0;
+    std::int64_t longestBusy = 0;
+    ThreadTimes::Figures last;
     bool measuring = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (measuring) longest = std::max<std::int64_t>(longest, tick.nsecsElapsed());
+        const ThreadTimes::Figures now = times.read();
+        if (measuring) {
+            longest = std::max<std::int64_t>(longest, tick.nsecsElapsed());
+            longestBusy = std::max<std::int64_t>(longestBusy, now.running + now.waiting - last.running - last.waiting);
+        }
+        last = now;
         tick.restart();
     });
     ticker.start(1);
-    // The noise floor: the same measure over a second without updates.
-    longest = 0;
-    tick.restart();
-    measuring = true;
-    runUntil([] { return false; }, 1);
-    measuring = false;
-    std::printf("longest tick gap without updates (1 s): %.2f ms\n", static_cast<double>(longest) / 1e6 - 1.0);
+    const auto startMeasuring = [&] {
+        longest = 0;
+        longestBusy = 0;
+        last = times.read();
+        tick.restart();
+        measuring = true;
+    };
     std::vector<double> stalls;
+    std::vector<double> busy;
     std::vector<double> handlers;
+    QElapsedTimer roundsClock;
+    roundsClock.start();
     for (int round = 0; round < rounds; ++round) {
         const auto current = model->index();
         for (int folder = 0; folder < 20; ++folder) {
@@ -183,9 +226,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(dir);
             std::ofstream(dir + "/file.txt") << "live";
         }
-        longest = 0;
-        tick.restart();
-        measuring = true;
+        startMeasuring();
         application.longest = 0;
         application.measuring = true;
         if (!runUntil([&] { return model->index() != current && !model->isApplyingLive(); }, 60)) return 1;
@@ -193,16 +234,30 @@ int main(int argc, char** argv) {
         measuring = false;
         application.measuring = false;
         stalls.push_back(static_cast<double>(longest) / 1e6 - 1.0);
+        busy.push_back(static_cast<double>(longestBusy) / 1e6);
         handlers.push_back(static_cast<double>(application.longest) / 1e6);
     }
-    std::sort(stalls.begin(), stalls.end());
-    std::printf(
-        "main-thread stall during a live update (longest tick gap less the 1 ms tick), %d rounds: median "
-        "%.2f ms, max %.2f ms\n",
-        rounds, stalls[stalls.size() / 2], stalls.back());
-    std::sort(handlers.begin(), handlers.end());
-    std::printf("longest single main-thread event while a live update lands, %d rounds: median %.3f ms, max %.3f ms\n",
-                rounds, handlers[handlers.size() / 2], handlers.back());
+    const qint64 roundsTook = roundsClock.elapsed();
+    // The noise floor: the same ticks for as long, without updates.
+    startMeasuring();
+    QElapsedTimer idleClock;
+    idleClock.start();
+    runUntil([&] { return idleClock.elapsed() >= roundsTook; }, 600);
+    measuring = false;
+    const double idleGap = static_cast<double>(longest) / 1e6 - 1.0;
+    const double idleBusy = static_cast<double>(longestBusy) / 1e6;
+
+    const auto report = [&](const char* what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%s, %d rounds: median %.2f ms, max %.2f ms\n", what, rounds, values[values.size() / 2],
+                    values.back());
+    };
+    report("main-thread stall during a live update (longest tick gap less the 1 ms tick)", stalls);
+    std::printf("the same without updates for as long (%.1f s): longest tick gap less the tick %.2f ms\n",
+                static_cast<double>(roundsTook) / 1000.0, idleGap);
+    report("longest time between two ticks the main thread worked or waited for a processor", busy);
+    std::printf("the same without updates: %.2f ms\n", idleBusy);
+    report("longest single main-thread event while a live update lands", handlers);
     model.reset();
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "cleanup/trends.h"
 #include "index/disk_status.h"
 #include "index/folder_size.h"
+#include "platform/concurrent_loop.h"
 #include "platform/date.h"
 #include "platform/notifier.h"
 
@@ -320,7 +321,10 @@ void AppModel::inBackground(std::function<Result()> work, std::function<void(Res
         watcher->deleteLater();
         then(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
+        lowerThisThreadPriority();
+        return work();
+    }));
 }
 
 }  // namespace korvane

@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
+#include "platform/concurrent_loop.h"
 #include "platform/desktop_entries.h"
 #include "platform/launch_at_login.h"
 #include "platform/xdg.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     // The desktop learns about the app and its actions in the background.
     (void)QtConcurrent::run(
         [home = korvane::currentHome(), executable = QCoreApplication::applicationFilePath().toStdString()] {
+            korvane::lowerThisThreadPriority();
             korvane::DesktopEntries::install(home, executable);
         });
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/concurrent_loop.h"
 #include "platform/memory_relief.h"
 #include "system/monitor_model.h"
 
@@ -29,6 +30,7 @@ void SavedIndexExplorer::freshIndex(std::function<void(std::shared_ptr<const Dis
         done(index_);
     });
     watcher->setFuture(QtConcurrent::run([file = indexFile_, home = home_]() -> std::shared_ptr<const DiskIndex> {
+        lowerThisThreadPriority();
         std::shared_ptr<const DiskIndex> index = DiskIndex::load(file);
         // An index of another tree would measure the wrong folders.
         if (index && index->rootPath != home) index.reset();

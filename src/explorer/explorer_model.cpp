@@ -1,7 +1,7 @@
 #include "explorer/explorer_model.h"
 
 #include <QFileDialog>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 
 #include <dirent.h>
@@ -26,6 +26,7 @@
 #include "index/file_watcher.h"
 #include "platform/path_parts.h"
 #include "platform/xdg.h"
+#include "system/background_qt.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
 
@@ -244,11 +245,29 @@ void ExplorerModel::setMessage(std::optional<QString> message) {
     emit messageChanged();
 }
 
+namespace {
+
+// Freeing a large index takes milliseconds, and the last reference to a replaced index may
+// be dropped anywhere on the main thread (a finished task still holding the index it
+// started from); wherever that happens, the freeing itself runs on the pool.
+ExplorerModel::Index freedOffMainThread(ExplorerModel::Index index) {
+    if (!index) return index;
+    const DiskIndex* raw = index.get();
+    return ExplorerModel::Index(raw, [keep = std::move(index)](const DiskIndex*) mutable {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            startInBackground([keep = std::move(keep)]() mutable { keep.reset(); });
+        } else {
+            keep.reset();
+        }
+    });
+}
+
+}  // namespace
+
 void ExplorerModel::setIndex(Index index) {
-    Index old = std::exchange(index_, std::move(index));
+    index_ = freedOffMainThread(std::move(index));
     emit indexChanged();
-    // Freeing a large index takes milliseconds; the main thread never waits for it.
-    if (old) QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void ExplorerModel::setIsIndexing(bool indexing) {

@@ -447,7 +447,7 @@ void ExplorerModel::apply(Index index, Done done) {
                          }
                          setOldFiles(std::move(derived.oldFiles));
                      }
-                     QThreadPool::globalInstance()->start([] { MemoryRelief::returnFreedMemory(); });
+                     startInBackground([] { MemoryRelief::returnFreedMemory(); });
                      if (done) done();
                  });
 }

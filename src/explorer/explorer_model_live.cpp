@@ -20,14 +20,14 @@ void ExplorerModel::startWatching(const std::string& root) {
     };
     watcher_ = std::make_shared<FileWatcher>(std::vector<std::string>{root}, env_.watcherLatency, handler);
     // Putting a large tree in view takes a walk of its folders: never on the main thread.
-    QThreadPool::globalInstance()->start([watcher = watcher_] { watcher->start(); });
+    startInBackground([watcher = watcher_] { watcher->start(); });
 }
 
 void ExplorerModel::stopWatching() {
     ++watcherGeneration_;
     if (!watcher_) return;
     // Stopping waits for a start that may still be walking; the last reference goes with it.
-    QThreadPool::globalInstance()->start([watcher = std::move(watcher_)]() mutable {
+    startInBackground([watcher = std::move(watcher_)]() mutable {
         watcher->stop();
         watcher.reset();
     });

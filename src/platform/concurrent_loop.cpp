@@ -28,16 +28,22 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     work();
 }
 
+void lowerThisThreadPriority() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    // Should the system refuse, the thread simply stays at its priority.
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+}
+
 void runBelowNormalPriority(const std::function<void()>& work) {
     std::exception_ptr failure;
     {
         std::jthread thread([&] {
-            // Linux keeps a nice value per thread, and new threads take their creator's.
-            // Should the system refuse, the work simply runs at the normal priority.
-            const auto self = static_cast<id_t>(::gettid());
-            errno = 0;
-            const int nice = ::getpriority(PRIO_PROCESS, self);
-            if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+            lowerThisThreadPriority();
             try {
                 work();
             } catch (...) {

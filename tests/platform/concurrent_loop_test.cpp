@@ -1,5 +1,6 @@
 // Background work below the normal priority: the work's own thread and the threads it
-// starts run with a higher nice value than the caller, and a failure reaches the caller.
+// starts run with a higher nice value than the caller, a thread is lowered once however
+// often it is asked, and a failure reaches the caller.
 
 #include "platform/concurrent_loop.h"
 
@@ -34,6 +35,21 @@ TEST(RunBelowNormalPriority, TheWorkAndTheThreadsItStartsStandBack) {
     EXPECT_EQ(work, std::min(caller + 10, 19));
     EXPECT_EQ(helpersBelow.load(), helpers.load());
     EXPECT_EQ(niceOfThisThread(), caller);  // the caller keeps its own priority
+}
+
+TEST(LowerThisThreadPriority, LowersAThreadOnceAndLeavesOthersAlone) {
+    const int caller = niceOfThisThread();
+    int once = caller;
+    int twice = caller;
+    std::jthread([&] {
+        lowerThisThreadPriority();
+        once = niceOfThisThread();
+        lowerThisThreadPriority();  // a pool thread runs many tasks: it stands back once
+        twice = niceOfThisThread();
+    }).join();
+    EXPECT_EQ(once, std::min(caller + 10, 19));
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(niceOfThisThread(), caller);
 }
 
 TEST(RunBelowNormalPriority, AFailureIsThrownToTheCaller) {

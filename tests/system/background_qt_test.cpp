@@ -1,0 +1,68 @@
+// Work handed off by the main thread: it runs on a pool thread below the main thread's
+// priority, and its result comes back to the main thread only while the owner exists.
+
+#include "system/background_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace korvane {
+namespace {
+
+int niceOfThisThread() {
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
+
+TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
+    const int main = niceOfThisThread();
+    auto owner = std::make_unique<QObject>();
+    int workNice = main;
+    bool workOnMain = true;
+    bool applied = false;
+    bool appliedOnMain = false;
+    runInBackground(
+        owner.get(),
+        [&] {
+            workNice = niceOfThisThread();
+            workOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return 42;
+        },
+        [&](int result) {
+            applied = result == 42;
+            appliedOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return applied; }, 5000));
+    EXPECT_TRUE(appliedOnMain);
+    EXPECT_FALSE(workOnMain);
+    EXPECT_EQ(workNice, std::min(main + 10, 19));
+    EXPECT_EQ(niceOfThisThread(), main);
+
+    // An owner gone before the result arrives: the result is dropped.
+    std::atomic<bool> worked{false};
+    bool appliedLate = false;
+    runInBackground(
+        owner.get(),
+        [&] {
+            worked = true;
+            return 1;
+        },
+        [&](int) { appliedLate = true; });
+    owner.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worked.load(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(appliedLate);
+}
+
+}  // namespace
+}  // namespace korvane
