@@ -21,6 +21,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/trash_confirmation.h"
 
 namespace korvane {
 
@@ -146,20 +147,11 @@ QString CleanupListView::confirmationTitle() const {
 
 void CleanupListView::confirmTrash() {
     if (confirmation_) return;
-    auto* dialog = new QMessageBox(this);
-    dialog->setObjectName(QStringLiteral("confirmation"));
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(confirmationTitle());
-    dialog->setText(confirmationTitle());
-    dialog->setInformativeText(
+    const TrashConfirmation asked = TrashConfirmation::make(
+        this, confirmationTitle(),
         tr("You can undo this right afterwards, or put items back from the Trash until you empty it."));
-    QPushButton* trash = dialog->addButton(tr("Move to Trash"), QMessageBox::DestructiveRole);
-    trash->setObjectName(QStringLiteral("confirmTrash"));
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setWindowModality(Qt::WindowModal);
+    QMessageBox* dialog = asked.dialog;
+    QPushButton* trash = asked.trash;
     confirmation_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
         const bool confirmed = dialog->clickedButton() == trash;

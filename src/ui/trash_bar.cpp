@@ -7,6 +7,7 @@
 #include "cleanup/byte_format.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
+#include "ui/trash_confirmation.h"
 
 namespace korvane {
 
@@ -75,19 +76,9 @@ void TrashBar::setConfirming(bool confirming) {
         emit confirmingChanged(false);
         return;
     }
-    auto* dialog = new QMessageBox(this);
-    dialog->setObjectName(QStringLiteral("confirmation"));
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(confirmationTitle());
-    dialog->setText(confirmationTitle());
-    dialog->setInformativeText(confirmationMessage());
-    QPushButton* trash = dialog->addButton(tr("Move to Trash"), QMessageBox::DestructiveRole);
-    trash->setObjectName(QStringLiteral("confirmTrash"));
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setWindowModality(Qt::WindowModal);
+    const TrashConfirmation asked = TrashConfirmation::make(this, confirmationTitle(), confirmationMessage());
+    QMessageBox* dialog = asked.dialog;
+    QPushButton* trash = asked.trash;
     confirmation_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
         const bool confirmed = dialog->clickedButton() == trash;
