@@ -14,6 +14,7 @@
 #include "developer/simulators_view.h"
 #include "developer/worktrees_view.h"
 #include "ui/card.h"
+#include "ui/confirmation_dialog.h"
 #include "ui/icons.h"
 #include "ui/loading_line.h"
 #include "ui/symbol_icon.h"
@@ -157,19 +158,9 @@ void DeveloperView::rebuild() {
 void DeveloperView::confirm(const QString& name, const QString& title, const QString& message, const QString& action,
                             std::function<void()> closed, std::function<void()> confirmed) {
     closeConfirmation();
-    auto* dialog = new QMessageBox(this);
-    dialog->setObjectName(name);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(message);
-    QPushButton* yes = dialog->addButton(action, QMessageBox::DestructiveRole);
-    yes->setObjectName(QStringLiteral("confirm"));
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setWindowModality(Qt::WindowModal);
+    const ConfirmationDialog asked = ConfirmationDialog::make(this, {title, message, action, true}, name);
+    QMessageBox* dialog = asked.dialog;
+    QPushButton* yes = asked.action;
     dialog_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, yes, closed, confirmed] {
         const bool accepted = dialog->clickedButton() == yes;

@@ -21,7 +21,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
-#include "ui/trash_confirmation.h"
+#include "ui/confirmation_dialog.h"
 
 namespace korvane {
 
@@ -147,11 +147,14 @@ QString CleanupListView::confirmationTitle() const {
 
 void CleanupListView::confirmTrash() {
     if (confirmation_) return;
-    const TrashConfirmation asked = TrashConfirmation::make(
-        this, confirmationTitle(),
-        tr("You can undo this right afterwards, or put items back from the Trash until you empty it."));
+    const ConfirmationDialog asked = ConfirmationDialog::make(
+        this,
+        {confirmationTitle(),
+         tr("You can undo this right afterwards, or put items back from the Trash until you empty it."),
+         tr("Move to Trash"), true},
+        QStringLiteral("confirmation"), QStringLiteral("confirmTrash"));
     QMessageBox* dialog = asked.dialog;
-    QPushButton* trash = asked.trash;
+    QPushButton* trash = asked.action;
     confirmation_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
         const bool confirmed = dialog->clickedButton() == trash;

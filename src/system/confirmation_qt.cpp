@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "ui/confirmation_dialog.h"
+
 namespace korvane {
 
 namespace {
@@ -19,20 +21,9 @@ void retire(QMessageBox* dialog) {
 void Confirmation::open(QWidget* page, const Question& question, std::function<void()> onConfirm,
                         std::function<void()> onClosed) {
     close();
-    auto* dialog = new QMessageBox(page);
-    dialog->setObjectName(QStringLiteral("confirmation"));
-    dialog->setIcon(question.destructive ? QMessageBox::Warning : QMessageBox::Question);
-    dialog->setWindowTitle(question.title);
-    dialog->setText(question.title);
-    dialog->setInformativeText(question.message);
-    QPushButton* action = dialog->addButton(
-        question.action, question.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    action->setObjectName(QStringLiteral("confirm"));
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setWindowModality(Qt::WindowModal);
+    const ConfirmationDialog asked = ConfirmationDialog::make(page, question);
+    QMessageBox* dialog = asked.dialog;
+    QPushButton* action = asked.action;
     dialog_ = dialog;
     QObject::connect(dialog, &QMessageBox::finished, dialog,
                      [this, dialog, action, onConfirm = std::move(onConfirm), onClosed = std::move(onClosed)] {

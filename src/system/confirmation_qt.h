@@ -13,16 +13,13 @@
 
 #include <functional>
 
+#include "ui/confirmation_dialog.h"
+
 namespace korvane {
 
 class Confirmation {
 public:
-    struct Question {
-        QString title;
-        QString message;
-        QString action;  // the text of the one action button
-        bool destructive = false;
-    };
+    using Question = ConfirmationDialog::Question;
 
     // `onClosed` runs whenever the dialog closes, answered or not, before the action.
     void open(QWidget* page, const Question& question, std::function<void()> onConfirm,

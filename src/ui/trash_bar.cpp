@@ -7,7 +7,7 @@
 #include "cleanup/byte_format.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
-#include "ui/trash_confirmation.h"
+#include "ui/confirmation_dialog.h"
 
 namespace korvane {
 
@@ -76,9 +76,11 @@ void TrashBar::setConfirming(bool confirming) {
         emit confirmingChanged(false);
         return;
     }
-    const TrashConfirmation asked = TrashConfirmation::make(this, confirmationTitle(), confirmationMessage());
+    const ConfirmationDialog asked =
+        ConfirmationDialog::make(this, {confirmationTitle(), confirmationMessage(), tr("Move to Trash"), true},
+                                 QStringLiteral("confirmation"), QStringLiteral("confirmTrash"));
     QMessageBox* dialog = asked.dialog;
-    QPushButton* trash = asked.trash;
+    QPushButton* trash = asked.action;
     confirmation_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, trash] {
         const bool confirmed = dialog->clickedButton() == trash;

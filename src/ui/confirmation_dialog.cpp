@@ -1,0 +1,24 @@
+#include "ui/confirmation_dialog.h"
+
+namespace korvane {
+
+ConfirmationDialog ConfirmationDialog::make(QWidget* parent, const Question& question, const QString& dialogName,
+                                            const QString& actionName) {
+    auto* dialog = new QMessageBox(parent);
+    dialog->setObjectName(dialogName);
+    dialog->setIcon(question.destructive ? QMessageBox::Warning : QMessageBox::Question);
+    dialog->setWindowTitle(question.title);
+    dialog->setText(question.title);
+    dialog->setInformativeText(question.message);
+    QPushButton* action = dialog->addButton(
+        question.action, question.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    action->setObjectName(actionName);
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    dialog->setWindowModality(Qt::WindowModal);
+    return {dialog, action};
+}
+
+}  // namespace korvane
