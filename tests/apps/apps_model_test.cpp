@@ -124,7 +124,8 @@ TEST(AppsModel, AListMadeBeforeAnUninstallFinishedIsMadeAgain) {
                                "[ -f \"$FAKE_DIR/slow\" ] && { rm \"$FAKE_DIR/slow\"; sleep 1; }\n");
     fixture.desktop.tree.write("fake/slow", "");
     fixture.model->load();
-    QTest::qWait(300);
+    // The slow run has begun once it took its marker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::exists(fixture.desktop.tree / "fake/slow"); }, 10'000));
     fixture.act([&] { fixture.model->uninstall(notes); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
     EXPECT_FALSE(fixture.app("Notes"));

@@ -206,6 +206,9 @@ TEST_F(MonitorModelTest, SlowListingsNeverPileUp) {
     MonitorModel model(script.sources());
     QSignalSpy processes(&model, &MonitorModel::processesChanged);
     model.start();
+    // Background work runs below the main thread's priority: on a busy machine it may
+    // start late, so the ticks come once the first listing is known to be running.
+    QTRY_COMPARE(script.processCalls.load(), 1);
     for (int tick = 0; tick < 5; ++tick) model.refresh();
     QTest::qWait(50);
     EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other";
