@@ -1,6 +1,5 @@
 #include "apps/apps_view.h"
 
-#include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "ui/icons.h"
 #include "ui/loading_line.h"
 #include "ui/page_intro.h"
+#include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -71,22 +71,12 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
     layout->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    picker_ = new QWidget;
+    picker_ = new SegmentedControl(
+        QStringList{title(AppsTab::installed), title(AppsTab::leftovers), title(AppsTab::updates)});
     picker_->setObjectName(QStringLiteral("tabPicker"));
     picker_->setAccessibleName(tr("Show"));
-    auto* segments = new QHBoxLayout(picker_);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    tabs_ = new QButtonGroup(this);
-    for (AppsTab tab : {AppsTab::installed, AppsTab::leftovers, AppsTab::updates}) {
-        auto* button = new QPushButton(title(tab));
-        button->setCheckable(true);
-        button->setChecked(tab == tab_);
-        button->setObjectName(QStringLiteral("tab") + title(tab));
-        tabs_->addButton(button, static_cast<int>(tab));
-        segments->addWidget(button);
-    }
-    connect(tabs_, &QButtonGroup::idClicked, this, [this](int id) { setTab(static_cast<AppsTab>(id)); });
+    picker_->setCurrentIndex(static_cast<int>(tab_));
+    connect(picker_, &SegmentedControl::activated, this, [this](int index) { setTab(static_cast<AppsTab>(index)); });
     header->addStretch(1);
     header->addWidget(picker_);
     header->addStretch(1);
@@ -155,7 +145,7 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
 
 void AppsView::setTab(AppsTab tab) {
     tab_ = tab;
-    tabs_->button(static_cast<int>(tab))->setChecked(true);
+    picker_->setCurrentIndex(static_cast<int>(tab));
     stack_->setCurrentIndex(static_cast<int>(tab));
     refreshStatus();
 }

@@ -17,7 +17,6 @@
 
 #include "apps/installed_app.h"
 
-class QButtonGroup;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -27,6 +26,7 @@ namespace korvane {
 class AppsModel;
 class LeftoversView;
 class LoadingLine;
+class SegmentedControl;
 class TextLabel;
 class UpdatesView;
 
@@ -48,7 +48,7 @@ public:
     // anything else leaves a message.
     void handleDrop(const QString& path);
 
-    QWidget* tabPicker() const { return picker_; }
+    SegmentedControl* tabPicker() const { return picker_; }
     QPushButton* refreshButton() const { return refresh_; }
     LeftoversView* leftoversView() const { return leftovers_; }
     UpdatesView* updatesView() const { return updates_; }
@@ -72,8 +72,7 @@ private:
     std::optional<std::string> expanded_;
     std::optional<InstalledApp> pending_;
     QPointer<QMessageBox> confirmation_;
-    QWidget* picker_;
-    QButtonGroup* tabs_;
+    SegmentedControl* picker_;
     QPushButton* refresh_;
     LoadingLine* loading_;
     QWidget* messageRow_;

@@ -1,6 +1,5 @@
 #include "popover/settings_view.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "popover/usage_chips.h"
 #include "ui/divider.h"
 #include "ui/group_heading.h"
+#include "ui/segmented_control.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -139,21 +139,14 @@ QWidget* SettingsView::general() {
     login_->setChecked(launchAtLogin_ && launchAtLogin_->isEnabled());
     connect(login_, &QCheckBox::clicked, this, &SettingsView::changeLaunchAtLogin);
 
-    auto* picker = Layouts::row(0);
-    picker->setObjectName(QStringLiteral("appearance"));
-    picker->setAccessibleName(QStringLiteral("Appearance"));
-    auto* group = new QButtonGroup(picker);
-    for (int i = 0; i < 3; ++i) {
-        auto* button = new QPushButton(QString::fromLatin1(appearances[i].title));
-        button->setObjectName(QStringLiteral("appearance") + QString::fromLatin1(appearances[i].title));
-        button->setCheckable(true);
-        button->setFont(TypeScale::font(TextStyle::callout));
-        group->addButton(button);
-        picker->layout()->addWidget(button);
-        appearance_[i] = button;
-        connect(button, &QPushButton::clicked, this,
-                [this, i] { model_.setAppearance(QString::fromLatin1(appearances[i].value)); });
-    }
+    QStringList titles;
+    for (const AppearanceChoice& choice : appearances) titles.append(QString::fromLatin1(choice.title));
+    appearance_ = new SegmentedControl(titles);
+    appearance_->setObjectName(QStringLiteral("appearance"));
+    appearance_->setAccessibleName(QStringLiteral("Appearance"));
+    appearance_->setFont(TypeScale::font(TextStyle::callout));
+    connect(appearance_, &SegmentedControl::activated, this,
+            [this](int i) { model_.setAppearance(QString::fromLatin1(appearances[i].value)); });
 
     threshold_ = new QSpinBox;
     threshold_->setObjectName(QStringLiteral("threshold"));
@@ -170,7 +163,7 @@ QWidget* SettingsView::general() {
     error_->setWordWrap(true);
     error_->hide();
     addItems(items, {row(QStringLiteral("Launch at login"), std::nullopt, login_), new Divider,
-                     row(QStringLiteral("Appearance"), std::nullopt, picker), new Divider,
+                     row(QStringLiteral("Appearance"), std::nullopt, appearance_), new Divider,
                      row(QStringLiteral("Low-space alert"),
                          QStringLiteral("A notification when free space drops below this"), threshold_),
                      error_});
@@ -267,12 +260,11 @@ QWidget* SettingsView::automation() {
 void SettingsView::updateValues() {
     const QSignalBlocker blockThreshold(threshold_);
     const QSignalBlocker blockInterval(interval_);
-    for (int i = 0; i < 3; ++i) appearance_[i]->setChecked(false);
     int chosen = 0;
     for (int i = 0; i < 3; ++i) {
         if (model_.appearance() == QLatin1String(appearances[i].value)) chosen = i;
     }
-    appearance_[chosen]->setChecked(true);
+    appearance_->setCurrentIndex(chosen);
     threshold_->setValue(static_cast<int>(std::clamp<std::int64_t>(model_.thresholdGB(), 1, 200)));
     cpu_->setChecked(model_.menuBarCPU());
     memory_->setChecked(model_.menuBarMemory());

@@ -23,6 +23,7 @@ namespace korvane {
 
 class AppModel;
 class LaunchAtLogin;
+class SegmentedControl;
 class TextLabel;
 class UsageChips;
 
@@ -59,7 +60,7 @@ private:
 
     QCheckBox* login_ = nullptr;
     TextLabel* error_ = nullptr;
-    QPushButton* appearance_[3] = {};
+    SegmentedControl* appearance_ = nullptr;
     QSpinBox* threshold_ = nullptr;
     QCheckBox* cpu_ = nullptr;
     QCheckBox* memory_ = nullptr;

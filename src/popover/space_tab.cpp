@@ -1,6 +1,5 @@
 #include "popover/space_tab.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "ui/icons.h"
 #include "ui/layout_clear.h"
 #include "ui/loading_line.h"
+#include "ui/segmented_control.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 
@@ -26,15 +26,6 @@ TextLabel* note(const QString& text) {
     return label;
 }
 
-QPushButton* segment(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QStringLiteral("segment") + text);
-    button->setCheckable(true);
-    button->setFont(TypeScale::font(TextStyle::callout));
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return button;
-}
-
 }  // namespace
 
 SpaceTab::SpaceTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -46,21 +37,14 @@ SpaceTab::SpaceTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     auto* headerLayout = static_cast<QHBoxLayout*>(header->layout());
     headerLayout->addWidget(new TextLabel(QStringLiteral("Biggest Items"), TextStyle::headline));
     headerLayout->addStretch(1);
-    auto* segmented = Layouts::row(0);
-    segmented->setFixedWidth(140);
-    segmented->setAccessibleName(QStringLiteral("Show"));
-    folders_ = segment(QStringLiteral("Folders"), segmented);
-    files_ = segment(QStringLiteral("Files"), segmented);
-    auto* group = new QButtonGroup(segmented);
-    group->addButton(folders_);
-    group->addButton(files_);
-    group->setExclusive(true);
-    folders_->setChecked(true);
-    segmented->layout()->addWidget(folders_);
-    segmented->layout()->addWidget(files_);
-    connect(folders_, &QAbstractButton::clicked, this, [this] { setShowFiles(false); });
-    connect(files_, &QAbstractButton::clicked, this, [this] { setShowFiles(true); });
-    headerLayout->addWidget(segmented);
+    // Folders is segment 0, Files segment 1.
+    showPicker_ = new SegmentedControl(QStringList{QStringLiteral("Folders"), QStringLiteral("Files")});
+    showPicker_->setObjectName(QStringLiteral("showPicker"));
+    showPicker_->setFixedWidth(140);
+    showPicker_->setAccessibleName(QStringLiteral("Show"));
+    showPicker_->setFont(TypeScale::font(TextStyle::callout));
+    connect(showPicker_, &SegmentedControl::activated, this, [this](int index) { setShowFiles(index == 1); });
+    headerLayout->addWidget(showPicker_);
     layout->addWidget(header);
     auto* list = Layouts::column(8);
     list_ = static_cast<QVBoxLayout*>(list->layout());
@@ -75,8 +59,7 @@ SpaceTab::SpaceTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 }
 
 void SpaceTab::setShowFiles(bool files) {
-    folders_->setChecked(!files);
-    files_->setChecked(files);
+    showPicker_->setCurrentIndex(files ? 1 : 0);
     if (files == showFiles_) return;
     showFiles_ = files;
     refresher_->request();

@@ -7,13 +7,13 @@
 
 #include <QWidget>
 
-class QAbstractButton;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppModel;
 class Refresher;
+class SegmentedControl;
 
 class SpaceTab : public QWidget {
     Q_OBJECT
@@ -30,8 +30,7 @@ private:
     AppModel& model_;
     Refresher* refresher_;
     QVBoxLayout* list_;
-    QAbstractButton* folders_;
-    QAbstractButton* files_;
+    SegmentedControl* showPicker_;
     bool showFiles_ = false;
 };
 

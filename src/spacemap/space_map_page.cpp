@@ -1,6 +1,6 @@
 #include "spacemap/space_map_page.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -36,6 +36,7 @@
 #include "ui/divider.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
 
 namespace korvane {
@@ -405,24 +406,17 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     row->addWidget(forward_);
     row->addStretch(1);
 
-    modes_ = new QButtonGroup(bar);
-    modes_->setExclusive(true);
-    auto* picker = new QWidget(bar);
-    picker->setObjectName(QStringLiteral("modePicker"));
-    picker->setAccessibleName(tr("View"));
-    auto* pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(0);
+    QList<SegmentedControl::Segment> segments;
+    for (const SpaceMode mode : SpaceModes::allCases()) segments.append({titleOf(mode), symbolOf(mode)});
+    modes_ = new SegmentedControl(segments, bar);
+    modes_->setObjectName(QStringLiteral("modePicker"));
+    modes_->setAccessibleName(tr("View"));
     for (const SpaceMode mode : SpaceModes::allCases()) {
-        auto* button = toolButton(QStringLiteral("mode:") + titleOf(mode), symbolOf(mode), titleOf(mode), picker);
-        button->setCheckable(true);
-        button->setToolTip(titleOf(mode) + tr(" · Ctrl+1–Ctrl+7 switch views"));
-        modes_->addButton(button, modeIndex(mode));
-        pickerRow->addWidget(button);
+        modes_->segment(modeIndex(mode))->setToolTip(titleOf(mode) + tr(" · Ctrl+1–Ctrl+7 switch views"));
     }
-    connect(modes_, &QButtonGroup::idClicked, this,
-            [this](int id) { setMode(SpaceModes::allCases()[static_cast<std::size_t>(id)]); });
-    row->addWidget(picker);
+    connect(modes_, &SegmentedControl::activated, this,
+            [this](int index) { setMode(SpaceModes::allCases()[static_cast<std::size_t>(index)]); });
+    row->addWidget(modes_);
     row->addStretch(1);
 
     filterField_ = new QLineEdit(bar);
@@ -471,7 +465,7 @@ void SpaceMapPage::changeEvent(QEvent* event) {
 void SpaceMapPage::refreshToolbar() {
     back_->setEnabled(model_.canGoBack());
     forward_->setEnabled(model_.canGoForward());
-    if (QAbstractButton* button = modes_->button(modeIndex(mode_))) button->setChecked(true);
+    modes_->setCurrentIndex(modeIndex(mode_));
     const bool filtering = SpaceModes::supportsFilter(mode_);
     filterField_->setVisible(filtering);
     if (filterField_->text() != filter_) filterField_->setText(filter_);

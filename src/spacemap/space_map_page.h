@@ -36,7 +36,6 @@
 #include "spacemap/space_mode.h"
 
 class QAction;
-class QButtonGroup;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
@@ -52,6 +51,7 @@ class KindLegendView;
 class MindMapChart;
 class PathBarView;
 class Settings;
+class SegmentedControl;
 class SpaceListView;
 class SunburstChart;
 class TreemapView;
@@ -156,7 +156,7 @@ private:
 
     QToolButton* back_ = nullptr;
     QToolButton* forward_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
+    SegmentedControl* modes_ = nullptr;
     QLineEdit* filterField_ = nullptr;
     QAction* filterIcon_ = nullptr;
     QToolButton* colorByTypeButton_ = nullptr;

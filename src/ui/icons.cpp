@@ -5,6 +5,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
+
+#include "ui/symbol_icon_engine.h"
 
 namespace korvane::Icons {
 
@@ -137,10 +140,38 @@ constexpr Entry entries[] = {
     {"waveform.path.ecg", "office-chart-line"},
     {"wrench.and.screwdriver", "tools"},
     {"xmark", "edit-delete-remove"},
-    {"xmark.circle.fill", "edit-clear"},
+    {"xmark.circle.fill", "window-close"},
 };
 
 constexpr const char* unknownSymbol = "image-missing";
+
+// The clear mark, a filled disc with a cross cut out of it. Themes have no name that
+// draws it everywhere ("edit-clear" is a backspace key, "window-close" a bare cross in
+// most themes, and Breeze's disc turns into a ring at larger sizes), so it is drawn here.
+QPixmap clearMark(int pixels, const QColor& tint) {
+    QPixmap image(pixels, pixels);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = pixels;
+    const qreal diameter = side * 0.92;
+    const QPointF centre(side / 2, side / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    const qreal arm = diameter * 0.2;
+    QPen cut(Qt::transparent, std::max(1.5, diameter * 0.12), Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(cut);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+    return image;
+}
+
+QIcon themeIcon(const QString& symbol) {
+    useFallbackTheme();
+    return QIcon::fromTheme(iconName(symbol));
+}
 
 }  // namespace
 
@@ -177,27 +208,38 @@ void useFallbackTheme() {
 }
 
 QIcon icon(const QString& symbol) {
-    useFallbackTheme();
-    return QIcon::fromTheme(iconName(symbol));
+    return QIcon(new SymbolIconEngine(symbol));
 }
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(size * devicePixelRatio));
+    if (symbol == QLatin1String("xmark.circle.fill")) {
+        QPixmap drawn = clearMark(pixels, tint);
+        drawn.setDevicePixelRatio(devicePixelRatio);
+        return drawn;
+    }
     // Themes draw their small sizes as one-colour symbols and their large sizes as
     // full-colour pictures, which would recolour into a blot. Large symbols take the
     // 22-pixel drawing, rendered (as a vector) at the size asked for.
     const int drawing = std::min(pixels, 22);
-    QPixmap image = icon(symbol).pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
+    QPixmap image = themeIcon(symbol).pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
     image.setDevicePixelRatio(1.0);
     if (image.isNull()) return image;
     image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image = tinted(image, tint);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QPixmap tinted(const QPixmap& picture, const QColor& tint) {
+    if (picture.isNull()) return picture;
+    QPixmap image = picture;
     // Symbols are drawn in the colour of the text around them: keep the icon's shape,
     // replace its colours.
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), tint);
+    painter.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), tint);
     painter.end();
-    image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
 

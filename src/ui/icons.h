@@ -6,8 +6,11 @@
 // the interface uses is in the table (a test checks each one gives an icon); a symbol
 // outside it gets the theme's "image-missing" picture rather than nothing.
 //
-// Symbols are mostly drawn in the colour of the text beside them (secondary, a status
-// colour, white on a badge); pixmap() recolours the theme's picture for that.
+// Symbols are drawn in the colour of the text beside them, never in the theme's own
+// colours (Breeze draws near-black strokes meant for a light window): icon() gives the
+// text colour of the appearance at paint time, pixmap() any colour asked for (secondary,
+// a status colour, white on a badge). The clear mark "xmark.circle.fill" is drawn by the
+// kit, since no theme name gives a filled disc with a cross at every size.
 
 #include <QColor>
 #include <QIcon>
@@ -33,10 +36,17 @@ QString iconName(const QString& symbol);
 // hicolor). icon() calls it once; the app calls it at start-up.
 void useFallbackTheme();
 
+// The symbol for buttons, actions and menus: drawn in the application palette's text
+// colour (disabled text colour when disabled) each time it is painted, so it follows the
+// appearance.
 QIcon icon(const QString& symbol);
 
 // The symbol as a square picture of `size` device-independent pixels, every visible
 // pixel in `tint`.
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio = 1.0);
+
+// Any picture with every visible pixel in `tint` (its shape and edges kept), at its
+// device pixel ratio.
+QPixmap tinted(const QPixmap& picture, const QColor& tint);
 
 }  // namespace korvane::Icons

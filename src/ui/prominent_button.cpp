@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "ui/colors.h"
+#include "ui/icons.h"
 
 namespace korvane {
 
@@ -12,9 +13,21 @@ ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushBu
     setCursor(Qt::PointingHandCursor);
 }
 
+namespace {
+
+constexpr int symbolSpacing = 6;  // between the symbol and the text
+
+}  // namespace
+
 QSize ProminentButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 24, std::max(metrics.height() + 10, 26)};
+    int width = metrics.horizontalAdvance(text()) + 24;
+    int height = std::max(metrics.height() + 10, 26);
+    if (!icon().isNull()) {
+        width += iconSize().width() + symbolSpacing;
+        height = std::max(height, iconSize().height() + 10);
+    }
+    return {width, height};
 }
 
 void ProminentButton::paintEvent(QPaintEvent*) {
@@ -38,7 +51,21 @@ void ProminentButton::paintEvent(QPaintEvent*) {
         painter.drawPath(shape);
     }
     painter.setPen(ink);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (icon().isNull()) {
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
+    // The symbol before the text, the pair centred, both in the ink that reads on the fill.
+    const QSize symbolSize = iconSize();
+    const QPixmap symbol = Icons::tinted(icon().pixmap(symbolSize, devicePixelRatioF()), ink);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int contentWidth = symbolSize.width() + (text().isEmpty() ? 0 : symbolSpacing + textWidth);
+    const int left = (width() - contentWidth) / 2;
+    const QSizeF shown = symbol.deviceIndependentSize();
+    painter.drawPixmap(QPointF(left + (symbolSize.width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                       symbol);
+    const QRect textArea(left + symbolSize.width() + symbolSpacing, 0, textWidth, height());
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 }  // namespace korvane

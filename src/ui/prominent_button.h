@@ -1,7 +1,8 @@
 #pragma once
 
 // The one emphasised button of a bar or card ("Move to Trash…", "Open Explorer"): filled
-// with the accent colour, its text in the colour that reads on it; dimmed while disabled.
+// with the accent colour, its text (and its symbol, when given one through setIcon) in
+// the colour that reads on it; dimmed while disabled.
 
 #include <QPushButton>
 

@@ -18,6 +18,7 @@
 #include "ui/check_row.h"
 #include "ui/empty_state.h"
 #include "ui/loading_line.h"
+#include "ui/segmented_control.h"
 #include "ui/text_label.h"
 #include "ui/trash_bar.h"
 
@@ -101,6 +102,37 @@ TEST(AppsView, EachTabShowsOnlyItsOwnLoadingLineButRefreshWaitsForAll) {
     EXPECT_FALSE(fixture.model->isLoading());
     EXPECT_EQ(loading->text(), "Checking for updates\u2026");
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+}
+
+TEST(AppsView, ThePickerSwitchesTabsAndRefreshAsksForTheChosenOne) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    SegmentedControl* picker = fixture.page->tabPicker();
+    EXPECT_EQ(picker->accessibleName(), "Show");
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ((QStringList{picker->title(0), picker->title(1), picker->title(2)}),
+              (QStringList{"Installed", "Leftovers", "Updates"}));
+
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(fixture.page->tab(), AppsTab::leftovers);
+    EXPECT_TRUE(fixture.page->leftoversView()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, 10'000));
+    QTest::mouseClick(fixture.page->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(fixture.model->isLoadingLeftovers());
+    EXPECT_FALSE(fixture.model->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, 10'000));
+
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(fixture.page->tab(), AppsTab::updates);
+    EXPECT_TRUE(fixture.page->updatesView()->isVisible());
+    EXPECT_FALSE(fixture.model->isCheckingUpdates()) << "switching tabs starts no work";
+    QTest::mouseClick(fixture.page->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(fixture.model->isCheckingUpdates());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+
+    // A tab set by the page shows in the picker.
+    fixture.page->setTab(AppsTab::installed);
+    EXPECT_EQ(picker->currentIndex(), 0);
 }
 
 TEST(AppsView, ActivityGivesAChevronAndTheSparklineFromTwoSamples) {

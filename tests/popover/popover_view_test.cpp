@@ -22,8 +22,11 @@
 #include "popover/popover_state.h"
 #include "popover/selection_bar.h"
 #include "popover/settings_view.h"
+#include "popover/sized_item_row.h"
+#include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
+#include "ui/segmented_control.h"
 #include "ui/text_label.h"
 
 namespace korvane::test {
@@ -309,7 +312,7 @@ TEST_F(PopoverViewTest, SettingsWidgetsWriteTheirKeys) {
     click(find<QCheckBox>(settingsView, "menuBarNetwork"));
     click(find<QCheckBox>(settingsView, "showSystemStats"));
     click(find<QCheckBox>(settingsView, "autoCleanEnabled"));
-    click(find<QPushButton>(settingsView, "appearanceDark"));
+    click(find<SegmentedControl>(settingsView, "appearance")->segment(2));
     EXPECT_EQ(settings->boolValue("menuBarCPU"), true);
     EXPECT_EQ(settings->boolValue("menuBarNetwork"), true);
     EXPECT_EQ(settings->boolValue("menuBarMemory"), std::nullopt);
@@ -353,6 +356,38 @@ TEST_F(PopoverViewTest, SettingsWidgetsWriteTheirKeys) {
     SettingsView::launchAtLoginSource() = [](const AppModel& model) -> std::unique_ptr<LaunchAtLogin> {
         return std::make_unique<AutostartLaunchAtLogin>(model.home());
     };
+}
+
+TEST_F(PopoverViewTest, TheSpaceTabPickerSwitchesBetweenFoldersAndFiles) {
+    makeCaches();
+    open();
+    click(view->tabBar()->button(PopoverTab::space));
+    SpaceTab* space = view->spaceTab();
+    auto* picker = find<SegmentedControl>(space, "showPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->title(picker->currentIndex()), "Folders");
+    const auto shown = [&] {
+        space->refreshNow();
+        settle();
+        QStringList notes;
+        for (auto* note : space->findChildren<TextLabel*>(QStringLiteral("spaceNote"))) {
+            if (note->isVisibleTo(space)) notes.append(note->fullText());
+        }
+        qsizetype rows = 0;
+        for (auto* row : space->findChildren<SizedItemRow*>()) rows += row->isVisibleTo(space) ? 1 : 0;
+        return std::make_pair(notes, rows);
+    };
+    ASSERT_FALSE(owned->topFolders().empty());
+    EXPECT_EQ(shown(), std::make_pair(QStringList(), qsizetype(owned->topFolders().size())));
+
+    click(picker->segment(1));
+    EXPECT_TRUE(space->showFiles());
+    EXPECT_EQ(shown(), std::make_pair(QStringList{"No files over 100 MB."}, qsizetype(0)));
+
+    // The keyboard chooses too: one step left is Folders again.
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_FALSE(space->showFiles());
+    EXPECT_EQ(shown().second, qsizetype(owned->topFolders().size()));
 }
 
 TEST_F(PopoverViewTest, UsageQuestionStoresEveryClickAndDone) {

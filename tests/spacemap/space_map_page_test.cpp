@@ -41,6 +41,7 @@
 #include "spacemap/treemap_view.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/segmented_control.h"
 
 namespace korvane {
 namespace {
@@ -309,15 +310,21 @@ TEST_F(SpaceMapPageTest, SegmentsOfAFolderLeftBehindAreDropped) {
 
 TEST_F(SpaceMapPageTest, ThePickerSwitchesModesAndStoresThem) {
     SpaceMapPage& p = makePage();
+    auto* picker = p.findChild<SegmentedControl*>(QStringLiteral("modePicker"));
+    const auto segment = [&](const char* title) {
+        for (int i = 0; i < picker->count(); ++i)
+            if (picker->title(i) == QLatin1String(title)) return picker->segment(i);
+        return static_cast<QAbstractButton*>(nullptr);
+    };
     p.findChild<QLineEdit*>(QStringLiteral("filter"))->setText(QStringLiteral("o"));
     EXPECT_EQ(p.filter(), QStringLiteral("o"));
 
-    QTest::mouseClick(p.findChild<QToolButton*>(QStringLiteral("mode:List")), Qt::LeftButton);
+    QTest::mouseClick(segment("List"), Qt::LeftButton);
     EXPECT_EQ(p.mode(), SpaceMode::list);
     EXPECT_EQ(settings->stringValue(QStringLiteral("spaceMode")), QStringLiteral("List"));
     EXPECT_EQ(p.filter(), QStringLiteral("o")) << "the list keeps the filter";
 
-    QTest::mouseClick(p.findChild<QToolButton*>(QStringLiteral("mode:Flame")), Qt::LeftButton);
+    QTest::mouseClick(segment("Flame"), Qt::LeftButton);
     EXPECT_EQ(settings->stringValue(QStringLiteral("spaceMode")), QStringLiteral("Flame"));
     EXPECT_TRUE(p.filter().isEmpty()) << "the flame chart shows everything";
     EXPECT_FALSE(p.findChild<QLineEdit*>(QStringLiteral("filter"))->isVisible());

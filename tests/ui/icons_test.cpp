@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 
 #include <algorithm>
 #include <cstring>
 
+#include "ui/appearance.h"
 #include "ui/clean_icon.h"
 #include "ui/icons.h"
 
@@ -76,6 +78,70 @@ TEST(Icons, CategoryBadgeSymbolsAreInTheTable) {
                            "finalcut",   "resolve",   "audio",    "steam",      "epic",      "other"}) {
         const QString symbol = CleanIcon::style(QString::fromLatin1(id)).symbol;
         EXPECT_NE(Icons::iconName(symbol), QStringLiteral("image-missing")) << id << " " << symbol.toStdString();
+    }
+}
+
+// Theme pictures carry the theme's own near-black; on a dark window they all but vanish.
+// A symbol on a button or an action takes the text colour of the appearance instead, and
+// the disabled text colour when disabled, and follows a switch.
+TEST(Icons, ButtonSymbolsTakeTheTextColourOfTheAppearance) {
+    const struct {
+        const char* appearance;
+        QIcon::Mode mode;
+        QPalette::ColorGroup group;
+    } cases[] = {{"light", QIcon::Normal, QPalette::Active},
+                 {"dark", QIcon::Normal, QPalette::Active},
+                 {"dark", QIcon::Disabled, QPalette::Disabled},
+                 {"light", QIcon::Disabled, QPalette::Disabled}};
+    const QIcon icon = Icons::icon(QStringLiteral("arrow.clockwise"));
+    for (const auto& c : cases) {
+        Appearance::apply(QString::fromLatin1(c.appearance));
+        QApplication::processEvents();
+        const QColor text = Appearance::palette(QLatin1String(c.appearance) == QLatin1String("dark"))
+                                .color(c.group, QPalette::WindowText);
+        const QImage image = icon.pixmap(QSize(16, 16), 1.0, c.mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        // Edges are blended, so every clearly visible pixel is compared, within rounding.
+        int visible = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 128) continue;
+                ++visible;
+                EXPECT_NEAR(pixel.red(), text.red(), 3) << c.appearance << " mode " << c.mode;
+                EXPECT_NEAR(pixel.green(), text.green(), 3) << c.appearance << " mode " << c.mode;
+                EXPECT_NEAR(pixel.blue(), text.blue(), 3) << c.appearance << " mode " << c.mode;
+            }
+        }
+        EXPECT_GT(visible, 10) << c.appearance;
+    }
+    Appearance::apply(QStringLiteral("light"));
+}
+
+// "xmark.circle.fill" is a clear mark: a filled disc with a cross cut out of it, at every
+// size, whatever the theme draws for the name it maps to.
+TEST(Icons, ClearMarkIsAFilledDiscWithACross) {
+    const struct {
+        double x, y;
+        bool filled;
+        const char* where;
+    } points[] = {{0.5, 0.5, false, "centre of the cross"},   {0.62, 0.62, false, "an arm of the cross"},
+                  {0.38, 0.62, false, "the other arm"},       {0.5, 0.8, true, "disc below the cross"},
+                  {0.2, 0.5, true, "disc left of the cross"}, {0.8, 0.5, true, "disc right of the cross"},
+                  {0.5, 0.2, true, "disc above the cross"},   {0.02, 0.02, false, "corner outside the disc"},
+                  {0.97, 0.97, false, "other corner"}};
+    for (const int size : {12, 14, 16, 28, 40}) {
+        const QImage image = Icons::pixmap(QStringLiteral("xmark.circle.fill"), size, Qt::black)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        for (const auto& point : points) {
+            const int alpha = qAlpha(image.pixel(static_cast<int>(point.x * size), static_cast<int>(point.y * size)));
+            if (point.filled) {
+                EXPECT_GT(alpha, 200) << point.where << " at " << size;
+            } else {
+                EXPECT_LT(alpha, 64) << point.where << " at " << size;
+            }
+        }
     }
 }
 

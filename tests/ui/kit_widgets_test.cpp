@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
 
 #include "ui/appearance.h"
 #include "ui/bottom_bar.h"
@@ -19,9 +24,13 @@
 #include "ui/file_commands.h"
 #include "ui/file_row_label.h"
 #include "ui/group_heading.h"
+#include "ui/icons.h"
 #include "ui/loading_line.h"
 #include "ui/page.h"
 #include "ui/page_intro.h"
+#include "ui/prominent_button.h"
+#include "ui/readability.h"
+#include "ui/segmented_control.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
@@ -366,6 +375,197 @@ TEST(TextLabel, FollowsTheAppearance) {
     EXPECT_NE(secondary->palette().color(QPalette::WindowText), lightText);
     EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Colors::secondaryText(Appearance::palette(true)));
     EXPECT_EQ(warning->colour(), QColor(0xFF, 0xB3, 0x40));
+    Appearance::apply(QStringLiteral("light"));
+}
+
+namespace {
+
+const QStringList tabTitles{QStringLiteral("Installed"), QStringLiteral("Leftovers"), QStringLiteral("Updates")};
+
+// The colour the user sees at a point of the widget.
+QColor shownAt(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point * widget.devicePixelRatioF());
+}
+
+// How many pixels of the picture (or of a part of it) are close to `colour`.
+int pixelsNear(const QImage& image, const QColor& colour, QRect part = {}) {
+    if (part.isNull()) part = image.rect();
+    int count = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(SegmentedControl, ClicksChooseAndReportEachChoiceOnce) {
+    QWidget window;
+    auto* control = new SegmentedControl(tabTitles, &window);
+    control->setAccessibleName(QStringLiteral("Show"));
+    window.show();
+    EXPECT_EQ(control->currentIndex(), 0);
+    QSignalSpy activated(control, &SegmentedControl::activated);
+    QSignalSpy changed(control, &SegmentedControl::currentIndexChanged);
+
+    // Choosing the chosen segment again is reported as a choice, not as a change.
+    const struct {
+        int click;
+        int changes;
+    } clicks[] = {{2, 1}, {2, 1}, {0, 2}, {1, 3}};
+    int reported = 0;
+    for (const auto& step : clicks) {
+        QTest::mouseClick(control->segment(step.click), Qt::LeftButton);
+        ++reported;
+        EXPECT_EQ(control->currentIndex(), step.click);
+        ASSERT_EQ(activated.count(), reported);
+        EXPECT_EQ(activated.last().at(0).toInt(), step.click);
+        EXPECT_EQ(changed.count(), step.changes) << "after a click on " << step.click;
+        // A screen reader hears every segment by its title and which one is checked.
+        QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Show"));
+        ASSERT_EQ(picker->childCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(picker->child(i)->text(QAccessible::Name), tabTitles[i]);
+            EXPECT_EQ(bool(picker->child(i)->state().checked), i == step.click) << i;
+        }
+    }
+}
+
+TEST(SegmentedControl, ArrowKeysMoveTheChoiceAndStopAtTheEnds) {
+    const struct {
+        int start;
+        Qt::Key key;
+        Qt::LayoutDirection direction;
+        int expected;
+    } cases[] = {
+        {0, Qt::Key_Right, Qt::LeftToRight, 1}, {1, Qt::Key_Left, Qt::LeftToRight, 0},
+        {0, Qt::Key_Left, Qt::LeftToRight, 0},  {2, Qt::Key_Right, Qt::LeftToRight, 2},
+        {0, Qt::Key_Left, Qt::RightToLeft, 1},  {1, Qt::Key_Right, Qt::RightToLeft, 0},
+        {1, Qt::Key_Up, Qt::LeftToRight, 0},    {1, Qt::Key_Down, Qt::LeftToRight, 2},
+        {2, Qt::Key_Home, Qt::LeftToRight, 0},  {0, Qt::Key_End, Qt::LeftToRight, 2},
+        {1, Qt::Key_Space, Qt::LeftToRight, 1},
+    };
+    for (const auto& c : cases) {
+        SegmentedControl control(tabTitles);
+        control.setLayoutDirection(c.direction);
+        control.setCurrentIndex(c.start);
+        QSignalSpy activated(&control, &SegmentedControl::activated);
+        QSignalSpy changed(&control, &SegmentedControl::currentIndexChanged);
+        QTest::keyClick(&control, c.key);
+        const int moves = c.expected == c.start ? 0 : 1;
+        EXPECT_EQ(control.currentIndex(), c.expected) << c.start << " key " << c.key;
+        EXPECT_EQ(activated.count(), moves) << c.start << " key " << c.key;
+        EXPECT_EQ(changed.count(), moves) << c.start << " key " << c.key;
+        if (moves == 1) {
+            EXPECT_EQ(activated.first().at(0).toInt(), c.expected);
+        }
+    }
+}
+
+TEST(SegmentedControl, IsOneStopOfTheKeyboardFocus) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* control = new SegmentedControl(tabTitles);
+    auto* after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(control);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(control->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(control->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus()) << "the segments are not stops of their own";
+    // A click on a segment brings the focus to the control.
+    QTest::mouseClick(control->segment(2), Qt::LeftButton);
+    EXPECT_TRUE(control->hasFocus());
+}
+
+TEST(SegmentedControl, SetCurrentIndexIsNotAChoiceOfTheUser) {
+    SegmentedControl control(tabTitles);
+    QSignalSpy activated(&control, &SegmentedControl::activated);
+    QSignalSpy changed(&control, &SegmentedControl::currentIndexChanged);
+    const struct {
+        int index;
+        int current;
+        int changes;
+    } steps[] = {{2, 2, 1}, {2, 2, 1}, {-1, 2, 1}, {3, 2, 1}, {1, 1, 2}};
+    for (const auto& step : steps) {
+        control.setCurrentIndex(step.index);
+        EXPECT_EQ(control.currentIndex(), step.current) << step.index;
+        EXPECT_EQ(changed.count(), step.changes) << step.index;
+        EXPECT_TRUE(control.segment(step.current)->isChecked());
+    }
+    EXPECT_EQ(activated.count(), 0);
+}
+
+// The fault this control mends: which segment is chosen must read at a glance in both
+// appearances, by a fill that stands 3:1 from the rest of the control.
+TEST(SegmentedControl, TheChosenSegmentIsFilledInLightAndDark) {
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        QApplication::processEvents();
+        SegmentedControl control(QStringList{QStringLiteral("Folders"), QStringLiteral("Files")});
+        control.resize(140, control.sizeHint().height());
+        control.setCurrentIndex(1);
+        control.show();
+        const int middle = control.height() / 2;
+        const QColor chosen = shownAt(control, QPoint(control.segment(1)->geometry().left() + 5, middle));
+        const QColor other = shownAt(control, QPoint(control.segment(0)->geometry().left() + 5, middle));
+        const double contrast = Colors::rgbOf(chosen).contrast(Colors::rgbOf(other));
+        EXPECT_GE(contrast, Readability::graphic)
+            << appearance << " " << chosen.name().toStdString() << " on " << other.name().toStdString();
+        // The title on the fill keeps the contrast of text.
+        const QColor ink = Colors::readableText(chosen);
+        EXPECT_GE(Colors::rgbOf(ink).contrast(Colors::rgbOf(chosen)), Readability::text) << appearance;
+        EXPECT_GT(pixelsNear(control.grab().toImage(), ink, control.segment(1)->geometry()), 10) << appearance;
+    }
+    Appearance::apply(QStringLiteral("light"));
+}
+
+TEST(SegmentedControl, SymbolSegmentsShowTheSymbolAndKeepTheirTitles) {
+    SegmentedControl control(
+        QList<SegmentedControl::Segment>{{QStringLiteral("Treemap"), QStringLiteral("square.grid.2x2")},
+                                         {QStringLiteral("List"), QStringLiteral("list.bullet")}});
+    control.resize(control.sizeHint());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(control.segment(i)->toolTip(), control.title(i));
+        EXPECT_EQ(control.segment(i)->accessibleName(), control.title(i));
+    }
+    // Only symbols: as narrow as a symbol with its margins, not as wide as "Treemap".
+    EXPECT_LT(control.sizeHint().width(), 2 * control.fontMetrics().horizontalAdvance(QStringLiteral("Treemap")) + 40);
+    const QImage shown = control.grab().toImage();
+    EXPECT_GT(pixelsNear(shown, control.palette().color(QPalette::WindowText)), 5) << "the other segment's symbol";
+}
+
+TEST(ProminentButton, DrawsTheSymbolItIsGiven) {
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        QApplication::processEvents();
+        ProminentButton plain(QStringLiteral("Find Duplicates"));
+        ProminentButton withSymbol(QStringLiteral("Find Duplicates"));
+        withSymbol.setIcon(Icons::icon(QStringLiteral("magnifyingglass")));
+        EXPECT_GE(withSymbol.sizeHint().width(), plain.sizeHint().width() + withSymbol.iconSize().width());
+        plain.resize(plain.sizeHint());
+        withSymbol.resize(withSymbol.sizeHint());
+        // The symbol is drawn in the ink of the text, which reads on the accent fill.
+        const QColor ink = Colors::readableText(withSymbol.palette().color(QPalette::Highlight));
+        const int textInk = pixelsNear(plain.grab().toImage(), ink);
+        EXPECT_GT(pixelsNear(withSymbol.grab().toImage(), ink), textInk + 10) << appearance;
+    }
     Appearance::apply(QStringLiteral("light"));
 }
 

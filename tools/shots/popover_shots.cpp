@@ -30,6 +30,7 @@
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
 #include "popover/refresher.h"
+#include "popover/space_tab.h"
 #include "popover/stats_strip.h"
 #include "popover/trash_card.h"
 #include "popover/usage_question_card.h"
@@ -316,6 +317,9 @@ const ShotRegistrar cleanStats{"popover", "clean", "statsDetails", popoverSize, 
 
 const ShotRegistrar spaceFolders{"popover", "space", "folders", popoverSize,
                                  [] { return popover(full, PopoverTab::space); }};
+const ShotRegistrar spaceFiles{
+    "popover", "space", "files", popoverSize,
+    [] { return popover(full, PopoverTab::space, [](PopoverView& view) { view.spaceTab()->setShowFiles(true); }); }};
 
 const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100}, [] {
                                         auto* view = popover(full, PopoverTab::history);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "cleanup/byte_format.h"
@@ -24,10 +25,12 @@
 #include "ui/page.h"
 #include "ui/preview_window.h"
 #include "ui/prominent_button.h"
+#include "ui/segmented_control.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/type_scale.h"
 
 namespace {
 
@@ -226,6 +229,58 @@ QWidget* emptyActions() {
     return actions;
 }
 
+// The kit's pickers and buttons with symbols: a chosen segment must read at a glance, and
+// every symbol must take the text colour, in both appearances.
+QWidget* controlsSample() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    const auto line = [&](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        for (QWidget* widget : widgets) row->addWidget(widget);
+        row->addStretch(1);
+        layout->addLayout(row);
+    };
+    auto* tabs = new SegmentedControl(
+        QStringList{QStringLiteral("Installed"), QStringLiteral("Leftovers"), QStringLiteral("Updates")});
+    tabs->setCurrentIndex(1);
+    auto* appearance =
+        new SegmentedControl(QStringList{QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark")});
+    appearance->setFont(TypeScale::font(TextStyle::callout));
+    appearance->setCurrentIndex(2);
+    auto* disabled = new SegmentedControl(QStringList{QStringLiteral("Folders"), QStringLiteral("Files")});
+    disabled->setFixedWidth(140);
+    disabled->setEnabled(false);
+    line({tabs, appearance, disabled});
+    QList<SegmentedControl::Segment> modes;
+    for (const char* symbol :
+         {"square.grid.2x2", "circle.circle", "circle.grid.cross", "point.3.connected.trianglepath.dotted",
+          "chart.bar.doc.horizontal", "clock", "list.bullet"})
+        modes.append({QString::fromLatin1(symbol), QString::fromLatin1(symbol)});
+    line({new SegmentedControl(modes)});
+
+    auto* find = new ProminentButton(QStringLiteral("Find Duplicates"));
+    find->setIcon(Icons::icon(QStringLiteral("magnifyingglass")));
+    auto* stage = new ProminentButton(QStringLiteral("Add to Cleanup List"));
+    stage->setIcon(Icons::icon(QStringLiteral("trash")));
+    auto* off = new ProminentButton(QStringLiteral("Open Explorer"));
+    off->setIcon(Icons::icon(QStringLiteral("macwindow")));
+    off->setEnabled(false);
+    line({find, stage, off});
+
+    auto* quit = new QPushButton(Icons::icon(QStringLiteral("power")), QStringLiteral("Quit"));
+    auto* rescan = new QPushButton(Icons::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Rescan"));
+    rescan->setEnabled(false);
+    auto* clear = new QToolButton;
+    clear->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill")));
+    clear->setAutoRaise(true);
+    line({quit, rescan, clear, new SymbolIcon(QStringLiteral("xmark.circle.fill"), 12, Tone::secondary),
+          new SymbolIcon(QStringLiteral("xmark.circle.fill"), 28, Tone::primary)});
+    return column;
+}
+
 QWidget* toastActions() {
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
@@ -341,6 +396,8 @@ const ShotRegistrar cleanIconsLarge{"ui", "cleanIcon", "size40", {720, 520}, [] 
 
 const ShotRegistrar coloursTable{"ui", "colors", "table", {720, 300}, [] { return colourTable(); }};
 const ShotRegistrar iconsTable{"ui", "icons", "table", {960, 700}, [] { return iconTable(); }};
+
+const ShotRegistrar controls{"ui", "controls", "default", {640, 240}, [] { return framed(controlsSample()); }};
 
 const ShotRegistrar fileRows{"ui", "fileRow", "list", {560, 300}, [] { return fileRowList(); }};
 const ShotRegistrar fileRowLong{
