@@ -30,6 +30,7 @@
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
 #include "popover/refresher.h"
+#include "popover/space_tab.h"
 #include "popover/stats_strip.h"
 #include "popover/trash_card.h"
 #include "popover/usage_question_card.h"
@@ -148,6 +149,11 @@ public:
         model_->setMenuBarCPU(false);
         model_->setMenuBarMemory(false);
         model_->setMenuBarNetwork(false);
+        while (!model_->browsePath().empty()) {
+            bool done = false;
+            model_->browseBack([&done] { done = true; });
+            while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
 
 private:
@@ -166,6 +172,10 @@ private:
             reserve(home + "/.m2/repository/org/junit.jar", 31 * MB);
             reserve(home + "/.local/share/Trash/files/old-backup.tar", 350 * MB);
             reserve(home + "/Videos/Holiday 2023.mkv", 420 * MB);
+            // A folder deep enough that the Space tab's browser must cut its path.
+            reserve(home + "/Videos/Family albums exported for printing/Spring, edited and smaller/clip.mkv", 2 * MB);
+            reserve(home + "/Videos/Family albums exported for printing/Spring, edited and smaller/Stills/a.jpg",
+                    1 * MB);
             writeHistory(data.toStdString(), home.toStdString());
         }
         settings_ = std::make_unique<Settings>(folder_.path() + QStringLiteral("/settings.conf"));
@@ -316,6 +326,19 @@ const ShotRegistrar cleanStats{"popover", "clean", "statsDetails", popoverSize, 
 
 const ShotRegistrar spaceFolders{"popover", "space", "folders", popoverSize,
                                  [] { return popover(full, PopoverTab::space); }};
+
+const ShotRegistrar spaceBrowse{"popover", "space", "browse", popoverSize, [] {
+                                    return popover(full, PopoverTab::space, [](PopoverView& view) {
+                                        AppModel& model = PopoverFixture::shared().model();
+                                        bool done = false;
+                                        model.browse(model.home() +
+                                                         "/Videos/Family albums exported for printing/Spring, edited "
+                                                         "and smaller",
+                                                     [&done] { done = true; });
+                                        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                                        if (view.spaceTab()) view.spaceTab()->refreshNow();
+                                    });
+                                }};
 
 const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100}, [] {
                                         auto* view = popover(full, PopoverTab::history);
