@@ -276,7 +276,6 @@ void AppModel::selectAllPicks(const std::string& categoryID, bool selected) {
 
 void AppModel::browse(const std::string& folder, Done done) {
     browsePath_.push_back(folder);
-    emit browseChanged();
     loadBrowseItems(std::move(done));
 }
 
@@ -286,14 +285,16 @@ void AppModel::browseBack(Done done) {
         return;
     }
     browsePath_.pop_back();
-    emit browseChanged();
     loadBrowseItems(std::move(done));
 }
 
+// Publishes the new place together with its state: listed (nothing to measure) or being
+// measured.
 void AppModel::loadBrowseItems(Done done) {
     const std::uint64_t generation = ++browseGeneration_;
     if (browsePath_.empty()) {
         browseItems_.clear();
+        isBrowsing_ = false;
         emit browseChanged();
         if (done) done();
         return;
@@ -304,11 +305,13 @@ void AppModel::loadBrowseItems(Done done) {
     emit browseChanged();
     inBackground<std::vector<FolderSize>>([folder] { return SizeScanner::children(folder); },
                                           [this, generation, done](std::vector<FolderSize> items) {
-                                              // Only the newest listing fills the list: the user may have moved on
-                                              // meanwhile.
-                                              if (generation == browseGeneration_) browseItems_ = std::move(items);
-                                              isBrowsing_ = false;
-                                              emit browseChanged();
+                                              // Only the newest listing counts: the user may have moved on
+                                              // meanwhile, and that folder is still being measured.
+                                              if (generation == browseGeneration_) {
+                                                  browseItems_ = std::move(items);
+                                                  isBrowsing_ = false;
+                                                  emit browseChanged();
+                                              }
                                               if (done) done();
                                           });
 }

@@ -84,7 +84,7 @@ void AccessNudge::showState(int access) {
     words->layout()->addWidget(title);
     auto* text = new TextLabel(
         lost ? QStringLiteral(
-                   "the system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
+                   "The system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
                    "and on again (or remove it with – and add it back).")
              : QStringLiteral("With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, "
                               "device backups and app data the system otherwise hides. Nothing leaves your computer."),

@@ -10,6 +10,7 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
+#include "popover/edge_elided_label.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
@@ -42,14 +43,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
         QColor fill = Colors::secondaryText(palette());
         fill.setAlphaF(0.1f);
         painter.fillPath(shape, fill);
+        // A half-point hairline just inside the edge.
+        QPainterPath edgeShape;
+        edgeShape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 9.75, 9.75);
         QColor edge = Colors::separator(palette());
         edge.setAlphaF(edge.alphaF() * 0.5f);
-        painter.setPen(QPen(edge, 1));
-        painter.drawPath(shape);
+        painter.setPen(QPen(edge, 0.5));
+        painter.drawPath(edgeShape);
     }
 };
 
@@ -144,9 +148,8 @@ QWidget* CategoryRowView::mainLine() {
         }
     }
     layout->addWidget(new CleanIcon(qt(row.category.id), 22));
-    auto* name = new TextLabel(qt(row.category.name));
+    auto* name = new EdgeElidedLabel(qt(row.category.name), Qt::ElideRight);
     name->setObjectName(QStringLiteral("name"));
-    name->setElideMiddle(true);
     name->setToolTip(qt(row.category.note));
     name->setMinimumWidth(40);
     layout->addWidget(name, 1);

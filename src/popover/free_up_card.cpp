@@ -31,6 +31,20 @@ struct Goal {
 };
 const Goal goals[] = {{"5 GB", 5}, {"10 GB", 10}, {"20 GB", 20}, {"50 GB", 50}, {"Everything", std::nullopt}};
 
+// The note beside the plan's buttons: it wraps, and keeps at least the height its lines
+// take at the width it is given, so no line is cut off.
+class PlanNote : public TextLabel {
+public:
+    using TextLabel::TextLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TextLabel::resizeEvent(event);
+        const int lines = heightForWidth(width());
+        if (lines > 0 && lines != minimumHeight()) setMinimumHeight(lines);
+    }
+};
+
 }  // namespace
 
 FreeUpCard::FreeUpCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -134,8 +148,9 @@ void FreeUpCard::refresh() {
         auto* actions = Layouts::row(8);
         auto* actionsLayout = static_cast<QHBoxLayout*>(actions->layout());
         auto* note =
-            new TextLabel(QStringLiteral("Caches are deleted (they rebuild); files go to the Trash and can be undone."),
-                          TextStyle::caption2, Tone::secondary);
+            new PlanNote(QStringLiteral("Caches are deleted (they rebuild); files go to the Trash and can be undone."),
+                         TextStyle::caption2, Tone::secondary);
+        note->setObjectName(QStringLiteral("planNote"));
         note->setWordWrap(true);
         actionsLayout->addWidget(note, 1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));

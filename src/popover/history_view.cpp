@@ -35,8 +35,19 @@ QString longText(std::int64_t bytes) {
     return QString::fromStdString(ByteFormat::longText(bytes));
 }
 
+// Whether the user's locale writes the month before the day (as its short dates do).
+bool monthFirst() {
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    return format.indexOf(QLatin1Char('M')) < format.indexOf(QLatin1Char('d'));
+}
+
 QString abbreviated(const QDate& date) {
-    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+    return QLocale().toString(date, monthFirst() ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
+}
+
+// A week's label under its bar: the day and the short month, in the locale's order.
+QString dayAndMonth(const QDate& date) {
+    return QLocale().toString(date, monthFirst() ? QStringLiteral("MMM d") : QStringLiteral("d MMM"));
 }
 
 QString sourceName(CleanSource source) {
@@ -106,8 +117,7 @@ protected:
             painter.restore();
             painter.setPen(Colors::secondaryText(palette()));
             painter.drawText(QRectF(column.left() - 4, barHeight + 2, column.width() + 8, labelHeight()),
-                             Qt::AlignHCenter | Qt::AlignTop,
-                             QLocale().toString(HistoryView::dayOf(weeks_[i].start), QStringLiteral("d MMM")));
+                             Qt::AlignHCenter | Qt::AlignTop, dayAndMonth(HistoryView::dayOf(weeks_[i].start)));
         }
     }
 

@@ -79,6 +79,9 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     auto* name = new TextLabel(QFileInfo(path).fileName());
     name->setObjectName(QStringLiteral("name"));
     name->setElideMiddle(true);
+    // Its whole width while the row has room (the chevron follows it), shortened only when
+    // the row is too narrow.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     name->setMinimumWidth(30);
     nameLine->layout()->addWidget(name);
     if (onOpen_) {

@@ -1,14 +1,17 @@
 #include "popover/space_tab.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/app_model.h"
 #include "cleanup/path_display.h"
+#include "popover/edge_elided_label.h"
 #include "popover/refresher.h"
 #include "popover/sized_item_row.h"
 #include "popover/text_button.h"
+#include "ui/colors.h"
 #include "ui/icons.h"
 #include "ui/layout_clear.h"
 #include "ui/loading_line.h"
@@ -25,6 +28,29 @@ TextLabel* note(const QString& text) {
     label->setObjectName(QStringLiteral("spaceNote"));
     return label;
 }
+
+// "Back": a borderless button whose chevron is drawn in the text colour, so it reads in
+// both appearances.
+class BackButton : public QPushButton {
+public:
+    BackButton() : QPushButton(QStringLiteral("Back")) {
+        setObjectName(QStringLiteral("browseBack"));
+        setFlat(true);
+        tint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tint();
+    }
+
+private:
+    void tint() {
+        setIcon(QIcon(Icons::pixmap(QStringLiteral("chevron.left"), iconSize().height(), Colors::primaryText(palette()),
+                                    devicePixelRatioF())));
+    }
+};
 
 }  // namespace
 
@@ -92,22 +118,17 @@ void SpaceTab::refresh() {
     if (!model_.browsePath().empty()) {
         auto* line = Layouts::row(6);
         auto* lineLayout = static_cast<QHBoxLayout*>(line->layout());
-        auto* back = new QPushButton(QStringLiteral("Back"));
-        back->setObjectName(QStringLiteral("browseBack"));
-        back->setFlat(true);
-        back->setIcon(Icons::icon(QStringLiteral("chevron.left")));
+        auto* back = new BackButton;
         connect(back, &QPushButton::clicked, this, [this] { model_.browseBack(); });
         lineLayout->addWidget(back);
-        auto* where = new TextLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
-                                    TextStyle::caption, Tone::secondary);
+        // The end of a long path matters most: cut at its start.
+        auto* where = new EdgeElidedLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
+                                          Qt::ElideLeft, TextStyle::caption, Tone::secondary);
         QFont mono = where->font();
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
         where->setFont(mono);
         where->setObjectName(QStringLiteral("browseFolder"));
-        // The end of a long path matters most: cut at its start.
-        where->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        where->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lineLayout->addWidget(where, 1);
         list_->addWidget(line);
         if (model_.isBrowsing()) {

@@ -70,10 +70,13 @@ protected:
             const Tile& tile = tiles_[i];
             const QRectF box(static_cast<double>(i) * (width + gap), 0, width, height());
             QPainterPath shape;
-            shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+            shape.addRoundedRect(box, 9, 9);
             painter.fillPath(shape, Colors::surface(1, palette()));
-            painter.setPen(QPen(edge, 1));
-            painter.drawPath(shape);
+            // A half-point hairline just inside the edge.
+            QPainterPath edgeShape;
+            edgeShape.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 8.75, 8.75);
+            painter.setPen(QPen(edge, 0.5));
+            painter.drawPath(edgeShape);
             const double left = box.left() + 8;
             const double top = 6;
             painter.setFont(titleFont);

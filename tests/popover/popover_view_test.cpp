@@ -7,10 +7,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -19,6 +23,7 @@
 #include "popover/category_row_view.h"
 #include "popover/clean_list.h"
 #include "popover/clean_tab.h"
+#include "popover/history_view.h"
 #include "popover/popover_state.h"
 #include "popover/selection_bar.h"
 #include "popover/settings_view.h"
@@ -26,6 +31,7 @@
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
+#include "ui/loading_line.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
 
@@ -412,6 +418,167 @@ TEST_F(PopoverViewTest, EmptyHomeSaysNothingToClean) {
         EXPECT_EQ(text->fullText(), "Nothing to clean.");
     }
     EXPECT_EQ(view->tab(), PopoverTab::clean);
+}
+
+TEST_F(PopoverViewTest, TheBrowserWaitsForTheFolderLastOpenedAndShowsTheEndOfALongPath) {
+    tree.writeSize("home/Projects/first/a.bin", 3'000'000);
+    const std::string deep = "home/Music/a-folder-with-a-rather-long-name/and-another-long-one-below-it";
+    tree.writeSize(deep + "/track.flac", 2'000'000);
+    open();
+    click(view->tabBar()->button(PopoverTab::space));
+    SpaceTab* space = view->spaceTab();
+    ASSERT_TRUE(space);
+    const auto rowFor = [&](const std::string& path) -> QWidget* {
+        for (auto* row : space->findChildren<SizedItemRow*>()) {
+            if (row->isVisible() && row->property("path").toString().toStdString() == path) return row;
+        }
+        ADD_FAILURE() << "no row for " << path;
+        return nullptr;
+    };
+    const auto openRow = [&](const std::string& path) {
+        QWidget* row = rowFor(path);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, row->height() / 2));
+        settle();
+    };
+    const auto awaitListing = [&] {
+        QDeadlineTimer deadline(60'000);
+        while ((owned->isBrowsing() || owned->browseItems().empty()) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        settle();
+    };
+    // Every moment the model calls a folder listed while it has no items.
+    std::vector<std::string> listedEmpty;
+    QObject::connect(owned.get(), &AppModel::browseChanged, view.get(), [&] {
+        if (!owned->browsePath().empty() && !owned->isBrowsing() && owned->browseItems().empty()) {
+            listedEmpty.push_back(owned->browsePath().back());
+        }
+    });
+
+    {
+        // One worker, held until the clicks are done: the listings then finish in the order
+        // they were asked for, the abandoned one first. Drawing may use the same workers,
+        // so nothing is drawn meanwhile.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        view->setUpdatesEnabled(false);
+        pool->setMaxThreadCount(1);
+        QSemaphore gate;
+        pool->start([&gate] { gate.acquire(); });
+        struct Reopen {
+            QThreadPool* pool;
+            QSemaphore& gate;
+            int threads;
+            QWidget* view;
+            ~Reopen() {
+                gate.release();
+                pool->waitForDone();
+                pool->setMaxThreadCount(threads);
+                view->setUpdatesEnabled(true);
+            }
+        } reopen{pool, gate, threads, view.get()};
+
+        openRow(tree / "home/Projects");
+        ASSERT_TRUE(space->findChild<LoadingLine*>());
+        EXPECT_EQ(space->findChild<LoadingLine*>()->text(), "Measuring…");
+        click(find<QPushButton>(space, "browseBack"));
+        EXPECT_FALSE(owned->isBrowsing());
+        openRow(tree / "home/Music");
+    }
+    awaitListing();
+    EXPECT_TRUE(listedEmpty.empty()) << listedEmpty.front();
+    EXPECT_EQ(owned->browsePath(), std::vector<std::string>{tree / "home/Music"});
+
+    openRow(tree / "home/Music/a-folder-with-a-rather-long-name");
+    awaitListing();
+    openRow(tree / deep);
+    awaitListing();
+    auto* where = find<TextLabel>(space, "browseFolder");
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->fullText(), "~/Music/a-folder-with-a-rather-long-name/and-another-long-one-below-it");
+    EXPECT_TRUE(where->text().startsWith(QStringLiteral("…"))) << where->text().toStdString();
+    EXPECT_TRUE(where->text().endsWith(QStringLiteral("/and-another-long-one-below-it")))
+        << where->text().toStdString();
+    // Files are not opened: a click on one keeps the browser where it is.
+    openRow(tree / (deep + "/track.flac"));
+    EXPECT_EQ(owned->browsePath().size(), 3u);
+}
+
+TEST_F(PopoverViewTest, TheAccessCardSpeaksOfTheStateAndNotNowPutsItOffAWeek) {
+    struct Case {
+        bool hadAccess;
+        const char* title;
+        const char* text;
+        bool offersNotNow;
+    };
+    const Case cases[] = {
+        {false, "Let Korvane see everything",
+         "With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, device backups and "
+         "app data the system otherwise hides. Nothing leaves your computer.",
+         true},
+        {true, "Full Disk Access stopped working",
+         "The system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off and on "
+         "again (or remove it with – and add it back).",
+         false},
+    };
+    // The probe reads the settings folder and the Trash: without either, access is missing.
+    std::filesystem::remove_all(tree / "home/.config");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        settings->setValue(QStringLiteral("hadFullDiskAccess"), c.hadAccess);
+        view.reset();
+        open();
+        auto* card = view->cleanTab()->findChild<QWidget*>(QStringLiteral("accessNudge"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(find<TextLabel>(card, "accessTitle")->fullText(), c.title);
+        bool textShown = false;
+        for (auto* label : card->findChildren<TextLabel*>()) textShown = textShown || label->fullText() == c.text;
+        EXPECT_TRUE(textShown);
+        auto* notNow = card->findChild<QPushButton*>(QStringLiteral("notNow"));
+        EXPECT_EQ(notNow != nullptr, c.offersNotNow);
+        if (!notNow) continue;
+        const Date before = Date::now();
+        click(notNow);
+        ASSERT_TRUE(owned->accessNudgeSnoozedUntil());
+        EXPECT_NEAR(owned->accessNudgeSnoozedUntil()->unixSeconds() - before.unixSeconds(), 604'800, 5);
+        EXPECT_FALSE(owned->showsAccessNudge());
+        EXPECT_FALSE(view->cleanTab()->findChild<QWidget*>(QStringLiteral("accessNudge")));
+    }
+}
+
+TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
+    struct Case {
+        QLocale locale;
+        const char* title;
+    };
+    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "Activity on Mar 15, 2024"},
+                          {QLocale(QLocale::English, QLocale::UnitedKingdom), "Activity on 15 Mar 2024"}};
+    const QLocale saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QLocale::setDefault(c.locale);
+        HistoryView history({});
+        HistoryView::Values values;
+        const Date noon = Date::fromUnix(1'710'504'000);  // 15 March 2024, 12:00 UTC
+        values.history = {CleanRecord{noon, "Cleaned npm cache", 2'000'000, false, CleanSource::cleanup, std::nullopt}};
+        values.now = noon.adding(3600);
+        history.setValues(values, new QWidget);
+        // The day as the filter menu offers it.
+        auto* filter = history.findChild<QToolButton*>(QStringLiteral("historyFilter"));
+        ASSERT_TRUE(filter && filter->menu());
+        auto* days = filter->menu()->findChild<QMenu*>(QStringLiteral("dayPicker"));
+        ASSERT_TRUE(days);
+        ASSERT_EQ(days->actions().size(), 2);  // "Latest", then the one day
+        days->actions().at(1)->trigger();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* title = history.findChild<TextLabel*>(QStringLiteral("recentTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->fullText().toStdString(), c.title);
+    }
+    QLocale::setDefault(saved);
 }
 
 }  // namespace

@@ -149,6 +149,11 @@ public:
         model_->setMenuBarCPU(false);
         model_->setMenuBarMemory(false);
         model_->setMenuBarNetwork(false);
+        while (!model_->browsePath().empty()) {
+            bool done = false;
+            model_->browseBack([&done] { done = true; });
+            while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
 
 private:
@@ -167,6 +172,10 @@ private:
             reserve(home + "/.m2/repository/org/junit.jar", 31 * MB);
             reserve(home + "/.local/share/Trash/files/old-backup.tar", 350 * MB);
             reserve(home + "/Videos/Holiday 2023.mkv", 420 * MB);
+            // A folder deep enough that the Space tab's browser must cut its path.
+            reserve(home + "/Videos/Family albums exported for printing/Spring, edited and smaller/clip.mkv", 2 * MB);
+            reserve(home + "/Videos/Family albums exported for printing/Spring, edited and smaller/Stills/a.jpg",
+                    1 * MB);
             writeHistory(data.toStdString(), home.toStdString());
         }
         settings_ = std::make_unique<Settings>(folder_.path() + QStringLiteral("/settings.conf"));
@@ -320,6 +329,19 @@ const ShotRegistrar spaceFolders{"popover", "space", "folders", popoverSize,
 const ShotRegistrar spaceFiles{
     "popover", "space", "files", popoverSize,
     [] { return popover(full, PopoverTab::space, [](PopoverView& view) { view.spaceTab()->setShowFiles(true); }); }};
+
+const ShotRegistrar spaceBrowse{"popover", "space", "browse", popoverSize, [] {
+                                    return popover(full, PopoverTab::space, [](PopoverView& view) {
+                                        AppModel& model = PopoverFixture::shared().model();
+                                        bool done = false;
+                                        model.browse(model.home() +
+                                                         "/Videos/Family albums exported for printing/Spring, edited "
+                                                         "and smaller",
+                                                     [&done] { done = true; });
+                                        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                                        if (view.spaceTab()) view.spaceTab()->refreshNow();
+                                    });
+                                }};
 
 const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100}, [] {
                                         auto* view = popover(full, PopoverTab::history);
