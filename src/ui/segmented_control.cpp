@@ -174,7 +174,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         const qreal x =
             layoutDirection() == Qt::RightToLeft ? segmentRect(index).left() : segmentRect(index + 1).left();
         painter.setPen(QPen(separator, 1));
-        painter.drawLine(QPointF(x, 6), QPointF(x, height() - 6));
+        painter.drawLine(QPointF(x + 0.5, 6), QPointF(x + 0.5, height() - 6));
     }
 
     if (current_ >= 0) {
