@@ -10,7 +10,6 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
-#include "popover/edge_elided_label.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
@@ -148,7 +147,8 @@ QWidget* CategoryRowView::mainLine() {
         }
     }
     layout->addWidget(new CleanIcon(qt(row.category.id), 22));
-    auto* name = new EdgeElidedLabel(qt(row.category.name), Qt::ElideRight);
+    auto* name = new TextLabel(qt(row.category.name));
+    name->setElide(Qt::ElideRight);
     name->setObjectName(QStringLiteral("name"));
     name->setToolTip(qt(row.category.note));
     name->setMinimumWidth(40);

@@ -1,13 +1,11 @@
 #include "popover/space_tab.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/app_model.h"
 #include "cleanup/path_display.h"
-#include "popover/edge_elided_label.h"
 #include "popover/refresher.h"
 #include "popover/sized_item_row.h"
 #include "popover/text_button.h"
@@ -28,29 +26,6 @@ TextLabel* note(const QString& text) {
     label->setObjectName(QStringLiteral("spaceNote"));
     return label;
 }
-
-// "Back": a borderless button whose chevron is drawn in the text colour, so it reads in
-// both appearances.
-class BackButton : public QPushButton {
-public:
-    BackButton() : QPushButton(QStringLiteral("Back")) {
-        setObjectName(QStringLiteral("browseBack"));
-        setFlat(true);
-        tint();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QPushButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) tint();
-    }
-
-private:
-    void tint() {
-        setIcon(QIcon(Icons::pixmap(QStringLiteral("chevron.left"), iconSize().height(), Colors::primaryText(palette()),
-                                    devicePixelRatioF())));
-    }
-};
 
 }  // namespace
 
@@ -118,12 +93,15 @@ void SpaceTab::refresh() {
     if (!model_.browsePath().empty()) {
         auto* line = Layouts::row(6);
         auto* lineLayout = static_cast<QHBoxLayout*>(line->layout());
-        auto* back = new BackButton;
+        auto* back = new QPushButton(Icons::icon(QStringLiteral("chevron.left")), QStringLiteral("Back"));
+        back->setObjectName(QStringLiteral("browseBack"));
+        back->setFlat(true);
         connect(back, &QPushButton::clicked, this, [this] { model_.browseBack(); });
         lineLayout->addWidget(back);
         // The end of a long path matters most: cut at its start.
-        auto* where = new EdgeElidedLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
-                                          Qt::ElideLeft, TextStyle::caption, Tone::secondary);
+        auto* where = new TextLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
+                                    TextStyle::caption, Tone::secondary);
+        where->setElide(Qt::ElideLeft);
         QFont mono = where->font();
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);

@@ -39,8 +39,9 @@ void TextLabel::setFixedColor(const QColor& colour) {
     applyColour();
 }
 
-void TextLabel::setElideMiddle(bool elide) {
-    elideMiddle_ = elide;
+void TextLabel::setElide(Qt::TextElideMode mode) {
+    elide_ = mode;
+    const bool elide = mode != Qt::ElideNone;
     if (elide) setWordWrap(false);
     setSizePolicy(elide ? QSizePolicy::Ignored : QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     applyText();
@@ -56,12 +57,12 @@ void TextLabel::setMaxLines(int lines) {
 }
 
 QSize TextLabel::minimumSizeHint() const {
-    if (!elideMiddle_) return QLabel::minimumSizeHint();
+    if (elide_ == Qt::ElideNone) return QLabel::minimumSizeHint();
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::minimumSizeHint().height()};
 }
 
 QSize TextLabel::sizeHint() const {
-    if (!elideMiddle_) return QLabel::sizeHint();
+    if (elide_ == Qt::ElideNone) return QLabel::sizeHint();
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(fullText_) + 2, metrics.height()};
 }
@@ -78,7 +79,7 @@ void TextLabel::changeEvent(QEvent* event) {
 
 void TextLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    if (elideMiddle_) applyText();
+    if (elide_ != Qt::ElideNone) applyText();
 }
 
 void TextLabel::applyColour() {
@@ -94,11 +95,11 @@ void TextLabel::applyColour() {
 }
 
 void TextLabel::applyText() {
-    if (!elideMiddle_) {
+    if (elide_ == Qt::ElideNone) {
         if (text() != fullText_) QLabel::setText(fullText_);
         return;
     }
-    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(width(), 1));
+    const QString shown = fontMetrics().elidedText(fullText_, elide_, std::max(width(), 1));
     if (text() != shown) QLabel::setText(shown);
 }
 

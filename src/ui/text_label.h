@@ -2,8 +2,9 @@
 
 // The kit's text: a QLabel in one of the type scale's styles and one of the tones, which
 // keeps its colour when the appearance switches. It can keep to one line with an
-// ellipsis in the middle (file names and folders keep both ends readable), or wrap and
-// stop after a number of lines. fullText() is always the text as given; text() is what
+// ellipsis (in the middle, so file names and folders keep both ends readable; at the end
+// for a name; at the start for a path whose end matters), or wrap and stop after a
+// number of lines. fullText() is always the text as given; text() is what
 // is shown.
 
 #include <QLabel>
@@ -30,8 +31,10 @@ public:
     // A colour of the caller's own (a hue), drawn as it is in both appearances.
     void setFixedColor(const QColor& colour);
 
-    // One line, elided in the middle to the width the layout gives.
-    void setElideMiddle(bool elide);
+    // One line, elided where `mode` says to the width the layout gives; Qt::ElideNone
+    // shows the whole text again.
+    void setElide(Qt::TextElideMode mode);
+    void setElideMiddle(bool elide) { setElide(elide ? Qt::ElideMiddle : Qt::ElideNone); }
     // Wraps and shows at most `lines` lines (0: no limit); the rest is cut off.
     void setMaxLines(int lines);
 
@@ -50,7 +53,7 @@ private:
     QString fullText_;
     Tone tone_;
     QColor fixedColour_;
-    bool elideMiddle_ = false;
+    Qt::TextElideMode elide_ = Qt::ElideNone;
     int maxLines_ = 0;
     bool applying_ = false;
 };
