@@ -57,8 +57,7 @@ QIcon FileRowDelegate::iconFor(const QString& path, bool isFolder) {
 
 void FileRowDelegate::paintIcon(QPainter* painter, const QRect& square, const QString& path, bool isFolder) {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const int side = std::max(32, qRound(square.width() * ratio));
-    const QPixmap picture = iconFor(path, isFolder).pixmap(QSize(side, side), 1.0);
+    const QPixmap picture = FileIcon::fullColour(iconFor(path, isFolder), qRound(square.width() * ratio));
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(square, picture);

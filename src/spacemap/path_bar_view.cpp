@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 #include "explorer/explorer_model.h"
 #include "spacemap/path_crumbs.h"
 #include "ui/colors.h"
@@ -20,7 +22,6 @@ namespace korvane {
 
 namespace {
 
-constexpr int fullColourSize = 32;
 constexpr int crumbPaddingX = 4;
 constexpr int crumbPaddingY = 2;
 constexpr int crumbGap = 4;  // between the icon and the name
@@ -139,10 +140,8 @@ void PathBarView::rebuild() {
             auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::secondary, strip_);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
-        // The theme's full-colour folder, drawn small: its 16-point variants are single-ink
-        // glyphs that vanish on a dark bar when the icon theme is a light one.
-        const QIcon themed = FileIcon::iconFor(QString::fromStdString(crumb.path));
-        const QIcon icon(themed.pixmap(QSize(fullColourSize, fullColourSize), devicePixelRatioF()));
+        const QIcon icon(FileIcon::fullColour(FileIcon::iconFor(QString::fromStdString(crumb.path)),
+                                              static_cast<int>(std::ceil(iconSize * devicePixelRatioF()))));
         auto* button =
             new CrumbButton(icon, iconSize, QString::fromStdString(crumb.name),
                             crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()), strip_);

@@ -4,6 +4,9 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/icons.h"
 
 namespace korvane {
@@ -28,7 +31,12 @@ FileIcon::FileIcon(const QString& path, int size, QWidget* parent)
 void FileIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    icon_.paint(&painter, rect(), Qt::AlignCenter);
+    painter.drawPixmap(rect(), fullColour(icon_, static_cast<int>(std::ceil(width() * devicePixelRatioF()))));
+}
+
+QPixmap FileIcon::fullColour(const QIcon& icon, int devicePixels) {
+    const int side = std::max(32, devicePixels);
+    return icon.pixmap(QSize(side, side), 1.0);
 }
 
 }  // namespace korvane

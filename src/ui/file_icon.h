@@ -5,6 +5,7 @@
 // points (20 unless given).
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,11 @@ public:
 
     // The icon of a path (by its name and, for folders, by what it is).
     static QIcon iconFor(const QString& path);
+    // A picture of such an icon to be drawn `devicePixels` wide, in colour: the theme's
+    // small folder pictures are outlines in a light window's text colour, invisible on a
+    // dark one, while its pictures from 32 pixels up are in colour; so a small icon is
+    // drawn from one of those, scaled down.
+    static QPixmap fullColour(const QIcon& icon, int devicePixels);
 
     const QString& path() const { return path_; }
 
