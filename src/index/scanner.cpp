@@ -11,8 +11,7 @@
 
 namespace korvane {
 
-std::int32_t Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table,
-                                   std::int32_t parent) {
+std::int32_t Scanner::Partial::add(const std::string& folder, Listing& listing, FileTable& table, std::int32_t parent) {
     FileTable::Rows rows;
     if (!listing.entries.empty()) rows = table.append(listing.entries);
     return record(folder, listing, rows, parent);

@@ -86,7 +86,7 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     nameLine->layout()->addWidget(name);
     if (onOpen_) {
         auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), TypeScale::referenceSize(TextStyle::caption2),
-                                       Tone::secondary);
+                                       Tone::tertiary);
         nameLine->layout()->addWidget(chevron);
     }
     static_cast<QHBoxLayout*>(nameLine->layout())->addStretch(1);

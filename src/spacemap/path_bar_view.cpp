@@ -137,7 +137,7 @@ void PathBarView::rebuild() {
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         const PathCrumb& crumb = crumbs[i];
         if (crumb.hasChevron) {
-            auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::secondary, strip_);
+            auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::tertiary, strip_);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
         const QIcon icon(FileIcon::fullColour(FileIcon::iconFor(QString::fromStdString(crumb.path)),

@@ -31,16 +31,15 @@ void startInBackground(Task task) {
 
 template <typename Work, typename Apply>
 void runInBackground(QObject* owner, Work work, Apply apply) {
-    startInBackground(
-        [owner = QPointer<QObject>(owner), work = std::move(work), apply = std::move(apply)]() mutable {
-            auto result = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [owner, apply = std::move(apply), result = std::move(result)]() mutable {
-                    if (owner) apply(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+    startInBackground([owner = QPointer<QObject>(owner), work = std::move(work), apply = std::move(apply)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, apply = std::move(apply), result = std::move(result)]() mutable {
+                if (owner) apply(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace korvane

@@ -84,6 +84,11 @@ QColor secondaryText(const QPalette& palette) {
                0.3);
 }
 
+QColor tertiaryText(const QPalette& palette) {
+    return mix(palette.color(QPalette::Active, QPalette::WindowText), palette.color(QPalette::Active, QPalette::Window),
+               0.4);
+}
+
 QColor primaryText(const QPalette& palette, double opacity) {
     return mix(palette.color(QPalette::Active, QPalette::Window), palette.color(QPalette::Active, QPalette::WindowText),
                opacity);
@@ -95,6 +100,8 @@ QColor of(Tone tone, const QPalette& palette) {
             return palette.color(QPalette::Active, QPalette::WindowText);
         case Tone::secondary:
             return secondaryText(palette);
+        case Tone::tertiary:
+            return tertiaryText(palette);
         case Tone::heading:
             return primaryText(palette, 0.75);
         case Tone::accent:

@@ -18,7 +18,8 @@ namespace korvane {
 
 // The colours a text or a symbol can take; each resolves against the palette it is drawn
 // in, so it follows the appearance.
-enum class Tone { primary, secondary, heading, accent, success, warning, danger };
+// `tertiary` is for symbols that only lead the eye (a chevron after a name), never for text.
+enum class Tone { primary, secondary, tertiary, heading, accent, success, warning, danger };
 
 }  // namespace korvane
 
@@ -54,6 +55,9 @@ QColor surface(int level, const QPalette& palette);
 // The secondary text colour: the text colour 30 % of the way to the window colour,
 // which keeps 4.5:1 on every surface of both appearances.
 QColor secondaryText(const QPalette& palette);
+// The tertiary colour, for symbols beside text: the text colour 40 % of the way to the
+// window colour, which keeps 3:1 on every surface of both appearances.
+QColor tertiaryText(const QPalette& palette);
 // The text colour at an opacity, blended over the window colour (headings use 0.75).
 QColor primaryText(const QPalette& palette, double opacity = 1.0);
 // A tone in the appearance of `palette` (heading: the text colour at opacity 0.75).

@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <sys/resource.h>
 #include <unistd.h>

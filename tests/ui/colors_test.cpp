@@ -185,6 +185,8 @@ TEST(Colours, EveryTableEntryMeetsTheTextMinimum) {
                 EXPECT_GE(Colors::rgbOf(Colors::of(tone, palette)).contrast(surface), Readability::text)
                     << (dark ? "dark" : "light") << " level " << level << " tone " << static_cast<int>(tone);
             }
+            EXPECT_GE(Colors::rgbOf(Colors::of(Tone::tertiary, palette)).contrast(surface), Readability::graphic)
+                << (dark ? "dark" : "light") << " level " << level << " tertiary";
         }
         const QColor accent = palette.color(QPalette::Highlight);
         EXPECT_GE(Colors::rgbOf(accent).contrast(Colors::rgbOf(palette.color(QPalette::HighlightedText))),
