@@ -416,7 +416,7 @@ TEST_F(DeveloperModelTest, LoadsWhileScanningAskForExactlyOneMorePass) {
     EXPECT_EQ(quick, 2);  // both returned at once
     EXPECT_TRUE(m.reloadWanted());
     release = true;
-    ASSERT_TRUE(test::runUntil([&] { return firstDone; }));
+    ASSERT_TRUE(runUntil([&] { return firstDone; }));
     EXPECT_EQ(scans, 2);
     EXPECT_FALSE(m.isLoading());
     EXPECT_FALSE(m.reloadWanted());

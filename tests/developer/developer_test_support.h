@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_until.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -23,17 +24,6 @@ namespace korvane::test {
 inline constexpr std::int64_t oldTime = 1'600'000'000;  // September 2020
 
 // Runs the event loop until `finished` holds (or the time is up).
-inline bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
-    QTimer wake;
-    wake.start(20);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Starts an operation that takes a `done` continuation and waits for it.
 template <class Operation>
 ::testing::AssertionResult await(Operation operation, int milliseconds = 60'000) {

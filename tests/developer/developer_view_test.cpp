@@ -133,7 +133,7 @@ TEST_F(DeveloperViewTest, AFreshPageLoadsAndThenNamesWhatIsMissing) {
     EXPECT_EQ(section("missing"), nullptr);  // hidden while the scan runs
     EXPECT_EQ(section("noneFound"), nullptr);
     recorder.hold = false;
-    ASSERT_TRUE(test::runUntil([&] { return !model->isLoading(); }));
+    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
     test::settle();
 
     EXPECT_EQ(section("loadingLine"), nullptr);

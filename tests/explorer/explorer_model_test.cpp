@@ -2,6 +2,7 @@
 // in-process change history, the real Trash of the temporary home and a second file
 // system for archiving.
 
+#include "support/run_until.h"
 #include "explorer/explorer_model.h"
 
 #include <QCoreApplication>
@@ -34,17 +35,6 @@ namespace {
 using test::TempTree;
 
 // Runs the event loop until `finished` holds (or the time is up).
-bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
-    QTimer wake;
-    wake.start(20);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Starts an operation that takes a `done` continuation and waits for it.
 template <class Operation>
 ::testing::AssertionResult await(Operation operation, int milliseconds = 60'000) {

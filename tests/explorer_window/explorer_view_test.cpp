@@ -1,6 +1,7 @@
 // The Explorer window over a real explorer model on a temporary home: real scans, the real
 // Trash of that home, clicks and keys as a user gives them.
 
+#include "support/run_until.h"
 #include "explorer_window/explorer_view.h"
 
 #include <QAction>
@@ -57,17 +58,6 @@ namespace korvane {
 namespace {
 
 using test::TempTree;
-
-bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
-    QTimer wake;
-    wake.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 void settle() {
     for (int round = 0; round < 5; ++round) {

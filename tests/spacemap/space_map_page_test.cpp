@@ -2,6 +2,7 @@
 // double click, the path bar, the mode picker and the filter do, what the inspector and
 // the hover line show, and that answers of loads the user has moved on from are dropped.
 
+#include "support/run_until.h"
 #include "spacemap/space_map_page.h"
 
 #include <QAbstractButton>
@@ -45,17 +46,6 @@
 
 namespace korvane {
 namespace {
-
-bool runUntil(const std::function<bool()>& finished, int milliseconds = 30'000) {
-    QTimer wake;
-    wake.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 void settle() {
     for (int round = 0; round < 5; ++round) {
