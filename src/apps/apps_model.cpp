@@ -13,6 +13,7 @@
 #include "cleanup/path_guard.h"
 #include "platform/xdg.h"
 #include "system/background_qt.h"
+#include "ui/byte_text.h"
 
 namespace korvane {
 
@@ -27,10 +28,6 @@ QString firstTwo(const std::vector<std::string>& errors) {
     QString text = QString::fromStdString(errors.front());
     if (errors.size() > 1) text += QStringLiteral("; ") + QString::fromStdString(errors[1]);
     return text;
-}
-
-QString bytesText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
 }
 
 }  // namespace
@@ -166,7 +163,7 @@ void AppsModel::trashSelectedLeftovers() {
                 setMessage(QStringLiteral("Moved %1 leftover%2 (%3) to the Trash.")
                                .arg(count)
                                .arg(count == 1 ? "" : "s")
-                               .arg(bytesText(result.freedBytes)));
+                               .arg(sizeText(result.freedBytes)));
             }
             if (result.freedBytes > 0 && onRecord_)
                 onRecord_(QStringLiteral("Leftovers of deleted apps"), result.freedBytes, true);
@@ -260,7 +257,7 @@ void AppsModel::uninstall(const InstalledApp& app) {
             }
             const QString done = viaTrash ? QStringLiteral(" moved to the Trash") : QStringLiteral(" removed");
             if (result.errors.empty()) {
-                setMessage(name + done + QStringLiteral(" (%1).").arg(bytesText(result.freedBytes)));
+                setMessage(name + done + QStringLiteral(" (%1).").arg(sizeText(result.freedBytes)));
             } else if (!outcome.bundleGone) {
                 setMessage(firstTwo(result.errors));
             } else {

@@ -7,6 +7,7 @@
 
 #include "cleanup/byte_format.h"
 #include "compress/compress_page.h"
+#include "ui/byte_text.h"
 #include "ui/colors.h"
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
@@ -21,10 +22,6 @@ namespace korvane {
 namespace {
 
 constexpr int thumbnailSide = 40;
-
-QString sizeText(qint64 bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 // The picture of the source, or its file icon until the model has one. The first time
 // the row is drawn (it has come on screen) the model is asked for the picture.

@@ -9,19 +9,19 @@
 
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
-#include "explorer_window/byte_text.h"
 #include "explorer_window/delete_key.h"
 #include "explorer_window/file_list_view.h"
 #include "index/disk_status.h"
 #include "platform/path_parts.h"
+#include "ui/byte_text.h"
 #include "ui/card.h"
+#include "ui/confirmation_dialog.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
 #include "ui/page.h"
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
-#include "ui/confirmation_dialog.h"
 
 namespace korvane {
 

@@ -12,9 +12,9 @@
 
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
-#include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
 #include "platform/path_parts.h"
+#include "ui/byte_text.h"
 #include "ui/card.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"

@@ -7,8 +7,8 @@
 
 #include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
-#include "explorer_window/byte_text.h"
 #include "explorer_window/file_list_view.h"
+#include "ui/byte_text.h"
 #include "ui/empty_state.h"
 #include "ui/page.h"
 #include "ui/trash_bar.h"

@@ -13,6 +13,7 @@
 #include "popover/refresher.h"
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
+#include "ui/byte_text.h"
 #include "ui/clean_icon.h"
 #include "ui/colors.h"
 #include "ui/layout_clear.h"
@@ -26,10 +27,6 @@ namespace {
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString sizeText(std::int64_t bytes) {
-    return qt(ByteFormat::longText(bytes));
 }
 
 // The confirmation's ground: a faint rounded panel with a hairline edge.

@@ -12,6 +12,7 @@
 #include "cleanup/usage_profile.h"
 #include "popover/popover_state.h"
 #include "popover/refresher.h"
+#include "ui/byte_text.h"
 #include "ui/colors.h"
 #include "ui/divider.h"
 #include "ui/group_heading.h"
@@ -27,10 +28,6 @@ constexpr std::int64_t smallBelow = 50'000'000;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString sizeText(std::int64_t bytes) {
-    return qt(ByteFormat::longText(bytes));
 }
 
 // A divider starting 32 points in, under the badge column.

@@ -10,16 +10,13 @@
 #include <cmath>
 
 #include "cleanup/byte_format.h"
+#include "ui/byte_text.h"
 #include "ui/colors.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 QColor tintOf(DiskLevel level, const QPalette& palette) {
     switch (level) {

@@ -10,6 +10,7 @@
 #include "popover/popover_state.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
+#include "ui/byte_text.h"
 #include "ui/divider.h"
 #include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
@@ -18,10 +19,6 @@
 namespace korvane {
 
 namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
 
 std::int64_t total(const std::vector<CategoryRow>& rows) {
     std::int64_t sum = 0;

@@ -20,6 +20,7 @@
 #include "spacemap/chart_colors_qt.h"
 #include "spacemap/inspector_facts.h"
 #include "system/background_qt.h"
+#include "ui/byte_text.h"
 #include "ui/colors.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
@@ -38,10 +39,6 @@ const QString stageSource = QStringLiteral("Space map");
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-QString bytesText(std::int64_t bytes) {
-    return text(ByteFormat::longText(bytes));
 }
 
 // The share of the parent folder: a thin accent bar.
@@ -93,7 +90,7 @@ protected:
         const QFont font = TypeScale::font(TextStyle::callout);
         const QFontMetricsF metrics(font);
         painter.setFont(font);
-        const QString size = bytesText(child_.bytes);
+        const QString size = sizeText(child_.bytes);
         const double sizeWidth = metrics.horizontalAdvance(size);
         painter.setPen(Colors::secondaryText(palette()));
         painter.drawText(QRectF(width() - sizeWidth - 1, 0, sizeWidth + 1, metrics.height()), Qt::AlignRight, size);
@@ -252,7 +249,7 @@ QWidget* InspectorView::header(const FolderSize& item) {
     lines->addWidget(name);
 
     auto* kind = new TextLabel((item.isFolder ? QStringLiteral("Folder") : QStringLiteral("File")) +
-                                   QStringLiteral(" · ") + bytesText(shownSize()),
+                                   QStringLiteral(" · ") + sizeText(shownSize()),
                                TextStyle::callout, Tone::secondary, box);
     kind->setObjectName(QStringLiteral("kindLine"));
     kind->setAlignment(Qt::AlignHCenter);
@@ -296,12 +293,11 @@ QWidget* InspectorView::information(const FolderSize& item) {
     };
     const QLocale locale;
     add(tr("Where"), text(PathDisplay::tilde(deletingLastPathComponent(item.url), model_.home())));
-    add(tr("Size on disk"), bytesText(shownSize()));
+    add(tr("Size on disk"), sizeText(shownSize()));
     if (details_) {
-        if (details_->logical < details_->size)
-            add(tr("Block overhead"), bytesText(details_->size - details_->logical));
+        if (details_->logical < details_->size) add(tr("Block overhead"), sizeText(details_->size - details_->logical));
         if (details_->logical > details_->size) {
-            add(tr("Saved by compression"), bytesText(details_->logical - details_->size));
+            add(tr("Saved by compression"), sizeText(details_->logical - details_->size));
         }
         if (item.isFolder) {
             add(tr("Contents"), locale.toString(details_->files) + QStringLiteral(" files\n") +

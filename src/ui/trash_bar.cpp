@@ -5,19 +5,14 @@
 #include <QPushButton>
 
 #include "cleanup/byte_format.h"
+#include "ui/byte_text.h"
+#include "ui/confirmation_dialog.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
-#include "ui/confirmation_dialog.h"
 
 namespace korvane {
 
-namespace {
-
-QString sizeText(std::int64_t bytes) {
-    return QString::fromStdString(ByteFormat::longText(bytes));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TrashBar::TrashBar(int count, std::int64_t bytes, std::function<void()> onTrash, QWidget* parent)
     : QWidget(parent),
