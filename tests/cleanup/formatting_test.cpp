@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "cleanup/path_display.h"
 #include "cleanup/relative_date.h"
 #include "platform/xdg.h"
@@ -172,6 +173,24 @@ TEST(RelativeDate, LargestUnitReached) {
     for (const auto& [offset, text] : cases) EXPECT_EQ(RelativeDate::string(now.adding(offset), now), text) << offset;
 
     EXPECT_EQ(RelativeDate::string(Date::now().adding(-7200.5)), "2 hours ago");
+}
+
+TEST(Counted, OneIsSingularEverythingElsePlural) {
+    struct Noun {
+        std::int64_t count;
+        const char* singular;
+        const char* plural;
+        const char* expected;
+    };
+    const Noun cases[] = {
+        {0, "file", "", "0 files"},   {1, "file", "", "1 file"},       {2, "file", "", "2 files"},
+        {1, "copy", "copies", "1 copy"}, {3, "copy", "copies", "3 copies"}, {-1, "day", "", "-1 day"},
+    };
+    for (const Noun& c : cases) {
+        EXPECT_EQ(counted(c.count, c.singular, c.plural), c.expected) << c.count << " " << c.singular;
+    }
+    EXPECT_EQ(countedNoun(1, "result"), "result");
+    EXPECT_EQ(countedNoun(40, "result"), "results");
 }
 
 }  // namespace
