@@ -65,6 +65,15 @@ QImage render(const Shot& shot) {
     return picture;
 }
 
+// The offscreen platform says once per shown window that it cannot pass size hints to a
+// window manager it does not have: hundreds of lines that would bury a real warning.
+QtMessageHandler defaultHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+    defaultHandler(type, context, message);
+}
+
 int usage() {
     std::fputs("usage: korvane-shots OUTDIR [--only PREFIX]\n       korvane-shots --list\n", stderr);
     return 2;
@@ -77,6 +86,7 @@ int main(int argc, char** argv) {
     // One point is one pixel in every picture, whatever the machine's settings.
     qputenv("QT_SCALE_FACTOR", "1");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     korvane::Icons::useFallbackTheme();
