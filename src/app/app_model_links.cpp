@@ -1,10 +1,9 @@
 // Requests from outside: app links, the file manager's "Analyze in Korvane", and
 // installing the command into /usr/local/bin.
 
-#include <QCoreApplication>
-
 #include "app/app_model.h"
 #include "cleanup/byte_format.h"
+#include "platform/executables.h"
 #include "platform/process.h"
 
 namespace korvane {
@@ -85,7 +84,7 @@ void AppModel::analyze(const std::string& path, Done done) {
 
 void AppModel::installCommandLineTool(std::function<void(QString)> done) {
     std::string executable = environment_.executable;
-    if (executable.empty()) executable = QCoreApplication::applicationFilePath().toStdString();
+    if (executable.empty()) executable = Executables::commandLine();
     if (environment_.stepAside) environment_.stepAside();
     inBackground<ProcessOutcome>(
         [executable] {

@@ -1,24 +1,21 @@
-// Entry point of the korvane executable. The face is decided from the arguments before
-// anything else exists: the launch-at-login switch, then a command of the command line;
-// neither needs a display or a session bus. Otherwise the tray app starts, unless one
-// already runs for this user: a link or a folder is then handed over to it.
+// Entry point of the tray app, korvane-desktop, which the korvane command becomes when it
+// is given no command word (see src/app/main.cpp). The tray app starts unless one already
+// runs for this user: a link or a folder is then handed over to it.
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdio>
-#include <exception>
-#include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app_delegate.h"
 #include "app/app_model.h"
 #include "app/clean_prompt.h"
-#include "app/command_line.h"
-#include "app/command_runner.h"
 #include "app/explorer_model_access.h"
 #include "app/explorer_window.h"
 #include "app/popover_host.h"
@@ -26,8 +23,9 @@
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
 #include "platform/concurrent_loop.h"
+#include "platform/data_folder.h"
 #include "platform/desktop_entries.h"
-#include "platform/launch_at_login.h"
+#include "platform/executables.h"
 #include "platform/xdg.h"
 #include "popover/pinned_panel.h"
 #include "ui/appearance.h"
@@ -39,25 +37,6 @@ void printLine(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-// Switches the login item when the arguments ask for it; the option as the last
-// argument carries no value and is ignored. Returns the exit status when it acted.
-std::optional<int> launchAtLoginSwitch(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] != "--launch-at-login") continue;
-        if (i + 1 == arguments.size()) return std::nullopt;
-        korvane::AutostartLaunchAtLogin loginItem(korvane::currentHome());
-        try {
-            loginItem.set(arguments[i + 1] == "on");
-        } catch (const std::exception& error) {
-            printLine(std::string("Couldn't change launch at login: ") + error.what());
-            return 1;
-        }
-        printLine(std::string("Launch at login: ") + (loginItem.isEnabled() ? "on" : "off"));
-        return 0;
-    }
-    return std::nullopt;
 }
 
 // What this launch asks of the tray app: a link, a folder to analyze, or just to be open.
@@ -81,9 +60,6 @@ bool hasDisplay() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (const auto status = launchAtLoginSwitch(arguments)) return *status;
-    if (const auto command = korvane::CommandLine2::parse(arguments)) return korvane::CommandRunner::run(*command);
-
     const QString request = requestFrom(arguments);
     if (korvane::SingleInstance::handOver(request)) return 0;
     if (!hasDisplay()) {
@@ -145,10 +121,19 @@ int main(int argc, char** argv) {
 
     // The desktop learns about the app and its actions in the background.
     (void)QtConcurrent::run(
-        [home = korvane::currentHome(), executable = QCoreApplication::applicationFilePath().toStdString()] {
+        [home = korvane::currentHome(), executable = korvane::Executables::commandLine()] {
             korvane::lowerThisThreadPriority();
             korvane::DesktopEntries::install(home, executable);
         });
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Quitting waits for nothing the user would not lose: settings and histories are written
+    // whole at every change, and windows save their frames as they close. A write under way
+    // is let finish, so no half-written temporary file stays behind; background work that
+    // would only write later (a rescan, a measurement, a tool's probe) is left where it
+    // stands instead of being waited for by every destructor down to the thread pool's.
+    QApplication::closeAllWindows();
+    korvane::waitForFileWrites(std::chrono::seconds(5));
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +21,39 @@ std::string defaultDataFolder() {
     return xdgDataHome(currentHome()) + "/Korvane";
 }
 
+namespace {
+
+std::mutex writesLock;
+std::condition_variable writesDone;
+int writesInFlight = 0;
+
+// Counts one writeFileAtomically call from its start to its end, however it returns.
+class WriteInFlight {
+public:
+    WriteInFlight() {
+        const std::lock_guard lock(writesLock);
+        ++writesInFlight;
+    }
+    ~WriteInFlight() {
+        {
+            const std::lock_guard lock(writesLock);
+            --writesInFlight;
+        }
+        writesDone.notify_all();
+    }
+    WriteInFlight(const WriteInFlight&) = delete;
+    WriteInFlight& operator=(const WriteInFlight&) = delete;
+};
+
+}  // namespace
+
+bool waitForFileWrites(std::chrono::milliseconds limit) {
+    std::unique_lock lock(writesLock);
+    return writesDone.wait_for(lock, limit, [] { return writesInFlight == 0; });
+}
+
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
+    const WriteInFlight counted;
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

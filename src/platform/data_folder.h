@@ -4,6 +4,7 @@
 // files and the saved disk indexes live in one data folder, decided here and nowhere
 // else, and every file in it is replaced whole so a crash never leaves half a file.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,10 @@ std::string defaultDataFolder();
 // readable and writable by its owner only. Absent on success, else a sentence naming the
 // file and the reason; the target is then unchanged.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// Waits until no writeFileAtomically call is under way on any thread, or `limit` has passed;
+// true when none is. A quitting app calls it so that it leaves no half-written temporary
+// file behind, without waiting for the background work that would write next.
+bool waitForFileWrites(std::chrono::milliseconds limit);
 
 }  // namespace korvane

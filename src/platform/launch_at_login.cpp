@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/data_folder.h"
+#include "platform/executables.h"
 #include "platform/path_parts.h"
 #include "platform/xdg.h"
 
@@ -77,11 +78,7 @@ void AutostartLaunchAtLogin::set(bool enabled) {
 }
 
 std::string AutostartLaunchAtLogin::runningExecutable() {
-    std::string path(4096, '\0');
-    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0) return "korvane";
-    path.resize(static_cast<std::size_t>(length));
-    return path;
+    return Executables::commandLine();
 }
 
 std::string AutostartLaunchAtLogin::execWord(const std::string& program) {

@@ -34,7 +34,8 @@ public:
 
     const std::string& entryPath() const { return entryPath_; }
 
-    // The path of the running program, from /proc/self/exe.
+    // The command-line program beside the running one (see platform/executables.h), which
+    // starts the tray app when given no command.
     static std::string runningExecutable();
     // The program as one Exec= word of a desktop entry, quoted where it needs it.
     static std::string execWord(const std::string& program);

@@ -3,6 +3,7 @@
 // the Clean tab with the test home's caches), a link from a second launch reaches it,
 // and Quit ends it cleanly.
 
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,10 @@ TEST(TrayAppEndToEndTest, IconPopoverLinkAndQuit) {
     EXPECT_NE(out.find("handover status 0"), std::string::npos) << out;
     EXPECT_NE(out.find("explorer ok"), std::string::npos) << out;
     EXPECT_NE(out.find("quit status 0"), std::string::npos) << out << readFile(tree / "app.log");
+    // How long Quit took, for the log; a machine's load makes it no assertion.
+    if (const auto at = out.find("quit after "); at != std::string::npos) {
+        std::printf("%s\n", out.substr(at, out.find('\n', at) - at).c_str());
+    }
 }
 
 TEST(TrayAppEndToEndTest, WithoutADisplayItPointsToTheCommandLine) {

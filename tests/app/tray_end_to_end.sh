@@ -92,12 +92,14 @@ await_window 1180x740 && echo "explorer ok"
 
 xdotool mousemove $((x + 10)) $((y + 10)) click 3
 sleep 0.5
+quitting=$(date +%s%N)
 xdotool key Up Return
 tries=0
 while kill -0 "$app" 2>/dev/null; do
     tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "still running"; exit 1; }
-    sleep 0.02
+    sleep 0.005
 done
+echo "quit after $(( ($(date +%s%N) - quitting) / 1000000 )) ms"
 wait "$app"
 echo "quit status $?"
 app=
