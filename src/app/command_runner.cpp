@@ -35,6 +35,9 @@ const std::string_view usage =
     "  korvane clean <id> --yes    Clean one cache (ids from `korvane caches`)\n"
     "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
     "  korvane find <words>        Find files by name in the saved index\n"
+    "  korvane --launch-at-login on|off\n"
+    "                              Start Korvane when you log in, or stop doing so\n"
+    "  korvane                     Start the tray app\n"
     "\n"
     "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
     "korvane://plan?gb=20, korvane://find?q=invoice";
@@ -73,31 +76,37 @@ std::shared_ptr<const DiskIndex> loadHomeIndex() {
     return DiskIndex::load(ScanScope::home().indexFile(defaultDataFolder()));
 }
 
-Measured measuredCategories(const std::shared_ptr<const DiskIndex>& index, const std::string& home) {
-    const auto projects = ProjectScanner::artifacts(ProjectScanner::defaultRoots(home), projectDepth);
+// The catalog's rows for `home`. Finding the pick lists' items walks the project folders
+// and the downloads, and asking whether Docker runs costs up to its probe's time limit, so
+// a command that names one category asks only for what that category needs.
+std::vector<CleanCategory> catalogRows(const std::string& home, bool withDocker, bool withPickLists) {
+    std::vector<ProjectArtifact> projects;
     std::vector<std::string> installers;
-    for (const auto& download : DownloadsScanner::oldInstallersOfHome(home, oldInstallerDays, Date::now())) {
-        installers.push_back(download.url);
-    }
-    const Cleaner measurer(PathGuard(home, {}));
-    const bool hasDocker = Shell::has("docker");
-    const auto categories = Catalog::categories(home, hasDocker, projects, installers, {}, {});
-
-    Measured measured;
-    for (const auto& category : categories) {
-        std::int64_t bytes = 0;
-        if (category.isDocker) {
-            bytes = measurer.measure(category).value_or(0);
-        } else if (index) {
-            bytes = index->measure(category.paths);
-        } else {
-            bytes = SizeScanner::size(category.paths);
+    if (withPickLists) {
+        projects = ProjectScanner::artifacts(ProjectScanner::defaultRoots(home), projectDepth);
+        for (const auto& download : DownloadsScanner::oldInstallersOfHome(home, oldInstallerDays, Date::now())) {
+            installers.push_back(download.url);
         }
-        if (bytes > 0) measured.emplace_back(category, bytes);
     }
-    std::stable_sort(measured.begin(), measured.end(),
+    return Catalog::categories(home, withDocker && Shell::has("docker"), projects, installers, {}, {});
+}
+
+std::int64_t measured(const CleanCategory& category, const std::shared_ptr<const DiskIndex>& index,
+                      const std::string& home) {
+    if (category.isDocker) return Cleaner(PathGuard(home, {})).measure(category).value_or(0);
+    if (index) return index->measure(category.paths);
+    return SizeScanner::size(category.paths);
+}
+
+Measured measuredCategories(const std::shared_ptr<const DiskIndex>& index, const std::string& home) {
+    Measured rows;
+    for (const auto& category : catalogRows(home, true, true)) {
+        const std::int64_t bytes = measured(category, index, home);
+        if (bytes > 0) rows.emplace_back(category, bytes);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& left, const auto& right) { return left.second > right.second; });
-    return measured;
+    return rows;
 }
 
 std::int32_t report(std::ostream& out) {
@@ -134,16 +143,16 @@ std::int32_t caches(std::ostream& out) {
 }
 
 std::int32_t clean(const CommandLine2& command, std::ostream& out) {
-    const auto index = loadHomeIndex();
     const std::string home = currentHome();
-    const auto measured = measuredCategories(index, home);
-    const auto found =
-        std::find_if(measured.begin(), measured.end(), [&](const auto& entry) { return entry.first.id == command.id; });
-    if (found == measured.end()) {
+    const bool pickList = command.id == "projects" || command.id == "downloads";
+    const auto rows = catalogRows(home, command.id == "docker", pickList);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& entry) { return entry.id == command.id; });
+    const std::int64_t bytes = row == rows.end() ? 0 : measured(*row, loadHomeIndex(), home);
+    if (bytes <= 0) {
         line(out, "No cache called '" + command.id + "'. See `korvane caches`.");
         return 1;
     }
-    const auto& [category, bytes] = *found;
+    const CleanCategory& category = *row;
     if (category.cleansAlone()) {
         line(out, category.name + " needs choosing item by item; use the Korvane app.");
         return 1;

@@ -285,6 +285,45 @@ TEST_F(CommandLineTools, ADockerThatNeverAnswersCostsTenSecondsAndShowsNoSize) {
     EXPECT_EQ(listing(home.path()), before);
 }
 
+TEST_F(CommandLineTools, CleaningOneCategoryMeasuresOnlyThatOne) {
+    // A Docker that would hang for its whole time limit: naming another category must not ask it.
+    writeDocker("echo asked >> '" + outside / "docker-asked" + "'\nexec sleep 600");
+    const auto started = std::chrono::steady_clock::now();
+    expectRun({"clean", "maven"}, 1, "This would clean Maven repository (37 KB). Add --yes to do it.\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_FALSE(test::exists(outside / "docker-asked"));
+    expectRun({"clean", "nothing-by-that-name"}, 1, "No cache called 'nothing-by-that-name'. See `korvane caches`.\n");
+    EXPECT_FALSE(test::exists(outside / "docker-asked"));
+}
+
+// The libraries the dynamic loader maps for a program, one name a line, without running it.
+std::string loadedLibraries(const std::string& program) {
+    return test::run({program}, {"LD_TRACE_LOADED_OBJECTS=1"}).output;
+}
+
+TEST(CommandLineProgram, LoadsNeitherQtNorTheMediaLibraries) {
+    const std::string commandLine = KORVANE_EXE;
+    const std::string desktop = commandLine.substr(0, commandLine.rfind('/')) + "/korvane-desktop";
+    const std::string forCommands = loadedLibraries(commandLine);
+    const std::string forTheTray = loadedLibraries(desktop);
+    ASSERT_NE(forCommands.find("libc.so"), std::string::npos) << forCommands;
+    // The tray app does load them, so the check below can see them when they come back.
+    for (const char* library : {"libQt6Core", "libQt6Widgets", "libvips", "libavcodec", "libheif"}) {
+        EXPECT_NE(forTheTray.find(library), std::string::npos) << library << "\n" << forTheTray;
+        EXPECT_EQ(forCommands.find(library), std::string::npos) << library << "\n" << forCommands;
+    }
+    for (const char* library : {"libQt6", "libavformat", "libavfilter", "libswscale", "libgtk", "libX11", "libGL"}) {
+        EXPECT_EQ(forCommands.find(library), std::string::npos) << library << "\n" << forCommands;
+    }
+}
+
+TEST(CommandLineProgram, TheReadmeShowsTheUsageTextAsItIs) {
+    const std::string readme = test::readFile(KORVANE_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("```text\n$ korvane help\n" + std::string(CommandRunner::usage) + "\n```"), std::string::npos)
+        << "README.md should quote `korvane help` exactly:\n"
+        << CommandRunner::usage;
+}
+
 TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     const std::string entry = home / ".config/autostart/korvane.desktop";
     expectRun({"--launch-at-login", "on", "report"}, 0, "Launch at login: on\n");
