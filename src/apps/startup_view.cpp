@@ -278,13 +278,20 @@ QWidget* StartupView::row(const StartupItem& item) {
             texts->addLayout(findingRow);
         }
     }
+    const auto refusal = LaunchControl::switchRefusal(item);
+    if (yours && refusal) {
+        // Why an item of the user's own has no switch, where the eye reads the item.
+        auto* reason = new TextLabel(QString::fromStdString(*refusal), TextStyle::caption, Tone::secondary);
+        reason->setObjectName(QStringLiteral("noSwitch"));
+        reason->setElideMiddle(true);
+        texts->addWidget(reason);
+    }
     line->addLayout(texts, 1);
     if (item.runsAtLoad) {
         auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
         atLogin->setObjectName(QStringLiteral("atLogin"));
         line->addWidget(atLogin);
     }
-    const auto refusal = LaunchControl::switchRefusal(item);
     if (yours && !refusal) {
         const bool off = disabled_.contains(item.label);
         const bool waiting = pending_.contains(item.url);
@@ -300,11 +307,10 @@ QWidget* StartupView::row(const StartupItem& item) {
         });
         line->addWidget(toggle);
     } else if (yours) {
-        auto* reason = new TextLabel(QString::fromStdString(*refusal), TextStyle::caption, Tone::secondary);
-        reason->setObjectName(QStringLiteral("noSwitch"));
-        reason->setWordWrap(true);
-        reason->setMaximumWidth(200);
-        line->addWidget(reason);
+        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(QString::fromStdString(*refusal));
+        line->addWidget(lock);
     } else {
         auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
         lock->setObjectName(QStringLiteral("lock"));
