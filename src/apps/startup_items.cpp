@@ -488,10 +488,11 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
         }
         std::vector<StartupItem> found;
         std::set<std::string> units;
-        auto readUnit = [&](const std::string& unit, const std::string& path, bool enabled) {
+        auto readUnit = [&](const std::string& unit, const std::string& path, bool enabled,
+                            const std::string& scope) {
             StartupItem item;
             item.url = path;
-            item.scope = folder.scope;
+            item.scope = scope;
             item.kind = folder.kind;
             item.label = unit;
             auto text = readUnitFile(path);
@@ -531,7 +532,8 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 continue;
             }
             auto state = (*states)->states.find(name);
-            readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name));
+            readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name),
+                     folder.scope);
         }
         if (user) {
             // The user's enabled units whose files lie elsewhere (packaged services the
@@ -546,10 +548,12 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             for (const auto& unit : enabled) {
                 if (units.contains(unit) || !isSwitchableUnitName(unit)) continue;
                 std::optional<std::string> path;
-                if (auto link = wanted.find(unit); link != wanted.end() && ::access(link->second.c_str(), F_OK) == 0)
-                    path = link->second;
+                auto link = wanted.find(unit);
+                if (link != wanted.end() && ::access(link->second.c_str(), F_OK) == 0) path = link->second;
                 if (!path) path = findUnitFile(unit, folder.searchPath);
-                if (path) readUnit(unit, *path, true);
+                // Enabled by the user's own link, the user can switch it; enabled for
+                // everyone by the admin (a link under /etc), "systemctl --user" can't.
+                if (path) readUnit(unit, *path, true, link != wanted.end() ? folder.scope : std::string("All users"));
             }
         }
         std::stable_sort(found.begin(), found.end(),

@@ -346,12 +346,19 @@ TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
     tree.write("usr/lib/systemd/user/own.service.d/20-more.conf", "[Service]\nEnvironment=A=1\n");
     tree.write("usr/lib/systemd/user/syncthing.service", "[Service]\nExecStart=/usr/bin/syncthing serve\n");
     tree.write("usr/lib/systemd/user/pipewire.service", "[Service]\nExecStart=/usr/bin/pipewire\n");
+    tree.write("usr/lib/systemd/user/wireplumber.service", "[Service]\nExecStart=/usr/bin/wireplumber\n");
     tree.write("usr/lib/systemd/user/wanted.service", "[Service]\nExecStart=/usr/bin/wanted\n");
     tree.write("usr/lib/systemd/user/worker@.service", "[Service]\nExecStart=/usr/bin/worker %i\n");
     tree.symlink(tree / "usr/lib/systemd/user/wanted.service",
                  "home/.config/systemd/user/default.target.wants/wanted.service");
+    // What "systemctl --user enable syncthing" and "enable worker@one" leave behind.
+    tree.symlink(tree / "usr/lib/systemd/user/syncthing.service",
+                 "home/.config/systemd/user/default.target.wants/syncthing.service");
+    tree.symlink(tree / "usr/lib/systemd/user/worker@.service",
+                 "home/.config/systemd/user/default.target.wants/worker@one.service");
     desktop.answer("systemctl", "list-unit-files",
                    "own.service enabled enabled\nsyncthing.service enabled enabled\npipewire.service static -\n"
+                   "wireplumber.service enabled enabled\n"
                    "worker@one.service enabled enabled\n--all enabled enabled\n../../x.service enabled enabled\n");
     StartupItems::Folder folder{home + "/.config/systemd/user",
                                 "You",
@@ -363,15 +370,20 @@ TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
     const auto items = StartupItems::read({folder}, home).items;
     std::vector<std::string> seen;
     for (const auto& item : items)
-        seen.push_back(item.label + " " + item.url + " " + item.program.value_or("-") + (item.runsAtLoad ? " at login" : ""));
+        seen.push_back(item.scope + ": " + item.label + " " + item.url + " " + item.program.value_or("-") +
+                       (item.runsAtLoad ? " at login" : ""));
+    const std::string wants = home + "/.config/systemd/user/default.target.wants/";
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "own.service " + home + "/.config/systemd/user/own.service " + home + "/bin/own at login",
-                        "syncthing.service " + tree / "usr/lib/systemd/user/syncthing.service /usr/bin/syncthing at login",
-                        "wanted.service " + home +
-                            "/.config/systemd/user/default.target.wants/wanted.service /usr/bin/wanted at login",
-                        "worker@one.service " + tree / "usr/lib/systemd/user/worker@.service /usr/bin/worker at login"}));
+                        "You: own.service " + home + "/.config/systemd/user/own.service " + home + "/bin/own at login",
+                        "You: syncthing.service " + wants + "syncthing.service /usr/bin/syncthing at login",
+                        "You: wanted.service " + wants + "wanted.service /usr/bin/wanted at login",
+                        // Enabled for every user by the admin: listed, but not the user's to switch.
+                        "All users: wireplumber.service " + tree / "usr/lib/systemd/user/wireplumber.service" +
+                            " /usr/bin/wireplumber at login",
+                        "You: worker@one.service " + wants + "worker@one.service /usr/bin/worker at login"}));
     // A packaged unit the user enabled switches like the user's own.
     EXPECT_FALSE(LaunchControl::switchRefusal(items[1]));
+    EXPECT_EQ(LaunchControl::switchRefusal(items[3]), "All users: only changeable with an admin password");
 }
 
 TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
