@@ -1,16 +1,19 @@
 #include "apps/launch_control.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
 #include "apps/package_tools.h"
 #include "apps/startup_items.h"
-#include "platform/data_folder.h"
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
+#include "platform/file_descriptor.h"
 #include "platform/path_normalize.h"
 #include "platform/path_parts.h"
 #include "platform/process.h"
@@ -20,25 +23,67 @@ namespace korvane::LaunchControl {
 
 namespace {
 
+// The entry's text, when it is a regular file no larger than the entry reader takes.
 std::optional<std::string> readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (64 << 20)) return std::nullopt;
+    std::string text;
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > (64 << 20)) return std::nullopt;
+    }
+    return text;
 }
 
+// Replaces the file whole through a temporary file that already has the file's mode, so
+// the switch neither leaves half an entry nor narrows who may read it.
+std::optional<std::string> replaceKeepingMode(const std::string& path, std::string_view bytes) {
+    struct stat info {};
+    const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    std::string temporary = deletingLastPathComponent(path) + "/.korvane-switch.XXXXXX";
+    const auto failure = [&](int error) { return "Couldn't write " + path + ": " + std::strerror(error) + "."; };
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) return failure(errno);
+    FileDescriptor file(descriptor);
+    std::size_t written = 0;
+    int error = ::fchmod(file.get(), mode) == 0 ? 0 : errno;
+    while (error == 0 && written < bytes.size()) {
+        const ssize_t step = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) error = step < 0 ? errno : EIO;
+        else written += static_cast<std::size_t>(step);
+    }
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    file.reset();
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return failure(error);
+    }
+    return std::nullopt;
+}
+
+// GNOME skips an entry whose X-GNOME-Autostart-enabled is there but not true.
 bool isOff(const DesktopEntry& entry) {
-    return entry.isTrue("Hidden") || !entry.isNotFalse("X-GNOME-Autostart-enabled");
+    return entry.isTrue("Hidden") ||
+           (entry.values.contains("X-GNOME-Autostart-enabled") && !entry.isTrue("X-GNOME-Autostart-enabled"));
 }
 
 // Runs systemctl --user with one verb and the unit; absent on success, else its output.
-std::optional<std::string> systemctl(const std::string& verb, const std::string& unit) {
-    auto program = findProgram("systemctl");
-    if (!program) return std::string("systemctl isn't installed.");
-    ShellResult result = PackageTools::runFound(*program, {"--user", verb, "--", unit});
-    if (result.status == 0) return std::nullopt;
-    return result.output;
+std::optional<std::string> systemctl(const std::string& verb, const std::string& unit,
+                                     std::chrono::milliseconds timeLimit) {
+    auto result = StartupItems::askTool("systemctl", {"--user", verb, "--", unit}, timeLimit);
+    if (!result) return std::string("systemctl isn't installed.");
+    if (result->timedOut) return std::string("systemctl did not answer in time.");
+    if (result->status == 0) return std::nullopt;
+    return result->output;
 }
 
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
@@ -61,7 +106,7 @@ std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled
             return std::nullopt;
         }
     }
-    return writeFileAtomically(path, changed);
+    return replaceKeepingMode(path, changed);
 }
 
 }  // namespace
@@ -73,10 +118,16 @@ std::string switchedEntry(std::string_view text, bool enabled) {
     bool inMain = false;
     bool wroteHidden = false;
     bool sawMain = false;
-    auto key = [](const std::string& l) {
-        std::size_t equals = l.find('=');
+    auto stripped = [](std::string l) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        l.erase(0, l.find_first_not_of(" \t"));
+        return l;
+    };
+    auto key = [&](const std::string& l) {
+        std::string s = stripped(l);
+        std::size_t equals = s.find('=');
         if (equals == std::string::npos) return std::string();
-        std::string k = l.substr(0, equals);
+        std::string k = s.substr(0, equals);
         while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
         return k;
     };
@@ -86,13 +137,19 @@ std::string switchedEntry(std::string_view text, bool enabled) {
         v.erase(v.find_last_not_of(" \t\r") + 1);
         return v;
     };
+    auto addHidden = [&] {
+        if (enabled || wroteHidden) return;
+        lines.push_back("Hidden=true");
+        wroteHidden = true;
+    };
+    // Every [Desktop Entry] group counts (the desktop merges repeated ones and takes the
+    // last value of a key), so each one loses its Hidden and the first gets the new one.
     while (std::getline(input, line)) {
-        if (!line.empty() && line.front() == '[') {
-            if (inMain && !enabled && !wroteHidden) {
-                lines.push_back("Hidden=true");
-                wroteHidden = true;
-            }
-            inMain = line.rfind("[Desktop Entry]", 0) == 0 && !sawMain;
+        std::string plain = stripped(line);
+        if (!plain.empty() && plain.front() == '[') {
+            if (inMain) addHidden();
+            std::string header = plain.substr(0, plain.find(']') + 1);
+            inMain = header == "[Desktop Entry]";
             sawMain = sawMain || inMain;
             lines.push_back(line);
             continue;
@@ -100,19 +157,20 @@ std::string switchedEntry(std::string_view text, bool enabled) {
         if (inMain) {
             std::string k = key(line);
             if (k == "Hidden") {
-                if (!enabled && !wroteHidden) {
-                    lines.push_back("Hidden=true");
-                    wroteHidden = true;
-                }
+                addHidden();
                 continue;
             }
-            if (k == "X-GNOME-Autostart-enabled" && value(line) == "false" && enabled) continue;
+            if (k == "X-GNOME-Autostart-enabled" && enabled) {
+                std::string v = value(line);
+                if (v != "true" && v != "1") continue;
+            }
         }
         lines.push_back(line);
     }
-    if (!enabled && !wroteHidden) {
-        if (!sawMain) lines.push_back("[Desktop Entry]");
-        if (inMain || !sawMain) lines.push_back("Hidden=true");
+    if (inMain) addHidden();
+    if (!sawMain && !enabled) {
+        lines.push_back("[Desktop Entry]");
+        addHidden();
     }
     std::string out;
     for (const auto& l : lines) out += l + "\n";
@@ -120,6 +178,19 @@ std::string switchedEntry(std::string_view text, bool enabled) {
 }
 
 std::set<std::string> disabledLabels(const std::string& home) {
+    return disabledLabels(home, Shell::probeLimit, nullptr);
+}
+
+std::optional<std::string> switchRefusal(const StartupItem& item) {
+    if (item.scope != "You" || item.kind == StartupKind::systemUnit)
+        return item.scope + ": only changeable with an admin password";
+    if (item.kind == StartupKind::userUnit && !StartupItems::isSwitchableUnitName(item.label))
+        return "systemd wouldn't take this name as one unit, so it can't be switched here";
+    return std::nullopt;
+}
+
+std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
+                                     std::vector<std::string>* unanswered) {
     std::set<std::string> labels;
     auto folders = StartupItems::defaultFolders(home);
     const std::string autostart = folders[0].path;
@@ -130,8 +201,10 @@ std::set<std::string> disabledLabels(const std::string& home) {
             if (parsed && isOff(*parsed)) labels.insert(entry.name.substr(0, entry.name.size() - 8));
         }
     }
-    if (auto answer = PackageTools::run("systemctl",
-                                        {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"})) {
+    auto answer = StartupItems::askTool(
+        "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"}, timeLimit);
+    if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
+    if (answer && !answer->timedOut) {
         for (const auto& [unit, state] : StartupItems::parseUnitFiles(answer->output)) {
             if (state == "disabled" || state == "masked" || state == "masked-runtime") labels.insert(unit);
         }
@@ -140,19 +213,19 @@ std::set<std::string> disabledLabels(const std::string& home) {
 }
 
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
-                                      const std::string& systemAutostart) {
-    if (item.scope != "You") return item.scope + ": only changeable with an admin password";
+                                      const std::string& systemAutostart, std::chrono::milliseconds timeLimit) {
+    if (auto refusal = switchRefusal(item)) return refusal;
     if (item.kind == StartupKind::autostart) return switchAutostart(item, enabled, home, systemAutostart);
-    if (item.kind != StartupKind::userUnit || !isSafeFileName(item.label) || item.label.front() == '-')
-        return item.scope + ": only changeable with an admin password";
+    // Only a name in systemd's own grammar reaches systemctl, after "--": anything else
+    // could be an option or a pattern matching every unit.
     if (enabled) {
-        if (auto failure = systemctl("enable", item.label)) return failure;
-        auto failure = systemctl("start", item.label);
+        if (auto failure = systemctl("enable", item.label, timeLimit)) return failure;
+        auto failure = systemctl("start", item.label, timeLimit);
         if (failure && failure->find("already") == std::string::npos) return failure;
         return std::nullopt;
     }
-    systemctl("stop", item.label);  // a unit that isn't running can't be stopped, and needn't be
-    return systemctl("disable", item.label);
+    systemctl("stop", item.label, timeLimit);  // a unit that isn't running can't be stopped, and needn't be
+    return systemctl("disable", item.label, timeLimit);
 }
 
 }  // namespace korvane::LaunchControl

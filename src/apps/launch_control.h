@@ -7,24 +7,34 @@
 // is switched with "systemctl --user". Items of all users and of the system are never
 // changed here (that needs an admin); nothing under /etc or /usr is ever written.
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/startup_item.h"
+#include "cleanup/shell.h"
 
 namespace korvane::LaunchControl {
 
 // The labels of the user's own items that are switched off: autostart entries with
-// Hidden=true or X-GNOME-Autostart-enabled=false, and user units systemctl reports as
-// disabled or masked.
+// Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them), and user units
+// systemctl reports as disabled or masked. A systemctl that gives no answer within
+// `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
+std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
+                                     std::vector<std::string>* unanswered);
+
+// Why the item gets no switch here, as a sentence; absent when it can be switched.
+std::optional<std::string> switchRefusal(const StartupItem& item);
 
 // Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
 // sentence), which the caller trims. `systemAutostart` is where entries of all users live.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
-                                      const std::string& systemAutostart = "/etc/xdg/autostart");
+                                      const std::string& systemAutostart = "/etc/xdg/autostart",
+                                      std::chrono::milliseconds timeLimit = Shell::probeLimit);
 
 // The entry text with its [Desktop Entry] group switched: off sets Hidden=true; on
 // drops Hidden and a X-GNOME-Autostart-enabled=false. Everything else stays as written.

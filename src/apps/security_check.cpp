@@ -10,6 +10,7 @@
 #include <set>
 
 #include "apps/package_tools.h"
+#include "apps/startup_items.h"
 #include "platform/desktop_entry.h"
 #include "platform/path_normalize.h"
 #include "platform/process.h"
@@ -62,8 +63,30 @@ bool inHiddenFolder(const std::string& program, const std::string& home) {
 std::optional<std::string> programPath(const StartupItem& item) {
     if (!item.program || item.program->empty()) return std::nullopt;
     if (item.program->find('/') != std::string::npos) return item.program;
+    // The service manager looks bare names up in its own fixed path, not the user's.
+    if (item.kind != StartupKind::autostart) {
+        if (auto found = findProgram(*item.program, "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"))
+            return found;
+        return item.program;
+    }
     if (auto found = resolveProgram(*item.program)) return found;
     return item.program;
+}
+
+std::vector<std::string> packageSpellings(const std::string& program) {
+    static constexpr std::string_view merged[] = {"/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/"};
+    std::vector<std::string> spellings;
+    auto add = [&](const std::string& path) {
+        if (std::find(spellings.begin(), spellings.end(), path) == spellings.end()) spellings.push_back(path);
+    };
+    for (const std::string& path : {program, normalizePath(program)}) {
+        add(path);
+        for (std::string_view folder : merged) {
+            if (path.starts_with(folder)) add("/usr" + path);
+            if (path.starts_with("/usr") && std::string_view(path).substr(4).starts_with(folder)) add(path.substr(4));
+        }
+    }
+    return spellings;
 }
 
 std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest& isPackaged, const std::string& home) {
@@ -95,19 +118,30 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
 }
 
 PackageTest packageTest(const std::vector<StartupItem>& items, const std::string& home) {
+    return packageTest(items, home, Shell::probeLimit, nullptr);
+}
+
+PackageTest packageTest(const std::vector<StartupItem>& items, const std::string& home,
+                        std::chrono::milliseconds timeLimit, std::vector<std::string>* unanswered) {
     std::set<std::string> asked;
     for (const auto& item : items) {
         auto program = programPath(item);
         if (!program || program->front() != '/' || !exists(*program)) continue;
-        asked.insert(*program);
-        asked.insert(normalizePath(*program));  // dpkg records one spelling of merged /bin and /usr/bin
+        for (const auto& spelling : packageSpellings(*program)) {
+            // dpkg-query reads its arguments as patterns: a path holding pattern
+            // characters could match other files, so it is not asked about.
+            if (spelling.find_first_of("*?[]\\") == std::string::npos) asked.insert(spelling);
+        }
     }
     auto owned = std::make_shared<std::set<std::string>>();
     bool dpkgAnswered = false;
     if (!asked.empty()) {
-        std::vector<std::string> arguments = {"-S"};
+        std::vector<std::string> arguments = {"-S", "--"};
         arguments.insert(arguments.end(), asked.begin(), asked.end());
-        if (auto answer = PackageTools::run("dpkg-query", arguments)) {
+        auto answer = StartupItems::askTool("dpkg-query", arguments, timeLimit);
+        if (answer && answer->timedOut) {
+            if (unanswered) unanswered->push_back("dpkg-query");
+        } else if (answer) {
             dpkgAnswered = true;
             for (const auto& [path, packages] : PackageTools::parseDpkgSearch(answer->output)) owned->insert(path);
         }
@@ -118,8 +152,11 @@ PackageTest packageTest(const std::vector<StartupItem>& items, const std::string
         for (const auto& folder : managed) {
             if (program.starts_with(folder) || resolved.starts_with(folder)) return true;
         }
-        if (owned->contains(program) || owned->contains(resolved)) return true;
-        if (!dpkgAnswered) return std::nullopt;
+        const auto spellings = packageSpellings(program);
+        if (std::any_of(spellings.begin(), spellings.end(),
+                        [&](const std::string& spelling) { return owned->contains(spelling); }))
+            return true;
+        if (!dpkgAnswered || program.find_first_of("*?[]\\") != std::string::npos) return std::nullopt;
         return false;
     };
 }

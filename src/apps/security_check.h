@@ -4,6 +4,7 @@
 // own, no program, a program in a temporary or hidden folder, a missing program, and a
 // program no package manager installed. It is not a malware scanner.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,11 +24,22 @@ using PackageTest = std::function<std::optional<bool>(const std::string& program
 std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest& isPackaged, const std::string& home);
 
 // The program an item runs, as the desktop and systemd find it: a bare name looked up
-// in PATH (kept bare when found nowhere), anything else as written.
+// in PATH (for units, in the service manager's fixed search path; kept bare when found
+// nowhere), anything else as written.
 std::optional<std::string> programPath(const StartupItem& item);
 
 // One "dpkg-query -S" for all the items' programs; the test answers from it. Programs
 // inside a Flatpak or Snap installation count as installed by a package manager.
+// On a merged /usr dpkg records one spelling ("/bin/true" for "/usr/bin/true"), so each
+// program is asked for as written, resolved, and with and without "/usr". A dpkg-query
+// that gives no answer within `timeLimit` is named in `unanswered`; its programs then
+// count as "cannot tell".
 PackageTest packageTest(const std::vector<StartupItem>& items, const std::string& home);
+PackageTest packageTest(const std::vector<StartupItem>& items, const std::string& home,
+                        std::chrono::milliseconds timeLimit, std::vector<std::string>* unanswered);
+
+// The spellings a program path may be recorded under: as written, with links resolved,
+// and each with and without the "/usr" that merged folders add.
+std::vector<std::string> packageSpellings(const std::string& program);
 
 }  // namespace korvane::SecurityCheck

@@ -6,18 +6,33 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvane {
 
 enum class StartupKind { autostart, userUnit, systemUnit };
 
 struct StartupItem {
+    StartupItem() = default;
+    StartupItem(std::string url_, std::string label_, std::optional<std::string> program_, bool runsAtLoad_,
+                std::string scope_, StartupKind kind_ = StartupKind::autostart, std::string name_ = {})
+        : url(std::move(url_)),
+          label(std::move(label_)),
+          program(std::move(program_)),
+          runsAtLoad(runsAtLoad_),
+          scope(std::move(scope_)),
+          kind(kind_),
+          name(std::move(name_)) {}
+
     std::string url;                     // the file the item was read from; its identity
     std::string label;                   // the entry's id (file name without ".desktop") or the unit's name
     std::optional<std::string> program;  // Exec='s or ExecStart='s program as written
     bool runsAtLoad = false;             // an autostart entry, or an enabled unit
     std::string scope;                   // "You", "All users" or "System"
     StartupKind kind = StartupKind::autostart;
+    std::string name;                    // what the user knows it as (an entry's Name=); the label when empty
+
+    const std::string& shownName() const { return name.empty() ? label : name; }
 
     bool operator==(const StartupItem&) const = default;
 };

@@ -1,26 +1,49 @@
 #include "apps/startup_items.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <array>
+#include <cerrno>
 #include <set>
-#include <sstream>
 
 #include "apps/package_tools.h"
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
+#include "platform/file_descriptor.h"
+#include "platform/path_normalize.h"
+#include "platform/process.h"
 #include "platform/xdg.h"
 
 namespace korvane::StartupItems {
 
 namespace {
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text(1 << 20, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) return std::nullopt;
-    text.resize(static_cast<std::size_t>(file.gcount()));
+// systemd refuses longer lines, and no unit needs more than a few of them.
+constexpr std::size_t unitFileLimit = 16 << 20;
+
+// A regular file (or /dev/null, which a masked unit links to) of at most `limit` bytes.
+std::optional<std::string> readUnitFile(const std::string& path, std::size_t limit = unitFileLimit) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return std::nullopt;
+    if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return std::string();
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    std::string text;
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        if (text.size() + static_cast<std::size_t>(got) > limit) return std::nullopt;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
     return text;
 }
 
@@ -28,121 +51,518 @@ bool isEnabledState(const std::string& state) {
     return state == "enabled" || state == "enabled-runtime" || state == "alias";
 }
 
-std::map<std::string, std::string> unitStates(bool user) {
+bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view stripped(std::string_view text) {
+    while (!text.empty() && isWhitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isWhitespace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+struct UnitStates {
+    std::map<std::string, std::string> states;
+    bool answered = false;
+};
+
+UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vector<std::string>& unanswered) {
     std::vector<std::string> arguments;
     if (user) arguments.push_back("--user");
     for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
         arguments.push_back(argument);
-    auto answer = PackageTools::run("systemctl", arguments);
+    auto answer = askTool("systemctl", arguments, timeLimit);
+    if (answer && answer->timedOut) {
+        if (std::find(unanswered.begin(), unanswered.end(), "systemctl") == unanswered.end())
+            unanswered.push_back("systemctl");
+        return {};
+    }
     if (!answer || answer->status != 0) return {};
-    return parseUnitFiles(answer->output);
+    return {parseUnitFiles(answer->output), true};
 }
 
-// Units linked from a "*.wants" folder of the unit folder are enabled there.
-std::set<std::string> wantedUnits(const std::string& folder) {
-    std::set<std::string> wanted;
+// Units linked from a "*.wants" folder of the unit folder are enabled there; each name
+// with the file its link leads to.
+std::map<std::string, std::string> wantedUnits(const std::string& folder) {
+    std::map<std::string, std::string> wanted;
     auto listing = listDirectory(folder);
     if (!listing) return wanted;
     for (const auto& entry : *listing) {
         if (!entry.name.ends_with(".wants")) continue;
         if (auto links = listDirectory(folder + "/" + entry.name)) {
-            for (const auto& link : *links) wanted.insert(link.name);
+            for (const auto& link : *links) wanted.emplace(link.name, folder + "/" + entry.name + "/" + link.name);
         }
     }
     return wanted;
 }
 
+// The name an instance's file has: "agent@x.service" is written as "agent@.service".
+std::optional<std::string> templateOf(const std::string& unit) {
+    std::size_t at = unit.find('@');
+    std::size_t dot = unit.rfind('.');
+    if (at == std::string::npos || dot == std::string::npos || dot <= at + 1) return std::nullopt;
+    return unit.substr(0, at + 1) + unit.substr(dot);
+}
+
+std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
+    std::vector<std::string> names = {unit};
+    if (auto base = templateOf(unit)) names.push_back(*base);
+    for (const auto& name : names) {
+        for (const auto& folder : searchPath) {
+            struct stat info {};
+            if (::stat((folder + "/" + name).c_str(), &info) == 0) return folder + "/" + name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string lineFromFile(const std::string& path) {
+    auto text = readUnitFile(path, 4096);
+    if (!text) return {};
+    return std::string(stripped(text->substr(0, text->find('\n'))));
+}
+
+// systemd's unescaping of a name part: "\xNN" is the byte; with `path`, "-" is "/".
+std::string unescapeName(std::string_view text, bool path) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else if (path && text[i] == '-') {
+            out += '/';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// One word of a command line as systemd splits it: quotes removed, C escapes undone.
+std::optional<std::string> firstWord(std::string_view& text) {
+    while (!text.empty() && isWhitespace(text.front())) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::string word;
+    char quote = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote == 0 && isWhitespace(c)) break;
+        if (c == quote) {
+            quote = 0;
+            continue;
+        }
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+            continue;
+        }
+        if (c != '\\' || i + 1 == text.size()) {
+            word += c;
+            continue;
+        }
+        char next = text[++i];
+        switch (next) {
+            case 'a': word += '\a'; break;
+            case 'b': word += '\b'; break;
+            case 'f': word += '\f'; break;
+            case 'n': word += '\n'; break;
+            case 'r': word += '\r'; break;
+            case 't': word += '\t'; break;
+            case 'v': word += '\v'; break;
+            case 's': word += ' '; break;
+            case 'x':
+                if (i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                    word += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+                    i += 2;
+                } else {
+                    word += next;
+                }
+                break;
+            default:
+                if (next >= '0' && next <= '7' && i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7' &&
+                    text[i + 2] >= '0' && text[i + 2] <= '7') {
+                    word += static_cast<char>(((next - '0') << 6) | ((text[i + 1] - '0') << 3) | (text[i + 2] - '0'));
+                    i += 2;
+                } else {
+                    word += next;
+                }
+        }
+    }
+    text.remove_prefix(i);
+    return word;
+}
+
+// A path as systemd tidies it: repeated "/" and "." components go.
+std::string simplified(const std::string& path) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t end = std::min(path.find('/', i), path.size());
+        std::string_view part = std::string_view(path).substr(i, end - i);
+        if (i == 0 && part.empty()) out = "/";
+        if (!part.empty() && !(part == "." && !out.empty())) {
+            if (!out.empty() && out.back() != '/') out += '/';
+            out += part;
+        }
+        i = end + 1;
+    }
+    if (path.size() > 1 && path.back() == '/' && out.back() != '/') out += '/';
+    return out;
+}
+
+struct ExecState {
+    std::vector<std::string> programs;
+    bool fatal = false;  // the unit does not load, so nothing of it starts
+};
+
+// The program of one ExecStart= value: the first word unquoted and unescaped, its
+// prefixes dropped, then its specifiers filled in. Nothing when systemd ignores the line.
+void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecState& state) {
+    auto word = firstWord(value);
+    if (!word) return;
+    std::string_view program = *word;
+    while (!program.empty() && std::string_view("-@:+!").find(program.front()) != std::string_view::npos)
+        program.remove_prefix(1);
+    if (program.empty()) return;
+    auto expanded = expandSpecifiers(program, specifiers);
+    if (!expanded) {
+        state.fatal = true;
+        return;
+    }
+    state.programs.push_back(simplified(*expanded));
+}
+
+// Applies one unit file's lines to the list of ExecStart= programs.
+void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, ExecState& state) {
+    bool inService = false;
+    std::string continued;
+    bool continuing = false;
+    auto apply = [&](std::string_view line) {
+        line = stripped(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') return;
+        if (line.front() == '[') {
+            inService = line == "[Service]";
+            return;
+        }
+        std::size_t equals = line.find('=');
+        if (!inService || equals == std::string_view::npos) return;
+        if (stripped(line.substr(0, equals)) != "ExecStart") return;
+        std::string_view value = stripped(line.substr(equals + 1));
+        if (value.empty()) {
+            state.programs.clear();  // an empty ExecStart= drops the commands set before it
+            return;
+        }
+        addCommand(value, specifiers, state);
+    };
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (continuing) {
+            std::string_view first = line;
+            while (!first.empty() && isWhitespace(first.front())) first.remove_prefix(1);
+            if (!first.empty() && (first.front() == '#' || first.front() == ';')) continue;
+        }
+        // A line ending in an unescaped "\" goes on in the next one, the "\" read as a space.
+        bool escaped = false;
+        for (char c : line) escaped = !escaped && c == '\\';
+        if (escaped) {
+            continued.append(line.substr(0, line.size() - 1));
+            continued += ' ';
+            continuing = true;
+            continue;
+        }
+        if (continuing) {
+            continued.append(line);
+            apply(continued);
+            continued.clear();
+            continuing = false;
+        } else {
+            apply(line);
+        }
+    }
+    if (continuing) apply(continued);
+}
+
 }  // namespace
 
+std::optional<ShellResult> askTool(const std::string& tool, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds timeLimit) {
+    auto path = findProgram(tool);
+    if (!path) return std::nullopt;
+    return Shell::exec(*path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}, {"SYSTEMD_PAGER", ""}}, timeLimit);
+}
+
 std::vector<Folder> defaultFolders(const std::string& home) {
-    return {{xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart},
-            {xdgConfigHome(home) + "/systemd/user", "You", StartupKind::userUnit},
-            {"/etc/xdg/autostart", "All users", StartupKind::autostart},
-            {"/etc/systemd/system", "System", StartupKind::systemUnit}};
+    const std::string userFolder = xdgConfigHome(home) + "/systemd/user";
+    return {{xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
+            {userFolder,
+             "You",
+             StartupKind::userUnit,
+             {userFolder, "/etc/xdg/systemd/user", "/etc/systemd/user", xdgDataHome(home) + "/systemd/user",
+              "/usr/local/share/systemd/user", "/usr/share/systemd/user", "/usr/local/lib/systemd/user",
+              "/usr/lib/systemd/user"}},
+            {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
+            {"/etc/systemd/system",
+             "System",
+             StartupKind::systemUnit,
+             {"/etc/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}}};
+}
+
+bool isUnitName(std::string_view name) {
+    if (name.empty() || name.size() > 255) return false;
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    static constexpr std::string_view types[] = {"service", "socket", "target", "device",    "mount", "automount",
+                                                 "swap",    "timer",  "path",   "slice",     "scope"};
+    if (std::find(std::begin(types), std::end(types), name.substr(dot + 1)) == std::end(types)) return false;
+    std::string_view stem = name.substr(0, dot);
+    if (stem.front() == '@') return false;
+    return std::all_of(stem.begin(), stem.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view(":-_.\\@").find(c) != std::string_view::npos;
+    });
+}
+
+bool isSwitchableUnitName(std::string_view name) {
+    if (!isUnitName(name) || name.front() == '-') return false;
+    std::size_t at = name.find('@');
+    return at == std::string_view::npos || name[at + 1] != '.' || at + 1 != name.rfind('.');
 }
 
 std::map<std::string, std::string> parseUnitFiles(std::string_view text) {
     std::map<std::string, std::string> states;
     for (auto line : PackageTools::lines(text)) {
         auto words = PackageTools::columns(line);
-        if (words.size() >= 2) states.emplace(std::string(words[0]), std::string(words[1]));
+        if (words.size() >= 2 && isUnitName(words[0])) states.emplace(std::string(words[0]), std::string(words[1]));
     }
     return states;
 }
 
-std::optional<std::string> unitProgram(std::string_view unitText) {
-    std::istringstream lines{std::string(unitText)};
-    std::string line;
-    bool inService = false;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string_view view = line;
-        while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
-        if (view.starts_with("[")) {
-            inService = view.starts_with("[Service]");
-            continue;
-        }
-        if (!inService || !view.starts_with("ExecStart")) continue;
-        view.remove_prefix(9);
-        while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
-        if (view.empty() || view.front() != '=') continue;
-        view.remove_prefix(1);
-        while (!view.empty() &&
-               (view.front() == ' ' || std::string_view("-@+!:").find(view.front()) != std::string_view::npos))
-            view.remove_prefix(1);
-        auto words = execWords(view);
-        if (words.empty() || words.front().empty()) return std::nullopt;
-        return words.front();
-    }
-    return std::nullopt;
+UnitSpecifiers userUnitSpecifiers(const std::string& unit, const std::string& home) {
+    UnitSpecifiers specifiers;
+    specifiers.unit = unit;
+    specifiers.home = home;
+    specifiers.userId = std::to_string(::getuid());
+    if (const passwd* user = ::getpwuid(::getuid())) specifiers.userName = user->pw_name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    specifiers.runtimeFolder =
+        runtime != nullptr && runtime[0] == '/' ? std::string(runtime) : "/run/user/" + specifiers.userId;
+    // This release of the service manager (252) keeps a user's state with the settings.
+    specifiers.stateFolder = xdgConfigHome(home);
+    specifiers.cacheFolder = xdgCacheHome(home);
+    specifiers.configFolder = xdgConfigHome(home);
+    specifiers.logsFolder = specifiers.stateFolder + "/log";
+    return specifiers;
 }
 
-std::vector<StartupItem> items(const std::vector<Folder>& folders) {
-    std::vector<StartupItem> all;
+UnitSpecifiers systemUnitSpecifiers(const std::string& unit) {
+    return {unit, "/root", "root", "0", "/run", "/var/lib", "/var/cache", "/etc", "/var/log", {}};
+}
+
+std::optional<std::string> expandSpecifiers(std::string_view text, const UnitSpecifiers& s) {
+    const std::string& unit = s.unit;
+    const std::size_t dot = unit.rfind('.');
+    const std::string stem = unit.substr(0, dot);
+    const std::size_t at = stem.find('@');
+    const std::string prefix = stem.substr(0, at);
+    const std::string instance = at == std::string::npos ? std::string() : stem.substr(at + 1);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+            case '%': out += '%'; break;
+            case 'h': out += s.home; break;
+            case 'u': out += s.userName; break;
+            case 'U': out += s.userId; break;
+            case 'n': out += unit; break;
+            case 'N': out += stem; break;
+            case 'p': out += prefix; break;
+            case 'P': out += unescapeName(prefix, false); break;
+            case 'i': out += instance; break;
+            case 'I': out += unescapeName(instance, false); break;
+            case 'j': out += prefix.substr(prefix.rfind('-') == std::string::npos ? 0 : prefix.rfind('-') + 1); break;
+            case 'J':
+                out += unescapeName(prefix.substr(prefix.rfind('-') == std::string::npos ? 0 : prefix.rfind('-') + 1),
+                                    false);
+                break;
+            case 'f': out += "/" + unescapeName(instance.empty() ? prefix : instance, true); break;
+            case 't': out += s.runtimeFolder; break;
+            case 'S': out += s.stateFolder; break;
+            case 'C': out += s.cacheFolder; break;
+            case 'E': out += s.configFolder; break;
+            case 'L': out += s.logsFolder; break;
+            case 'T': out += "/tmp"; break;
+            case 'V': out += "/var/tmp"; break;
+            case 'y': out += s.unitFile; break;
+            case 'Y': out += s.unitFile.substr(0, s.unitFile.rfind('/')); break;
+            case 'H': {
+                char host[256] = {};
+                ::gethostname(host, sizeof host - 1);
+                out += host;
+                break;
+            }
+            case 'l': {
+                char host[256] = {};
+                ::gethostname(host, sizeof host - 1);
+                out += std::string(host).substr(0, std::string(host).find('.'));
+                break;
+            }
+            case 'v': {
+                utsname name{};
+                if (::uname(&name) == 0) out += name.release;
+                break;
+            }
+            case 'm': out += lineFromFile("/etc/machine-id"); break;
+            case 'b': {
+                std::string boot = lineFromFile("/proc/sys/kernel/random/boot_id");
+                boot.erase(std::remove(boot.begin(), boot.end(), '-'), boot.end());
+                out += boot;
+                break;
+            }
+            // Known to systemd but of no use for finding a program: kept as written.
+            case 'a': case 'A': case 'B': case 'd': case 'g': case 'G': case 'M': case 'o': case 'q': case 's':
+            case 'w': case 'W':
+                out += '%';
+                out += text[i];
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unitProgram(const std::vector<std::string>& texts, const UnitSpecifiers& specifiers) {
+    ExecState state;
+    for (const auto& text : texts) readExecStart(text, specifiers, state);
+    if (state.fatal || state.programs.empty()) return std::nullopt;
+    return state.programs.front();
+}
+
+std::optional<std::string> unitProgram(std::string_view unitText) {
+    return unitProgram({std::string(unitText)}, userUnitSpecifiers("unit.service", currentHome()));
+}
+
+std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath) {
+    std::vector<std::string> units;
+    if (auto base = templateOf(unit)) units.push_back(*base);
+    units.push_back(unit);
+    std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
+    for (const auto& name : units) {
+        for (const auto& folder : searchPath) {
+            const std::string dropInFolder = folder + "/" + name + ".d";
+            auto listing = listDirectory(dropInFolder);
+            if (!listing) continue;
+            for (const auto& entry : *listing) {
+                if (entry.name.size() > 5 && entry.name.ends_with(".conf"))
+                    byName.emplace(entry.name, dropInFolder + "/" + entry.name);
+            }
+        }
+    }
+    std::vector<std::string> paths;
+    for (const auto& [name, path] : byName) paths.push_back(path);
+    return paths;
+}
+
+Reading read(const std::vector<Folder>& folders, const std::string& home, std::chrono::milliseconds timeLimit) {
+    Reading reading;
     std::set<std::string> autostartNames;
-    std::optional<std::map<std::string, std::string>> userStates;
-    std::optional<std::map<std::string, std::string>> systemStates;
+    std::optional<UnitStates> userStates;
+    std::optional<UnitStates> systemStates;
     for (const auto& folder : folders) {
-        auto listing = listDirectory(folder.path);
-        if (!listing) continue;
         const bool autostart = folder.kind == StartupKind::autostart;
+        const bool user = folder.kind == StartupKind::userUnit;
+        auto listing = listDirectory(folder.path);
+        if (!listing && !user) continue;
         const std::string_view extension = autostart ? ".desktop" : ".service";
-        std::set<std::string> wanted;
+        std::map<std::string, std::string> wanted;
         if (!autostart) wanted = wantedUnits(folder.path);
+        std::optional<UnitStates>* states = nullptr;
+        if (!autostart) {
+            states = user ? &userStates : &systemStates;
+            if (!*states) *states = unitStates(user, timeLimit, reading.unanswered);
+        }
         std::vector<StartupItem> found;
-        for (const auto& entry : *listing) {
+        std::set<std::string> units;
+        auto readUnit = [&](const std::string& unit, const std::string& path, bool enabled,
+                            const std::string& scope) {
+            StartupItem item;
+            item.url = path;
+            item.scope = scope;
+            item.kind = folder.kind;
+            item.label = unit;
+            auto text = readUnitFile(path);
+            if (!text) return;
+            UnitSpecifiers specifiers = user ? userUnitSpecifiers(unit, home) : systemUnitSpecifiers(unit);
+            specifiers.unitFile = path;
+            std::vector<std::string> texts = {*text};
+            const auto& searchPath = folder.searchPath.empty() ? std::vector<std::string>{folder.path} : folder.searchPath;
+            if (isUnitName(unit)) {
+                for (const auto& dropIn : dropIns(unit, searchPath)) {
+                    if (auto more = readUnitFile(dropIn)) texts.push_back(*more);
+                }
+            }
+            item.program = unitProgram(texts, specifiers);
+            item.runsAtLoad = enabled;
+            units.insert(unit);
+            found.push_back(std::move(item));
+        };
+        for (const auto& entry : listing.value_or(std::vector<DirectoryEntry>{})) {
             const std::string& name = entry.name;
             if (name.size() <= extension.size() || !name.ends_with(extension) || entry.isDirectory.value_or(false))
                 continue;
             const std::string path = folder.path + "/" + name;
-            StartupItem item;
-            item.url = path;
-            item.scope = folder.scope;
-            item.kind = folder.kind;
             if (autostart) {
-                item.label = name.substr(0, name.size() - extension.size());
                 if (!autostartNames.insert(name).second) continue;  // overridden by the user's own entry
+                StartupItem item;
+                item.url = path;
+                item.scope = folder.scope;
+                item.kind = folder.kind;
+                item.label = name.substr(0, name.size() - extension.size());
                 auto desktopEntry = readDesktopEntry(path);
                 if (!desktopEntry) continue;
                 if (auto exec = desktopEntry->value("Exec")) item.program = execProgram(*exec);
+                if (auto shown = desktopEntry->value("Name")) item.name = *shown;
                 item.runsAtLoad = true;
-            } else {
-                item.label = name;
-                auto text = readSmallFile(path);
-                if (!text) continue;  // masked units link to /dev/null and read empty, which is fine
-                item.program = unitProgram(*text);
-                auto& states = folder.kind == StartupKind::userUnit ? userStates : systemStates;
-                if (!states) states = unitStates(folder.kind == StartupKind::userUnit);
-                auto state = states->find(name);
-                item.runsAtLoad = state != states->end() ? isEnabledState(state->second) : wanted.contains(name);
+                found.push_back(std::move(item));
+                continue;
             }
-            found.push_back(std::move(item));
+            auto state = (*states)->states.find(name);
+            readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name),
+                     folder.scope);
+        }
+        if (user) {
+            // The user's enabled units whose files lie elsewhere (packaged services the
+            // user enabled) start at login too.
+            std::set<std::string> enabled;
+            for (const auto& [unit, state] : (*states)->states) {
+                if (state == "enabled" || state == "enabled-runtime") enabled.insert(unit);
+            }
+            for (const auto& [unit, link] : wanted) {
+                if (isUnitName(unit) && unit.ends_with(".service")) enabled.insert(unit);
+            }
+            for (const auto& unit : enabled) {
+                if (units.contains(unit) || !isSwitchableUnitName(unit)) continue;
+                std::optional<std::string> path;
+                auto link = wanted.find(unit);
+                if (link != wanted.end() && ::access(link->second.c_str(), F_OK) == 0) path = link->second;
+                if (!path) path = findUnitFile(unit, folder.searchPath);
+                // Enabled by the user's own link, the user can switch it; enabled for
+                // everyone by the admin (a link under /etc), "systemctl --user" can't.
+                if (path) readUnit(unit, *path, true, link != wanted.end() ? folder.scope : std::string("All users"));
+            }
         }
         std::stable_sort(found.begin(), found.end(),
                          [](const StartupItem& a, const StartupItem& b) { return a.label < b.label; });
-        all.insert(all.end(), found.begin(), found.end());
+        reading.items.insert(reading.items.end(), found.begin(), found.end());
     }
-    return all;
+    return reading;
 }
+
+std::vector<StartupItem> items(const std::vector<Folder>& folders) { return read(folders, currentHome()).items; }
 
 }  // namespace korvane::StartupItems

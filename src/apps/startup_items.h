@@ -3,13 +3,20 @@
 // Reads the startup items: the user's autostart entries and systemd user units ("You"),
 // the autostart entries of all users ("All users"; one the user's own entry of the same
 // name overrides is not listed again) and the system's services ("System").
+//
+// Entries are read as GLib reads them and units as systemd reads them (specifiers
+// expanded, an empty ExecStart= clearing the ones before it, lines continued with "\",
+// drop-in files applied), so the list shows what really starts.
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "apps/startup_item.h"
+#include "cleanup/shell.h"
 
 namespace korvane::StartupItems {
 
@@ -17,21 +24,78 @@ struct Folder {
     std::string path;
     std::string scope;
     StartupKind kind = StartupKind::autostart;
+    // Units only: where the service manager looks for unit files and their drop-ins, most
+    // important first (the folder itself among them). A unit enabled elsewhere (a
+    // packaged user service the user enabled) is found here.
+    std::vector<std::string> searchPath = {};
 };
 
 // $XDG_CONFIG_HOME/autostart and $XDG_CONFIG_HOME/systemd/user ("You"),
 // /etc/xdg/autostart ("All users"), /etc/systemd/system ("System").
 std::vector<Folder> defaultFolders(const std::string& home);
 
+struct Reading {
+    std::vector<StartupItem> items;
+    std::vector<std::string> unanswered;  // tools that gave no answer in time ("systemctl")
+};
+
 // Every item, folder after folder, each folder's items sorted by label (byte order,
 // stable). Unreadable folders and files give fewer items. Whether a unit is enabled is
-// asked of systemctl once per unit kind ("list-unit-files"), and without it read from
-// the folder's ".wants" links.
+// asked of systemctl once per unit kind ("list-unit-files", within `timeLimit`), and
+// without an answer read from the ".wants" links of the folder. The user's units that
+// systemctl lists as enabled are listed too, wherever their file lies.
+Reading read(const std::vector<Folder>& folders, const std::string& home,
+             std::chrono::milliseconds timeLimit = Shell::probeLimit);
 std::vector<StartupItem> items(const std::vector<Folder>& folders);
 
+// Runs a tool found on PATH with the arguments in the C locale, stopping it after
+// `timeLimit` (the result then has `timedOut` set). Absent when it is not installed.
+std::optional<ShellResult> askTool(const std::string& tool, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds timeLimit = Shell::probeLimit);
+
 // "systemctl list-unit-files --no-legend" lines: unit name → state ("enabled", "disabled", ...).
+// Lines whose first word is no valid unit name are left out.
 std::map<std::string, std::string> parseUnitFiles(std::string_view text);
-// The program of a unit file's first ExecStart= ("-", "@", "+", "!" and ":" prefixes dropped).
+
+// True for a unit name in systemd's grammar: "name.type", "template@.type" or
+// "template@instance.type", of letters, digits and ":-_.\" (and "@"), with a known
+// type, at most 255 characters.
+bool isUnitName(std::string_view name);
+// True for a unit name that may be handed to systemctl to switch: valid, no template
+// without its instance, and not starting with "-".
+bool isSwitchableUnitName(std::string_view name);
+
+// What the "%" specifiers of a unit stand for.
+struct UnitSpecifiers {
+    std::string unit;  // the unit's full name, "agent@x.service"
+    std::string home;
+    std::string userName;
+    std::string userId;
+    std::string runtimeFolder;  // %t
+    std::string stateFolder;    // %S
+    std::string cacheFolder;    // %C
+    std::string configFolder;   // %E
+    std::string logsFolder;     // %L
+    std::string unitFile;       // %y
+};
+// As the user's service manager sets them for one of the user's units.
+UnitSpecifiers userUnitSpecifiers(const std::string& unit, const std::string& home);
+// As the system's service manager sets them.
+UnitSpecifiers systemUnitSpecifiers(const std::string& unit);
+// The text with its specifiers filled in; absent for an unknown specifier (systemd then
+// refuses the whole unit).
+std::optional<std::string> expandSpecifiers(std::string_view text, const UnitSpecifiers& specifiers);
+
+// The program of the first command ExecStart= leaves after reading the unit file and
+// then its drop-ins in order: quotes and C escapes undone, "-", "@", "+", "!", "!!" and
+// ":" prefixes dropped, specifiers filled in, the path tidied. Absent when there is none
+// or the unit would not load.
+std::optional<std::string> unitProgram(const std::vector<std::string>& texts, const UnitSpecifiers& specifiers);
 std::optional<std::string> unitProgram(std::string_view unitText);
+
+// The drop-in files of a unit ("<unit>.d/*.conf", and the template's for an instance)
+// over the search path, in the order systemd applies them (by file name; a file of a
+// more important folder hides one of the same name further down).
+std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath);
 
 }  // namespace korvane::StartupItems

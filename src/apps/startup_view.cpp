@@ -84,6 +84,10 @@ StartupView::StartupView(std::string home, QWidget* parent)
     error_->setWordWrap(true);
     errorLine->addWidget(error_, 1);
     layout->addWidget(errorRow_);
+    unansweredLine_ = new TextLabel(QString(), TextStyle::callout, Tone::secondary);
+    unansweredLine_->setObjectName(QStringLiteral("unanswered"));
+    unansweredLine_->setWordWrap(true);
+    layout->addWidget(unansweredLine_);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -110,34 +114,57 @@ void StartupView::showEvent(QShowEvent* event) {
     if (!loadsOnShow_) return;
     const std::uint64_t generation = ++generation_;
     const std::string home = home_;
+    const auto limit = toolTimeLimit_;
     struct Loaded {
         std::vector<StartupItem> items;
         std::map<std::string, std::vector<SecurityFinding>> findings;
+        std::vector<std::string> unanswered;
     };
     runInBackground(
         this,
-        [home] {
+        [home, limit] {
             Loaded loaded;
-            loaded.items = StartupItems::items(StartupItems::defaultFolders(home));
-            const auto packaged = SecurityCheck::packageTest(loaded.items, home);
+            auto reading = StartupItems::read(StartupItems::defaultFolders(home), home, limit);
+            loaded.items = std::move(reading.items);
+            loaded.unanswered = std::move(reading.unanswered);
+            const auto packaged = SecurityCheck::packageTest(loaded.items, home, limit, &loaded.unanswered);
             for (const auto& item : loaded.items)
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
         },
         [this, generation](Loaded loaded) {
             if (generation != generation_) return;
+            unanswered_ = std::move(loaded.unanswered);
             setItems(std::move(loaded.items), std::move(loaded.findings));
             readDisabled();
         });
 }
 
 void StartupView::readDisabled() {
+    struct Read {
+        std::set<std::string> labels;
+        std::vector<std::string> unanswered;
+    };
     runInBackground(
-        this, [home = home_] { return LaunchControl::disabledLabels(home); },
-        [this](std::set<std::string> labels) {
-            setDisabled(std::move(labels));
+        this,
+        [home = home_, limit = toolTimeLimit_] {
+            Read read;
+            read.labels = LaunchControl::disabledLabels(home, limit, &read.unanswered);
+            return read;
+        },
+        [this](Read read) {
+            for (auto& tool : read.unanswered) {
+                if (std::find(unanswered_.begin(), unanswered_.end(), tool) == unanswered_.end())
+                    unanswered_.push_back(std::move(tool));
+            }
+            setDisabled(std::move(read.labels));
             emit loaded();
         });
+}
+
+void StartupView::setUnanswered(std::vector<std::string> tools) {
+    unanswered_ = std::move(tools);
+    rebuild();
 }
 
 void StartupView::setItems(std::vector<StartupItem> items,
@@ -153,19 +180,25 @@ void StartupView::setDisabled(std::set<std::string> disabled) {
 }
 
 void StartupView::toggle(const StartupItem& item, bool on) {
+    // The switch keeps showing the confirmed state until the change has been read back.
+    pending_.insert(item.url);
+    rebuild();
     runInBackground(
-        this, [item, on, home = home_] { return LaunchControl::setEnabled(item, on, home); },
+        this, [item, on, home = home_, limit = toolTimeLimit_] {
+            return LaunchControl::setEnabled(item, on, home, "/etc/xdg/autostart", limit);
+        },
         [this, item](const std::optional<std::string>& failure) {
             if (failure) {
                 QString text = QString::fromStdString(*failure).trimmed();
-                toggleError_ = QString::fromStdString(item.label) + QStringLiteral(": ") + text;
+                toggleError_ = QString::fromStdString(item.shownName()) + QStringLiteral(": ") + text;
             } else {
                 toggleError_.reset();
             }
             rebuild();
             runInBackground(
-                this, [home = home_] { return LaunchControl::disabledLabels(home); },
-                [this](std::set<std::string> labels) {
+                this, [home = home_, limit = toolTimeLimit_] { return LaunchControl::disabledLabels(home, limit, nullptr); },
+                [this, url = item.url](std::set<std::string> labels) {
+                    pending_.erase(url);
                     setDisabled(std::move(labels));
                     emit toggled();
                 });
@@ -180,6 +213,12 @@ void StartupView::rebuild() {
     shield_->setTone(warnings > 0 ? Tone::warning : Tone::success);
     errorRow_->setVisible(toggleError_.has_value());
     error_->setFullText(toggleError_.value_or(QString()));
+    QStringList silent;
+    for (const auto& tool : unanswered_)
+        silent << tr("%1 did not answer in time; some items or their states may be missing.")
+                      .arg(QString::fromStdString(tool));
+    unansweredLine_->setFullText(silent.join(QLatin1Char('\n')));
+    unansweredLine_->setVisible(!silent.isEmpty());
     while (auto* item = sections_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -213,7 +252,7 @@ QWidget* StartupView::row(const StartupItem& item) {
     line->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* label = new TextLabel(QString::fromStdString(item.label));
+    auto* label = new TextLabel(QString::fromStdString(item.shownName()));
     label->setObjectName(QStringLiteral("label"));
     label->setElideMiddle(true);
     texts->addWidget(label);
@@ -239,21 +278,39 @@ QWidget* StartupView::row(const StartupItem& item) {
             texts->addLayout(findingRow);
         }
     }
+    const auto refusal = LaunchControl::switchRefusal(item);
+    if (yours && refusal) {
+        // Why an item of the user's own has no switch, where the eye reads the item.
+        auto* reason = new TextLabel(QString::fromStdString(*refusal), TextStyle::caption, Tone::secondary);
+        reason->setObjectName(QStringLiteral("noSwitch"));
+        reason->setElideMiddle(true);
+        texts->addWidget(reason);
+    }
     line->addLayout(texts, 1);
     if (item.runsAtLoad) {
         auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
         atLogin->setObjectName(QStringLiteral("atLogin"));
         line->addWidget(atLogin);
     }
-    if (yours) {
+    if (yours && !refusal) {
         const bool off = disabled_.contains(item.label);
+        const bool waiting = pending_.contains(item.url);
         auto* toggle = new QCheckBox;
         toggle->setObjectName(QStringLiteral("switch"));
         toggle->setAccessibleName(QString::fromStdString(item.label));
         toggle->setChecked(!off);
+        toggle->setEnabled(!waiting);
         toggle->setToolTip(off ? tr("Turned off: won't start") : tr("Turned on: starts automatically"));
-        connect(toggle, &QCheckBox::clicked, this, [this, item](bool on) { this->toggle(item, on); });
+        connect(toggle, &QCheckBox::clicked, this, [this, item, toggle](bool on) {
+            toggle->setChecked(!on);  // flips only once the change is confirmed
+            this->toggle(item, on);
+        });
         line->addWidget(toggle);
+    } else if (yours) {
+        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(QString::fromStdString(*refusal));
+        line->addWidget(lock);
     } else {
         auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
         lock->setObjectName(QStringLiteral("lock"));

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "apps/security_finding.h"
 #include "apps/startup_item.h"
+#include "cleanup/shell.h"
 
 class QVBoxLayout;
 
@@ -41,6 +43,13 @@ public:
     void toggle(const StartupItem& item, bool on);
     // Off for pictures that show items handed in with setItems().
     void setLoadsOnShow(bool loads) { loadsOnShow_ = loads; }
+    // How long a tool may take to answer before it counts as no answer.
+    void setToolTimeLimit(std::chrono::milliseconds limit) { toolTimeLimit_ = limit; }
+    // Tools that gave no answer while loading, each named in a line on the page.
+    void setUnanswered(std::vector<std::string> tools);
+    const std::vector<std::string>& unanswered() const { return unanswered_; }
+    // Items whose switch waits for its change to be confirmed.
+    const std::set<std::string>& pending() const { return pending_; }
 
 signals:
     // The items, then the disabled labels, arrived; a switch finished.
@@ -59,6 +68,9 @@ private:
     std::vector<StartupItem> items_;
     std::set<std::string> disabled_;
     std::optional<QString> toggleError_;
+    std::vector<std::string> unanswered_;
+    std::set<std::string> pending_;
+    std::chrono::milliseconds toolTimeLimit_ = Shell::probeLimit;
     std::map<std::string, std::vector<SecurityFinding>> findings_;
     std::uint64_t generation_ = 0;
     bool loadsOnShow_ = true;
@@ -66,6 +78,7 @@ private:
     TextLabel* headline_;
     QWidget* errorRow_;
     TextLabel* error_;
+    TextLabel* unansweredLine_;
     QVBoxLayout* sections_;
 };
 

@@ -1,29 +1,56 @@
 #include "platform/desktop_entry.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/file_descriptor.h"
 #include "platform/process.h"
 
 namespace korvane {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t code = length == 1 ? byte : byte & (0x7fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// GLib's string escapes. An unknown escape stays as written (GLib complains but still
+// hands the value over, and the Exec quoting has its own); a lone "\" at the end goes.
 std::string unescapeValue(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
+        if (value[i] != '\\') {
             out += value[i];
             continue;
         }
-        switch (value[++i]) {
+        if (++i == value.size()) break;
+        switch (value[i]) {
             case 's':
                 out += ' ';
                 break;
@@ -40,7 +67,6 @@ std::string unescapeValue(std::string_view value) {
                 out += '\\';
                 break;
             default:
-                // Unknown escapes (";" in lists, the Exec quoting's own) stay for the next reader.
                 out += '\\';
                 out += value[i];
         }
@@ -48,9 +74,99 @@ std::string unescapeValue(std::string_view value) {
     return out;
 }
 
+bool isGroupName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return c == '[' || c == ']' || byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// A key as GLib accepts one: no "=", "[" or "]" except one trailing "[locale]" of
+// letters, digits, "-", "_", "." and "@"; no space at either end.
+bool isKeyName(std::string_view key) {
+    std::size_t i = 0;
+    while (i < key.size() && key[i] != '[' && key[i] != ']' && key[i] != '=') ++i;
+    if (i == 0 || key.front() == ' ' || key[i - 1] == ' ') return false;
+    if (i == key.size()) return true;
+    if (key[i] != '[') return false;
+    ++i;
+    while (i < key.size() && (std::isalnum(static_cast<unsigned char>(key[i])) || key[i] == '-' || key[i] == '_' ||
+                              key[i] == '.' || key[i] == '@' || static_cast<unsigned char>(key[i]) >= 0x80))
+        ++i;
+    return i + 1 == key.size() && key[i] == ']';
+}
+
 bool isFieldCode(std::string_view word) {
     return word.size() == 2 && word[0] == '%' &&
            std::string_view("fFuUickdDnNvm").find(word[1]) != std::string_view::npos;
+}
+
+// Reads a key file one line at a time, keeping the [Desktop Entry] group only.
+class KeyFileReader {
+public:
+    // False once the text is no key file; the rest is then not worth reading.
+    bool line(std::string_view line) {
+        if (failed_) return false;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') return true;
+        if (line.front() == '[') {
+            std::size_t close = line.find(']');
+            if (close != std::string_view::npos) {
+                std::string_view rest = line.substr(close + 1);
+                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+                if (rest.empty()) {
+                    std::string_view name = line.substr(1, close - 1);
+                    if (!isGroupName(name)) return fail();
+                    inGroup_ = true;
+                    inMain_ = name == "Desktop Entry";
+                    sawMain_ = sawMain_ || inMain_;
+                    return true;
+                }
+            }
+        }
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0) return fail();
+        if (!inGroup_) return fail();
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && isSpace(key.back())) key.remove_suffix(1);
+        if (!isKeyName(key)) return fail();
+        if (!inMain_) return true;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && isSpace(value.front())) value.remove_prefix(1);
+        // The last value of a repeated key is the one that counts; one that is no text
+        // hides the earlier ones, as GLib then answers nothing.
+        if (isValidUtf8(value))
+            entry_.values.insert_or_assign(std::string(key), unescapeValue(value));
+        else
+            entry_.values.erase(std::string(key));
+        return true;
+    }
+
+    std::optional<DesktopEntry> finish() {
+        if (failed_ || !sawMain_) return std::nullopt;
+        return std::move(entry_);
+    }
+
+private:
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+
+    DesktopEntry entry_;
+    bool inGroup_ = false;
+    bool inMain_ = false;
+    bool sawMain_ = false;
+    bool failed_ = false;
+};
+
+std::optional<bool> readBoolean(std::string_view value) {
+    while (!value.empty() && isSpace(value.back())) value.remove_suffix(1);
+    if (value == "true" || value == "1") return true;
+    if (value == "false" || value == "0") return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -61,54 +177,64 @@ std::optional<std::string> DesktopEntry::value(std::string_view key) const {
     return found->second;
 }
 
-bool DesktopEntry::isTrue(std::string_view key) const {
+std::optional<bool> DesktopEntry::boolean(std::string_view key) const {
     auto found = values.find(key);
-    return found != values.end() && found->second == "true";
+    if (found == values.end()) return std::nullopt;
+    return readBoolean(found->second);
 }
 
-bool DesktopEntry::isNotFalse(std::string_view key) const {
-    auto found = values.find(key);
-    return found == values.end() || found->second != "false";
-}
+bool DesktopEntry::isTrue(std::string_view key) const { return boolean(key) == true; }
+
+bool DesktopEntry::isNotFalse(std::string_view key) const { return boolean(key) != false; }
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
-    DesktopEntry entry;
-    bool inMainGroup = false;
-    bool sawMainGroup = false;
+    KeyFileReader reader;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
+        if (!reader.line(text.substr(0, end))) break;
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            // Only the first [Desktop Entry] group counts; actions and other groups follow it.
-            if (sawMainGroup && inMainGroup) break;
-            inMainGroup = line == "[Desktop Entry]";
-            sawMainGroup = sawMainGroup || inMainGroup;
-            continue;
-        }
-        if (!inMainGroup) continue;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string_view key = trimmed(line.substr(0, equals));
-        if (key.empty()) continue;
-        entry.values.emplace(std::string(key), unescapeValue(trimmed(line.substr(equals + 1))));
     }
-    if (!sawMainGroup) return std::nullopt;
-    return entry;
+    return reader.finish();
 }
 
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_t limit) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text;
-    text.resize(limit + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) return std::nullopt;
-    auto length = static_cast<std::size_t>(file.gcount());
-    if (length > limit) return std::nullopt;
-    text.resize(length);
-    return parseDesktopEntry(text);
+    // Non-blocking, so a pipe named like an entry cannot hold the reader.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    KeyFileReader reader;
+    std::string pending;
+    std::vector<char> buffer(64 * 1024);
+    std::size_t total = 0;
+    while (true) {
+        ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+        if (total > limit) return std::nullopt;
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+        while (!chunk.empty()) {
+            std::size_t end = chunk.find('\n');
+            if (end == std::string_view::npos) {
+                pending.append(chunk);
+                break;
+            }
+            bool fine;
+            if (pending.empty()) {
+                fine = reader.line(chunk.substr(0, end));
+            } else {
+                pending.append(chunk.substr(0, end));
+                fine = reader.line(pending);
+                pending.clear();
+            }
+            if (!fine) return std::nullopt;
+            chunk.remove_prefix(end + 1);
+        }
+    }
+    if (!pending.empty() && !reader.line(pending)) return std::nullopt;
+    return reader.finish();
 }
 
 std::vector<std::string> execWords(std::string_view exec) {

@@ -15,23 +15,32 @@
 
 namespace korvane {
 
+// The text is read as GLib's key-file parser reads it, since that is what starts the
+// entries: a repeated key takes its last value, a repeated [Desktop Entry] group adds to
+// the first, a line that is neither a comment, a group nor a valid key makes the whole
+// file unreadable, and a value that is not UTF-8 counts as missing.
 struct DesktopEntry {
     // The keys of the [Desktop Entry] group as written ("Name", "Name[de]", "Exec"), each
-    // value with the string escapes (\s, \n, \t, \r, \\) undone. A repeated key keeps its first value.
+    // value with the string escapes (\s, \n, \t, \r, \\) undone.
     std::map<std::string, std::string, std::less<>> values;
 
     std::optional<std::string> value(std::string_view key) const;
-    // True only for the value "true" (the standard's boolean spelling).
+    // The value read as a boolean the way GLib reads one: "true" or "1" is true, "false"
+    // or "0" false (trailing white space allowed); absent when missing or anything else.
+    std::optional<bool> boolean(std::string_view key) const;
+    // True only for a value that reads as true.
     bool isTrue(std::string_view key) const;
-    // False only for the value "false"; `fallback` when the key is missing.
+    // False only for a value that reads as false; true when the key is missing.
     bool isNotFalse(std::string_view key) const;
 };
 
-// Absent when the text holds no [Desktop Entry] group.
+// Absent when the text holds no [Desktop Entry] group or is no key file at all.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
-// Reads and parses a file of at most `limit` bytes (larger files are no desktop entries);
-// links are followed, as desktops follow them. Absent when it cannot be read or parsed.
-std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_t limit = 1 << 20);
+// Reads and parses a regular file (links are followed, as desktops follow them) a piece
+// at a time, so comments and other groups take no memory. At most `limit` bytes are
+// read; a longer file, a pipe or a device counts as unreadable. Absent when it cannot be
+// read or parsed.
+std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_t limit = 64 << 20);
 
 // The words of an Exec= value (already string-unescaped) after the quoting rules, with
 // the field codes (%f %F %u %U %i %c %k and the deprecated ones) left out and "%%" made "%".

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <map>
+
 #include "apps/desktop_apps.h"
 #include "fake_desktop.h"
 
@@ -12,13 +16,86 @@ TEST(DesktopEntry, ReadsTheMainGroupOnlyWithEscapesUndone) {
         "# comment\n[Other]\nName=Wrong\n[Desktop Entry]\nName = Text Editor \nName[de]=Texteditor\n"
         "Comment=line\\none\\stwo\nName=Second\nNoDisplay=true\nHidden=True\n[Desktop Action new]\nExec=other\n");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->value("Name"), "Text Editor");  // a repeated key keeps its first value
+    EXPECT_EQ(entry->value("Name"), "Second");  // a repeated key takes its last value, as GLib does
     EXPECT_EQ(entry->value("Name[de]"), "Texteditor");
     EXPECT_EQ(entry->value("Comment"), "line\none two");
     EXPECT_FALSE(entry->value("Exec"));  // the action's key is not the entry's
     EXPECT_TRUE(entry->isTrue("NoDisplay"));
     EXPECT_FALSE(entry->isTrue("Hidden"));  // only "true" is true
     EXPECT_FALSE(parseDesktopEntry("[Other]\nName=x\n"));
+}
+
+// Each case was also read with GLib's g_key_file_load_from_file (2.74) and
+// g_key_file_get_string/get_boolean; the expectations are what GLib answered.
+TEST(DesktopEntry, ReadsMalformedAndRepeatedEntriesAsGLibDoes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::map<std::string, std::string>> keys;  // absent: GLib refuses the file
+    };
+    using Keys = std::map<std::string, std::string>;
+    const Case cases[] = {
+        {"repeated key", "[Desktop Entry]\nExec=/usr/bin/true\nExec=/home/u/agent\n", Keys{{"Exec", "/home/u/agent"}}},
+        {"repeated group", "[Desktop Entry]\nHidden=true\n[Desktop Action x]\nExec=y\n[Desktop Entry]\nHidden=false\n",
+         Keys{{"Hidden", "false"}}},
+        {"junk line", "[Desktop Entry]\nName=A\njunk line\n", std::nullopt},
+        {"junk in another group", "[Desktop Entry]\nName=A\n[Other]\njunk\n", std::nullopt},
+        {"unclosed group", "[Desktop Entry]\nName=A\n[Desktop Entry\nExec=z\n", std::nullopt},
+        {"text after a group", "[Desktop Entry] trailing\nName=A\n", std::nullopt},
+        {"blanks after a group", "[Desktop Entry] \t\nName=A\n", Keys{{"Name", "A"}}},
+        {"empty key", "[Desktop Entry]\nName=A\n=empty key\n", std::nullopt},
+        {"bracket in a key", "[Desktop Entry]\nName=A\nBad]Key=1\n", std::nullopt},
+        {"unclosed locale", "[Desktop Entry]\nName[de=A\n", std::nullopt},
+        {"key before any group", "Name=before\n[Desktop Entry]\nName=A\n", std::nullopt},
+        {"indented comment and group", "# c\n\n  [Desktop Entry]\n  # note\n  Name = Spaced  \nName[sr@latin]=B\r\n",
+         Keys{{"Name", "Spaced  "}, {"Name[sr@latin]", "B"}}},
+        {"escapes", "[Desktop Entry]\nComment=a\\sb\\nc\\td\\\\e\\;f\\xg\nTail=a\\\n",
+         Keys{{"Comment", "a b\nc\td\\e\\;f\\xg"}, {"Tail", "a"}}},
+        {"no text", "[Desktop Entry]\nName=Good\nName=A\xff\nExec=x\n", Keys{{"Exec", "x"}}},
+        {"no line end", "[Desktop Entry]\nExec=prog", Keys{{"Exec", "prog"}}},
+        {"other group first", "[Other]\nName=O\n[Desktop Entry]\nName=A\n", Keys{{"Name", "A"}}},
+    };
+    for (const auto& c : cases) {
+        auto entry = parseDesktopEntry(c.text);
+        ASSERT_EQ(entry.has_value(), c.keys.has_value()) << c.name;
+        if (entry) {
+            EXPECT_EQ((Keys(entry->values.begin(), entry->values.end())), *c.keys) << c.name;
+        }
+    }
+}
+
+TEST(DesktopEntry, BooleansReadAsGLibReadsThem) {
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"true", true}, {"true \t", true}, {"1", true},        {"false", false}, {"0", false},
+        {"True", {}},   {"yes", {}},        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto entry = parseDesktopEntry(std::string("[Desktop Entry]\nHidden=") + text + "\n");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->boolean("Hidden"), expected) << text;
+        EXPECT_EQ(entry->isTrue("Hidden"), expected == true) << text;
+        EXPECT_EQ(entry->isNotFalse("Hidden"), expected != false) << text;
+    }
+}
+
+TEST(DesktopEntry, LargeEntriesAreReadAndEndlessOnesAreNot) {
+    TempTree tree;
+    // Comments and values past a mebibyte: GLib reads these files, so they count.
+    const std::string padded = tree.write(
+        "padded.desktop", "[Desktop Entry]\n#" + std::string(2 << 20, 'x') + "\nExec=/opt/agent\nX-Pad=" +
+                              std::string(2 << 20, 'y') + "\nName=Agent\n");
+    auto entry = readDesktopEntry(padded);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("Exec"), "/opt/agent");
+    EXPECT_EQ(entry->value("Name"), "Agent");
+    EXPECT_FALSE(readDesktopEntry(padded, 1 << 20));  // the reading stops at the limit
+    // A pipe never ends and a device may not; neither is read.
+    ASSERT_EQ(::mkfifo((tree / "pipe.desktop").c_str(), 0600), 0);
+    EXPECT_FALSE(readDesktopEntry(tree / "pipe.desktop"));
+    tree.symlink("/dev/zero", "zero.desktop");
+    EXPECT_FALSE(readDesktopEntry(tree / "zero.desktop"));
+    tree.symlink(padded, "link.desktop");
+    EXPECT_TRUE(readDesktopEntry(tree / "link.desktop"));
 }
 
 TEST(DesktopEntry, ExecWordsFollowTheQuotingAndDropFieldCodes) {

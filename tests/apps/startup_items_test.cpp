@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "apps/launch_control.h"
@@ -225,6 +228,253 @@ TEST(SecurityCheck, PackageTestAsksDpkgOnceAndKnowsFlatpakAndSnap) {
     EXPECT_EQ(test("/snap/chat/61/bin/chat"), true);
     EXPECT_EQ(test(desktop.home() + "/.local/share/flatpak/exports/bin/org.x.Y"), true);
     EXPECT_EQ(desktop.callsStartingWith("dpkg-query -S"), 1);
+}
+
+TEST(StartupItems, UnitNamesFollowSystemdsGrammar) {
+    struct Case {
+        std::string name;
+        bool valid;
+        bool switchable;
+    };
+    const std::vector<Case> cases = {
+        {"sync.service", true, true},
+        {"agent@work.service", true, true},
+        {"agent@.service", true, false},  // a template starts nothing by itself
+        {"dev-disk-by\\x2duuid.mount", true, true},
+        {"a:b_c.timer", true, true},
+        {"-evil.service", true, false},
+        {"*.service", false, false},
+        {"sync?.service", false, false},
+        {"[ab].service", false, false},
+        {"--all", false, false},
+        {"sync", false, false},
+        {"sync.exe", false, false},
+        {".service", false, false},
+        {"@x.service", false, false},
+        {"a b.service", false, false},
+        {"sync.service\n", false, false},
+        {std::string(247, 'a') + ".service", true, true},
+        {std::string(248, 'a') + ".service", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupItems::isUnitName(c.name), c.valid) << c.name;
+        EXPECT_EQ(StartupItems::isSwitchableUnitName(c.name), c.switchable) << c.name;
+    }
+    EXPECT_EQ(StartupItems::parseUnitFiles("--all enabled enabled\n*.service enabled -\nok.service masked enabled\n"),
+              (std::map<std::string, std::string>{{"ok.service", "masked"}}));
+}
+
+TEST(LaunchControl, OnlyValidUnitNamesReachSystemctlAfterTheirSeparator) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    for (const char* name : {"*.service", "-evil.service", "--user.service", "tpl@.service", "good.service"})
+        tree.write(std::string("home/.config/systemd/user/") + name, "[Service]\nExecStart=/usr/bin/true\n");
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(2);
+    const auto items = StartupItems::read(folders, desktop.home()).items;
+    std::vector<std::string> labels;
+    for (const auto& item : items) labels.push_back(item.label);
+    // Every unit file is listed; only the valid name gets a switch.
+    EXPECT_EQ(labels, (std::vector<std::string>{"*.service", "--user.service", "-evil.service", "good.service",
+                                                "tpl@.service"}));
+    desktop.tree.write("fake/log", "");
+    for (const auto& item : items) {
+        const bool valid = item.label == "good.service";
+        EXPECT_EQ(LaunchControl::switchRefusal(item).has_value(), !valid) << item.label;
+        for (bool on : {false, true}) {
+            auto failure = LaunchControl::setEnabled(item, on, desktop.home());
+            if (!valid) {
+                EXPECT_EQ(failure, "systemd wouldn't take this name as one unit, so it can't be switched here");
+            }
+        }
+    }
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{
+                                   "systemctl --user stop -- good.service", "systemctl --user disable -- good.service",
+                                   "systemctl --user enable -- good.service", "systemctl --user start -- good.service"}));
+}
+
+TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
+    ScopedEnvironment environment;
+    environment.useHome("/home/u");
+    StartupItems::UnitSpecifiers specifiers = StartupItems::userUnitSpecifiers("agent@my\\x2dbox.service", "/home/u");
+    specifiers.userName = "u";
+    specifiers.userId = "1000";
+    specifiers.runtimeFolder = "/run/user/1000";
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;  // the unit file, then its drop-ins
+        std::optional<std::string> program;
+    };
+    const std::vector<Case> cases = {
+        {"home", {"[Service]\nExecStart=%h/bin/agent --flag\n"}, "/home/u/bin/agent"},
+        {"percent", {"[Service]\nExecStart=/opt/100%%/run\n"}, "/opt/100%/run"},
+        {"user and runtime", {"[Service]\nExecStart=%t/%u-%U/run\n"}, "/run/user/1000/u-1000/run"},
+        {"names", {"[Service]\nExecStart=/opt/%N/%p/%i/%I/%n\n"},
+         "/opt/agent@my\\x2dbox/agent/my\\x2dbox/my-box/agent@my\\x2dbox.service"},
+        {"folders", {"[Service]\nExecStart=%E/%C/%S\n"}, "/home/u/.config/home/u/.cache/home/u/.config"},
+        {"logs", {"[Service]\nExecStart=%L/x\n"}, "/home/u/.config/log/x"},
+        {"tidied", {"[Service]\nExecStart=/opt/./a//b/run\n"}, "/opt/a/b/run"},
+        {"unknown specifier fails the unit", {"[Service]\nExecStart=/a/%z\nExecStart=/b\n"}, std::nullopt},
+        {"empty path ignored", {"[Service]\nExecStart=-\nExecStart=/after\n"}, "/after"},
+        {"empty value clears", {"[Service]\nExecStart=/usr/bin/true\nExecStart=\nExecStart=/opt/agent\n"}, "/opt/agent"},
+        {"empty at the end", {"[Service]\nExecStart=/usr/bin/true\nExecStart=\n"}, std::nullopt},
+        {"first command runs first", {"[Service]\nExecStart=/one\nExecStart=/two\n"}, "/one"},
+        {"prefixes", {"[Service]\nExecStart=-@:+/usr/bin/agent agent\n"}, "/usr/bin/agent"},
+        {"full privileges", {"[Service]\nExecStart=!!/usr/bin/agent\n"}, "/usr/bin/agent"},
+        {"quotes and escapes", {"[Service]\nExecStart=\"/opt/my app/run\" x\n"}, "/opt/my app/run"},
+        {"c escapes", {"[Service]\nExecStart=/opt/my\\x20app/r\\165n\n"}, "/opt/my app/run"},
+        {"continued line", {"[Service]\nExecStart=\\\n  /opt/agent \\\n# a comment inside\n  --flag\n"}, "/opt/agent"},
+        {"escaped backslash ends the line", {"[Service]\nExecStart=/opt/a\\\\\nExecStart=/b\n"}, "/opt/a\\"},
+        {"other sections", {"[Unit]\nExecStart=/wrong\n[Install]\nExecStart=/wrong\n"}, std::nullopt},
+        {"repeated section", {"[Service]\nType=simple\n[Unit]\nA=b\n[Service]\nExecStart=/late\n"}, "/late"},
+        {"comments", {"[Service]\n# ExecStart=/no\n; ExecStart=/no\n  ExecStart = /yes \r\n"}, "/yes"},
+        {"drop-in replaces", {"[Service]\nExecStart=/usr/bin/true\n", "[Service]\nExecStart=\nExecStart=%h/new\n"},
+         "/home/u/new"},
+        {"drop-in adds", {"[Service]\nExecStart=/first\n", "[Service]\nExecStart=/second\n"}, "/first"},
+        {"bare name", {"[Service]\nExecStart=agent\n"}, "agent"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StartupItems::unitProgram(c.texts, specifiers), c.program) << c.name;
+}
+
+TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    tree.write("home/.config/systemd/user/own.service", "[Service]\nExecStart=/usr/bin/own\n");
+    tree.write("home/.config/systemd/user/own.service.d/10-edit.conf", "[Service]\nExecStart=\nExecStart=%h/bin/own\n");
+    tree.write("usr/lib/systemd/user/own.service.d/10-edit.conf", "[Service]\nExecStart=/hidden/by/the/user\n");
+    tree.write("usr/lib/systemd/user/own.service.d/20-more.conf", "[Service]\nEnvironment=A=1\n");
+    tree.write("usr/lib/systemd/user/syncthing.service", "[Service]\nExecStart=/usr/bin/syncthing serve\n");
+    tree.write("usr/lib/systemd/user/pipewire.service", "[Service]\nExecStart=/usr/bin/pipewire\n");
+    tree.write("usr/lib/systemd/user/wireplumber.service", "[Service]\nExecStart=/usr/bin/wireplumber\n");
+    tree.write("usr/lib/systemd/user/wanted.service", "[Service]\nExecStart=/usr/bin/wanted\n");
+    tree.write("usr/lib/systemd/user/worker@.service", "[Service]\nExecStart=/usr/bin/worker %i\n");
+    tree.symlink(tree / "usr/lib/systemd/user/wanted.service",
+                 "home/.config/systemd/user/default.target.wants/wanted.service");
+    // What "systemctl --user enable syncthing" and "enable worker@one" leave behind.
+    tree.symlink(tree / "usr/lib/systemd/user/syncthing.service",
+                 "home/.config/systemd/user/default.target.wants/syncthing.service");
+    tree.symlink(tree / "usr/lib/systemd/user/worker@.service",
+                 "home/.config/systemd/user/default.target.wants/worker@one.service");
+    desktop.answer("systemctl", "list-unit-files",
+                   "own.service enabled enabled\nsyncthing.service enabled enabled\npipewire.service static -\n"
+                   "wireplumber.service enabled enabled\n"
+                   "worker@one.service enabled enabled\n--all enabled enabled\n../../x.service enabled enabled\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user",
+                                "You",
+                                StartupKind::userUnit,
+                                {home + "/.config/systemd/user", tree / "usr/lib/systemd/user"}};
+    EXPECT_EQ(StartupItems::dropIns("own.service", folder.searchPath),
+              (std::vector<std::string>{home + "/.config/systemd/user/own.service.d/10-edit.conf",
+                                        tree / "usr/lib/systemd/user/own.service.d/20-more.conf"}));
+    const auto items = StartupItems::read({folder}, home).items;
+    std::vector<std::string> seen;
+    for (const auto& item : items)
+        seen.push_back(item.scope + ": " + item.label + " " + item.url + " " + item.program.value_or("-") +
+                       (item.runsAtLoad ? " at login" : ""));
+    const std::string wants = home + "/.config/systemd/user/default.target.wants/";
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "You: own.service " + home + "/.config/systemd/user/own.service " + home + "/bin/own at login",
+                        "You: syncthing.service " + wants + "syncthing.service /usr/bin/syncthing at login",
+                        "You: wanted.service " + wants + "wanted.service /usr/bin/wanted at login",
+                        // Enabled for every user by the admin: listed, but not the user's to switch.
+                        "All users: wireplumber.service " + tree / "usr/lib/systemd/user/wireplumber.service" +
+                            " /usr/bin/wireplumber at login",
+                        "You: worker@one.service " + wants + "worker@one.service /usr/bin/worker at login"}));
+    // A packaged unit the user enabled switches like the user's own.
+    EXPECT_FALSE(LaunchControl::switchRefusal(items[1]));
+    EXPECT_EQ(LaunchControl::switchRefusal(items[3]), "All users: only changeable with an admin password");
+}
+
+TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
+    StartupFixture fixture;
+    fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
+    fixture.desktop.answer("dpkg-query", "", "");
+    fixture.desktop.tree.write("fake/dpkg-query.sh", "exec sleep 600\n");
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(300);
+    auto reading = StartupItems::read(fixture.folders, fixture.home, limit);
+    EXPECT_EQ(reading.unanswered, std::vector<std::string>{"systemctl"});
+    std::vector<std::string> unanswered;
+    auto disabled = LaunchControl::disabledLabels(fixture.home, limit, &unanswered);
+    EXPECT_EQ(unanswered, std::vector<std::string>{"systemctl"});
+    EXPECT_TRUE(disabled.contains("Backup"));  // what the files tell still counts
+    unanswered.clear();
+    std::vector<StartupItem> items = {{"/a", "a", "/usr/bin/true", true, "You", StartupKind::autostart, {}}};
+    auto packaged = SecurityCheck::packageTest(items, fixture.home, limit, &unanswered);
+    EXPECT_EQ(unanswered, std::vector<std::string>{"dpkg-query"});
+    EXPECT_EQ(packaged("/usr/bin/true"), std::nullopt);  // cannot tell, so no finding
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // The units are still listed, their state read from the folder's links.
+    std::vector<std::string> labels;
+    for (const auto& item : reading.items) labels.push_back(item.label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "sync.service"), labels.end());
+}
+
+TEST(SecurityCheck, MergedUsrProgramsAreAskedForInEverySpelling) {
+    FakeDesktop desktop;
+    // On a merged /usr dpkg records /bin/true for what the entry calls /usr/bin/true.
+    desktop.answer("dpkg-query", "", "coreutils: /bin/true\ndpkg-query: no path found matching pattern /usr/bin/true\n",
+                   1);
+    const std::string odd = desktop.tree.write("opt/we*ird/tool", "x");
+    std::vector<StartupItem> items = {{"/a", "a", "/usr/bin/true", true, "You", StartupKind::autostart, {}},
+                                      {"/b", "b", odd, true, "You", StartupKind::autostart, {}},
+                                      {"/c", "c", "-rf", true, "You", StartupKind::autostart, {}}};
+    auto packaged = SecurityCheck::packageTest(items, desktop.home());
+    EXPECT_EQ(packaged("/usr/bin/true"), true);
+    EXPECT_EQ(packaged(odd), std::nullopt);  // never handed to dpkg-query as a pattern
+    EXPECT_TRUE(SecurityCheck::findings(items[0], packaged, desktop.home()).empty());
+    auto calls = desktop.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("dpkg-query -S -- ", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find(" /bin/true"), std::string::npos);
+    EXPECT_NE(calls[0].find(" /usr/bin/true"), std::string::npos);
+    EXPECT_EQ(calls[0].find("we*ird"), std::string::npos);
+    const auto spellings = SecurityCheck::packageSpellings("/sbin/ldconfig");
+    EXPECT_NE(std::find(spellings.begin(), spellings.end(), "/usr/sbin/ldconfig"), spellings.end());
+}
+
+TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string agent = tree.write("home/bin/agent", "#!/bin/sh\n");
+    tree.write("home/.config/autostart/sync.desktop",
+               "[Desktop Entry]\nName=Sync Daemon\nExec=/usr/bin/true\nExec=" + agent + " --quiet\nHidden=true\n"
+               "[Desktop Action x]\nExec=/nope\n[Desktop Entry]\nHidden=false\n");
+    tree.write("home/.config/autostart/big.desktop",
+               "[Desktop Entry]\n#" + std::string(2 << 20, 'x') + "\nExec=" + agent + "\n");
+    tree.write("home/.config/autostart/off.desktop", "[Desktop Entry]\nExec=/x\nX-GNOME-Autostart-enabled=yes\n");
+    tree.write("home/.config/autostart/broken.desktop", "[Desktop Entry]\nExec=/x\nnot a key\n");
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    const auto items = StartupItems::read(folders, desktop.home()).items;
+    ASSERT_EQ(items.size(), 3u);  // GLib refuses the broken one, so it starts nothing
+    EXPECT_EQ(items[0].label, "big");
+    EXPECT_EQ(items[0].program, agent);
+    EXPECT_EQ(items[2].label, "sync");
+    EXPECT_EQ(items[2].shownName(), "Sync Daemon");
+    EXPECT_EQ(items[2].program, agent);
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off"}));
+}
+
+TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
+    FakeDesktop desktop;
+    const std::string path = desktop.tree.write("home/.config/autostart/zeal.desktop",
+                                                "[Desktop Entry]\nExec=zeal\n[Desktop Entry]\nHidden=false\n");
+    desktop.tree.chmod("home/.config/autostart/zeal.desktop", 0644);
+    StartupItem zeal{path, "zeal", "zeal", true, "You", StartupKind::autostart, {}};
+    EXPECT_EQ(LaunchControl::setEnabled(zeal, false, desktop.home()), std::nullopt);
+    EXPECT_EQ(readFile(path), "[Desktop Entry]\nExec=zeal\nHidden=true\n[Desktop Entry]\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("zeal"));
+    EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=0\n"
+                                           "[Desktop Entry]\nHidden=1\nX-GNOME-Autostart-enabled=true\n",
+                                           true),
+              "[Desktop Entry]\nExec=a\n[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n");
+    auto listing = std::filesystem::directory_iterator(desktop.home() + "/.config/autostart");
+    EXPECT_EQ(std::distance(listing, std::filesystem::directory_iterator()), 1);  // no temporary file left
 }
 
 }  // namespace korvane::test

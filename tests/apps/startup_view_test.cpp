@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "fake_desktop.h"
 #include "ui/group_heading.h"
 #include "ui/symbol_icon.h"
@@ -76,6 +78,74 @@ TEST(StartupView, LoadsTheFoldersAndSwitchesTheUsersItem) {
     ASSERT_TRUE(toggled.wait(10'000));
     EXPECT_EQ(view.toggleError(), "sync.service: Failed to enable unit: Access denied");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
+}
+
+TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nName=Zeal Docs\nExec=/usr/bin/zeal\n");
+    desktop.tree.write("home/bin/agent", "#!/bin/sh\n");
+    desktop.tree.write("home/.config/systemd/user/agent.service", "[Service]\nExecStart=%h/bin/agent\n");
+    desktop.answer("systemctl", "disable", "Failed to disable unit: Access denied\n", 1);
+    desktop.script("systemctl", "stop", "sleep 1\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    // The entry's own name, and a home-relative program that is there.
+    EXPECT_EQ(rowOf(view, "zeal")->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), "Zeal Docs");
+    QWidget* agent = rowOf(view, "agent.service");
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->findChild<TextLabel*>(QStringLiteral("program"))->fullText(), "~/bin/agent");
+    for (auto* finding : agent->findChildren<TextLabel*>(QStringLiteral("finding")))
+        EXPECT_FALSE(finding->fullText().startsWith("Program is missing")) << finding->fullText().toStdString();
+
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    auto* toggle = agent->findChild<QCheckBox*>(QStringLiteral("switch"));
+    ASSERT_TRUE(toggle->isChecked());
+    toggle->click();
+    // Until systemctl has answered and the state is read back, the switch stays as it was.
+    auto* waiting = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
+    EXPECT_TRUE(waiting->isChecked());
+    EXPECT_FALSE(waiting->isEnabled());
+    ASSERT_TRUE(toggled.wait(10'000));
+    auto* after = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
+    EXPECT_TRUE(after->isChecked());  // the change failed, so it is still on
+    EXPECT_TRUE(after->isEnabled());
+    EXPECT_EQ(view.toggleError(), "agent.service: Failed to disable unit: Access denied");
+
+    rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    EXPECT_TRUE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_FALSE(view.toggleError());
+}
+
+TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.tree.write("home/.config/systemd/user/*.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
+    desktop.tree.write("fake/dpkg-query.sh", "exec sleep 600\n");
+    StartupView view(desktop.home());
+    view.setToolTimeLimit(std::chrono::milliseconds(300));
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    const auto start = std::chrono::steady_clock::now();
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(view.unanswered(), (std::vector<std::string>{"systemctl", "dpkg-query"}));
+    auto* line = view.findChild<TextLabel*>(QStringLiteral("unanswered"));
+    EXPECT_TRUE(line->isVisibleTo(&view));
+    EXPECT_EQ(line->fullText(),
+              "systemctl did not answer in time; some items or their states may be missing.\n"
+              "dpkg-query did not answer in time; some items or their states may be missing.");
+    ASSERT_TRUE(rowOf(view, "zeal"));
+    // A unit file whose name systemctl would read as a pattern is listed without a switch.
+    QWidget* pattern = rowOf(view, "*.service");
+    ASSERT_TRUE(pattern);
+    EXPECT_FALSE(pattern->findChild<QCheckBox*>(QStringLiteral("switch")));
+    EXPECT_EQ(pattern->findChild<TextLabel*>(QStringLiteral("noSwitch"))->fullText(),
+              "systemd wouldn't take this name as one unit, so it can't be switched here");
 }
 
 }  // namespace korvane::test

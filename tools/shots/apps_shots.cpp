@@ -211,10 +211,13 @@ StartupView* startupPicture() {
     using S = SecurityFinding::Severity;
     const std::string autostart = home() + "/.config/autostart/";
     view->setItems(
-        {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You", StartupKind::autostart},
+        {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You", StartupKind::autostart,
+          "Nextcloud Desktop"},
          {autostart + "org.gnome.Updater.desktop", "org.gnome.Updater", home() + "/.hidden/updater", true, "You",
           StartupKind::autostart},
          {home() + "/.config/systemd/user/syncthing.service", "syncthing.service", "/usr/bin/syncthing", true, "You",
+          StartupKind::userUnit},
+         {home() + "/.config/systemd/user/*.service", "*.service", home() + "/bin/agent", false, "You",
           StartupKind::userUnit},
          {"/etc/xdg/autostart/print-applet.desktop", "print-applet", "/usr/bin/system-config-printer-applet", true,
           "All users", StartupKind::autostart},
@@ -236,6 +239,12 @@ StartupView* startupPicture() {
 }
 
 const ShotRegistrar startupList{"apps", "startup", "list", pageSize, [] { return startupPicture(); }};
+
+const ShotRegistrar startupNoAnswer{"apps", "startup", "noAnswer", pageSize, [] {
+                                        auto* view = startupPicture();
+                                        view->setUnanswered({"systemctl"});
+                                        return view;
+                                    }};
 
 const ShotRegistrar startupClean{"apps", "startup", "nothingUnusual", pageSize, [] {
                                      auto* view = new StartupView(home());
