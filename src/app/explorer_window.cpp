@@ -1,9 +1,13 @@
 #include "app/explorer_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 #include "app/explorer_access.h"
 #include "app/settings.h"
@@ -14,19 +18,60 @@ namespace {
 
 const QString frameName = QStringLiteral("KorvaneExplorer");
 
-// Saves its frame when it closes; deleted on close, so the next show builds anew.
-class ExplorerMainWindow : public QMainWindow {
+// Saves the frame a moment after the last move or resize, and at once on close.
+class FrameKeeper : public QObject {
 public:
-    explicit ExplorerMainWindow(Settings& settings) : settings_(settings) {}
+    FrameKeeper(QWidget& window, Settings& settings, QString name, std::function<void()> activated)
+        : QObject(&window),
+          window_(window),
+          settings_(settings),
+          name_(std::move(name)),
+          activated_(std::move(activated)) {
+        pause_.setSingleShot(true);
+        pause_.setInterval(ExplorerWindow::frameSaveDelayMs);
+        connect(&pause_, &QTimer::timeout, this, [this] { save(); });
+        window.installEventFilter(this);
+    }
 
 protected:
-    void closeEvent(QCloseEvent* event) override {
-        settings_.setFrame(frameName, saveGeometry());
-        QMainWindow::closeEvent(event);
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_) {
+            switch (event->type()) {
+                case QEvent::Move:
+                case QEvent::Resize:
+                case QEvent::WindowStateChange:
+                    // Only a frame the user can see is worth keeping; a hidden window's
+                    // geometry is the one it was made with.
+                    if (window_.isVisible()) pause_.start();
+                    break;
+                case QEvent::Close:
+                    pause_.stop();
+                    save();
+                    break;
+                case QEvent::ActivationChange:
+                    if (window_.isActiveWindow() && activated_) activated_();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
+    void save() { settings_.setFrame(name_, window_.saveGeometry()); }
+
+    QWidget& window_;
     Settings& settings_;
+    QString name_;
+    std::function<void()> activated_;
+    QTimer pause_;
+};
+
+// Deleted on close, so the next show builds anew.
+class ExplorerMainWindow : public QMainWindow {
+public:
+    explicit ExplorerMainWindow(Settings& settings) { ExplorerWindow::keepFrameSaved(*this, settings, frameName); }
 };
 
 }  // namespace
@@ -58,9 +103,16 @@ void ExplorerWindow::show(ExplorerAccess& explorer, Settings& settings) {
 }
 
 bool ExplorerWindow::isOnScreen() {
-    if (!window_ || !window_->isVisible() || window_->isMinimized()) return false;
-    const QWindow* handle = window_->windowHandle();
-    return handle && handle->isExposed();
+    return window_ && countsAsOnScreen(*window_);
+}
+
+bool ExplorerWindow::countsAsOnScreen(const QWidget& window) {
+    return window.isVisible() && !window.isMinimized() && window.isActiveWindow();
+}
+
+void ExplorerWindow::keepFrameSaved(QWidget& window, Settings& settings, const QString& name,
+                                    std::function<void()> activated) {
+    new FrameKeeper(window, settings, name, std::move(activated));
 }
 
 }  // namespace korvane

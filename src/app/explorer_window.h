@@ -3,10 +3,12 @@
 // The Explorer window: made on first use around the Explorer's view, brought to the front
 // on every request, and released when the user closes it (the Explorer's model lives on
 // in the main model, so the next window shows the same state). Its frame is kept under
-// "KorvaneExplorer".
+// "KorvaneExplorer" as it changes.
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
 
 namespace korvane {
 
@@ -16,9 +18,20 @@ class Settings;
 class ExplorerWindow {
 public:
     static void show(ExplorerAccess& explorer, Settings& settings);
-    // The window exists, is shown, not minimised, and the window system draws it.
+    // The window exists, is shown, not minimised, and is the active window.
     static bool isOnScreen();
     static QMainWindow* window() { return window_.data(); }
+
+    // Whether a window counts as on screen for live updates: shown, not minimised and
+    // active. Whether the window system still draws a window says nothing of other
+    // windows covering it, so a window in the background is not counted.
+    static bool countsAsOnScreen(const QWidget& window);
+    // Keeps the window's frame saved under `name` a moment after it last moved, resized,
+    // or changed its state, so a logout or a crash keeps it as well as closing does; and
+    // calls `activated` (when given) each time the window becomes the active one.
+    static void keepFrameSaved(QWidget& window, Settings& settings, const QString& name,
+                               std::function<void()> activated = {});
+    static constexpr int frameSaveDelayMs = 500;
 
 private:
     static QPointer<QMainWindow> window_;

@@ -18,6 +18,7 @@
 #include "cleanup/protected_paths.h"
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
+#include "platform/mount_table.h"
 #include "platform/path_normalize.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
@@ -31,17 +32,6 @@ namespace {
 bool existsAt(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The device of the nearest folder that exists on the way to `path`: where the
-// archive will be written, even when its folders are still to be made.
-std::optional<dev_t> deviceOfNearest(std::string path) {
-    while (true) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) return info.st_dev;
-        if (path == "/") return std::nullopt;
-        path = deletingLastPathComponent(path);
-    }
 }
 
 // Gives the checked copy its final name without replacing anything there. Absent on
@@ -133,7 +123,9 @@ ArchiveResult Archiver::archive(const std::vector<std::string>& items, const std
     const std::string archiveRoot = DiskIndex::normalize(destination);
     const std::string dayFolder = archiveRoot + "/Korvane Archive/" + dayFolderName(date);
     const std::string h = DiskIndex::normalize(home);
-    const std::optional<dev_t> archiveDevice = deviceOfNearest(archiveRoot);
+    // Where the archive will be written, even when its folders are still to be made.
+    const std::vector<MountEntry> mounts = readMountTable();
+    const std::optional<FileSystemPlace> archivePlace = fileSystemPlace(archiveRoot, mounts);
 
     for (const std::string& item : items) {
         const std::string name = lastPathComponent(item);
@@ -153,7 +145,11 @@ ArchiveResult Archiver::archive(const std::vector<std::string>& items, const std
             result.errors.push_back(name + ": " + std::strerror(errno));
             continue;
         }
-        if (!archiveDevice || *archiveDevice == itemInfo.st_dev) {
+        // A subvolume or a bind mount of the item's own file system is the same disk.
+        // A chosen link lives where its folder does, whatever it points to.
+        const std::optional<FileSystemPlace> itemPlace =
+            fileSystemPlace(S_ISLNK(itemInfo.st_mode) ? deletingLastPathComponent(p) : p, mounts);
+        if (!archivePlace || !itemPlace || sameFileSystem(*archivePlace, *itemPlace)) {
             result.errors.push_back(name + ": the archive must be on another drive");
             continue;
         }

@@ -242,6 +242,13 @@ void ExplorerModel::setOldDownloads(std::vector<PickRow> rows) {
 
 void ExplorerModel::setMessage(std::optional<QString> message) {
     message_ = std::move(message);
+    messageBatchId_ = 0;
+    emit messageChanged();
+}
+
+void ExplorerModel::setBatchMessage(const QString& text, std::uint64_t batch) {
+    message_ = text;
+    messageBatchId_ = batch;
     emit messageChanged();
 }
 

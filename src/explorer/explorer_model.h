@@ -183,6 +183,14 @@ public:
     const std::vector<TrashedItem>& lastBatch() const { return lastBatch_; }
     std::optional<QString> lastBatchMessage() const { return lastBatchMessage_; }
     std::optional<LastBatchRecord> lastBatchRecord() const { return lastBatchRecord_; }
+    // Each batch that reaches the Trash gets a new id (0: none yet). The message names the
+    // batch it reports, whatever notes were added to its text, so Undo follows the batch.
+    std::uint64_t lastBatchId() const { return lastBatchId_; }
+    std::uint64_t messageBatchId() const { return messageBatchId_; }
+    // Whether the message shown reports the batch that Undo would put back.
+    bool messageOffersUndo() const {
+        return !lastBatch_.empty() && messageBatchId_ != 0 && messageBatchId_ == lastBatchId_;
+    }
 
     const ScanScope& scope() const { return scope_; }
     const std::string& home() const { return home_; }
@@ -354,6 +362,9 @@ private:
     // Live updates (explorer_model_live.cpp).
     void startWatching(const std::string& root);
     void stopWatching();
+    void noticeWatchLimit(const std::string& root);
+    // `path` was moved away or put back by this model; a folder put back is walked whole.
+    void noteOwnChange(const std::string& path);
     void queueLive(const FileChangeSet& changes, std::uint64_t eventID);
     void scheduleLive();
     void armLiveTimer(double seconds);
@@ -361,8 +372,11 @@ private:
     void applyLive(FileChangeSet changes, std::uint64_t eventID, Done done);
 
     // Batches (explorer_model_batches.cpp).
-    void trash(const std::vector<std::string>& urls, const QString& name, std::function<void(bool)> done);
+    // `note` follows the batch's own text in its message.
+    void trash(const std::vector<std::string>& urls, const QString& name, std::function<void(bool)> done,
+               const QString& note = {});
     void setLastBatch(std::vector<TrashedItem> items, std::optional<QString> text);
+    void setBatchMessage(const QString& text, std::uint64_t batch);
 
     void setMapPath(std::vector<std::string> path);
     void setOldFiles(std::vector<PickRow> rows);
@@ -411,6 +425,10 @@ private:
 
     std::shared_ptr<FileWatcher> watcher_;
     std::uint64_t watcherGeneration_ = 0;  // reports of a stopped watcher are dropped
+    bool watchLimitNoticed_ = false;
+    // Folders this model itself emptied or filled again (batches, undo, archiving): the
+    // next catch-up reads them whether or not a watch saw them change.
+    FileChangeSet ownChanges_;
     Date lastSave_;
     bool isApplyingLive_ = false;
     std::optional<QString> message_;
@@ -418,6 +436,9 @@ private:
     std::vector<TrashedItem> lastBatch_;
     std::optional<QString> lastBatchMessage_;
     std::optional<LastBatchRecord> lastBatchRecord_;
+    std::uint64_t batchCount_ = 0;
+    std::uint64_t lastBatchId_ = 0;
+    std::uint64_t messageBatchId_ = 0;
     ScanScope scope_ = ScanScope::home();
     std::uint64_t scopeGeneration_ = 0;  // counts scope switches; late results of an old scope are dropped
 

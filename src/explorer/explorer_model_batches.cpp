@@ -13,8 +13,10 @@
 #include "explorer/explorer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/duplicate_finder.h"
+#include "platform/mount_table.h"
 #include "platform/path_parts.h"
 #include "platform/sha256.h"
+#include "ui/byte_text.h"
 
 namespace korvane {
 
@@ -53,21 +55,12 @@ QString firstTwo(const std::vector<std::string>& texts) {
     return parts.join(QStringLiteral("; "));
 }
 
-QString items(std::size_t count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-}
-
-std::optional<dev_t> volumeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return info.st_dev;
-}
-
 }  // namespace
 
 // ---- One batch to the Trash ------------------------------------------------------------------
 
-void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& name, std::function<void(bool)> done) {
+void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& name, std::function<void(bool)> done,
+                          const QString& note) {
     if (urls.empty()) {
         if (done) done(false);
         return;
@@ -80,16 +73,26 @@ void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& n
     category.removesItems = true;
     const Cleaner cleaner(PathGuard(home_, urls));
     inBackground([cleaner, category, urls] { return cleaner.clean(category, CleanMode::moveToTrash, urls); },
-                 [this, name, count = urls.size(), done](CleanResult result) {
-                     const QString text =
-                         result.errors.empty()
-                             ? QStringLiteral("Moved ") + items(count) + QStringLiteral(" (") +
-                                   QString::fromStdString(ByteFormat::longText(result.freedBytes)) +
-                                   QStringLiteral(") to the Trash.")
-                             : QStringLiteral("Some items couldn't be moved: ") + firstTwo(result.errors);
-                     setMessage(text);
+                 [this, name, note, count = urls.size(), done](CleanResult result) {
+                     QString text = result.errors.empty()
+                                        ? QStringLiteral("Moved ") +
+                                              countedText(static_cast<std::int64_t>(count), "item") +
+                                              QStringLiteral(" (") +
+                                              QString::fromStdString(ByteFormat::longText(result.freedBytes)) +
+                                              QStringLiteral(") to the Trash.")
+                                        : QStringLiteral("Some items couldn't be moved: ") + firstTwo(result.errors);
+                     if (!note.isEmpty()) text += QLatin1Char(' ') + note;
+                     // The batch and its message change together, so whoever shows the
+                     // message sees at once whether it can be undone.
                      lastBatchRecord_.reset();
-                     setLastBatch(result.trashed, text);
+                     for (const TrashedItem& item : result.trashed) noteOwnChange(item.original);
+                     lastBatch_ = std::move(result.trashed);
+                     lastBatchMessage_ = text;
+                     lastBatchId_ = lastBatch_.empty() ? 0 : ++batchCount_;
+                     message_ = text;
+                     messageBatchId_ = lastBatchId_;
+                     emit lastBatchChanged();
+                     emit messageChanged();
                      if (result.freedBytes > 0 && onRecord) {
                          if (const auto date = onRecord(name, result.freedBytes, true)) {
                              lastBatchRecord_ = LastBatchRecord{name, *date};
@@ -109,11 +112,15 @@ void ExplorerModel::undoLastBatch(Done done) {
     }
     const std::vector<TrashedItem> batch = lastBatch_;
     inBackground([batch] { return TrashUndo::restore(batch); },
-                 [this, count = batch.size(), done](std::vector<std::string> failures) {
+                 [this, batch, done](std::vector<std::string> failures) {
+                     const std::size_t count = batch.size();
+                     for (const TrashedItem& item : batch) noteOwnChange(item.original);
+                     lastBatchId_ = 0;
                      setLastBatch({}, std::nullopt);
-                     setMessage(failures.empty()
-                                    ? QStringLiteral("Put back ") + items(count) + QStringLiteral(" from the Trash.")
-                                    : firstTwo(failures));
+                     setMessage(failures.empty() ? QStringLiteral("Put back ") +
+                                                       countedText(static_cast<std::int64_t>(count), "item") +
+                                                       QStringLiteral(" from the Trash.")
+                                                 : firstTwo(failures));
                      if (failures.empty() && lastBatchRecord_ && onUndoRecord) onUndoRecord(lastBatchRecord_->date);
                      lastBatchRecord_.reset();
                      refreshIndex(done);
@@ -278,14 +285,16 @@ void ExplorerModel::trashSelectedDuplicates(Done done) {
                 return;
             }
             const std::vector<std::string> urls = check.ticked;
-            trash(urls, QStringLiteral("Duplicate files"), [this, urls, note, done](bool) {
-                if (!note.isEmpty()) setMessage(message_.value_or(QString()) + QLatin1Char(' ') + note);
-                inBackground([urls] { return stillThere(urls); },
-                             [this, urls, done](std::set<std::string> present) {
-                                 forgetDuplicates(goneOf(urls, present));
-                                 if (done) done();
-                             });
-            });
+            trash(
+                urls, QStringLiteral("Duplicate files"),
+                [this, urls, done](bool) {
+                    inBackground([urls] { return stillThere(urls); },
+                                 [this, urls, done](std::set<std::string> present) {
+                                     forgetDuplicates(goneOf(urls, present));
+                                     if (done) done();
+                                 });
+                },
+                note);
         });
 }
 
@@ -355,9 +364,11 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
         return;
     }
     const std::string destination = *chosen;
-    const auto there = volumeOf(destination);
-    const auto here = volumeOf(home_);
-    if ((!there && !here) || (there && here && *there == *here)) {
+    // Another subvolume or a bind mount of the home's own file system is the same disk.
+    const std::vector<MountEntry> mounts = readMountTable();
+    const auto there = fileSystemPlace(destination, mounts);
+    const auto here = fileSystemPlace(home_, mounts);
+    if ((!there && !here) || (there && here && sameFileSystem(*there, *here))) {
         setMessage(
             QStringLiteral("That folder is on this computer's own disk, so moving there wouldn't free any "
                            "space. Choose an external or network drive."));
@@ -365,6 +376,7 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
         return;
     }
     lastBatchRecord_.reset();
+    lastBatchId_ = 0;
     setLastBatch({}, std::nullopt);
     const Date moment = now();
     inBackground(
@@ -381,12 +393,13 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
                 setMessage(QStringLiteral("Archived ") + QString::number(archived) +
                            QStringLiteral("; some items were kept: ") + firstTwo(result.errors));
             } else {
-                setMessage(QStringLiteral("Copied ") + items(archived) + QStringLiteral(" to ") + folder +
-                           QStringLiteral(" and moved the originals (") +
+                setMessage(QStringLiteral("Copied ") + countedText(static_cast<std::int64_t>(archived), "item") +
+                           QStringLiteral(" to ") + folder + QStringLiteral(" and moved the originals (") +
                            QString::fromStdString(ByteFormat::longText(result.freed)) +
                            QStringLiteral(") to the Trash; that space comes back when you empty the Trash."));
             }
             if (result.freed > 0 && onRecord) onRecord(QStringLiteral("Archived to ") + folder, result.freed, true);
+            for (const auto& url : urls) noteOwnChange(url);
             const std::set<std::string> requested(urls.begin(), urls.end());
             setOldFiles(withoutRows(oldFiles_, requested));
             setOldDownloads(withoutRows(oldDownloads_, requested));

@@ -2,6 +2,8 @@
 // changed, full scans, folder re-reads, the waits of the main model, scope switching and
 // installing an index with its derived results.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -13,10 +15,12 @@
 #include "index/file_changes.h"
 #include "index/file_watcher.h"
 #include "index/old_files.h"
+#include "platform/inotify_tree.h"
 #include "platform/item_dates.h"
 #include "platform/memory_relief.h"
 #include "platform/path_parts.h"
 #include "system/system_storage_model.h"
+#include "ui/byte_text.h"
 
 namespace korvane {
 
@@ -28,10 +32,8 @@ std::vector<std::string> sorted(std::vector<std::string> list) {
 }
 
 QString upToDateText(std::size_t folders, double seconds) {
-    return QStringLiteral("Up to date · %1 folder%2 changed · %3 s")
-        .arg(folders)
-        .arg(folders == 1 ? QString() : QStringLiteral("s"))
-        .arg(QString::asprintf("%.1f", seconds));
+    return QStringLiteral("Up to date · %1 changed · %2 s")
+        .arg(countedText(static_cast<std::int64_t>(folders), "folder"), QString::asprintf("%.1f", seconds));
 }
 
 QString fullScanText(double seconds) {
@@ -45,9 +47,13 @@ struct Derived {
     DiskIndex::Untouched untouched;
 };
 
-Derived computeDerived(const DiskIndex& index, const std::set<std::string>& ticked, Date now, const std::string& home) {
+Derived computeDerived(const DiskIndex& index, const std::set<std::string>& ticked, Date now, const std::string& home,
+                       const std::string& dataFolder) {
     Derived derived;
-    const std::vector<IndexedFile> large = index.files();
+    // Korvane's own saved indexes are neither the user's biggest files nor forgotten ones.
+    std::vector<IndexedFile> large = index.files();
+    const std::string ownData = DiskIndex::normalize(dataFolder);
+    std::erase_if(large, [&](const IndexedFile& file) { return isAtOrUnder(file.url, ownData); });
     for (const auto& file : OldFiles::find(large, ExplorerModel::oldFileMinSize, ExplorerModel::oldFileAge, now)) {
         std::optional<Date> newest = lastUsed(file.url);
         for (const auto& date : {file.modified, file.lastOpened}) {
@@ -165,6 +171,7 @@ void ExplorerModel::refreshIndex(Done done) {
                   const Index base = index_;
                   const std::string file = indexFileForScope(scope_);
                   const std::uint64_t generation = scopeGeneration_;
+                  const FileChangeSet own = std::exchange(ownChanges_, FileChangeSet{});
 
                   struct CaughtUp {
                       Index index;  // none: only a full scan can bring the index up to date
@@ -172,10 +179,16 @@ void ExplorerModel::refreshIndex(Done done) {
                       bool readable = true;
                   };
                   inBackground(
-                      [base, file] {
+                      [base, file, own] {
                           CaughtUp result;
                           const std::uint64_t eventID = FileChanges::currentEventID();
-                          const FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
+                          FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
+                          if (!changes.needsFullRescan) {
+                              FileChangeCollector collector;
+                              collector.add(changes);
+                              collector.add(own);
+                              changes = collector.take();
+                          }
                           if (!folderOpens(base->rootPath)) {
                               result.readable = false;
                               return result;
@@ -207,6 +220,18 @@ void ExplorerModel::refreshIndex(Done done) {
                           });
                       });
               });
+}
+
+void ExplorerModel::noteOwnChange(const std::string& path) {
+    // Read in the next catch-up even where no watch saw it (past the watch limit).
+    const std::string normalized = DiskIndex::normalize(path);
+    const std::string parent = deletingLastPathComponent(normalized);
+    if (!parent.empty()) ownChanges_.folders.push_back(parent);
+    struct stat info {};
+    if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        ownChanges_.subtrees.insert(normalized);
+        ownChanges_.folders.push_back(normalized);
+    }
 }
 
 // ---- Full scan ------------------------------------------------------------------------------
@@ -430,7 +455,8 @@ void ExplorerModel::apply(Index index, Done done) {
         if (row.isSelected) ticked.insert(row.url);
     }
     const Date moment = now();
-    inBackground([index, ticked, moment, home = home_] { return computeDerived(*index, ticked, moment, home); },
+    inBackground([index, ticked, moment, home = home_,
+                  data = dataFolder()] { return computeDerived(*index, ticked, moment, home, data); },
                  [this, index, done](Derived derived) {
                      if (index_ == index) {
                          setKindTotals(std::move(derived.kindTotals));

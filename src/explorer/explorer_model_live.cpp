@@ -2,10 +2,12 @@
 // gathers them and from time to time hands them to an incremental update in the
 // background. The new index replaces the old one only while that is still current.
 
+#include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
 #include "explorer/explorer_model_tasks.h"
 #include "index/file_watcher.h"
 #include "platform/concurrent_loop.h"
+#include "platform/inotify_tree.h"
 
 namespace korvane {
 
@@ -19,8 +21,26 @@ void ExplorerModel::startWatching(const std::string& root) {
         });
     };
     watcher_ = std::make_shared<FileWatcher>(std::vector<std::string>{root}, env_.watcherLatency, handler);
+    watcher_->onWatchLimit([self, generation, root] {
+        onMainThread(self, [generation, root](ExplorerModel& model) {
+            if (generation == model.watcherGeneration_) model.noticeWatchLimit(root);
+        });
+    });
     // Putting a large tree in view takes a walk of its folders: never on the main thread.
     startInBackground([watcher = watcher_] { watcher->start(); });
+}
+
+void ExplorerModel::noticeWatchLimit(const std::string& root) {
+    // Said once: the index stays as it is, and another full scan would meet the same limit.
+    if (watchLimitNoticed_) return;
+    watchLimitNoticed_ = true;
+    const std::optional<long long> limit = inotifyWatchLimit();
+    setMessage(
+        QStringLiteral("Live updates cover only part of ") + QString::fromStdString(PathDisplay::tilde(root, home_)) +
+        QStringLiteral(": it holds more folders than the system's watch limit") +
+        (limit ? QStringLiteral(" of ") + QString::number(*limit) + QStringLiteral(" (fs.inotify.max_user_watches)")
+               : QString()) +
+        QStringLiteral(". The index stays as it is; Rescan brings in what changed elsewhere."));
 }
 
 void ExplorerModel::stopWatching() {

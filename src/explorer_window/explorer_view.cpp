@@ -19,6 +19,7 @@
 
 #include <utility>
 
+#include "app/explorer_window.h"
 #include "app/settings.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
@@ -58,6 +59,8 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     }
     const QByteArray frame = settings_.frame(QString::fromLatin1(frameName));
     if (!frame.isEmpty()) restoreGeometry(frame);
+    ExplorerWindow::keepFrameSaved(*this, settings_, QString::fromLatin1(frameName),
+                                   [this] { model_.flushLiveSoon(); });
 
     sidebar_ = new ExplorerSidebar;
     detail_ = new QWidget;
@@ -281,9 +284,8 @@ void ExplorerView::refreshFindItems() {
 
 void ExplorerView::refreshMessage() {
     const std::optional<QString> message = model_.message();
-    if (toast_ &&
-        (!message || toast_->message() != *message ||
-         toast_->property("undo").toBool() != (!model_.lastBatch().empty() && model_.lastBatchMessage() == message))) {
+    if (toast_ && (!message || toast_->message() != *message ||
+                   toast_->property("undo").toBool() != model_.messageOffersUndo())) {
         leave(std::exchange(toast_, nullptr));
     }
     if (!message || toast_) return;
@@ -291,7 +293,7 @@ void ExplorerView::refreshMessage() {
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const bool undo = !model_.lastBatch().empty() && model_.lastBatchMessage() == message;
+    const bool undo = model_.messageOffersUndo();
     if (undo) {
         auto* button = new QToolButton(actions);
         button->setObjectName(QStringLiteral("undo"));
@@ -363,9 +365,7 @@ void ExplorerView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExplorerView::onScreen() const {
-    if (!isVisible() || isMinimized()) return false;
-    const QWindow* handle = windowHandle();
-    return handle && handle->isExposed();
+    return ExplorerWindow::countsAsOnScreen(*this);
 }
 
 void ExplorerView::changeEvent(QEvent* event) {

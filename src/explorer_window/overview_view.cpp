@@ -314,7 +314,8 @@ void OverviewView::rebuild() {
 }
 
 QWidget* OverviewView::storageCard() {
-    const ScopeCapacity capacity = ScopeCapacity::read(model_.scope(), model_.home());
+    // The home folder's volume, whatever the scope: the space the user's own files take.
+    const ScopeCapacity capacity = ScopeCapacity::read(ScanScope::home(), model_.home());
     const std::int64_t used = capacity.status ? capacity.status->used() : 0;
     const std::int64_t total = std::max<std::int64_t>(capacity.status ? capacity.status->total : 0, 1);
     const std::int64_t free = capacity.status ? capacity.status->free : 0;
@@ -402,7 +403,15 @@ QWidget* OverviewView::summaryCards() {
         bool review;
         QString name;
     };
-    const QString untouchedCount = QLocale().toString(static_cast<qlonglong>(model_.untouched().count));
+    const std::int64_t untouched = model_.untouched().count;
+    const QString untouchedCount = QLocale().toString(static_cast<qlonglong>(untouched)) + QLatin1Char(' ') +
+                                   QString::fromStdString(countedNoun(untouched, "file"));
+    // Old Files lists only the big ones: say so when none of them is big enough.
+    const QString untouchedNote =
+        untouchedCount + tr(" not changed in 12 months. ") +
+        (model_.oldFiles().empty() ? tr("None of them is big enough for Old Files, which starts at ") +
+                                         sizeText(ExplorerModel::oldFileMinSize) + QStringLiteral(".")
+                                   : tr("Old Files lists the big ones."));
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
          tr("Caches and build output that rebuild themselves. Clean them from the menu bar."),
@@ -411,8 +420,7 @@ QWidget* OverviewView::summaryCards() {
          tr("Old downloads, files you haven't used in a year") +
              (model_.duplicates().empty() ? QString() : tr(" and extra duplicate copies")) + QStringLiteral("."),
          QStringLiteral("eye"), Colors::hue(5), true, QStringLiteral("worthALook")},
-        {tr("Untouched for a year"), sizeText(model_.untouched().bytes),
-         untouchedCount + tr(" files not changed in 12 months. Old Files lists the big ones."), QStringLiteral("clock"),
+        {tr("Untouched for a year"), sizeText(model_.untouched().bytes), untouchedNote, QStringLiteral("clock"),
          Colors::file(), true, QStringLiteral("untouched")},
     };
     int column = 0;

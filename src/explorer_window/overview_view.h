@@ -1,6 +1,6 @@
 #pragma once
 
-// The Explorer's first page: where the space of the scope's volume went by file kind,
+// The Explorer's first page: where the space of the home folder's volume went by file kind,
 // what could go (safe caches, old files and extra duplicate copies, files untouched for a
 // year), the largest folders and biggest files of the index, the folders that changed
 // most, and whether Korvane can read the whole home folder. Every figure comes from the

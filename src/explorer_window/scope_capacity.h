@@ -1,9 +1,9 @@
 #pragma once
 
-// The space the Overview's storage bar stands for. The bar splits the kind totals of the
-// index of the current scope, so it must show the volume that index covers: the home
-// folder's volume for the home scope, the chosen drive for a volume scope, and for the
-// whole system every mounted drive the walk can reach, each counted once.
+// The space a scope's index covers: the home folder's volume for the home scope, the
+// chosen drive for a volume scope, and for the whole system every mounted drive the walk
+// can reach, each counted once. The Overview's storage bar shows the home scope's,
+// whatever the Explorer's scope: the volume the user's own files live on.
 
 #include <optional>
 #include <string>

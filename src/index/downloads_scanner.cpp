@@ -11,7 +11,9 @@
 namespace korvane::DownloadsScanner {
 
 bool isInstallerName(std::string_view name) {
-    static constexpr std::array<std::string_view, 6> installerExtensions = {"dmg", "pkg", "zip", "xip", "iso", "app"};
+    // Also the packages and installers of Linux desktops ("AppImage" compares lowercased).
+    static constexpr std::array<std::string_view, 13> installerExtensions = {
+        "dmg", "pkg", "zip", "xip", "iso", "app", "deb", "rpm", "appimage", "flatpak", "flatpakref", "snap", "run"};
     const std::size_t period = name.rfind('.');
     // A leading period starts a hidden name, not an extension.
     if (period == std::string_view::npos || period == 0) return false;

@@ -11,7 +11,8 @@
 
 namespace korvane::DownloadsScanner {
 
-// "dmg", "pkg", "zip", "xip", "iso", "app", compared with the lowercased extension.
+// "dmg", "pkg", "zip", "xip", "iso", "app", and on Linux "deb", "rpm", "AppImage",
+// "flatpak", "flatpakref", "snap", "run", compared with the lowercased extension.
 bool isInstallerName(std::string_view name);
 
 // The installer-like items of `folder` added strictly more than `olderThanDays` days

@@ -59,6 +59,17 @@ struct FileWatcher::Stream {
     std::thread worker;
     std::vector<ChangeHistory::Token> tokens;  // one per path, in the order of `paths`
     bool rootLost = false;
+    std::function<void()> limitNotice;
+    bool limitNoticed = false;
+
+    // What is in view covers the trees, apart from the folders the watch limit left out.
+    bool inView() const { return tree.complete() || (tree.limitReached() && tree.rootsWatched()); }
+
+    void noticeLimit() {
+        if (limitNoticed || !limitNotice) return;
+        limitNoticed = true;
+        limitNotice();
+    }
 
     // Guards the tree, the pending batch and its id: the worker and replays both drain.
     std::mutex mutex;
@@ -90,9 +101,10 @@ struct FileWatcher::Stream {
             if (id > lastID) lastID = id;
         }
         if (raw.rootChanged) rootLost = true;
-        if (raw.lost && !rootLost && tree.complete()) {
+        if (raw.lost && !rootLost && inView()) {
             for (auto token : tokens) history.startCoverage(token);  // the tree is back in view
         }
+        if (raw.limitReached) noticeLimit();
         if (pending.result().empty()) deadline = Clock::now() + latency;
         pending.add(chunk);
     }
@@ -159,6 +171,13 @@ bool FileWatcher::hasStream() const {
     return stream_ != nullptr;
 }
 
+void FileWatcher::onWatchLimit(std::function<void()> notice) {
+    std::lock_guard control(control_);
+    if (!stream_) return;
+    std::lock_guard lock(stream_->mutex);
+    stream_->limitNotice = std::move(notice);
+}
+
 void FileWatcher::start() {
     std::lock_guard control(control_);
     if (!stream_ || stream_->worker.joinable()) return;
@@ -172,8 +191,11 @@ void FileWatcher::start() {
             return alive && alive->drain(timeout);
         }));
     }
-    if (stream.tree.watchAll()) {
+    if (stream.tree.watchAll() || stream.inView()) {
+        // Past the watch limit what found a watch is still followed; a full rescan would
+        // meet the same limit again, so the rest simply stays out of view.
         for (auto token : stream.tokens) stream.history.startCoverage(token);
+        if (!stream.tree.complete()) stream.noticeLimit();
     } else {
         // Part of the tree is out of view from the start: whoever follows these batches
         // must build anew.

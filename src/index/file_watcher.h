@@ -33,6 +33,12 @@ public:
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
+    // Called once, on a background thread, when the trees hold more folders than the
+    // system lets one user watch. The folders that found a watch stay in view and their
+    // changes arrive as before; the others go unseen, and no batch asks for a full rescan
+    // because of them. Set it before start().
+    void onWatchLimit(std::function<void()> notice);
+
     // Puts every folder of the trees in view (this takes a walk of their folders, so
     // call it off the main thread for big trees) and starts delivering. Changes made
     // after it returns are seen. A second call does nothing.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/file_descriptor.h"
 #include "platform/long_path.h"
@@ -52,6 +53,16 @@ std::vector<std::string> subfolderNames(int folder) {
 }
 
 }  // namespace
+
+std::optional<long long> inotifyWatchLimit() {
+    std::optional<long long> limit;
+    for (const char* file : {"/proc/sys/fs/inotify/max_user_watches", "/proc/sys/user/max_inotify_watches"}) {
+        std::ifstream in(file);
+        long long value = 0;
+        if (in >> value && value >= 0 && (!limit || value < *limit)) limit = value;
+    }
+    return limit;
+}
 
 bool isAtOrUnder(std::string_view path, std::string_view folder) {
     if (folder == "/" || path == folder) return true;
@@ -99,6 +110,7 @@ bool InotifyTree::watchTree(const std::string& top) {
         if (watch < 0) {
             if (errno == ENOSPC || errno == ENOMEM) {
                 placedAll = false;
+                limitReached_ = true;
             } else if (errno == EACCES) {
                 // Shut, or inside a folder shut since it was listed: watched once it opens up.
                 unentered_.insert(deletingLastPathComponent(folder));
@@ -126,6 +138,11 @@ bool InotifyTree::watchTree(const std::string& top) {
         close(opened);
     }
     return placedAll;
+}
+
+bool InotifyTree::rootsWatched() const {
+    return std::all_of(roots_.begin(), roots_.end(),
+                       [this](const std::string& root) { return watchOf_.contains(root); });
 }
 
 bool InotifyTree::holdsUnentered(const std::string& folder) const {
@@ -205,9 +222,12 @@ void InotifyTree::readAvailable(InotifyChanges& changes) {
                 // has folders below it without one.
                 // A folder moved in keeps its old watches under old paths: drop them first.
                 if (event->mask & IN_MOVED_TO) unwatchTree(child);
+                // Out of watches: the folder is still walked as a subtree below, only its
+                // later changes go unseen. Walking the whole tree again would not find a
+                // watch either.
                 if (!watchTree(child)) {
                     complete_ = false;
-                    lostNow = true;
+                    changes.limitReached = true;
                 }
                 changes.folders.push_back(child);
                 changes.subtrees.push_back(child);

@@ -7,13 +7,16 @@
 //
 // A folder that appears is reported as a subtree: files may have been created in it
 // before its watch was in place, so only a walk of it can tell what it holds. Events the
-// kernel dropped (queue overflow) and folders that could not be watched for lack of
-// watches are reported as lost; after either, the tree is walked again to place the
-// missing watches.
+// kernel dropped (queue overflow) are reported as lost, and the tree is walked again to
+// place the watches of folders made meanwhile. A tree with more folders than the system
+// allows watches is kept in view as far as the watches go: the folders left over are
+// not lost events, only out of view, and are not walked again for every change.
 //
 // Not thread-safe: the owner serialises every call.
 
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +25,10 @@
 
 namespace korvane {
 
+// How many folders one user may watch: the smaller of the system's limit and that of
+// the user namespace the process runs in; none when neither can be read.
+std::optional<long long> inotifyWatchLimit();
+
 // True when `path` is `folder` or lies below it ("/a/bc" is not below "/a/b"); every
 // absolute path lies below "/".
 bool isAtOrUnder(std::string_view path, std::string_view folder);
@@ -29,10 +36,11 @@ bool isAtOrUnder(std::string_view path, std::string_view folder);
 struct InotifyChanges {
     std::vector<std::string> folders;   // folders whose listing changed, in event order (may repeat)
     std::vector<std::string> subtrees;  // folders to walk again as a whole
-    bool lost = false;                  // events were dropped or a folder could not be watched
+    bool lost = false;                  // events were dropped
     bool rootChanged = false;           // a watched root itself was deleted or moved
+    bool limitReached = false;          // a new folder found no watch left; it is reported all the same
 
-    bool empty() const { return folders.empty() && subtrees.empty() && !lost && !rootChanged; }
+    bool empty() const { return folders.empty() && subtrees.empty() && !lost && !rootChanged && !limitReached; }
 };
 
 class InotifyTree {
@@ -53,6 +61,11 @@ public:
     bool watchAll();
     // True when the last walk placed every watch it wanted.
     bool complete() const { return complete_; }
+    // True once a folder found no watch left (the system's limit, or its memory); every
+    // root is still in view when `rootsWatched()` holds.
+    bool limitReached() const { return limitReached_; }
+    bool rootsWatched() const;
+    std::size_t watchCount() const { return pathOf_.size(); }
 
     // Reads every event waiting now without blocking and appends what it means to
     // `changes`. After a loss it walks the tree again before returning.
@@ -72,6 +85,7 @@ private:
     std::vector<std::string> roots_;
     int descriptor_ = -1;
     bool complete_ = true;
+    bool limitReached_ = false;
     std::unordered_map<int, std::string> pathOf_;
     std::map<std::string, int> watchOf_;  // ordered, so a folder's subtree is one range
     // Folders with subfolders that may lack a watch for lack of permission: not entered

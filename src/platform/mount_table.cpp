@@ -1,10 +1,15 @@
 #include "platform/mount_table.h"
 
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/path_parts.h"
 
 namespace korvane {
 
@@ -45,6 +50,54 @@ std::vector<MountEntry> readMountTable() {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+namespace {
+
+bool atOrBelow(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+}  // namespace
+
+const MountEntry* mountHolding(const std::vector<MountEntry>& table, const std::string& resolvedPath) {
+    const MountEntry* holding = nullptr;
+    for (const MountEntry& mount : table) {
+        if (!atOrBelow(resolvedPath, mount.mountPoint)) continue;
+        if (!holding || mount.mountPoint.size() >= holding->mountPoint.size()) holding = &mount;
+    }
+    return holding;
+}
+
+std::optional<FileSystemPlace> fileSystemPlace(const std::string& path, const std::vector<MountEntry>& table) {
+    std::string at = path;
+    while (!at.empty()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) == 0) {
+            FileSystemPlace place;
+            place.device = info.st_dev;
+            if (char* resolved = ::realpath(at.c_str(), nullptr)) {
+                if (const MountEntry* mount = mountHolding(table, resolved)) {
+                    place.mountDevice = mount->device;
+                    place.mountSource = mount->source;
+                }
+                std::free(resolved);
+            }
+            return place;
+        }
+        if (at == "/") break;
+        at = deletingLastPathComponent(at);
+    }
+    return std::nullopt;
+}
+
+bool sameFileSystem(const FileSystemPlace& a, const FileSystemPlace& b) {
+    if (a.device == b.device) return true;
+    if (a.mountDevice && b.mountDevice && *a.mountDevice == *b.mountDevice) return true;
+    // Two separate mounts of one device (a subvolume each) share their source.
+    return a.mountSource.starts_with("/dev/") && a.mountSource == b.mountSource;
 }
 
 }  // namespace korvane

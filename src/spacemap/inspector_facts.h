@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/folder_size.h"
+#include "platform/date.h"
 
 namespace korvane {
 
@@ -31,6 +32,27 @@ std::vector<FolderSize> largestItems(const DiskIndex& index, const std::string& 
 double largestBarWidth(double rowWidth, std::int64_t bytes, std::int64_t total);
 // A list row's size bar: its share of the whole map folder (a folder of 0 bytes counts 1).
 double listBarWidth(double slotWidth, std::int64_t bytes, std::int64_t mapSize);
+
+// The line that tells an item's bytes on disk from the lengths of its files, or none
+// when they are equal. More on disk is "Block overhead". Less is "Saved by compression"
+// only on a file system that compresses; elsewhere it is the holes of sparse files,
+// which take no room at all: "Sparse, not stored".
+struct StorageLine {
+    std::string title;
+    std::int64_t bytes = 0;
+    bool operator==(const StorageLine&) const = default;
+};
+std::optional<StorageLine> storageLine(std::int64_t size, std::int64_t logical, bool compressing);
+// Whether the file system type stores files compressed (btrfs, ZFS, bcachefs, F2FS,
+// NTFS, SquashFS, EROFS).
+bool compresses(const std::string& fileSystemType);
+// Whether the file system that holds `path` does, by the mount table.
+bool compressesAt(const std::string& path);
+
+// The newest change the index knows of, in words. The index keeps the day of a change,
+// not its hour: a change of the current day reads "today", one of the day before
+// "yesterday", older ones count whole days from the start of today.
+std::string changeText(Date newestChangeDay, Date now);
 
 }  // namespace InspectorFacts
 

@@ -295,9 +295,9 @@ QWidget* InspectorView::information(const FolderSize& item) {
     add(tr("Where"), text(PathDisplay::tilde(deletingLastPathComponent(item.url), model_.home())));
     add(tr("Size on disk"), sizeText(shownSize()));
     if (details_) {
-        if (details_->logical < details_->size) add(tr("Block overhead"), sizeText(details_->size - details_->logical));
-        if (details_->logical > details_->size) {
-            add(tr("Saved by compression"), sizeText(details_->logical - details_->size));
+        if (const auto line = InspectorFacts::storageLine(details_->size, details_->logical,
+                                                          InspectorFacts::compressesAt(item.url))) {
+            add(QString::fromStdString(line->title), sizeText(line->bytes));
         }
         if (item.isFolder) {
             add(tr("Contents"), locale.toString(details_->files) + QStringLiteral(" files\n") +
@@ -305,7 +305,7 @@ QWidget* InspectorView::information(const FolderSize& item) {
         }
         if (details_->newestChange) {
             add(item.isFolder ? tr("Last change") : tr("Modified"),
-                text(RelativeDate::string(*details_->newestChange)));
+                text(InspectorFacts::changeText(*details_->newestChange, Date::now())));
         }
     }
     if (created_) {

@@ -1,6 +1,7 @@
 #include "spacemap/space_text.h"
 
 #include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "cleanup/path_display.h"
 
 namespace korvane::SpaceText {
@@ -44,7 +45,7 @@ std::string hover(const PartitionSegment& segment) {
 
 std::string status(std::size_t count, std::string_view countText, std::int64_t mapSize) {
     std::string text(countText);
-    text += count == 1 ? " item, " : " items, ";
+    text += ' ' + countedNoun(static_cast<std::int64_t>(count), "item") + ", ";
     text += ByteFormat::longText(mapSize);
     return text;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "index/size_scanner.h"
+#include "support/own_namespace.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -249,6 +250,31 @@ TEST_F(ArchiverTest, ReadOnlyFoldersArchiveAndFailedCopiesOfThemLeaveNothing) {
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_EQ(result.errors[0].rfind("album: ", 0), 0u) << result.errors[0];
     EXPECT_EQ(run({"find", drive->path(), "-name", ".korvane-copy-*"}).output, "");
+}
+
+TEST(ArchiverDrives, ABindMountOfTheHomesFileSystemIsNotAnotherDrive) {
+    TempTree tree;
+    const std::string item = tree.write("home/Movies/trip.mov", std::string(50'000, 'm'));
+    const std::string store = tree.mkdir("store");
+    const std::string sameDisk = tree.mkdir("same");
+    const std::string otherDisk = tree.mkdir("other");
+    const int status = inOwnNamespace([&] {
+        if (::mount(store.c_str(), sameDisk.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        if (::mount("tmpfs", otherDisk.c_str(), "tmpfs", 0, nullptr) != 0) return 11;
+        std::vector<std::string> trashed;
+        const TrashOperation trash = [&](const std::string& path) -> std::optional<std::string> {
+            trashed.push_back(path);
+            return std::nullopt;
+        };
+        const ArchiveResult refused = Archiver::archive({item}, sameDisk, tree / "home", may3, trash);
+        if (refused.errors != std::vector<std::string>{"trip.mov: the archive must be on another drive"}) return 12;
+        if (!trashed.empty() || !exists(item) || !run({"find", store, "-mindepth", "1"}).output.empty()) return 13;
+        const ArchiveResult moved = Archiver::archive({item}, otherDisk, tree / "home", may3, trash);
+        if (!moved.errors.empty() || trashed != std::vector<std::string>{item}) return 14;
+        return 0;
+    });
+    if (status == namespaceRefused) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(ArchiverDays, DayFolderFollowsTheLocalTimeZone) {

@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "cleanup/archiver.h"
 #include "cleanup/trash.h"
+#include "support/own_namespace.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -735,6 +736,26 @@ TEST_F(ExplorerModelTest, OldFilesAreListedWithTheirTicksKeptAcrossACatchUp) {
     EXPECT_EQ(records.back().name, QStringLiteral("Old files"));
 }
 
+TEST_F(ExplorerModelTest, KorvanesOwnDataFolderIsNeitherABiggestNorAnOldFile) {
+    // A data folder inside the home, where a whole-system scan sees it like any folder.
+    data = home + "/KorvaneData";
+    environment.set("KORVANE_DATA_DIR", data);
+    const std::int64_t yearsAgo = static_cast<std::int64_t>(Date::now().unixSeconds()) - 2 * 31'536'000;
+    tree.writeSize("home/KorvaneData/index-mac.bin", 60'000'000);
+    tree.touch("home/KorvaneData/index-mac.bin", yearsAgo);
+    tree.writeSize("home/Movies/trip.mov", 55'000'000);
+    tree.touch("home/Movies/trip.mov", yearsAgo);
+    tree.writeSize("home/work/small.bin", 2'000'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(m.index()->details(data + "/index-mac.bin").has_value()) << "still indexed and on the space map";
+    std::vector<std::string> biggest;
+    for (const auto& file : m.biggestFiles()) biggest.push_back(file.url);
+    EXPECT_EQ(biggest, (std::vector<std::string>{home + "/Movies/trip.mov", home + "/work/small.bin"}));
+    ASSERT_EQ(m.oldFiles().size(), 1u);
+    EXPECT_EQ(m.oldFiles()[0].url, home + "/Movies/trip.mov");
+}
+
 // ---- Duplicates ---------------------------------------------------------------------------------
 
 TEST_F(ExplorerModelTest, DuplicatesKeepACopyAndRecheckItBeforeTrashing) {
@@ -777,6 +798,107 @@ TEST_F(ExplorerModelTest, DuplicatesKeepACopyAndRecheckItBeforeTrashing) {
     EXPECT_TRUE(m.duplicates().empty());
     EXPECT_TRUE(m.duplicateSelection().empty());
     EXPECT_EQ(records.back().name, QStringLiteral("Duplicate files"));
+}
+
+TEST_F(ExplorerModelTest, UndoFollowsAPartlyMovedDuplicatesBatchWhateverItsMessageSays) {
+    const std::string keptA = tree.writeSize("home/work/d/a1.bin", 1'100'000, 'a');
+    const std::string copyA = tree.writeSize("home/work/d/a2.bin", 1'100'000, 'a');
+    const std::string keptB = tree.writeSize("home/work/e/b1.bin", 1'300'000, 'b');
+    const std::string copyB = tree.writeSize("home/work/e/b2.bin", 1'300'000, 'b');
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(await([&](auto done) { m.findDuplicates(done); }));
+    ASSERT_EQ(m.duplicates().size(), 2u);
+    ASSERT_EQ(m.duplicateSelection(), (std::set<std::string>{copyA, copyB}));
+    const auto before = findListing(home + "/work");
+
+    // The copy kept of one group changed since the search: that group stays whole, the
+    // other one moves, and the message says both.
+    tree.writeSize("home/work/e/b1.bin", 1'300'000, 'z');
+    std::vector<bool> undoOnEachAnnouncement;
+    QObject::connect(&m, &ExplorerModel::messageChanged, &m,
+                     [&] { undoOnEachAnnouncement.push_back(m.messageOffersUndo()); });
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedDuplicates(done); }));
+    ASSERT_TRUE(m.message().has_value());
+    EXPECT_TRUE(m.message()->startsWith(QStringLiteral("Moved 1 item ("))) << m.message()->toStdString();
+    EXPECT_TRUE(m.message()->endsWith(QStringLiteral(" b1.bin changed or is gone, so its other copies were kept.")))
+        << m.message()->toStdString();
+    // Announced once, already with its Undo.
+    EXPECT_EQ(undoOnEachAnnouncement, std::vector<bool>{true});
+    EXPECT_TRUE(m.messageOffersUndo());
+    ASSERT_EQ(m.lastBatch().size(), 1u);
+    EXPECT_EQ(m.lastBatch()[0].original, copyA);
+    EXPECT_FALSE(test::exists(copyA));
+    EXPECT_TRUE(test::exists(keptA) && test::exists(keptB) && test::exists(copyB));
+
+    // Another message (a refusal) carries no Undo, even with the batch still undoable.
+    m.setMessage(QStringLiteral("Something else."));
+    EXPECT_FALSE(m.messageOffersUndo());
+    m.setMessage(std::nullopt);
+
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    EXPECT_EQ(m.message(), QStringLiteral("Put back 1 item from the Trash."));
+    EXPECT_FALSE(m.messageOffersUndo());
+    EXPECT_EQ(findListing(home + "/work"), before);
+    EXPECT_EQ(test::readFile(copyA), std::string(1'100'000, 'a'));
+}
+
+// ---- The watch limit ----------------------------------------------------------------------------
+
+// Run by the next test in a user namespace of its own, where the watch limit is lowered
+// without touching the machine's.
+TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
+    ASSERT_TRUE(test::writeWhole("/proc/sys/user/max_inotify_watches", "6"));
+    for (int i = 0; i < 14; ++i) tree.writeSize("home/work/f" + std::to_string(i) + "/file.bin", 20'000);
+    settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+    auto& m = makeModel(true);
+    std::vector<QString> messages;
+    QObject::connect(&m, &ExplorerModel::messageChanged, &m, [&] {
+        if (m.message()) messages.push_back(*m.message());
+    });
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
+                            "Live updates cover only part of ~: it holds more folders than the system's watch "
+                            "limit of 6 (fs.inotify.max_user_watches). The index stays as it is; Rescan brings in "
+                            "what changed elsewhere.")});
+    const std::optional<Date> firstScan = m.scanStarted();
+    ASSERT_TRUE(firstScan.has_value());
+
+    // The home folder itself is in view: a folder made there arrives as a live update.
+    tree.writeSize("home/fresh/new.bin", 30'000);
+    ASSERT_TRUE(runUntil([&] { return m.index() && m.index()->size(home + "/fresh") > 0; }, 20'000));
+    // Changes where no watch reached wait for a rescan, and nothing scans the tree again.
+    for (int i = 0; i < 14; ++i) tree.write("home/work/f" + std::to_string(i) + "/more.txt", "x");
+    runUntil([] { return false; }, 500);
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_EQ(m.scanStarted(), firstScan);
+    EXPECT_EQ(scans.size(), 1u);
+
+    // What the model moves itself is read again, watched or not.
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_TRUE(m.stage(home + "/work/f" + std::to_string(i) + "/file.bin", 20'000, QStringLiteral("Find")));
+    }
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatch().size(), 14u);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_FALSE(m.index()->details(home + "/work/f" + std::to_string(i) + "/file.bin").has_value()) << i;
+    }
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_TRUE(m.index()->details(home + "/work/f" + std::to_string(i) + "/file.bin").has_value()) << i;
+    }
+    EXPECT_EQ(m.scanStarted(), firstScan);
+    EXPECT_EQ(messages.size(), 3u);  // the limit once, then the batch and its undo
+}
+
+TEST_F(ExplorerModelTest, PastTheWatchLimitLiveUpdatesGoOnWithoutAnotherFullScan) {
+    if (test::run({"unshare", "-r", "true"}).status != 0) GTEST_SKIP() << "no user namespaces here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto child = test::run({"unshare", "-r", self, "--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=ExplorerModelTest.DISABLED_PastTheWatchLimitInANamespace"});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 // ---- Archiving ----------------------------------------------------------------------------------

@@ -346,7 +346,8 @@ TEST_F(ExplorerViewTest, ScopeSwitchingShowsTheNewScopeAndComesBackFromTheMenu) 
     EXPECT_EQ(model->index()->rootPath, tree / "drive");
     auto* overview = page<OverviewView>();
     ASSERT_NE(overview, nullptr);
-    EXPECT_EQ(child<TextLabel>(overview, QStringLiteral("volumeName"))->fullText(), QStringLiteral("drive"));
+    // The storage bar stays on the home folder's volume.
+    EXPECT_EQ(child<TextLabel>(overview, QStringLiteral("volumeName"))->fullText().toStdString(), findmntName(home));
 
     // The menu lists the scopes, marks the current one and switches back home.
     v.fillScopeMenu();
@@ -801,7 +802,7 @@ TEST_F(ExplorerViewTest, OverviewShowsTheScopeVolumeAndItsCardsLeadToOldFiles) {
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Old Files"));
 }
 
-TEST_F(ExplorerViewTest, StorageBarStandsForTheVolumeOfTheScope) {
+TEST_F(ExplorerViewTest, StorageBarStandsForTheHomeFoldersVolumeWhateverTheScope) {
     tree.writeSize("home/pictures/a.png", 2'000'000);
     tree.writeSize("drive/films/b.bin", 3'000'000);
     open();
@@ -812,30 +813,36 @@ TEST_F(ExplorerViewTest, StorageBarStandsForTheVolumeOfTheScope) {
         ASSERT_TRUE(runUntil([&] { return switched && model->index() && !model->isIndexing(); }));
         settle();
     };
+    auto showsTheHomeVolume = [&] {
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(bar()->total(), dfFigures(home).first);
+        EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("volumeName"))->fullText().toStdString(),
+                  findmntName(home));
+    };
     // The home folder: its own file system, named as findmnt names it.
-    ASSERT_NE(bar(), nullptr);
-    EXPECT_EQ(bar()->total(), dfFigures(home).first);
-    EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("volumeName"))->fullText().toStdString(),
-              findmntName(home));
+    showsTheHomeVolume();
 
-    // A drive on another file system (tmpfs in /dev/shm, where there is one): its capacity.
+    // A drive on another file system (tmpfs in /dev/shm, where there is one): still the
+    // home folder's volume.
     if (::access("/dev/shm", W_OK) == 0 && dfFigures("/dev/shm").first != dfFigures(home).first) {
         TempTree other("/dev/shm");
         other.writeSize("films/c.bin", 1'000'000);
         switchTo(ScanScope::volume(other / "films"));
-        ASSERT_NE(bar(), nullptr);
-        EXPECT_EQ(bar()->total(), dfFigures(other.path()).first);
-        EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("volumeName"))->fullText(), QStringLiteral("films"));
+        showsTheHomeVolume();
         switchTo(ScanScope::home());
     }
 
-    // A drive that went away: no capacity, so nothing used or free of a 1-byte total.
+    // A drive that went away changes nothing either.
     switchTo(ScanScope::volume(tree / "drive"));
-    // Live updates held (as for a window off screen), so the index of the drive stays
-    // installed and only the capacity can no longer be read.
     model->setWindowOnScreenProbe([] { return false; });
     test::removeTree(tree / "drive");
     model->setSafeToClear(1);  // any change redraws the page
+    settle();
+    showsTheHomeVolume();
+
+    // A home whose capacity can't be read: nothing used or free of a 1-byte total.
+    test::removeTree(home);
+    model->setSafeToClear(2);
     settle();
     ASSERT_NE(bar(), nullptr);
     EXPECT_EQ(bar()->total(), 1);
@@ -843,7 +850,7 @@ TEST_F(ExplorerViewTest, StorageBarStandsForTheVolumeOfTheScope) {
               QStringLiteral("0 bytes used of 1 byte"));
     EXPECT_EQ(child<TextLabel>(view->page(), QStringLiteral("freeSize"))->fullText(), QStringLiteral("0 bytes"));
 
-    // The whole system counts every drive once, so at least the start-up volume.
+    // The whole system's capacity counts every drive once, so at least the start-up volume.
     const auto whole = ScopeCapacity::read(ScanScope::wholeMac(), home);
     ASSERT_TRUE(whole.status.has_value());
     EXPECT_GE(whole.status->total, dfFigures("/").first);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "index/change_history.h"
 #include "index/file_changes.h"
 #include "platform/inotify_tree.h"
+#include "support/own_namespace.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -303,6 +305,43 @@ TEST(FileWatcher, QueueOverflowAsksForAFullBuildUntilTheTreeIsBackInView) {
     const std::uint64_t afterGap = FileChanges::currentEventID();
     tree.write("burst/later.txt");
     EXPECT_EQ(FileChanges::since(afterGap, {tree.path()}, 0), FileChangeSet({burst}, {}, false));
+}
+
+TEST(FileWatcher, PastTheWatchLimitWhatIsInViewIsFollowedAndNothingAsksForAFullBuild) {
+    TempTree tree;
+    for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h"}) tree.mkdir(folder);
+    // The limit is lowered in a user namespace of the test's own: the machine's stays.
+    const int status = test::inOwnNamespace([&] {
+        if (!test::writeWhole("/proc/sys/user/max_inotify_watches", "4")) return 10;
+        if (inotifyWatchLimit() != 4) return 11;
+        std::atomic<int> notices = 0;
+        Batches batches;
+        FileWatcher watcher({tree.path()}, 0.02, batches.handler());
+        watcher.onWatchLimit([&notices] { ++notices; });
+        watcher.start();
+        if (notices != 1) return 12;
+        const std::uint64_t afterStart = FileChanges::currentEventID();
+
+        // The root found a watch: what changes in it arrives, and so does a new folder,
+        // as a subtree to walk, though no watch is left for it.
+        tree.write("top.txt");
+        tree.mkdir("fresh");
+        tree.write("fresh/inner.txt");
+        const FileChangeSet seen =
+            batches.waitFor([&](const FileChangeSet& all) { return all.subtrees.contains(tree / "fresh"); });
+        if (!contains(seen.folders, tree.path()) || !seen.subtrees.contains(tree / "fresh")) return 13;
+        if (seen.needsFullRescan) return 14;
+        // A replay answers from what was in view instead of asking for a full build.
+        const FileChangeSet replayed = FileChanges::since(afterStart, {tree.path()}, 0);
+        if (replayed.needsFullRescan || !contains(replayed.folders, tree.path())) return 15;
+        for (const auto& batch : batches.batches()) {
+            if (batch.needsFullRescan) return 16;
+        }
+        if (notices != 1) return 17;  // said once
+        return 0;
+    });
+    if (status == test::namespaceRefused) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(FileWatcher, StopsFromItsOwnHandlerAndIsHarmlessTwice) {

@@ -80,6 +80,43 @@ TEST(OldFiles, DefaultLookupReadsTheAccessTime) {
     EXPECT_EQ(old[0].url, tree / "old.bin");
 }
 
+TEST(DownloadsScanner, LinuxPackagesAndInstallersCountAsInstallers) {
+    const struct {
+        const char* name;
+        bool installer;
+    } cases[] = {
+        {"tool_1.2_amd64.deb", true},
+        {"tool-1.2.x86_64.rpm", true},
+        {"Editor-3.0.AppImage", true},
+        {"app.flatpak", true},
+        {"org.app.flatpakref", true},
+        {"tool_42.snap", true},
+        {"NVIDIA-Linux-x86_64.run", true},
+        {"Setup.DMG", true},
+        {"notes.txt", false},
+        {"archive.tar.gz", false},
+        {"debian", false},
+        {".deb", false},
+        {"runner.sh", false},
+        {"package.debx", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DownloadsScanner::isInstallerName(c.name), c.installer) << c.name;
+
+    test::TempTree tree;
+    const std::int64_t monthsAgo = static_cast<std::int64_t>(Date::now().unixSeconds()) - 86'400 * 90;
+    for (const char* name : {"a.deb", "b.AppImage", "c.run", "d.txt"}) {
+        tree.write(std::string("Downloads/") + name, "x");
+        tree.touch(std::string("Downloads/") + name, monthsAgo);
+    }
+    std::set<std::string> found;
+    // Far enough ahead that birth times, where recorded, lie before the cutoff too.
+    for (const auto& item : DownloadsScanner::oldInstallers(tree / "Downloads", 30, Date::now().adding(31 * 86'400))) {
+        found.insert(item.url);
+    }
+    EXPECT_EQ(found, (std::set<std::string>{tree / "Downloads/a.deb", tree / "Downloads/b.AppImage",
+                                            tree / "Downloads/c.run"}));
+}
+
 TEST(DownloadsScanner, InstallersOlderThanTheCutoffInTheFolderItself) {
     test::TempTree tree;
     const std::int64_t today = static_cast<std::int64_t>(Date::now().unixSeconds());

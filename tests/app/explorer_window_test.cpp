@@ -1,0 +1,82 @@
+// The Explorer window's host: when the window counts as on screen for live updates, and
+// its frame kept while it is open, not only when it closes.
+
+#include "app/explorer_window.h"
+
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "support/run_until.h"
+
+namespace korvane {
+namespace {
+
+void activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }, 5000));
+}
+
+TEST(ExplorerWindow, AWindowBehindAnotherOrMinimisedIsNotOnScreen) {
+    QMainWindow explorer;
+    explorer.resize(400, 300);
+    EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer)) << "not shown yet";
+    activate(explorer);
+    EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
+
+    // Another window in front: the Explorer is still shown and drawn, but covered.
+    QMainWindow other;
+    other.resize(400, 300);
+    activate(other);
+    ASSERT_TRUE(explorer.isVisible());
+    ASSERT_TRUE(explorer.windowHandle() && explorer.windowHandle()->isExposed());
+    EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
+
+    activate(explorer);
+    EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
+    explorer.showMinimized();
+    ASSERT_TRUE(runUntil([&] { return explorer.isMinimized(); }, 5000));
+    EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
+}
+
+TEST(ExplorerWindow, TheFrameIsSavedAMomentAfterItChangesWhileTheWindowStaysOpen) {
+    QTemporaryDir folder;
+    Settings settings(folder.filePath(QStringLiteral("Korvane.conf")));
+    const QString name = QStringLiteral("KorvaneExplorer");
+    int activations = 0;
+    QMainWindow explorer;
+    explorer.resize(500, 350);
+    ExplorerWindow::keepFrameSaved(explorer, settings, name, [&] { ++activations; });
+    activate(explorer);
+    EXPECT_GE(activations, 1);
+
+    explorer.setGeometry(40, 60, 720, 480);
+    // Nothing is written while the user is still dragging; then the frame is kept.
+    ASSERT_TRUE(runUntil([&] { return !settings.frame(name).isEmpty(); }, 5000));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            QMainWindow restored;
+            restored.restoreGeometry(settings.frame(name));
+            return restored.geometry().size() == QSize(720, 480);
+        },
+        5000));
+
+    // Read back from the file by another settings object, as the next launch would.
+    explorer.resize(800, 500);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            Settings reread(folder.filePath(QStringLiteral("Korvane.conf")));
+            QMainWindow restored;
+            restored.restoreGeometry(reread.frame(name));
+            return restored.geometry().size() == QSize(800, 500);
+        },
+        5000));
+    EXPECT_TRUE(explorer.isVisible()) << "saved while the window is open, not on close";
+}
+
+}  // namespace
+}  // namespace korvane
