@@ -1,14 +1,15 @@
 #include "compress/compress_model.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMimeDatabase>
-#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <set>
+
 #include "compress/media_preview.h"
-#include "index/size_scanner.h"
 
 namespace korvane {
 
@@ -22,19 +23,26 @@ MediaKind mediaKind(const QString& path) {
     static const QMimeDatabase database;
     QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return MediaKind::none;
+    // Pictures libvips reads with its own loaders. Other picture types (BMP, SVG, …) would
+    // only reach loaders that are switched off for files from elsewhere, so always fail.
+    static const QStringList readable = {
+        QStringLiteral("image/jpeg"), QStringLiteral("image/png"),  QStringLiteral("image/webp"),
+        QStringLiteral("image/gif"),  QStringLiteral("image/tiff"), QStringLiteral("image/heif"),
+        QStringLiteral("image/heic"), QStringLiteral("image/avif"), QStringLiteral("image/jxl"),
+    };
     QStringList names = type.allAncestors();
     names.prepend(type.name());
     bool image = false;
     for (const QString& name : names) {
         if (name.startsWith(QLatin1String("video/"))) return MediaKind::movie;
-        if (name.startsWith(QLatin1String("image/"))) image = true;
+        if (readable.contains(name)) image = true;
     }
     return image ? MediaKind::image : MediaKind::none;
 }
 
 std::optional<std::string> folderOption(const std::optional<QString>& folder) {
     if (!folder) return std::nullopt;
-    return folder->toStdString();
+    return QFile::encodeName(*folder).toStdString();
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ CompressModel::CompressModel(QObject* parent) : QObject(parent) {
     filesChooser_ = []() -> std::optional<QStringList> {
         QFileDialog dialog(nullptr, QString(), QString(),
                            QStringLiteral("Photos and videos (*.heic *.heif *.jpg *.jpeg *.png *.webp *.avif *.gif "
-                                          "*.tif *.tiff *.bmp *.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
+                                          "*.tif *.tiff *.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setLabelText(
             QFileDialog::LookIn,
@@ -71,23 +79,35 @@ CompressModel::~CompressModel() {
     thumbnailPool_.waitForDone();
 }
 
+std::string CompressJob::filePath() const {
+    return path.empty() ? QFile::encodeName(source).toStdString() : path;
+}
+
 bool CompressModel::isMedia(const QString& path) {
     return mediaKind(path) != MediaKind::none;
 }
 
 void CompressModel::add(const QStringList& paths) {
-    QSet<QString> queued;
-    for (const CompressJob& job : jobs_) queued.insert(job.source);
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) bytes.push_back(QFile::encodeName(path).toStdString());
+    add(bytes);
+}
+
+void CompressModel::add(const std::vector<std::string>& paths) {
+    std::set<std::string> queued;
+    for (const CompressJob& job : jobs_) queued.insert(job.filePath());
     QList<CompressJob> added;
-    for (const QString& path : paths) {
-        MediaKind kind = mediaKind(path);
-        if (kind == MediaKind::none || queued.contains(path)) continue;
-        queued.insert(path);
+    for (const std::string& path : paths) {
+        QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+        MediaKind kind = mediaKind(shown);
+        if (kind == MediaKind::none || !queued.insert(path).second) continue;
         CompressJob job;
         job.id = QUuid::createUuid();
-        job.source = path;
+        job.source = shown;
+        job.path = path;
         job.isVideo = kind == MediaKind::movie;
-        job.originalBytes = SizeScanner::size(path.toStdString());
+        job.originalBytes = CompressionTask::sourceBytes(path);
         added.append(job);
     }
     if (added.isEmpty()) return;
@@ -108,6 +128,13 @@ void CompressModel::chooseOutputFolder() {
 void CompressModel::loadThumbnail(const QString& source) {
     if (thumbnails_.contains(source)) return;
     bool isVideo = mediaKind(source) == MediaKind::movie;
+    std::string path = QFile::encodeName(source).toStdString();
+    for (const CompressJob& queued : jobs_) {
+        if (queued.source == source) {
+            path = queued.filePath();
+            break;
+        }
+    }
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, source] {
         QImage image = watcher->result();
@@ -116,7 +143,7 @@ void CompressModel::loadThumbnail(const QString& source) {
         thumbnails_.insert(source, image);
         emit thumbnailChanged(source);
     });
-    watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path = source.toStdString(), isVideo] {
+    watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path, isVideo] {
         std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide);
         if (!picture) return QImage();
         QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 4,
@@ -224,7 +251,7 @@ void CompressModel::startNext() {
     emit jobsChanged();
 
     CompressionTask::Input input = runTemplate_;
-    input.source = current.source.toStdString();
+    input.source = current.filePath();
     input.isVideo = current.isVideo;
     input.originalBytes = current.originalBytes;
     QUuid id = current.id;

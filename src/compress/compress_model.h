@@ -22,6 +22,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cleanup/trash.h"
 #include "compress/compression_task.h"
@@ -33,13 +35,17 @@ namespace korvane {
 
 struct CompressJob {
     QUuid id;
-    QString source;
+    QString source;    // for showing; a name that is no valid UTF-8 shows with replacement marks
+    std::string path;  // the file's name as the system has it, byte for byte; empty: `source`
     bool isVideo = false;
     qint64 originalBytes = 0;  // measured when queued, never again
     std::optional<QString> output;
     std::optional<qint64> outputBytes;
     std::optional<QString> error;  // why there is no copy
     bool isRunning = false;
+
+    // The file to work on: `path`, else `source` in the file system's encoding.
+    std::string filePath() const;
 
     // Neither a copy nor an error yet: the next run works on it.
     bool isPending() const { return !output && !error; }
@@ -61,6 +67,8 @@ public:
     static bool isMedia(const QString& path);
 
     // Queues the pictures and movies among the paths that are not queued yet, in order.
+    // Paths are bytes: two names that differ only in bytes that are no UTF-8 are two files.
+    void add(const std::vector<std::string>& paths);
     void add(const QStringList& paths);
     // "Add Files…": the file dialog, then add().
     void chooseFiles();

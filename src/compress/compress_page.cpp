@@ -583,11 +583,12 @@ void CompressPage::dropEvent(QDropEvent* event) {
     // Each file joins the list by itself, after the drop has been answered.
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
+        // The name's bytes as the URL carries them: a name that is no UTF-8 stays itself.
+        const std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
         QMetaObject::invokeMethod(
             this,
             [model = QPointer<CompressModel>(&model_), path] {
-                if (model) model->add({path});
+                if (model) model->add(std::vector<std::string>{path});
             },
             Qt::QueuedConnection);
     }

@@ -4,7 +4,8 @@
 
 namespace korvane {
 
-CompressionError::CompressionError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {
+CompressionError::CompressionError(Kind kind, std::string payload, const std::string& reason)
+    : kind_(kind), payload_(std::move(payload)) {
     switch (kind_) {
         case Kind::unreadable:
             description_ = "Couldn't read " + std::string(lastPathComponent(payload_));
@@ -16,6 +17,7 @@ CompressionError::CompressionError(Kind kind, std::string payload) : kind_(kind)
             description_ = "Video export failed: " + payload_;
             break;
     }
+    if (!reason.empty()) description_ += ": " + reason;
 }
 
 }  // namespace korvane

@@ -13,19 +13,25 @@ class CompressionError : public std::exception {
 public:
     enum class Kind { unreadable, writeFailed, exportFailed };
 
-    static CompressionError unreadable(const std::string& source) { return {Kind::unreadable, source}; }
-    static CompressionError writeFailed(const std::string& output) { return {Kind::writeFailed, output}; }
-    static CompressionError exportFailed(const std::string& message) { return {Kind::exportFailed, message}; }
+    // `reason`, when given, follows the name after a colon: what is wrong with the file.
+    static CompressionError unreadable(const std::string& source, const std::string& reason = {}) {
+        return {Kind::unreadable, source, reason};
+    }
+    static CompressionError writeFailed(const std::string& output, const std::string& reason = {}) {
+        return {Kind::writeFailed, output, reason};
+    }
+    static CompressionError exportFailed(const std::string& message) { return {Kind::exportFailed, message, {}}; }
 
     Kind kind() const { return kind_; }
     // The path (unreadable, writeFailed) or the message (exportFailed).
     const std::string& payload() const { return payload_; }
-    // "Couldn't read x.heic", "Couldn't write x-compressed.jpg", "Video export failed: …".
+    // "Couldn't read x.heic", "Couldn't write x-compressed.jpg", "Video export failed: …";
+    // with a reason: "Couldn't read x.png: …".
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
 private:
-    CompressionError(Kind kind, std::string payload);
+    CompressionError(Kind kind, std::string payload, const std::string& reason);
 
     Kind kind_;
     std::string payload_;

@@ -1,13 +1,19 @@
 #include "compress/compression_task.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "cleanup/byte_format.h"
 #include "compress/compression_error.h"
 #include "compress/media_preview.h"
 #include "index/size_scanner.h"
+#include "platform/file_descriptor.h"
+#include "platform/long_path.h"
+#include "platform/path_parts.h"
 
 namespace korvane::CompressionTask {
 
@@ -15,6 +21,13 @@ namespace {
 
 bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load();
+}
+
+// Removes a copy that is not kept, through its folder so a deep path works too.
+void discard(const std::string& copy) {
+    std::string parent = deletingLastPathComponent(copy);
+    FileDescriptor folder(openAnyLength(parent.empty() ? "." : parent, O_PATH | O_DIRECTORY));
+    if (folder.isOpen()) ::unlinkat(folder.get(), lastPathComponent(copy).c_str(), 0);
 }
 
 }  // namespace
@@ -39,13 +52,13 @@ Outcome perform(const Input& input, const TrashOperation& trash, const std::atom
 
     std::int64_t copyBytes = SizeScanner::size(copy);
     if (copyBytes >= input.originalBytes) {
-        ::unlink(copy.c_str());
+        discard(copy);
         outcome.error = keptAsIsMessage(copyBytes, input.originalBytes);
         return outcome;
     }
     // A copy that does not decode to its end is no copy: it goes, and the original stays.
     if (stopped(stop) || !MediaPreview::decodes(copy, input.isVideo && !gif)) {
-        ::unlink(copy.c_str());
+        discard(copy);
         outcome.error = CompressionError::writeFailed(copy).description();
         return outcome;
     }
@@ -59,6 +72,15 @@ Outcome perform(const Input& input, const TrashOperation& trash, const std::atom
         }
     }
     return outcome;
+}
+
+std::int64_t sourceBytes(const std::string& path) {
+    struct statx about {};
+    if (statxAnyLength(path, STATX_TYPE, about) && S_ISLNK(about.stx_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+        return target ? SizeScanner::size(target.get()) : 0;
+    }
+    return SizeScanner::size(path);
 }
 
 std::optional<std::int64_t> megabytes(double value) {

@@ -39,6 +39,10 @@ struct Outcome {
 // the original alone.
 Outcome perform(const Input& input, const TrashOperation& trash, const std::atomic<bool>* stop = nullptr);
 
+// The bytes the source takes, as measured when a job is queued. A symbolic link is
+// measured by the file it leads to: that is what gets compressed.
+std::int64_t sourceBytes(const std::string& path);
+
 // A size in decimal megabytes as bytes, truncated; none when it is no finite number in
 // the 64-bit range.
 std::optional<std::int64_t> megabytes(double value);

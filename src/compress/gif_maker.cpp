@@ -32,41 +32,16 @@ long long frameCount(double seconds, int framesPerSecond) {
     return std::max(1LL, static_cast<long long>(count));
 }
 
-void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long frames, const std::string& path,
-              const std::atomic<bool>* stop) {
-    FrameSize size = fitFrame(input.displayWidth(), input.displayHeight(), maxWidth, maxWidth, false);
-    std::string chain = input.uprightFilters();
-    chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(size.width) + ":" +
-             std::to_string(size.height) + ":flags=bicubic";
-    chain += ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
-    // Frames enter numbered in GIF frames: frame i shows at i / framesPerSecond.
-    FilterChain filter = FilterChain::video(input.decoder(), AVRational{1, framesPerSecond}, chain);
-
-    Ffmpeg::Output muxer = Ffmpeg::openOutput("gif", path);
-
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
-    if (!codec) throw std::runtime_error("no GIF encoder");
-    Ffmpeg::Codec encoder(avcodec_alloc_context3(codec));
-    encoder->width = av_buffersink_get_w(filter.sink());
-    encoder->height = av_buffersink_get_h(filter.sink());
-    encoder->pix_fmt = AV_PIX_FMT_PAL8;
-    encoder->time_base = AVRational{1, framesPerSecond};
-    check(avcodec_open2(encoder.get(), codec, nullptr));
-    AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
-    if (!stream) check(AVERROR(ENOMEM));
-    check(avcodec_parameters_from_context(stream->codecpar, encoder.get()));
-    stream->time_base = AVRational{1, 100};
-
-    Ffmpeg::writeHeader(muxer.get(), "loop", "0");  // for ever
-
+void writeFrames(VideoSource& input, FilterChain& filter, AVCodecContext* encoder, AVFormatContext* muxer,
+                 AVStream* stream, int framesPerSecond, long long frames, const std::atomic<bool>* stop) {
     long long written = 0;
     Ffmpeg::Packet packet = Ffmpeg::newPacket();
     auto encode = [&](AVFrame* frame) {
-        check(avcodec_send_frame(encoder.get(), frame));
-        while (avcodec_receive_packet(encoder.get(), packet.get()) == 0) {
+        check(avcodec_send_frame(encoder, frame));
+        while (avcodec_receive_packet(encoder, packet.get()) == 0) {
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(muxer.get(), packet.get()));
+            check(av_interleaved_write_frame(muxer, packet.get()));
         }
     };
     Ffmpeg::Frame filtered = Ffmpeg::newFrame();
@@ -110,6 +85,42 @@ void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long f
     drain();
     if (written == 0) throw std::runtime_error(Ffmpeg::message(AVERROR_INVALIDDATA));
     encode(nullptr);
+}
+
+void writeGIF(VideoSource& input, int framesPerSecond, int maxWidth, long long frames, const std::string& path,
+              const std::atomic<bool>* stop) {
+    FrameSize size = fitFrame(input.displayWidth(), input.displayHeight(), maxWidth, maxWidth, false);
+    std::string chain = input.uprightFilters();
+    chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(size.width) + ":" +
+             std::to_string(size.height) + ":flags=bicubic";
+    chain += ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+    // Frames enter numbered in GIF frames: frame i shows at i / framesPerSecond.
+    FilterChain filter = FilterChain::video(input.decoder(), AVRational{1, framesPerSecond}, chain);
+
+    Ffmpeg::Output muxer = Ffmpeg::openOutput("gif", path);
+
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+    if (!codec) throw std::runtime_error("no GIF encoder");
+    Ffmpeg::Codec encoder(avcodec_alloc_context3(codec));
+    encoder->width = av_buffersink_get_w(filter.sink());
+    encoder->height = av_buffersink_get_h(filter.sink());
+    encoder->pix_fmt = AV_PIX_FMT_PAL8;
+    encoder->time_base = AVRational{1, framesPerSecond};
+    check(avcodec_open2(encoder.get(), codec, nullptr));
+    AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
+    if (!stream) check(AVERROR(ENOMEM));
+    check(avcodec_parameters_from_context(stream->codecpar, encoder.get()));
+    stream->time_base = AVRational{1, 100};
+
+    Ffmpeg::writeHeader(muxer.get(), "loop", "0");  // for ever
+    // From here on the muxer holds the last frame until its trailer is written; a failed
+    // write (a full disk) must still have it written, or that frame is never freed.
+    try {
+        writeFrames(input, filter, encoder.get(), muxer.get(), stream, framesPerSecond, frames, stop);
+    } catch (...) {
+        av_write_trailer(muxer.get());
+        throw;
+    }
     check(av_write_trailer(muxer.get()));
     check(avio_closep(&muxer->pb));
 }
@@ -121,7 +132,7 @@ std::string makeGIF(const std::string& source, int framesPerSecond, int maxWidth
     MediaLibraries::start();
     framesPerSecond = std::clamp(framesPerSecond, 1, 100);
     maxWidth = std::max(maxWidth, 1);
-    // A video that cannot be read fails with FFmpeg's own sentence, before any file exists.
+    // A video that cannot be read fails with a sentence naming it, before any file exists.
     VideoSource input(source);
     double duration = input.durationSeconds();
     if (!(duration > 0)) throw std::runtime_error("the video's length is unknown");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "compress/compression_error.h"
+#include "compress/compression_naming.h"
 #include "compress/media_libraries.h"
 #include "compress/output_file.h"
 #include "compress/vips_picture.h"
@@ -19,6 +20,8 @@ constexpr double highestSearchQuality = 0.98;
 constexpr int searchRounds = 8;
 constexpr int maxShrinks = 8;
 constexpr long long smallestShrinkingSide = 64;
+// WebP stores each side in 14 bits.
+constexpr long long largestWebPSide = 16383;
 
 struct GFree {
     void operator()(void* data) const { g_free(data); }
@@ -118,6 +121,32 @@ std::optional<Encoded> search(const std::string& source, VipsPicture::Image pict
     }
 }
 
+bool isHEIF(Format format) {
+    return format == Format::heic || format == Format::avif;
+}
+
+int orientationOf(::VipsImage* image) {
+    int orientation = 1;
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION))
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation);
+    return orientation;
+}
+
+// libheif writes the stored pixels and neither the EXIF orientation nor a rotation box,
+// so a HEIF copy of a turned photo would show on its side: its pixels are turned instead.
+// Turning reads the picture out of order, so it is decoded first.
+VipsPicture::Image upright(VipsPicture::Image image) {
+    if (!image || orientationOf(image.get()) == 1) return image;
+    VipsPicture::Image decoded = inMemory(std::move(image));
+    if (!decoded) return nullptr;
+    ::VipsImage* turned = nullptr;
+    if (vips_autorot(decoded.get(), &turned, nullptr) != 0) {
+        vips_error_clear();
+        return nullptr;
+    }
+    return VipsPicture::Image(turned);
+}
+
 }  // namespace
 
 std::string_view rawValue(Format format) {
@@ -213,8 +242,9 @@ std::optional<long long> Resize::maxPixels(long long width, long long height) co
 
 std::string compress(const std::string& source, const Options& options) {
     MediaLibraries::start();
-    VipsPicture::Image image = VipsPicture::open(source, ImageCompressor::maxPixels);
-    if (!image) throw CompressionError::unreadable(source);
+    std::string refused;
+    VipsPicture::Image image = VipsPicture::open(source, ImageCompressor::maxPixels, &refused);
+    if (!image) throw CompressionError::unreadable(source, refused);
     long long width = vips_image_get_width(image.get());
     long long height = vips_image_get_height(image.get());
     long long longSide = std::max(width, height);
@@ -227,6 +257,14 @@ std::string compress(const std::string& source, const Options& options) {
             picture = std::move(scaled);
             longSide = *target;
         }
+    } else if (isHEIF(options.format)) {
+        picture = upright(std::move(picture));
+        if (!picture && !VipsPicture::decodes(source, ImageCompressor::maxPixels)) {
+            throw CompressionError::unreadable(source);
+        }
+        if (!picture)
+            throw CompressionError::writeFailed(
+                CompressionNaming::outputURL(source, std::string(fileExtension(options.format)), options.folder));
     }
 
     OutputFile output(source, std::string(fileExtension(options.format)), options.folder);
@@ -243,6 +281,11 @@ std::string compress(const std::string& source, const Options& options) {
     // The pixels are decoded while encoding: tell a broken source from a failed encoder.
     if (!result && !VipsPicture::decodes(source, ImageCompressor::maxPixels))
         throw CompressionError::unreadable(source);
+    if (!result && options.format == Format::webp && longSide > largestWebPSide) {
+        throw CompressionError::writeFailed(
+            output.proposedName(),
+            "WebP pictures can be at most " + std::to_string(largestWebPSide) + " pixels wide and high");
+    }
     if (!result) throw CompressionError::writeFailed(output.proposedName());
     output.write(result->data.get(), result->size);
     return output.publish();

@@ -9,6 +9,8 @@
 
 #include "compress/compression_error.h"
 #include "compress/compression_naming.h"
+#include "platform/file_descriptor.h"
+#include "platform/long_path.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
 
@@ -18,6 +20,15 @@ namespace {
 
 constexpr mode_t fileMode = 0666;  // narrowed by the umask, like any file the user creates
 
+// The original's permission bits: a copy of a private file must stay private. All bits
+// when the original cannot be read (the copy then follows the umask alone).
+mode_t permissionsOf(const std::string& source) {
+    FileDescriptor file(openAnyLength(source, O_PATH));
+    struct stat info {};
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0) return 07777;
+    return info.st_mode & 07777;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& source, const std::string& fileExtension,
@@ -25,7 +36,11 @@ OutputFile::OutputFile(const std::string& source, const std::string& fileExtensi
     : source_(source), fileExtension_(fileExtension), folder_(folder) {
     std::string directory = CompressionNaming::outputFolder(source_, folder_);
     if (directory.empty()) directory = ".";
-    fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, fileMode);
+    // Through a descriptor, so a folder deeper than one system call can name works too.
+    directory_ = FileDescriptor(openAnyLength(directory, O_PATH | O_DIRECTORY));
+    if (!directory_.isOpen()) throw CompressionError::writeFailed(proposedName());
+    mode_t mode = fileMode & permissionsOf(source_);
+    fd_ = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd_ >= 0) {
         writePath_ = "/proc/self/fd/" + std::to_string(fd_);
         return;
@@ -34,19 +49,19 @@ OutputFile::OutputFile(const std::string& source, const std::string& fileExtensi
     // A hidden name of our own, created with O_EXCL so it can be nobody else's file.
     std::string name = lastPathComponent(CompressionNaming::candidate(source_, fileExtension_, folder_, 1));
     std::random_device random;
-    std::string path;
+    std::string hidden;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        path = directory + "/." + name + "." + std::to_string(random()) + ".partial";
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+        hidden = "." + name + "." + std::to_string(random()) + ".partial";
+        fd_ = ::openat(directory_.get(), hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) throw CompressionError::writeFailed(proposedName());
-    temporaryPath_ = path;
-    writePath_ = temporaryPath_;
+    temporaryName_ = hidden;
+    writePath_ = "/proc/self/fd/" + std::to_string(directory_.get()) + "/" + temporaryName_;
 }
 
 OutputFile::~OutputFile() {
-    if (!published_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (!published_ && !temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -69,11 +84,13 @@ std::string OutputFile::publish() {
     if (published_ || ::fsync(fd_) != 0) throw CompressionError::writeFailed(proposedName());
     for (long long n = 1;; ++n) {
         std::string target = CompressionNaming::candidate(source_, fileExtension_, folder_, n);
+        std::string name = lastPathComponent(target);
         int error = 0;
-        if (temporaryPath_.empty()) {
-            if (::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+        if (temporaryName_.empty()) {
+            if (::linkat(AT_FDCWD, writePath_.c_str(), directory_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                error = errno;
         } else {
-            error = renameWithoutReplacing(temporaryPath_, target);
+            error = renameWithoutReplacing(directory_.get(), temporaryName_, directory_.get(), name);
         }
         if (error == 0) {
             published_ = true;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace korvane {
 
 class OutputFile {
@@ -41,9 +43,10 @@ private:
     std::string source_;
     std::string fileExtension_;
     std::optional<std::string> folder_;
+    FileDescriptor directory_{-1};  // the folder the copy goes to
     int fd_ = -1;
     std::string writePath_;
-    std::string temporaryPath_;  // the named fallback; empty for an unnamed file
+    std::string temporaryName_;  // the named fallback, in the folder; empty for an unnamed file
     bool published_ = false;
 };
 

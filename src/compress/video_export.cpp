@@ -1,12 +1,15 @@
 // The video export: decode, turn upright, scale, encode with x264 or x265, copy or
 // re-encode the sound, and write a MOV or MP4 file with its index at the front.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "compress/compression_error.h"
@@ -62,6 +65,29 @@ std::int64_t estimateBytes(const VideoSource& source, const Preset& preset) {
     return std::isfinite(bytes) && bytes < 9e18 ? static_cast<std::int64_t>(bytes) : 0;
 }
 
+// Timestamps that only increase. Joined recordings (camera parts put together, a
+// transport stream whose clock restarted) jump back; from such a jump on, everything is
+// moved so it continues right after the last time given out. Forward jumps stay.
+class RisingClock {
+public:
+    // `ts` in the stream's time base (none: right after the last); `step` is the least
+    // gap to the time before.
+    std::int64_t next(std::int64_t ts, std::int64_t step) {
+        step = std::max<std::int64_t>(step, 1);
+        if (ts == AV_NOPTS_VALUE) return last_ = last_ == AV_NOPTS_VALUE ? 0 : last_ + step;
+        ts += offset_;
+        if (last_ != AV_NOPTS_VALUE && ts <= last_) {
+            offset_ += last_ + step - ts;
+            ts = last_ + step;
+        }
+        return last_ = ts;
+    }
+
+private:
+    std::int64_t last_ = AV_NOPTS_VALUE;
+    std::int64_t offset_ = 0;
+};
+
 // The sound track of the copy: packets copied as they are when the file type takes the
 // codec, else decoded and encoded as AAC.
 class AudioTrack {
@@ -84,6 +110,12 @@ public:
 
     void write(AVFormatContext* muxer, AVPacket* packet) {
         if (!encoder_) {
+            std::int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (dts != AV_NOPTS_VALUE) {
+                std::int64_t shift = clock_.next(dts, packet->duration) - dts;
+                packet->dts = dts + shift;
+                if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
+            }
             av_packet_rescale_ts(packet, input_->time_base, output_->time_base);
             packet->stream_index = output_->index;
             packet->pos = -1;
@@ -93,9 +125,7 @@ public:
         if (avcodec_send_packet(decoder_.get(), packet) < 0) return;  // damaged sound is skipped
         Ffmpeg::Frame frame = Ffmpeg::newFrame();
         while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
-            frame->pts = frame->best_effort_timestamp;
-            filter_->push(frame.get());
-            av_frame_unref(frame.get());
+            push(frame.get());
             encodeFiltered(muxer);
         }
     }
@@ -104,17 +134,21 @@ public:
         if (!encoder_) return;
         avcodec_send_packet(decoder_.get(), nullptr);
         Ffmpeg::Frame frame = Ffmpeg::newFrame();
-        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
-            frame->pts = frame->best_effort_timestamp;
-            filter_->push(frame.get());
-            av_frame_unref(frame.get());
-        }
+        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) push(frame.get());
         filter_->push(nullptr);
         encodeFiltered(muxer);
         encode(muxer, nullptr);
     }
 
 private:
+    void push(AVFrame* frame) {
+        std::int64_t samples =
+            av_rescale_q(frame->nb_samples, AVRational{1, std::max(frame->sample_rate, 1)}, input_->time_base);
+        frame->pts = clock_.next(frame->best_effort_timestamp, samples);
+        filter_->push(frame);
+        av_frame_unref(frame);
+    }
+
     void openTranscoder(AVFormatContext* muxer) {
         const AVCodec* decoderCodec = avcodec_find_decoder(input_->codecpar->codec_id);
         const AVCodec* encoderCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -171,23 +205,76 @@ private:
     Ffmpeg::Codec decoder_;
     Ffmpeg::Codec encoder_;
     std::optional<FilterChain> filter_;
+    RisingClock clock_;
 };
+
+// A cap on the video's bit rate that makes the copy fit `targetBytes`, for encoders whose
+// constant-quality mode would otherwise give what the picture needs.
+struct RateCap {
+    std::int64_t maxRate = 0;     // bits per second
+    std::int64_t bufferSize = 0;  // bits
+};
+
+std::optional<RateCap> rateCap(const VideoSource& source, std::int64_t targetBytes) {
+    double seconds = source.durationSeconds();
+    if (!(seconds > 0)) return std::nullopt;
+    double audio = 0;
+    if (int index = audioStreamIndex(source); index >= 0) {
+        std::int64_t rate = source.format()->streams[index]->codecpar->bit_rate;
+        audio = static_cast<double>(std::max(rate, audioBitRate));
+    }
+    // A little is left for the container's index and headers.
+    double budget = static_cast<double>(targetBytes) * 8.0 * 0.96 - audio * seconds - 64'000.0;
+    // The encoder may spend a full buffer on top of the rate at the start: the buffer is
+    // kept short and counted in.
+    double bufferSeconds = std::clamp(seconds / 4.0, 0.1, 1.0);
+    double rate = std::max(budget / (seconds + bufferSeconds), 50'000.0);
+    if (!std::isfinite(rate) || rate > 4e12) return std::nullopt;
+    return RateCap{static_cast<std::int64_t>(rate), static_cast<std::int64_t>(rate * bufferSeconds)};
+}
+
+bool isFullRange(const AVCodecContext* decoder) {
+    switch (decoder->pix_fmt) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P:
+            return true;
+        default:
+            return decoder->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// More than 8 bits a sample: HDR (HLG, PQ) and 10-bit recordings keep their depth.
+bool isDeep(const AVCodecContext* decoder) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(decoder->pix_fmt);
+    return format && format->comp[0].depth > 8;
+}
 
 class Export {
 public:
-    Export(VideoSource& source, const Preset& preset, Container container, const std::string& path) : source_(source) {
+    Export(VideoSource& source, const Preset& preset, Container container, const std::string& path,
+           std::optional<RateCap> cap)
+        : source_(source) {
         muxer_ = Ffmpeg::openOutput(container == Container::mov ? "mov" : "mp4", path);
         av_dict_copy(&muxer_->metadata, source.format()->metadata, 0);
 
         FrameSize size = presetSize(source, preset);
         std::string chain = source.uprightFilters();
+        std::string scale;
         if (size.width != source.displayWidth() || size.height != source.displayHeight()) {
-            chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(size.width) + ":" +
-                     std::to_string(size.height) + ":flags=bicubic";
+            scale = "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":flags=bicubic";
         }
-        chain += (chain.empty() ? "" : ",") + std::string("format=yuv420p");
+        // Players take limited range; full-range pixels are converted and flagged as what
+        // they then are.
+        fullRange_ = isFullRange(source.decoder());
+        if (fullRange_) scale += (scale.empty() ? "scale=" : ":") + std::string("in_range=full:out_range=limited");
+        if (!scale.empty()) chain += (chain.empty() ? "" : ",") + scale;
+        chain += (chain.empty() ? "" : ",") +
+                 std::string(isDeep(source.decoder()) ? "format=yuv420p10le" : "format=yuv420p");
         filter_.emplace(FilterChain::video(source.decoder(), source.stream()->time_base, chain));
-        openEncoder(preset);
+        openEncoder(preset, cap);
 
         int audioIndex = audioStreamIndex(source);
         if (audioIndex >= 0) audio_.emplace(source, audioIndex, muxer_.get());
@@ -199,7 +286,7 @@ public:
         bool finished = source_.decode(
             [&](AVFrame* frame) {
                 if (stop && stop->load()) return false;
-                frame->pts = frame->best_effort_timestamp;
+                frame->pts = clock_.next(frame->best_effort_timestamp, frameStep_);
                 filter_->push(frame);
                 encodeFiltered();
                 return true;
@@ -219,7 +306,7 @@ public:
     }
 
 private:
-    void openEncoder(const Preset& preset) {
+    void openEncoder(const Preset& preset, std::optional<RateCap> cap) {
         const AVCodec* codec = avcodec_find_encoder_by_name(preset.codec == Codec::hevc ? "libx265" : "libx264");
         if (!codec) throw std::runtime_error("this export isn't available for the file");
         encoder_.reset(avcodec_alloc_context3(codec));
@@ -231,12 +318,19 @@ private:
         encoder_->time_base = av_buffersink_get_time_base(sink);
         encoder_->framerate = av_guess_frame_rate(source_.format(), source_.stream(), nullptr);
         const AVCodecContext* decoder = source_.decoder();
-        encoder_->color_range = decoder->color_range;
+        encoder_->color_range = fullRange_ ? AVCOL_RANGE_MPEG : decoder->color_range;
         encoder_->color_primaries = decoder->color_primaries;
         encoder_->color_trc = decoder->color_trc;
         encoder_->colorspace = decoder->colorspace;
         encoder_->chroma_sample_location = decoder->chroma_sample_location;
         encoder_->thread_count = 0;
+        if (cap) {
+            encoder_->rc_max_rate = cap->maxRate;
+            encoder_->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(cap->bufferSize, INT_MAX));
+        }
+        AVRational rate =
+            encoder_->framerate.num > 0 && encoder_->framerate.den > 0 ? encoder_->framerate : AVRational{30, 1};
+        frameStep_ = std::max<std::int64_t>(av_rescale_q(1, av_inv_q(rate), source_.stream()->time_base), 1);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "crf", std::to_string(preset.crf).c_str(), 0);
@@ -284,6 +378,9 @@ private:
     AVStream* stream_ = nullptr;
     std::optional<AudioTrack> audio_;
     long long frames_ = 0;
+    bool fullRange_ = false;
+    RisingClock clock_;
+    std::int64_t frameStep_ = 1;  // one frame in the source's time base
 };
 
 }  // namespace
@@ -293,6 +390,7 @@ std::string compress(const std::string& source, const Options& options, const st
     try {
         VideoSource input(source);
         std::string presetName(options.preset());
+        std::optional<RateCap> cap;
         if (options.targetBytes) {
             std::vector<std::pair<std::string, std::int64_t>> estimates;
             for (std::string_view name : options.ladder()) {
@@ -301,6 +399,7 @@ std::string compress(const std::string& source, const Options& options, const st
                 estimates.emplace_back(std::string(name), estimateBytes(input, *preset));
             }
             if (auto chosen = choosePreset(estimates, *options.targetBytes)) presetName = *chosen;
+            cap = rateCap(input, *options.targetBytes);
         }
         std::optional<Preset> preset = presetNamed(presetName);
         if (!preset || !isAvailable(preset->codec)) {
@@ -308,7 +407,7 @@ std::string compress(const std::string& source, const Options& options, const st
         }
         OutputFile output(source, std::string(fileExtension(options.container)), options.folder);
         {
-            Export job(input, *preset, options.container, output.writePath());
+            Export job(input, *preset, options.container, output.writePath(), cap);
             job.run(stop);
         }
         return output.publish();

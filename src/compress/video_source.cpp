@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/path_parts.h"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -32,28 +34,35 @@ int quarterTurnsOf(const AVStream* stream) {
 }  // namespace
 
 VideoSource::VideoSource(const std::string& path) {
+    const std::string name(lastPathComponent(path));
+    // Opened once through a descriptor: a path deeper than one system call can name works,
+    // and the file read is the one checked, even if another takes its name meanwhile.
+    file_ = openRegularFile(path);
+    if (!file_.isOpen()) throw std::runtime_error(name + " can't be opened");
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) fail(AVERROR(ENOENT));
-    if (info.st_size == 0) fail(AVERROR_INVALIDDATA);
+    if (::fstat(file_.get(), &info) != 0 || info.st_size == 0) throw std::runtime_error(name + " is empty");
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", movieContainers, 0);
     AVFormatContext* context = nullptr;
-    // "file:" keeps a name with a colon from being read as another protocol.
-    int status = avformat_open_input(&context, ("file:" + path).c_str(), nullptr, &options);
+    std::string url = "file:/proc/self/fd/" + std::to_string(file_.get());
+    int status = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (status < 0) fail(status);
+    if (status < 0) throw std::runtime_error(name + " isn't a video file this app can read");
     format_.reset(context);
-    if ((status = avformat_find_stream_info(context, nullptr)) < 0) fail(status);
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        throw std::runtime_error(name + " isn't a video file this app can read");
+    }
 
     const AVCodec* codec = nullptr;
     int index = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (index < 0) fail(index);
+    if (index == AVERROR_STREAM_NOT_FOUND) throw std::runtime_error(name + " has no video track");
+    if (index < 0) throw std::runtime_error(name + " has no video track this app can decode");
     stream_ = context->streams[index];
     const AVCodecParameters* parameters = stream_->codecpar;
     if (static_cast<long long>(parameters->width) * parameters->height > maxPixels) {
-        throw std::runtime_error("the frames are too large");
+        throw std::runtime_error("the frames of " + name + " are too large");
     }
     decoder_.reset(avcodec_alloc_context3(codec));
     if (!decoder_) fail(AVERROR(ENOMEM));

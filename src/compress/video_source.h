@@ -13,6 +13,7 @@
 #include <string>
 
 #include "compress/ffmpeg_handles.h"
+#include "platform/file_descriptor.h"
 
 namespace korvane {
 
@@ -21,7 +22,7 @@ public:
     // Largest frame decoded, in pixels (width × height).
     static constexpr long long maxPixels = 8192LL * 8192LL;
 
-    // Throws std::runtime_error with FFmpeg's sentence (or ours) when the file is no video.
+    // Throws std::runtime_error with a sentence naming the file when it is no video.
     explicit VideoSource(const std::string& path);
 
     AVFormatContext* format() const { return format_.get(); }
@@ -47,6 +48,7 @@ public:
     bool decode(const std::function<bool(AVFrame*)>& onFrame, const std::function<bool(AVPacket*)>& onPacket);
 
 private:
+    FileDescriptor file_{-1};
     Ffmpeg::Input format_;
     AVStream* stream_ = nullptr;
     Ffmpeg::Codec decoder_;

@@ -3,11 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "platform/file_descriptor.h"
 
 namespace korvane::VipsPicture {
 
 namespace {
+
+// Above this many pixels a picture must come from a file of a believable size.
+constexpr long long smallestSuspectPixels = 16'000'000;
+// No encoder libvips reads packs more pixels than this into one byte: flat areas
+// compressed by deflate or LZW stay far below it.
+constexpr long long mostPixelsPerByte = 10'000;
 
 struct SourceUnref {
     void operator()(VipsSource* source) const {
@@ -16,31 +24,70 @@ struct SourceUnref {
 };
 using Source = std::unique_ptr<VipsSource, SourceUnref>;
 
-Source openSource(const std::string& path) {
+Source openSource(const std::string& path, long long* fileBytes = nullptr) {
     FileDescriptor file = openRegularFile(path);
     if (!file.isOpen()) return nullptr;
     // libvips 8.14 maps a file to read it and aborts the process on an empty one.
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || info.st_size == 0) return nullptr;
+    if (fileBytes) *fileBytes = info.st_size;
     // The source keeps a duplicate of the descriptor; ours closes on return.
     return Source(vips_source_new_from_descriptor(file.get()));
 }
 
-bool withinLimit(const ::VipsImage* image, long long maxPixels) {
-    long long width = vips_image_get_width(image);
+long long bytesPerPixel(const ::VipsImage* image) {
+    return static_cast<long long>(vips_image_get_bands(image)) *
+           static_cast<long long>(vips_format_sizeof(vips_image_get_format(image)));
+}
+
+// The height of one frame: animations are loaded as their frames stacked.
+long long frameHeight(::VipsImage* image) {
     long long height = vips_image_get_height(image);
-    return width > 0 && height > 0 && width * height <= maxPixels;
+    int pageHeight = 0;
+    if (vips_image_get_typeof(image, "page-height") && vips_image_get_int(image, "page-height", &pageHeight) == 0 &&
+        pageHeight > 0 && pageHeight < height && height % pageHeight == 0) {
+        return pageHeight;
+    }
+    return height;
+}
+
+std::string pixelsText(long long width, long long height) {
+    return std::to_string(width) + " × " + std::to_string(height) + " pixels";
 }
 
 }  // namespace
 
-Image open(const std::string& path, long long maxPixels) {
-    Source source = openSource(path);
+std::string refusal(long long width, long long height, long long bytesPerPixel, long long fileBytes,
+                    long long maxPixels) {
+    if (width <= 0 || height <= 0) return "the picture has no pixels";
+    if (width > maxPixels / height) return "at " + pixelsText(width, height) + " the picture is too large to compress";
+    long long pixels = width * height;
+    if (bytesPerPixel > 4 && pixels > maxPixels * 4 / bytesPerPixel) {
+        return "at " + pixelsText(width, height) + " and " + counted(bytesPerPixel * 8, "bit") +
+               " a pixel the picture would take " + ByteFormat::longText(pixels * bytesPerPixel) +
+               " of memory, more than this app allows";
+    }
+    if (pixels > smallestSuspectPixels && fileBytes > 0 && pixels / fileBytes > mostPixelsPerByte) {
+        return "the file claims " + pixelsText(width, height) + " in only " + ByteFormat::longText(fileBytes) +
+               ", so it is damaged or made to exhaust memory";
+    }
+    return {};
+}
+
+Image open(const std::string& path, long long maxPixels, std::string* why) {
+    long long fileBytes = 0;
+    Source source = openSource(path, &fileBytes);
     if (!source) return nullptr;
     Image image(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                            VIPS_FAIL_ON_ERROR, nullptr));
-    if (!image || !withinLimit(image.get(), maxPixels)) {
+    if (!image) {
         vips_error_clear();
+        return nullptr;
+    }
+    std::string refused = refusal(vips_image_get_width(image.get()), vips_image_get_height(image.get()),
+                                  bytesPerPixel(image.get()), fileBytes, maxPixels);
+    if (!refused.empty()) {
+        if (why) *why = refused;
         return nullptr;
     }
     return image;
@@ -59,20 +106,26 @@ Image thumbnail(const std::string& path, int longSide) {
 }
 
 bool decodes(const std::string& path, long long maxPixels) {
-    Source source = openSource(path);
+    long long fileBytes = 0;
+    Source source = openSource(path, &fileBytes);
     if (!source) return false;
     Image image(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                            VIPS_FAIL_ON_ERROR, "n", -1, nullptr));
     if (!image) {
         // Loaders without pages reject "n".
         vips_error_clear();
-        source = openSource(path);
+        source = openSource(path, &fileBytes);
         if (!source) return false;
         image.reset(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                                VIPS_FAIL_ON_ERROR, nullptr));
     }
+    // Sequential access streams the frames through the average one strip at a time.
     double average = 0;
-    bool good = image && withinLimit(image.get(), maxPixels) && vips_avg(image.get(), &average, nullptr) == 0;
+    bool good = image &&
+                refusal(vips_image_get_width(image.get()), frameHeight(image.get()), bytesPerPixel(image.get()),
+                        fileBytes, maxPixels)
+                    .empty() &&
+                vips_avg(image.get(), &average, nullptr) == 0;
     if (!good) vips_error_clear();
     return good;
 }

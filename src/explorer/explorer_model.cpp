@@ -449,11 +449,9 @@ void ExplorerModel::clearQueue() {
 }
 
 void ExplorerModel::sendToCompress(const std::vector<std::string>& urls) {
-    // The page is shown even when the model takes none of the files.
-    QStringList paths;
-    paths.reserve(static_cast<qsizetype>(urls.size()));
-    for (const std::string& url : urls) paths.append(QString::fromStdString(url));
-    compress_->add(paths);
+    // The page is shown even when the model takes none of the files. The paths stay bytes:
+    // a name that is no UTF-8 must not turn into another file's name.
+    compress_->add(urls);
     setSection(ExplorerSection::compress);
 }
 

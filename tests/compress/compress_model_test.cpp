@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compress/media_preview.h"
 #include "index/size_scanner.h"
 
 namespace korvane {
@@ -47,9 +48,12 @@ TEST(CompressModelTest, MediaIsTestedByName) {
         const char* name;
         bool media;
     };
-    for (const Case& c : {Case{"a.jpg", true}, Case{"a.HEIC", true}, Case{"a.png", true}, Case{"a.mov", true},
-                          Case{"a.mp4", true}, Case{"a.mkv", true}, Case{"a.gif", true}, Case{"a.txt", false},
-                          Case{"scan", false}, Case{"a.zip", false}, Case{"a.unknownext", false}}) {
+    for (const Case& c :
+         {Case{"a.jpg", true}, Case{"a.HEIC", true}, Case{"a.png", true}, Case{"a.mov", true}, Case{"a.mp4", true},
+          Case{"a.mkv", true}, Case{"a.gif", true}, Case{"a.txt", false}, Case{"scan", false}, Case{"a.zip", false},
+          Case{"a.unknownext", false}, Case{"a.tif", true}, Case{"a.webp", true}, Case{"a.avif", true},
+          // Their loaders are off for files from elsewhere: they would always fail.
+          Case{"a.bmp", false}, Case{"a.svg", false}, Case{"a.svgz", false}}) {
         EXPECT_EQ(CompressModel::isMedia(QString::fromLatin1(c.name)), c.media) << c.name;
     }
 }
@@ -203,6 +207,66 @@ TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
     EXPECT_EQ(image.height(), 96);
     model.loadThumbnail(q(photo));
     EXPECT_FALSE(arrived.wait(300));
+}
+
+TEST(CompressModelTest, NamesThatAreNoUtf8StayTheFileTheUserChose) {
+    TempTree tree;
+    tree.mkdir("trash");
+    // Two names that read the same once invalid bytes are replaced by U+FFFD.
+    std::string chosen = test::makePicture(tree, "caf\xe9.jpg", 320, 240);
+    std::string other = test::makePicture(tree, "caf\xef\xbf\xbd.jpg", 64, 48);
+    std::string otherBytes = test::readFile(other);
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.5);
+    model.setRemoveOriginals(true);
+    model.add(std::vector<std::string>{chosen});
+    model.add(std::vector<std::string>{chosen});  // queued once
+    ASSERT_EQ(model.jobs().size(), 1);
+    EXPECT_EQ(model.jobs()[0].originalBytes, SizeScanner::size(chosen));
+    runToEnd(model);
+    const CompressJob& job = model.jobs()[0];
+    ASSERT_TRUE(job.output.has_value()) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(trash.moved, std::vector<std::string>{chosen});
+    EXPECT_EQ(test::readPicture(tree / "caf\xe9-compressed.jpg").width, 320);
+    EXPECT_EQ(test::readFile(other), otherBytes);
+    EXPECT_FALSE(test::exists(tree / "caf\xef\xbf\xbd-compressed.jpg"));
+}
+
+TEST(CompressModelTest, ALinkIsMeasuredByTheFileItLeadsTo) {
+    TempTree tree;
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    std::string link = tree.symlink(photo, "link.jpg");
+    CompressModel model;
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.3);
+    model.add({q(link)});
+    ASSERT_EQ(model.jobs().size(), 1);
+    EXPECT_EQ(model.jobs()[0].originalBytes, SizeScanner::size(photo));
+    EXPECT_GT(model.jobs()[0].originalBytes, 0);
+    runToEnd(model);
+    EXPECT_TRUE(model.jobs()[0].output.has_value()) << model.jobs()[0].error.value_or(QString()).toStdString();
+}
+
+TEST(CompressionTaskTest, ALongGifIsCheckedFrameByFrameAndKept) {
+    TempTree tree;
+    // 168 frames of 1280 × 720: 155 million pixels in all, more than one still picture may have.
+    std::string clip = test::makeVideo(tree, "long.mp4", "1280x720", 14, 12,
+                                       {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "30"});
+    CompressionTask::Input input;
+    input.source = clip;
+    input.isVideo = true;
+    input.makeGIF = true;
+    input.gifFramesPerSecond = 12;
+    input.gifMaxWidth = 1280;
+    input.originalBytes = std::int64_t{1} << 40;  // the size test is not what this is about
+    CompressionTask::Outcome outcome = CompressionTask::perform(input, {});
+    ASSERT_TRUE(outcome.output.has_value()) << outcome.error.value_or("");
+    EXPECT_EQ(test::probe(*outcome.output, "v:0", "stream=width,height"), "1280\n720");
+    EXPECT_EQ(test::probe(*outcome.output, "v:0", "stream=nb_read_frames", true), "168");
+    EXPECT_TRUE(MediaPreview::decodes(*outcome.output, false));
 }
 
 }  // namespace

@@ -166,6 +166,17 @@ TEST_F(CompressPageTest, AnEmptyListOffersTheDropZoneAndDropsQueueMediaOnly) {
     EXPECT_TRUE(shows("dropZone"));
 }
 
+TEST_F(CompressPageTest, ADroppedNameThatIsNoUtf8StaysItsOwnFile) {
+    // Two names that read the same once invalid bytes are replaced.
+    const std::string chosen = tree.writeSize("caf\xe9.jpg", 4000);
+    tree.writeSize("caf\xef\xbf\xbd.jpg", 5000);
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(chosen).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(drop(*page, {url}));
+    ASSERT_EQ(model.jobs().size(), 1);
+    EXPECT_EQ(model.jobs()[0].filePath(), chosen);
+}
+
 TEST_F(CompressPageTest, TheChoosersAreAskedFromBothButtons) {
     const std::string photo = tree.writeSize("a.png", 100);
     int asked = 0;
@@ -205,7 +216,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     ASSERT_TRUE(finished.wait(120'000));
 
     EXPECT_FALSE(shows("runSpinner"));
-    const CompressJob& done = model.jobs()[0];
+    const CompressJob done = model.jobs()[0];  // a copy: the list grows below
     ASSERT_TRUE(done.output && done.outputBytes) << done.error.value_or(QString()).toStdString();
     const QString expected = q(ByteFormat::longText(done.originalBytes)) + QStringLiteral(" \u2192 ") +
                              q(ByteFormat::longText(*done.outputBytes)) + QLatin1Char(' ') +

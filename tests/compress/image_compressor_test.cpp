@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <fstream>
+#include <tuple>
 
 #include "compress/compression_error.h"
+#include "compress/media_preview.h"
 #include "index/size_scanner.h"
 #include "media_fixtures.h"
+#include "platform/file_descriptor.h"
 
 namespace korvane {
 namespace {
@@ -189,8 +198,11 @@ TEST(ImageCompressorTest, PngIgnoresTheTarget) {
     EXPECT_EQ(test::readPicture(output).width, 200);
 }
 
-// A PNG whose header claims 30,000 × 30,000 pixels; the data behind it never matters.
-std::string hugePng(TempTree& tree) {
+// A PNG whose header claims `side` × `side` pixels of `depth` bits in `colourType`
+// (0 grey, 2 RGB), followed by `padding` bytes of image data; whether the data would
+// decode never matters, as such a picture must be refused from its header.
+std::string pngHeader(TempTree& tree, const std::string& name, std::uint32_t side, int depth, int colourType,
+                      std::size_t padding) {
     auto crc = [](const std::string& bytes) {
         std::uint32_t value = 0xFFFFFFFFu;
         for (unsigned char byte : bytes) {
@@ -206,11 +218,17 @@ std::string hugePng(TempTree& tree) {
     auto chunk = [&](const std::string& type, const std::string& data) {
         return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
     };
-    std::string header = be32(30000) + be32(30000) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string header = be32(side) + be32(side) + static_cast<char>(depth) + static_cast<char>(colourType) +
+                         std::string("\x00\x00\x00", 3);
     std::string idat("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+    idat += std::string(padding, '\0');
     std::string png =
         std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
-    return tree.write("huge.png", png);
+    return tree.write(name, png);
+}
+
+std::string hugePng(TempTree& tree) {
+    return pngHeader(tree, "huge.png", 30000, 8, 2, 0);
 }
 
 TEST(ImageCompressorTest, BadInputsAreUnreadableAndLeaveNothingBehind) {
@@ -234,11 +252,182 @@ TEST(ImageCompressorTest, BadInputsAreUnreadableAndLeaveNothingBehind) {
                 ADD_FAILURE() << source << " compressed";
             } catch (const CompressionError& error) {
                 EXPECT_EQ(error.kind(), CompressionError::Kind::unreadable) << source;
-                EXPECT_EQ(error.description(), "Couldn't read " + source.substr(source.rfind('/') + 1));
+                std::string name = source.substr(source.rfind('/') + 1);
+                EXPECT_EQ(error.description(),
+                          name == "huge.png"
+                              ? "Couldn't read huge.png: at 30000 × 30000 pixels the picture is too large to compress"
+                              : "Couldn't read " + name);
             }
         }
     }
     EXPECT_TRUE(test::folderNames(tree / "out").empty());
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+long peakKilobytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A GIF of a few dozen bytes that declares a 12000 × 12000 canvas.
+std::string tinyGifBomb(TempTree& tree) {
+    std::string gif("GIF89a", 6);
+    gif += std::string("\xE0\x2E\xE0\x2E\x80\x00\x00", 7);               // 12000 × 12000, two colours
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);                   // the palette
+    gif += std::string("\x2C\x00\x00\x00\x00\xE0\x2E\xE0\x2E\x00", 10);  // one frame, the whole canvas
+    gif += std::string("\x02\x02\x4C\x01\x00\x3B", 6);                   // a scrap of LZW data, the end
+    return tree.write("bomb.gif", gif);
+}
+
+TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeader) {
+    TempTree tree;
+    struct Case {
+        std::string source;
+        std::string reason;
+    };
+    // 12000 × 12000 in 16-bit RGB takes 864 MB decoded, although the pixel count is allowed;
+    // the GIF claims as many pixels in 35 bytes.
+    std::vector<Case> cases = {
+        {pngHeader(tree, "deep.png", 12000, 16, 2, 20'000),
+         "at 12000 × 12000 pixels and 48 bits a pixel the picture would take 864 MB of memory, more than this app "
+         "allows"},
+        {tinyGifBomb(tree),
+         "the file claims 12000 × 12000 pixels in only 35 bytes, so it is damaged or made to exhaust memory"},
+    };
+    tree.mkdir("out");
+    long before = peakKilobytes();
+    for (const Case& c : cases) {
+        for (Format format : ImageCompressor::available()) {
+            for (std::optional<std::int64_t> target :
+                 {std::optional<std::int64_t>{}, std::optional<std::int64_t>{1000}}) {
+                Options request = options(format, 0.7, Resize::original(), target);
+                request.folder = tree / "out";
+                try {
+                    ImageCompressor::compress(c.source, request);
+                    ADD_FAILURE() << c.source << " compressed";
+                } catch (const CompressionError& error) {
+                    EXPECT_EQ(error.kind(), CompressionError::Kind::unreadable);
+                    EXPECT_EQ(error.description(),
+                              "Couldn't read " + c.source.substr(c.source.rfind('/') + 1) + ": " + c.reason);
+                }
+            }
+        }
+        EXPECT_FALSE(MediaPreview::decodes(c.source, false));
+        EXPECT_FALSE(MediaPreview::thumbnail(c.source, false, 64).has_value());
+    }
+    // Nothing was decoded: far less than one such canvas was ever taken.
+    EXPECT_LT(peakKilobytes() - before, 200'000);
+    EXPECT_TRUE(test::folderNames(tree / "out").empty());
+}
+
+// Colours at the middle of the left and right edges, after turning the picture upright.
+std::pair<std::vector<double>, std::vector<double>> edgeColours(const std::string& path) {
+    VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
+    EXPECT_NE(image, nullptr);
+    VipsImage* upright = nullptr;
+    EXPECT_EQ(vips_autorot(image, &upright, nullptr), 0);
+    auto at = [&](int x) {
+        double* values = nullptr;
+        int count = 0;
+        vips_getpoint(upright, &values, &count, x, vips_image_get_height(upright) / 2, nullptr);
+        std::vector<double> colour(values, values + std::min(count, 3));
+        g_free(values);
+        return colour;
+    };
+    auto result = std::make_pair(at(2), at(vips_image_get_width(upright) - 3));
+    g_object_unref(upright);
+    g_object_unref(image);
+    return result;
+}
+
+TEST(ImageCompressorTest, HeifCopiesOfATurnedPhotoStandUpright) {
+    TempTree tree;
+    std::string plain = test::makePicture(tree, "plain.jpg", 400, 200);
+    std::vector<double> left;
+    std::vector<double> right;
+    for (int orientation : {6, 8}) {
+        std::string source =
+            test::tagPicture(plain, tree / ("turned" + std::to_string(orientation) + ".jpg"), orientation);
+        std::tie(left, right) = edgeColours(source);
+        for (Format format : {Format::heic, Format::avif}) {
+            std::vector<Format> formats = ImageCompressor::available();
+            if (std::find(formats.begin(), formats.end(), format) == formats.end()) continue;
+            std::string copy = ImageCompressor::compress(source, options(format, 0.8));
+            test::PictureInfo info = test::readPicture(copy);
+            EXPECT_EQ(info.width, 200) << copy;
+            EXPECT_EQ(info.height, 400) << copy;
+            EXPECT_LE(info.orientation, 1) << copy;
+            EXPECT_EQ(info.artist.rfind("Korvane Test", 0), 0u) << info.artist;
+            auto [copyLeft, copyRight] = edgeColours(copy);
+            for (std::size_t band = 0; band < 3; ++band) {
+                EXPECT_NEAR(copyLeft[band], left[band], 40) << copy << " band " << band;
+                EXPECT_NEAR(copyRight[band], right[band], 40) << copy << " band " << band;
+            }
+        }
+        // The gradient runs from blue at the stored top to yellow: the two edges differ.
+        EXPECT_GT(std::abs(left[2] - right[2]), 60);
+    }
+}
+
+TEST(ImageCompressorTest, TheCopyOfAPrivatePictureIsNoMoreOpenThanTheOriginal) {
+    TempTree tree;
+    std::string source = test::makePicture(tree, "private.jpg", 200, 150);
+    for (unsigned mode : {0600u, 0640u, 0400u}) {
+        ASSERT_EQ(::chmod(source.c_str(), mode), 0);
+        std::string copy = ImageCompressor::compress(source, options(Format::jpeg, 0.5));
+        struct stat info {};
+        ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777 & ~mode, 0u) << std::oct << (info.st_mode & 07777) << " from " << mode;
+        ::unlink(copy.c_str());
+    }
+}
+
+TEST(ImageCompressorTest, AWebPBeyondTheFormatsLimitSaysSo) {
+    TempTree tree;
+    std::string source = tree / "panorama.png";
+    test::runOrFail({"vips", "black", source, "16400", "20", "--bands", "3"});
+    try {
+        ImageCompressor::compress(source, options(Format::webp, 0.7));
+        ADD_FAILURE() << "a WebP 16400 pixels wide was written";
+    } catch (const CompressionError& error) {
+        EXPECT_EQ(error.description(),
+                  "Couldn't write panorama-compressed.webp: WebP pictures can be at most 16383 pixels wide and high");
+    }
+    EXPECT_EQ(test::folderNames(tree.path()), std::vector<std::string>{"panorama.png"});
+}
+
+TEST(ImageCompressorTest, APictureDeeperThanOneSystemCallCanNameIsCompressedBesideIt) {
+    TempTree tree;
+    std::string picture = test::readFile(test::makePicture(tree, "photo.jpg", 320, 240));
+    std::string folder = tree.mkdir("deep");
+    int current = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(200, 'd');
+    for (int level = 0; level < 24; ++level) {  // 24 × 201 characters: beyond PATH_MAX
+        ASSERT_EQ(::mkdirat(current, name.c_str(), 0755), 0);
+        int inner = ::openat(current, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        ASSERT_GE(inner, 0);
+        current = inner;
+        folder += "/" + name;
+    }
+    ASSERT_GT(folder.size(), static_cast<std::size_t>(PATH_MAX));
+    {
+        FileDescriptor file(::openat(current, "photo.jpg", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_EQ(::write(file.get(), picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+    }
+    std::string copy = ImageCompressor::compress(folder + "/photo.jpg", options(Format::jpeg, 0.5));
+    EXPECT_EQ(copy, folder + "/photo-compressed.jpg");
+    struct stat info {};
+    EXPECT_EQ(::fstatat(current, "photo-compressed.jpg", &info, 0), 0);
+    EXPECT_GT(info.st_size, 0);
+    EXPECT_LT(info.st_size, static_cast<off_t>(picture.size()));
+    ::close(current);
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "compress/compression_error.h"
+#include "compress/image_compressor.h"
 #include "compress/media_preview.h"
 #include "index/size_scanner.h"
 #include "media_fixtures.h"
@@ -203,6 +210,181 @@ TEST(GifMakerTest, PortraitFramesStandUpright) {
     std::string portrait = test::rotateVideo(stored, tree / "portrait.mov", 90);
     std::string gif = VideoCompressor::makeGIF(portrait, 8, 160);
     EXPECT_EQ(test::probe(gif, "v:0", "stream=width,height"), "120\n160");
+}
+
+// The grey levels ffmpeg decodes at the middle of the top and bottom halves of the first
+// frame (range and matrix applied as a player would).
+std::pair<int, int> topAndBottomGrey(const std::string& path) {
+    test::ProcessResult result = test::run({"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-vf",
+                                            "scale=out_range=full,format=gray", "-f", "rawvideo", "-"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string& pixels = result.output;
+    if (pixels.size() != 128u * 128u) return {-1, -1};
+    auto at = [&](int row) { return static_cast<int>(static_cast<unsigned char>(pixels[row * 128 + 64])); };
+    return {at(32), at(96)};
+}
+
+TEST(VideoCompressorTest, FullRangeVideosKeepTheirBlackAndWhite) {
+    TempTree tree;
+    // White above black, stored as full-range (yuvj420p) H.264, as many phones record.
+    std::string source = tree / "phone.mp4";
+    test::runOrFail({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                     "color=white:size=128x64:rate=10:duration=1[a];color=black:size=128x64:rate=10:duration=1[b];"
+                     "[a][b]vstack",
+                     "-pix_fmt", "yuvj420p", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", source});
+    std::pair<int, int> levels = topAndBottomGrey(source);
+    EXPECT_GE(levels.first, 250);
+    EXPECT_LE(levels.second, 5);
+    for (Codec codec : {Codec::h264, Codec::hevc}) {
+        std::string output = VideoCompressor::compress(source, options(codec, Container::mp4));
+        std::pair<int, int> copy = topAndBottomGrey(output);
+        EXPECT_NEAR(copy.first, levels.first, 3) << output;
+        EXPECT_NEAR(copy.second, levels.second, 3) << output;
+        // Flagged limited, or not flagged, which players read as limited.
+        std::string flags = test::probe(output, "v:0", "stream=pix_fmt,color_range");
+        EXPECT_TRUE(flags == "yuv420p\ntv" || flags == "yuv420p\nunknown") << output << ": " << flags;
+        ::unlink(output.c_str());
+    }
+}
+
+TEST(VideoCompressorTest, TenBitHdrKeepsItsDepthWithItsTags) {
+    TempTree tree;
+    std::string source =
+        test::makeVideo(tree, "hlg.mov", "320x240", 1, 10,
+                        {"-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67",
+                         "-colorspace", "bt2020nc", "-c:v", "libx265", "-x265-params", "log-level=none", "-crf", "10"});
+    ASSERT_EQ(test::probe(source, "v:0", "stream=pix_fmt,color_transfer"), "yuv420p10le\narib-std-b67");
+    for (Codec codec : {Codec::hevc, Codec::h264}) {
+        std::string output = VideoCompressor::compress(source, options(codec, Container::mov));
+        EXPECT_EQ(test::probe(output, "v:0", "stream=pix_fmt,color_transfer,color_primaries,color_space"),
+                  "yuv420p10le\nbt2020nc\narib-std-b67\nbt2020")
+            << output;
+        EXPECT_TRUE(MediaPreview::decodes(output, true));
+        ::unlink(output.c_str());
+    }
+    // An ordinary 8-bit video stays 8-bit.
+    std::string plain = test::makeVideo(tree, "plain.mp4", "160x120", 0.5, 10);
+    EXPECT_EQ(
+        test::probe(VideoCompressor::compress(plain, options(Codec::hevc, Container::mp4)), "v:0", "stream=pix_fmt"),
+        "yuv420p");
+}
+
+TEST(VideoCompressorTest, ASizeTargetIsMetByANoisyVideo) {
+    TempTree tree;
+    // Noise no encoder can shrink much: at its quality setting the copy would be far larger.
+    std::string source =
+        test::makeVideo(tree, "noise.mp4", "1920x1080", 1, 25,
+                        {"-vf", "noise=alls=80:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16"});
+    const std::int64_t target = 1'500'000;
+    ASSERT_GT(static_cast<std::int64_t>(test::readFile(source).size()), target * 2);
+    std::string output =
+        VideoCompressor::compress(source, options(Codec::h264, Container::mp4, Resolution::original, target));
+    std::int64_t bytes = static_cast<std::int64_t>(test::readFile(output).size());
+    EXPECT_LE(bytes, target);
+    EXPECT_GE(bytes, target / 2);  // the cap is not so tight that the copy is needlessly poor
+    EXPECT_TRUE(MediaPreview::decodes(output, true));
+}
+
+TEST(VideoCompressorTest, JoinedTransportStreamsAreExportedWhole) {
+    TempTree tree;
+    std::vector<std::string> sound = {"-f",        "lavfi", "-i",  "sine=duration=1", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-c:a",  "aac", "-shortest"};
+    std::string first = test::makeVideo(tree, "part1.ts", "160x120", 1, 10, sound);
+    std::string second = test::makeVideo(tree, "part2.ts", "160x120", 1, 10, sound);
+    // Both parts start their clock at the same time, as camera parts and restarted
+    // recordings do.
+    std::string joined = tree.write("joined.ts", test::readFile(first) + test::readFile(second));
+    for (Container container : {Container::mp4, Container::mov}) {
+        std::string output = VideoCompressor::compress(joined, options(Codec::h264, container));
+        EXPECT_EQ(test::probe(output, "v:0", "stream=nb_read_frames", true), "20") << output;
+        double seconds = std::stod(test::probe(output, "v:0", "stream=duration"));
+        EXPECT_NEAR(seconds, 2.0, 0.3) << output;
+        EXPECT_EQ(test::probe(output, "a:0", "stream=codec_name"), "aac");
+    }
+}
+
+TEST(VideoCompressorTest, FilesThatAreNoVideoSayWhatIsWrongByName) {
+    TempTree tree;
+    std::string photo = test::makePicture(tree, "photo.jpg", 64, 48);
+    std::string renamed = tree.write("holiday.mp4", test::readFile(photo));
+    std::string voice = tree / "voice.mp4";
+    test::runOrFail({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", voice});
+    struct Case {
+        std::string source;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{renamed, "holiday.mp4 isn't a video file this app can read"},
+          Case{voice, "voice.mp4 has no video track"}, Case{tree / "gone.mp4", "gone.mp4 can't be opened"}}) {
+        try {
+            VideoCompressor::compress(c.source, options(Codec::h264, Container::mp4));
+            ADD_FAILURE() << c.source << " exported";
+        } catch (const CompressionError& error) {
+            EXPECT_EQ(error.description(), "Video export failed: " + c.reason);
+        }
+        try {
+            VideoCompressor::makeGIF(c.source);
+            ADD_FAILURE() << c.source << " made a GIF";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+    }
+}
+
+// Writes beyond `bytes` fail (EFBIG), as they would on a full disk, for the life of the
+// object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(VideoCompressorTest, AFullDiskFailsCleanlyAndLeavesNothing) {
+    TempTree tree;
+    std::string source = test::makeVideo(tree, "clip.mp4", "320x240", 2, 15);
+    std::string photo = test::makePicture(tree, "photo.png", 400, 300);
+    tree.mkdir("out");
+    {
+        FileSizeLimit limit(4'000);
+        Options request = options(Codec::h264, Container::mp4);
+        request.folder = tree / "out";
+        EXPECT_THROW(VideoCompressor::compress(source, request), CompressionError);
+        try {
+            VideoCompressor::makeGIF(source, 12, 320, 20.0, tree / "out");
+            ADD_FAILURE() << "a GIF was written past the limit";
+        } catch (const CompressionError& error) {
+            EXPECT_EQ(error.description(), "Couldn't write clip-compressed.gif");
+        }
+        ImageCompressor::Options image{ImageCompressor::Format::png, 0.7, ImageCompressor::Resize::original(),
+                                       std::nullopt, tree / "out"};
+        EXPECT_THROW(ImageCompressor::compress(photo, image), CompressionError);
+    }
+    EXPECT_TRUE(test::folderNames(tree / "out").empty());
+}
+
+TEST(VideoCompressorTest, TheCopyOfAPrivateVideoIsNoMoreOpenThanTheOriginal) {
+    TempTree tree;
+    std::string source = test::makeVideo(tree, "private.mp4", "160x120", 0.5, 10);
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    for (const std::string& copy : {VideoCompressor::compress(source, options(Codec::h264, Container::mp4)),
+                                    VideoCompressor::makeGIF(source, 8, 80)}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << copy;
+    }
 }
 
 }  // namespace
