@@ -73,6 +73,9 @@ private:
     void refreshFindItems();
     void placeToast();
     void leave(Toast* toast);
+    void drop(Toast* toast);
+    // Where the toast's area ends at the bottom: the top of the page's action bar.
+    int toastFloor() const;
     bool onScreen() const;
 
     ExplorerModel& model_;
@@ -87,6 +90,7 @@ private:
     bool pageIsProgress_ = false;
     bool hasPage_ = false;
     Toast* toast_ = nullptr;
+    QPointer<Toast> leaving_;
     TextLabel* title_;
     TextLabel* subtitle_;
     QToolButton* scopeButton_;
