@@ -15,7 +15,8 @@ LinkButton::LinkButton(const QString& text, QWidget* parent) : QPushButton(text,
 
 QSize LinkButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2, metrics.height() + 2};
+    // A little room over the advance: rounding must never cut the last letter.
+    return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 2};
 }
 
 QSize LinkButton::minimumSizeHint() const {
@@ -29,7 +30,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) ink = Colors::tertiaryText(palette());
     painter.setPen(ink);
     painter.setFont(font());
-    const QRect area = rect().adjusted(1, 1, -1, -1);
+    const QRect area = rect();
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     if (hasFocus()) {
