@@ -912,6 +912,26 @@ TEST_F(ExplorerViewTest, CleanupListRowsNameFoldersGivenWithATrailingSlash) {
     }
 }
 
+// When the list changes under it, the current row stays on its file, so Delete removes
+// the file the user had on the row, not the one that slid into its place.
+TEST_F(ExplorerViewTest, TheCurrentRowOfAListStaysOnItsFileWhenRowsGo) {
+    open(ExplorerSection::cleanup);
+    const std::vector<std::string> urls = {home + "/work/a.bin", home + "/work/b.bin", home + "/work/c.bin"};
+    for (const std::string& url : urls) ASSERT_TRUE(model->stage(url, 1000, QStringLiteral("Find")));
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListView* rows = list->list();
+    rows->setCurrentIndex(rows->listModel()->index(rows->listModel()->rowOf(QString::fromStdString(urls[2]))));
+    model->unstage(urls[0]);
+    ASSERT_EQ(rows->listModel()->rowCount(), 2);
+    ASSERT_TRUE(rows->currentIndex().isValid());
+    EXPECT_EQ(rows->listModel()->rowAt(rows->currentIndex().row()).path, QString::fromStdString(urls[2]));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 1u);
+    EXPECT_EQ(model->queue().items.front().url, urls[1]);
+}
+
 TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {
     tree.writeSize("home/downloads/setup.iso", 2'000'000);
     tree.writeSize("home/archive/old-big.bin", 55'000'000);
