@@ -141,7 +141,7 @@ bool CleanupListView::isFolder(const std::string& url) {
 }
 
 QString CleanupListView::confirmationTitle() const {
-    return tr("Move ") + QString::number(model_.queue().items.size()) + tr(" items (") +
+    return tr("Move ") + countedText(static_cast<std::int64_t>(model_.queue().items.size()), "item") + tr(" (") +
            sizeText(model_.queue().total()) + tr(") to the Trash?");
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -19,6 +20,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
+#include "ui/loading_line.h"
 #include "ui/page.h"
 #include "ui/page_intro.h"
 #include "ui/prominent_button.h"
@@ -53,11 +55,26 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
     stage_ = new QPushButton(tr("Add to Cleanup List"), bar);
     stage_->setObjectName(QStringLiteral("stage"));
     trashBar_ = new TrashBar(
-        0, 0, [this] { model_.trashSelectedDuplicates(); }, bar);
+        0, 0,
+        [this] {
+            // The kept copies are read again before anything moves, which takes a while
+            // for big files: the page says it is busy until the model is done.
+            setMoving(true);
+            const QPointer<DuplicatesView> self(this);
+            model_.trashSelectedDuplicates([self] {
+                if (self) self->setMoving(false);
+            });
+        },
+        bar);
     trashBar_->setObjectName(QStringLiteral("trashBar"));
+    movingLine_ = new LoadingLine(tr("Moving to the Trash…"), bar);
+    movingLine_->setObjectName(QStringLiteral("moving"));
+    movingLine_->hide();
+    again_ = again;
     row->addWidget(again);
     row->addWidget(noiseBox_);
     row->addWidget(stage_);
+    row->addWidget(movingLine_);
     row->addWidget(trashBar_, 1);
     page_ = new Page(QString(), list_, bar);
     page_->setObjectName(QStringLiteral("results"));
@@ -190,8 +207,17 @@ QWidget* DuplicatesView::currentForm() const {
 QString DuplicatesView::intro(const ExplorerModel& model) {
     std::int64_t wasted = 0;
     for (const DuplicateGroup& group : model.duplicates()) wasted += group.wasted();
-    return QString::number(model.duplicates().size()) + tr(" groups · ") + sizeText(wasted) +
+    return countedText(static_cast<std::int64_t>(model.duplicates().size()), "group") + tr(" · ") + sizeText(wasted) +
            tr(" in extra copies. One copy in each group is always kept.");
+}
+
+void DuplicatesView::setMoving(bool moving) {
+    moving_ = moving;
+    movingLine_->setVisible(moving);
+    again_->setEnabled(!moving);
+    trashBar_->setEnabled(!moving);
+    list_->setEnabled(!moving);
+    stage_->setEnabled(!moving && !model_.duplicateSelection().empty());
 }
 
 void DuplicatesView::refreshProgress() {
@@ -223,7 +249,7 @@ void DuplicatesView::refresh() {
         const int copies = static_cast<int>(group.files.size());
         const int shared = copies - group.storageCopies();
         FileListRow heading =
-            FileListRow::heading(QString::number(copies) + tr(" copies · ") + sizeText(group.bytes) + tr(" each"),
+            FileListRow::heading(countedText(copies, "copy", "copies") + tr(" · ") + sizeText(group.bytes) + tr(" each"),
                                  shared > 0 ? QString::number(shared) + tr(" share storage") : QString());
         heading.group = static_cast<int>(g);
         rows.push_back(heading);
@@ -242,7 +268,7 @@ void DuplicatesView::refresh() {
     }
     list_->listModel()->setRows(std::move(rows));
     page_->intro()->setFullText(intro(model_));
-    stage_->setEnabled(!selection.empty());
+    stage_->setEnabled(!moving_ && !selection.empty());
     trashBar_->setSelection(ticked, model_.selectedDuplicateBytes());
     stack_->setCurrentWidget(page_);
 }

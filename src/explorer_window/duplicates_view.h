@@ -17,6 +17,7 @@ namespace korvane {
 
 class ExplorerModel;
 class FileListView;
+class LoadingLine;
 class Page;
 class TrashBar;
 
@@ -28,6 +29,8 @@ public:
     FileListView* list() const { return list_; }
     TrashBar* trashBar() const { return trashBar_; }
     QWidget* currentForm() const;
+    // A move to the Trash runs (the kept copies are being read again).
+    bool isMoving() const { return moving_; }
 
     // "3 groups · 1.2 GB in extra copies. One copy in each group is always kept."
     static QString intro(const ExplorerModel& model);
@@ -37,6 +40,7 @@ private:
     QWidget* searchingForm();
     void refresh();
     void refreshProgress();
+    void setMoving(bool moving);
 
     ExplorerModel& model_;
     QStackedWidget* stack_;
@@ -50,6 +54,9 @@ private:
     QCheckBox* noiseBox_;
     QPushButton* stage_;
     TrashBar* trashBar_;
+    QPushButton* again_;
+    LoadingLine* movingLine_;
+    bool moving_ = false;
 };
 
 }  // namespace korvane

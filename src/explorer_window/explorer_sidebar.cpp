@@ -112,13 +112,21 @@ ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(ne
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumWidth(180);
     setMaximumWidth(260);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Colors::surface(1, palette));
-    setPalette(palette);
+    // The ground is painted from the palette of the moment (see paintEvent), so it follows
+    // a switch of appearance together with the texts drawn on it.
+    viewport()->setAutoFillBackground(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (settingSelection_ || !current.isValid() || current.data(headingRole).toBool()) return;
         emit sectionChosen(static_cast<ExplorerSection>(current.data(sectionRole).toInt()));
     });
+}
+
+void ExplorerSidebar::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), Colors::surface(1, palette()));
+    }
+    QListView::paintEvent(event);
 }
 
 QModelIndex ExplorerSidebar::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

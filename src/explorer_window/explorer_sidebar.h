@@ -34,6 +34,7 @@ signals:
 protected:
     // The arrow, page and Home/End keys step over the group headings.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QStandardItemModel* items_;

@@ -21,11 +21,14 @@
 
 #include "app/explorer_window.h"
 #include "app/settings.h"
+#include "cleanup/counted.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
 #include "explorer_window/explorer_sidebar.h"
 #include "explorer_window/scan_progress_view.h"
+#include "spacemap/path_bar_view.h"
+#include "ui/bottom_bar.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
@@ -39,6 +42,19 @@ namespace {
 // A toolbar symbol in the text colour of the window's appearance.
 QIcon toolIcon(const QString& symbol, const QWidget* widget) {
     return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
+}
+
+// The bars at a page's foot that hold its commands (or the space map's path).
+bool isFootBar(const QObject* object) {
+    return qobject_cast<const BottomBar*>(object) || qobject_cast<const PathBarView*>(object);
+}
+
+QList<QWidget*> footBars(const QWidget* page) {
+    QList<QWidget*> bars;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (isFootBar(widget)) bars.append(widget);
+    }
+    return bars;
 }
 
 QString scopeSymbol(const ScanScope& scope) {
@@ -220,7 +236,8 @@ QString ExplorerView::subtitle(bool isIndexing, const ScanScope& scope, std::int
     const QString title = QString::fromStdString(scope.title());
     if (isIndexing) {
         return tr("Scanning ") + title + QStringLiteral(" · ") +
-               QLocale().toString(static_cast<qlonglong>(indexedFiles)) + tr(" files");
+               QLocale().toString(static_cast<qlonglong>(indexedFiles)) + QLatin1Char(' ') +
+               QString::fromStdString(countedNoun(indexedFiles, "file"));
     }
     if (!indexStatus) return title;
     const QString first = indexStatus->section(QStringLiteral(" · "), 0, 0);
@@ -250,7 +267,12 @@ void ExplorerView::showPage() {
     pageSection_ = model_.section();
     pageIsProgress_ = progress;
     hasPage_ = true;
-    if (toast_) toast_->raise();
+    // The toast keeps clear of the page's action bar, also when a form brings one.
+    for (QWidget* bar : footBars(page_)) bar->installEventFilter(this);
+    if (toast_) {
+        toast_->raise();
+        placeToast();
+    }
 }
 
 void ExplorerView::refreshTitle() {
@@ -284,16 +306,24 @@ void ExplorerView::refreshFindItems() {
 
 void ExplorerView::refreshMessage() {
     const std::optional<QString> message = model_.message();
-    if (toast_ && (!message || toast_->message() != *message ||
-                   toast_->property("undo").toBool() != model_.messageOffersUndo())) {
-        leave(std::exchange(toast_, nullptr));
+    const bool undo = message && model_.messageOffersUndo();
+    if (toast_ && message && toast_->message() == *message && toast_->property("undo").toBool() == undo) return;
+    // One toast at a time: a new message takes the place of the one on show at once, so
+    // two never stand (or slide) on top of each other and Escape always has one owner.
+    const bool replacing = toast_ != nullptr;
+    if (toast_) {
+        if (message) {
+            drop(std::exchange(toast_, nullptr));
+        } else {
+            leave(std::exchange(toast_, nullptr));
+        }
     }
-    if (!message || toast_) return;
+    if (!message) return;
+    if (leaving_) drop(leaving_);
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const bool undo = model_.messageOffersUndo();
     if (undo) {
         auto* button = new QToolButton(actions);
         button->setObjectName(QStringLiteral("undo"));
@@ -315,8 +345,8 @@ void ExplorerView::refreshMessage() {
     toast_->show();
     toast_->raise();
     placeToast();
-    // In from the bottom edge.
-    if (isVisible()) {
+    // In from the bottom edge, unless it only takes the place of the one on show.
+    if (isVisible() && !replacing) {
         auto* slide = new QPropertyAnimation(toast_, "pos", toast_);
         slide->setDuration(200);
         slide->setStartValue(QPoint(toast_->x(), detail_->height()));
@@ -326,15 +356,25 @@ void ExplorerView::refreshMessage() {
     }
 }
 
+void ExplorerView::drop(Toast* toast) {
+    if (!toast) return;
+    if (toast == leaving_) leaving_ = nullptr;
+    toast->hide();
+    for (QShortcut* shortcut : toast->findChildren<QShortcut*>()) shortcut->setEnabled(false);
+    toast->deleteLater();
+}
+
 void ExplorerView::leave(Toast* toast) {
     // Out by the bottom edge, the way it came in; a hidden window just drops it.
     if (!isVisible()) {
-        toast->hide();
-        toast->deleteLater();
+        drop(toast);
         return;
     }
+    if (leaving_) drop(leaving_);
+    leaving_ = toast;
     toast->setObjectName(QStringLiteral("leavingToast"));
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QShortcut* shortcut : toast->findChildren<QShortcut*>()) shortcut->setEnabled(false);
     auto* slide = new QPropertyAnimation(toast, "pos", toast);
     slide->setDuration(200);
     slide->setStartValue(toast->pos());
@@ -344,6 +384,18 @@ void ExplorerView::leave(Toast* toast) {
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+int ExplorerView::toastFloor() const {
+    // Above the page's own action bar, never over its buttons.
+    int floor = detail_->height();
+    if (!page_) return floor;
+    for (const QWidget* bar : footBars(page_)) {
+        if (!bar->isVisibleTo(detail_)) continue;
+        const QRect frame(bar->mapTo(detail_, QPoint(0, 0)), bar->size());
+        if (frame.bottom() >= detail_->height() - 2) floor = std::min(floor, frame.top());
+    }
+    return floor;
+}
+
 void ExplorerView::placeToast() {
     if (!toast_) return;
     const int width = std::min(Toast::maximumWidth, detail_->width() - 32);
@@ -351,11 +403,29 @@ void ExplorerView::placeToast() {
     toast_->adjustSize();
     const int height = toast_->heightForWidth(width) > 0 ? toast_->heightForWidth(width) : toast_->sizeHint().height();
     toast_->resize(width, height);
-    toast_->move((detail_->width() - width) / 2, detail_->height() - height - 16);
+    const QPoint place((detail_->width() - width) / 2, toastFloor() - height - 16);
+    // A toast still on its way in heads for the new place.
+    if (auto* slide = toast_->findChild<QPropertyAnimation*>(); slide && slide->state() == QAbstractAnimation::Running) {
+        slide->setEndValue(place);
+        return;
+    }
+    toast_->move(place);
 }
 
 bool ExplorerView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == detail_ && event->type() == QEvent::Resize) placeToast();
+    if (watched != detail_ && isFootBar(watched)) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                placeToast();
+                break;
+            default:
+                break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

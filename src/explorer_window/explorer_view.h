@@ -3,7 +3,8 @@
 // The Explorer window: the sidebar of sections, the page of the chosen one, the scope
 // menu, the rescan menu (a spinner while a scan runs), the title and subtitle, the search
 // field while Find is shown, and the toast that reports the model's messages with "Undo"
-// and "Open Trash" where they apply. It holds no state of its own: section, scope, index,
+// and "Open Trash" where they apply: one toast at a time, standing above the page's
+// action bar, a new message taking the place of the one on show. It holds no state of its own: section, scope, index,
 // progress and messages live in the one ExplorerModel, and every control calls it.
 //
 // The window is made on demand and deletes itself when closed (its frame is kept under
@@ -73,6 +74,9 @@ private:
     void refreshFindItems();
     void placeToast();
     void leave(Toast* toast);
+    void drop(Toast* toast);
+    // Where the toast's area ends at the bottom: the top of the page's action bar.
+    int toastFloor() const;
     bool onScreen() const;
 
     ExplorerModel& model_;
@@ -87,6 +91,7 @@ private:
     bool pageIsProgress_ = false;
     bool hasPage_ = false;
     Toast* toast_ = nullptr;
+    QPointer<Toast> leaving_;
     TextLabel* title_;
     TextLabel* subtitle_;
     QToolButton* scopeButton_;

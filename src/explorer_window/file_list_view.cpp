@@ -27,6 +27,18 @@ FileListView::FileListView(QWidget* parent)
     // Row heights never depend on their texts, so the layout can be done in batches.
     setLayoutMode(QListView::Batched);
     setBatchSize(2000);
+    // New rows (a group gone, an item put back) keep the current row on the same file, so
+    // the keys never act on whatever slid into its place.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        currentPath_ = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item
+                           ? model_->rowAt(current.row()).path
+                           : QString();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = currentPath_.isEmpty() ? -1 : model_->rowOf(currentPath_);
+        if (row >= 0) setCurrentIndex(model_->index(row));
+    });
     connect(delegate_, &FileRowDelegate::toggled, this, &FileListView::toggled);
     connect(this, &QWidget::customContextMenuRequested, this, &FileListView::openMenu);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

@@ -41,6 +41,7 @@ protected:
 private:
     FileListModel* model_;
     FileRowDelegate* delegate_;
+    QString currentPath_;
 };
 
 }  // namespace korvane

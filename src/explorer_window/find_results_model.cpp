@@ -1,6 +1,7 @@
 #include "explorer_window/find_results_model.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
@@ -78,11 +79,29 @@ QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, 
 
 void FindResultsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount_) return;
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The view's current row and selection are persistent indexes: they move with their
+    // item, so the highlight and the commands on it keep naming the same file.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        paths.push_back(index.row() < rowCount() ? rowAt(index.row()).url : std::string());
+    }
     sortColumn_ = static_cast<Column>(column);
     sortOrder_ = order;
     sortRows();
-    emit layoutChanged();
+    std::unordered_map<std::string, int> rowOfPath;
+    rowOfPath.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) rowOfPath.emplace(rows_[i].url, static_cast<int>(i));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const auto found = rowOfPath.find(paths[static_cast<std::size_t>(i)]);
+        after.append(found == rowOfPath.end() ? QModelIndex() : index(found->second, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void FindResultsModel::sortRows() {

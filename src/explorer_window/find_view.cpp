@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "cleanup/counted.h"
 #include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/delete_key.h"
@@ -85,6 +86,12 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
         if (refreshing_) return;
         if (index.isValid()) selection_ = results_->rowAt(index.row()).url;
+        refreshSelection();
+    });
+    // A click on the row already current changes no row, yet it is the user's pick.
+    connect(table_, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        if (!index.isValid()) return;
+        selection_ = results_->rowAt(index.row()).url;
         refreshSelection();
     });
 
@@ -212,6 +219,10 @@ bool FindView::isFiltering() const {
 }
 
 std::optional<FolderSize> FindView::selected() const {
+    // The highlighted row is the one acted on; the stored path only brings the highlight
+    // back when new results hold it again.
+    const QModelIndex current = table_->currentIndex();
+    if (current.isValid() && current.row() < results_->rowCount()) return results_->rowAt(current.row());
     if (!selection_) return std::nullopt;
     const int row = results_->rowOf(*selection_);
     if (row < 0) return std::nullopt;
@@ -246,8 +257,9 @@ void FindView::showResults() {
     }
     refreshing_ = false;
     const std::size_t count = model_.results().size();
-    status_->setFullText(count > 0 ? QLocale().toString(static_cast<qulonglong>(count)) +
-                                         tr(" results · Ctrl+R reveals · Space previews")
+    status_->setFullText(count > 0 ? QLocale().toString(static_cast<qulonglong>(count)) + QLatin1Char(' ') +
+                                         QString::fromStdString(countedNoun(static_cast<std::int64_t>(count), "result")) +
+                                         tr(" · Ctrl+R reveals · Space previews")
                                    : tr("Searches every indexed name, including hidden folders."));
     refreshSelection();
     refreshEmptyState();

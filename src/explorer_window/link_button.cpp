@@ -1,6 +1,6 @@
 #include "explorer_window/link_button.h"
 
-#include <QEvent>
+#include <QPainter>
 
 #include "ui/colors.h"
 
@@ -10,21 +10,35 @@ LinkButton::LinkButton(const QString& text, QWidget* parent) : QPushButton(text,
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
-    setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    refresh();
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-void LinkButton::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) refresh();
+QSize LinkButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    // A little room over the advance: rounding must never cut the last letter.
+    return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 2};
 }
 
-void LinkButton::refresh() {
-    QPalette palette = this->palette();
-    const QColor accent = Colors::of(Tone::accent, palette);
-    if (palette.color(QPalette::ButtonText) == accent) return;
-    palette.setColor(QPalette::ButtonText, accent);
-    setPalette(palette);
+QSize LinkButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor ink = Colors::of(Tone::accent, palette());
+    if (isDown()) ink = Colors::mix(ink, palette().color(QPalette::Window), 0.3);
+    if (!isEnabled()) ink = Colors::tertiaryText(palette());
+    painter.setPen(ink);
+    painter.setFont(font());
+    const QRect area = rect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    if (hasFocus()) {
+        QColor ring = ink;
+        ring.setAlphaF(0.5f);
+        painter.setPen(QPen(ring, 1.0, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 }  // namespace korvane

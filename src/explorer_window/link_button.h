@@ -1,6 +1,8 @@
 #pragma once
 
 // A button drawn as a link: the accent colour, no frame, the pointing hand ("Review").
+// The colour is taken from the palette each time it is drawn, so a switch of appearance
+// reaches it with the rest of the window.
 
 #include <QPushButton>
 
@@ -11,11 +13,11 @@ class LinkButton : public QPushButton {
 public:
     explicit LinkButton(const QString& text, QWidget* parent = nullptr);
 
-protected:
-    void changeEvent(QEvent* event) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
-private:
-    void refresh();
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace korvane

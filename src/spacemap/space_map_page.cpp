@@ -426,6 +426,11 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     filterField_->setClearButtonEnabled(true);
     filterIcon_ = filterField_->addAction(QIcon(), QLineEdit::LeadingPosition);
     filterField_->setFixedWidth(200);
+    // Hidden in the modes without a filter, it keeps its place, so the switcher never
+    // moves under the pointer while the modes are clicked through.
+    QSizePolicy keepPlace = filterField_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    filterField_->setSizePolicy(keepPlace);
     connect(filterField_, &QLineEdit::textChanged, this, [this](const QString& text) { setFilter(text); });
     row->addWidget(filterField_);
 

@@ -15,7 +15,9 @@
 
 #include "cleanup/byte_format.h"
 #include "ui/file_commands.h"
+#include "system/background_qt.h"
 #include "ui/file_icon.h"
+#include "ui/spinner.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -44,7 +46,7 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent) : QWidget(par
     const QFileInfo info(path);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     QWidget* view = nullptr;
-    if (info.isFile() && type.name().startsWith(QLatin1String("image/")) && QImageReader(path).canRead()) {
+    if (info.isFile() && type.name().startsWith(QLatin1String("image/"))) {
         view = imageView(path);
     }
     if (!view && info.isFile() && type.inherits(QStringLiteral("text/plain"))) view = textView(path);
@@ -53,22 +55,57 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent) : QWidget(par
 }
 
 QWidget* PreviewWindow::imageView(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > imageBox.width() || size.height() > imageBox.height())) {
-        size.scale(imageBox, Qt::KeepAspectRatio);
-        reader.setScaledSize(size);
-    }
-    const QImage image = reader.read();
-    if (image.isNull()) return nullptr;
     kind_ = Kind::image;
-    auto* label = new QLabel(this);
+    loading_ = true;
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("imageHolder"));
+    holder->setMinimumSize(320, 240);
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new Spinner(16, holder);
+    spinner->setObjectName(QStringLiteral("loading"));
+    stack->addWidget(spinner, 0, Qt::AlignCenter);
+    // A big photo takes seconds to decode: that happens off the main thread, and the
+    // picture takes the spinner's place when it is ready.
+    runInBackground(
+        this,
+        [path] {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            QSize size = reader.size();
+            if (size.isValid() && (size.width() > imageBox.width() || size.height() > imageBox.height())) {
+                size.scale(imageBox, Qt::KeepAspectRatio);
+                reader.setScaledSize(size);
+            }
+            return reader.read();
+        },
+        [this, path, holder, spinner](QImage image) { showImage(path, holder, spinner, image); });
+    return holder;
+}
+
+void PreviewWindow::showImage(const QString& path, QWidget* holder, QWidget* spinner, const QImage& image) {
+    loading_ = false;
+    spinner->hide();
+    spinner->deleteLater();
+    if (image.isNull()) {
+        // Not a picture after all (or a broken one): what is known about the file instead.
+        QWidget* details = detailsView(path);
+        layout()->replaceWidget(holder, details);
+        holder->hide();
+        holder->deleteLater();
+        details->show();
+        emit loaded();
+        return;
+    }
+    auto* label = new QLabel(holder);
     label->setObjectName(QStringLiteral("image"));
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(QPixmap::fromImage(image));
     label->setAccessibleName(QFileInfo(path).fileName());
-    return label;
+    holder->layout()->addWidget(label);
+    label->show();
+    if (isWindow()) resize(sizeHint().expandedTo(size()));
+    emit loaded();
 }
 
 QWidget* PreviewWindow::textView(const QString& path) {

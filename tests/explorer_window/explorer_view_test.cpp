@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +43,7 @@
 #include "explorer_window/file_list_view.h"
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_view.h"
+#include "explorer_window/link_button.h"
 #include "explorer_window/old_files_view.h"
 #include "explorer_window/overview_view.h"
 #include "explorer_window/scan_progress_view.h"
@@ -49,7 +53,11 @@
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/appearance.h"
+#include "ui/bottom_bar.h"
+#include "ui/colors.h"
 #include "ui/empty_state.h"
+#include "ui/file_commands.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
@@ -384,6 +392,128 @@ TEST_F(ExplorerViewTest, ToastOffersUndoOnlyForItsBatchAndOpenTrashOnlyForTheTra
     EXPECT_EQ(v.toast(), nullptr);
 }
 
+// The colour of the pixel that stands out most from a ground in a part of a picture.
+QColor inkIn(const QImage& picture, const QRect& part, const QColor& ground) {
+    QColor ink = ground;
+    int farthest = -1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green()) +
+                                 std::abs(pixel.blue() - ground.blue());
+            if (distance > farthest) {
+                farthest = distance;
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The sidebar and the link buttons as drawn, after the appearance switched with the window
+// open: ground, titles and links in the colours of the appearance now shown.
+TEST_F(ExplorerViewTest, SidebarAndLinksFollowAnAppearanceSwitchLive) {
+    Appearance::apply(QStringLiteral("light"));
+    auto& v = open(ExplorerSection::overview);
+    QWidget holder;
+    holder.resize(200, 60);
+    auto* link = new LinkButton(QStringLiteral("Review"), &holder);
+    link->move(10, 10);
+    holder.show();
+    ExplorerSidebar* sidebar = v.sidebar();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::apply(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCoreApplication::processEvents();
+        const QPalette shown = Appearance::palette(dark);
+        const QPalette other = Appearance::palette(!dark);
+
+        const QImage picture = sidebar->grab().toImage();
+        const QColor ground = Colors::surface(1, shown);
+        // Below the last row there is only the ground.
+        EXPECT_EQ(picture.pixelColor(picture.width() - 4, picture.height() - 4).rgb(), ground.rgb());
+        // An unselected row's title: the text colour of this appearance on that ground.
+        const QRect row = sidebar->visualRect(sidebar->model()->index(sidebar->rowOf(ExplorerSection::search), 0));
+        const QRect title = row.adjusted(40, 4, -40, -4).translated(sidebar->viewport()->pos());
+        EXPECT_EQ(picture.pixelColor(title.left() - 30, title.top()).rgb(), ground.rgb());
+        const QColor ink = inkIn(picture, title, ground);
+        EXPECT_LT(colourDistance(ink, shown.color(QPalette::Text)), 60) << ink.name().toStdString();
+        EXPECT_GT(colourDistance(ink, ground), 300) << ink.name().toStdString();
+
+        // The link as it stands on its window's ground.
+        const QImage linkPicture = holder.grab(link->geometry()).toImage();
+        const QColor linkInk = inkIn(linkPicture, linkPicture.rect(), shown.color(QPalette::Window));
+        EXPECT_LT(colourDistance(linkInk, shown.color(QPalette::Link)),
+                  colourDistance(linkInk, other.color(QPalette::Link)))
+            << linkInk.name().toStdString();
+        EXPECT_LT(colourDistance(linkInk, shown.color(QPalette::Link)), 60) << linkInk.name().toStdString();
+    }
+    Appearance::apply(QStringLiteral("light"));
+}
+
+// A message that follows another takes its place: one toast on show, Escape closes it, and
+// it stands above the page's action bar, whichever form of the page shows.
+TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
+    std::string content(1'200'000, 'd');
+    tree.write("home/a/copy.dat", content);
+    tree.write("home/b/copy.dat", content);
+    auto& v = open(ExplorerSection::search);
+    activate();
+    const auto shownToasts = [&] {
+        int shown = 0;
+        for (const Toast* toast : v.findChildren<Toast*>()) shown += toast->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const auto clearOfTheBars = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect toast(v.toast()->mapTo(&v, QPoint(0, 0)), v.toast()->size());
+        int bars = 0;
+        for (const BottomBar* bar : v.page()->findChildren<BottomBar*>()) {
+            if (!bar->isVisible()) continue;
+            ++bars;
+            const QRect frame(bar->mapTo(&v, QPoint(0, 0)), bar->size());
+            EXPECT_FALSE(toast.intersects(frame)) << toast.bottom() << " over a bar from " << frame.top();
+            EXPECT_EQ(toast.bottom() + 1 + 16, frame.top());
+        }
+        return bars;
+    };
+    model->setMessage(QStringLiteral("Added to the Cleanup List."));
+    model->setMessage(QStringLiteral("Moved 1 item (1 MB) to the Trash."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownToasts(), 1);
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_EQ(v.toast()->message(), QStringLiteral("Moved 1 item (1 MB) to the Trash."));
+    EXPECT_EQ(clearOfTheBars("at once"), 1);
+    QTest::qWait(300);  // the way in is over
+    EXPECT_EQ(clearOfTheBars("after the way in"), 1);
+    EXPECT_EQ(shownToasts(), 1);
+
+    QTest::keyClick(&v, Qt::Key_Escape);
+    EXPECT_FALSE(model->message().has_value());
+    EXPECT_EQ(v.toast(), nullptr);
+    // Escape again while the last one slides out, and a new message meanwhile.
+    model->setMessage(QStringLiteral("At least one copy is always kept."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownToasts(), 1);
+    QTest::keyClick(&v, Qt::Key_Escape);
+    EXPECT_FALSE(model->message().has_value());
+
+    // A page whose action bar comes with its results form.
+    model->setSection(ExplorerSection::duplicates);
+    auto* duplicates = page<DuplicatesView>();
+    ASSERT_NE(duplicates, nullptr);
+    model->setMessage(QStringLiteral("Checking what changed…"));
+    child<QPushButton>(duplicates, QStringLiteral("findDuplicates"))->click();
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+    settle();
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_EQ(clearOfTheBars("when the results form brings its bar"), 1);
+}
+
 // ---- Find ---------------------------------------------------------------------------------
 
 TEST_F(ExplorerViewTest, TypingSearchesOnceAfterThePauseAndShowsOnlyTheLastText) {
@@ -509,6 +639,8 @@ TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheClean
     ASSERT_NE(find, nullptr);
     QTest::keyClicks(v.searchField(), QStringLiteral("setup"));
     ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 1; }));
+    EXPECT_EQ(child<TextLabel>(find, QStringLiteral("status"))->fullText(),
+              QStringLiteral("1 result · Ctrl+R reveals · Space previews"));
     find->table()->setCurrentIndex(find->results()->index(0, 0));
     find->table()->setFocus();
     QTest::keyClick(find->table(), Qt::Key_Delete, Qt::ControlModifier);
@@ -527,12 +659,97 @@ TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheClean
     ASSERT_TRUE(list->isConfirming());
     auto* dialog = list->findChild<QMessageBox*>(QStringLiteral("confirmation"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), QStringLiteral("Move 1 items (2 MB) to the Trash?"));
+    EXPECT_EQ(dialog->text(), QStringLiteral("Move 1 item (2 MB) to the Trash?"));
     child<QPushButton>(dialog, QStringLiteral("cancel"))->click();
     settle();
     EXPECT_FALSE(list->isConfirming());
     EXPECT_EQ(model->queue().items.size(), 1u);
     EXPECT_TRUE(test::exists(home + "/downloads/setup.iso"));
+}
+
+// Each command acts on the highlighted row, also after a click on a column heading sorted
+// the rows again and after the same row is clicked once more.
+TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
+    tree.writeSize("home/one/clip-b.bin", 3'000'000);
+    tree.writeSize("home/two/clip-c.bin", 1'000'000);
+    tree.writeSize("home/three/clip-a.bin", 2'000'000);
+    QStringList asked;
+    FileCommands::Services services = FileCommands::defaultServices();
+    services.bus = QDBusConnection(QStringLiteral("no bus here"));
+    services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
+    services.ownPreview = [&](const QString& path) { asked << QStringLiteral("preview ") + path; };
+    FileCommands::services() = services;
+    struct Restore {
+        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
+    } restore;
+
+    auto& v = open(ExplorerSection::search);
+    activate();
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(v.searchField(), QStringLiteral("clip"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 3; }));
+    QTreeView* table = find->table();
+    const auto highlighted = [&] {
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().data(FindResultsModel::pathRole).toString() : QString();
+    };
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(find->results()->index(row, FindResultsModel::name)).center());
+    };
+    const auto clickHeading = [&](int column) {
+        QHeaderView* header = table->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+    };
+    // What each command reached for the highlighted file (reveal falls back to its folder).
+    const auto checkCommands = [&](const QString& step) {
+        SCOPED_TRACE(step.toStdString());
+        const QString path = highlighted();
+        ASSERT_FALSE(path.isEmpty());
+        asked.clear();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Space);
+        QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_TRUE(runUntil([&] { return asked.size() == 3 && !model->queue().items.empty(); }, 3000))
+            << asked.join(QStringLiteral(", ")).toStdString();
+        // The keys of buttons click a moment later than Space: the order is not compared.
+        QStringList expected{QStringLiteral("open ") + QFileInfo(path).path(), QStringLiteral("preview ") + path,
+                             QStringLiteral("preview ") + path};
+        expected.sort();
+        asked.sort();
+        EXPECT_EQ(asked.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString());
+        ASSERT_EQ(model->queue().items.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(model->queue().items.front().url), path);
+        model->unstage(model->queue().items.front().url);
+    };
+
+    clickRow(0);  // largest first: clip-b
+    EXPECT_EQ(highlighted(), QString::fromStdString(home + "/one/clip-b.bin"));
+    checkCommands(QStringLiteral("before sorting"));
+    clickHeading(FindResultsModel::name);  // clip-a, clip-b, clip-c
+    ASSERT_EQ(find->results()->rowAt(0).url, home + "/three/clip-a.bin");
+    EXPECT_EQ(highlighted(), QString::fromStdString(home + "/one/clip-b.bin"));
+    checkCommands(QStringLiteral("sorted by name"));
+    clickRow(2);
+    clickHeading(FindResultsModel::name);  // the other way: clip-c first
+    ASSERT_EQ(find->results()->rowAt(0).url, home + "/two/clip-c.bin");
+    EXPECT_EQ(highlighted(), QString::fromStdString(home + "/two/clip-c.bin"));
+    clickRow(0);  // the highlighted row once more
+    checkCommands(QStringLiteral("sorted back and clicked again"));
+    clickHeading(FindResultsModel::where);
+    checkCommands(QStringLiteral("sorted by folder"));
+    // New results of the same search keep the highlight on the same file.
+    const QString before = highlighted();
+    model->search();
+    ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }));
+    settle();
+    EXPECT_EQ(highlighted(), before);
+    checkCommands(QStringLiteral("after new results"));
 }
 
 // ---- Old files ------------------------------------------------------------------------------
@@ -621,7 +838,13 @@ TEST_F(ExplorerViewTest, DuplicateGroupsKeepOneCopyWhenTrashedAndUndoPutsThemBac
 
     page->trashBar()->setConfirming(true);
     confirm(page->trashBar());
+    // Busy from the confirmation until the move is over.
+    EXPECT_TRUE(page->isMoving());
+    EXPECT_TRUE(child<QWidget>(page, QStringLiteral("moving"))->isVisible());
+    EXPECT_FALSE(page->trashBar()->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("searchAgain"))->isEnabled());
     ASSERT_TRUE(runUntil([&] { return model->duplicates().empty() && !model->lastBatch().empty(); }));
+    EXPECT_FALSE(page->isMoving());
     settle();
     std::vector<std::string> expected = listing;
     for (const char* gone : {"/music/song.flac", "/old/trip copy.raw", "/photos/trip.raw"}) {
@@ -655,6 +878,7 @@ TEST_F(ExplorerViewTest, ReturnStartsTheDuplicateSearchFromTheStartForm) {
     EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("results"));
     EXPECT_EQ(model->duplicates().front().files,
               (std::vector<std::string>{home + "/a/report.pdf", home + "/b/report.pdf"}));
+    EXPECT_TRUE(DuplicatesView::intro(*model).startsWith(QStringLiteral("1 group · ")));
     (void)v;
 }
 
@@ -687,6 +911,26 @@ TEST_F(ExplorerViewTest, CleanupListRowsNameFoldersGivenWithATrailingSlash) {
         EXPECT_EQ(row.detail, cases[i].detail) << cases[i].url;
         EXPECT_EQ(row.isFolder, cases[i].isFolder) << cases[i].url;
     }
+}
+
+// When the list changes under it, the current row stays on its file, so Delete removes
+// the file the user had on the row, not the one that slid into its place.
+TEST_F(ExplorerViewTest, TheCurrentRowOfAListStaysOnItsFileWhenRowsGo) {
+    open(ExplorerSection::cleanup);
+    const std::vector<std::string> urls = {home + "/work/a.bin", home + "/work/b.bin", home + "/work/c.bin"};
+    for (const std::string& url : urls) ASSERT_TRUE(model->stage(url, 1000, QStringLiteral("Find")));
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListView* rows = list->list();
+    rows->setCurrentIndex(rows->listModel()->index(rows->listModel()->rowOf(QString::fromStdString(urls[2]))));
+    model->unstage(urls[0]);
+    ASSERT_EQ(rows->listModel()->rowCount(), 2);
+    ASSERT_TRUE(rows->currentIndex().isValid());
+    EXPECT_EQ(rows->listModel()->rowAt(rows->currentIndex().row()).path, QString::fromStdString(urls[2]));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 1u);
+    EXPECT_EQ(model->queue().items.front().url, urls[1]);
 }
 
 TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {

@@ -327,6 +327,35 @@ TEST_F(SpaceMapPageTest, ThePickerSwitchesModesAndStoresThem) {
     EXPECT_EQ(makePage().mode(), SpaceMode::flame);
 }
 
+// Clicking through the modes where each segment was a moment ago lands on that mode: the
+// switcher stands still while the filter field and the colour switch come and go.
+TEST_F(SpaceMapPageTest, TheModeSwitcherStaysInPlaceInEveryMode) {
+    for (const bool colourByType : {false, true}) {
+        SCOPED_TRACE(colourByType ? "colour by type" : "plain");
+        settings->setValue(QStringLiteral("spaceMode"), QStringLiteral("Treemap"));
+        settings->setValue(QStringLiteral("colorByType"), colourByType);
+        SpaceMapPage& p = makePage();
+        auto* picker = p.findChild<SegmentedControl*>(QStringLiteral("modePicker"));
+        ASSERT_NE(picker, nullptr);
+        const QRect first(picker->mapTo(&p, QPoint(0, 0)), picker->size());
+        std::vector<QPoint> centres;
+        for (int i = 0; i < picker->count(); ++i) {
+            centres.push_back(picker->segment(i)->mapTo(&p, picker->segment(i)->rect().center()));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < picker->count(); ++i) {
+                QWidget* under = p.childAt(centres[static_cast<std::size_t>(i)]);
+                ASSERT_NE(under, nullptr);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&p, centres[static_cast<std::size_t>(i)]));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(p.mode(), SpaceModes::allCases()[static_cast<std::size_t>(i)]) << "segment " << i;
+                EXPECT_EQ(QRect(picker->mapTo(&p, QPoint(0, 0)), picker->size()), first) << "segment " << i;
+            }
+        }
+        page.reset();
+    }
+}
+
 TEST_F(SpaceMapPageTest, TheStoredModeIsReadExactly) {
     struct Case {
         const char* stored;

@@ -14,6 +14,7 @@
 #include "fixture_explorer.h"
 #include "fixture_home.h"
 #include "shot_registry.h"
+#include "ui/appearance.h"
 #include "ui/trash_bar.h"
 
 namespace {
@@ -158,5 +159,32 @@ const ShotRegistrar cleanupToast{
         model.setMessage(QStringLiteral("Family reunion.mp4 is already on the cleanup list."));
         return window(model, ExplorerSection::cleanup);
     }};
+
+// The window made in the other appearance and switched while open, as a user switching
+// the desktop's scheme sees it: sidebar, toolbar and links must follow.
+const ShotRegistrar overviewSwitched{
+    "explorer_window", "overview", "switchedLive", windowSize, [] {
+        const bool dark = Appearance::shared().isDark();
+        Appearance::apply(dark ? QStringLiteral("light") : QStringLiteral("dark"));
+        auto* view = window(FixtureExplorer::model(), ExplorerSection::overview);
+        view->resize(windowSize);
+        view->show();
+        QCoreApplication::processEvents();
+        view->grab();
+        Appearance::apply(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCoreApplication::processEvents();
+        return view;
+    }};
+
+// A toast on a page with an action bar stands above the bar.
+const ShotRegistrar findToast{"explorer_window", "find", "toast", windowSize, [] {
+                                  ExplorerModel& model = FixtureExplorer::model();
+                                  model.setFindMinSize(100'000'000);
+                                  bool done = false;
+                                  model.search([&] { done = true; });
+                                  FixtureExplorer::waitFor([&] { return done; });
+                                  model.setMessage(QStringLiteral("Moved 1 item (5.78 GB) to the Trash."));
+                                  return window(model, ExplorerSection::search);
+                              }};
 
 }  // namespace
