@@ -38,7 +38,7 @@ protected:
     // `lookup` decides which tools are installed; runs go through the engine's runner
     // with scripted programs.
     void open(const Maintenance::ProgramLookup& lookup = installed) {
-        tasks = Maintenance::makeTasks("/home/ann", lookup);
+        tasks = Maintenance::makeTasks("/home/ann", lookup, Maintenance::Desktop::gnome);
         model = std::make_unique<MaintenanceModel>(
             tasks,
             [this](const MaintenanceTask& task) {
