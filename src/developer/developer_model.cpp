@@ -214,7 +214,8 @@ void DeveloperModel::removeWorktrees(const std::vector<WorktreeTarget>& targets,
                 if (size != result_.worktreeSizes.end()) freed += size->second;
             }
             const std::size_t removed = targets.size() - refused.size();
-            QString sentence = QStringLiteral("Removed ") + text(counted(static_cast<std::int64_t>(removed), "worktree")) +
+            QString sentence = QStringLiteral("Removed ") +
+                               text(counted(static_cast<std::int64_t>(removed), "worktree")) +
                                QStringLiteral(", freeing ") + text(ByteFormat::longText(freed)) +
                                QStringLiteral(". Their branches are kept.");
             if (!names.isEmpty()) {

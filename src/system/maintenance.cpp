@@ -61,46 +61,45 @@ const std::string stoppedCopies = " Copies or moves the file manager is doing ri
 // The file manager quits and comes back without a window of its own; the panel restarts
 // where the desktop has a command for that. What the confirmation promises is exactly
 // what the steps do.
-MaintenanceTask restartTask(const Maintenance::ProgramLookup& lookup, Maintenance::Desktop desktop,
-                            int plasmaVersion) {
+MaintenanceTask restartTask(const Maintenance::ProgramLookup& lookup, Maintenance::Desktop desktop, int plasmaVersion) {
     using Maintenance::Desktop;
     const std::string bothDetail = "Fixes a stuck file manager, panel or desktop. Open file manager windows close.";
     const std::string bothConfirmation =
         "The file manager and the panel quit and reopen straight away." + stoppedCopies;
     switch (desktop) {
-    case Desktop::gnome:
-        // GNOME Shell's panel has no restart command.
-        return task("finder", restartTitle, "Fixes a stuck file manager. Open file manager windows close.",
-                    {step(lookup, "nautilus", {"-q"}), started(lookup, "nautilus", {"--gapplication-service"})},
-                    "The file manager quits and reopens straight away." + stoppedCopies);
-    case Desktop::kde: {
-        // Plasma's shell is the panel and the desktop; Dolphin runs only while it has
-        // windows, so there is no file manager to bring back.
-        std::vector<std::vector<MaintenanceStep>> plasma{
-            {step(lookup, "kquitapp6", {"plasmashell"}), started(lookup, "kstart", {"plasmashell"})},
-            {step(lookup, "kquitapp5", {"plasmashell"}), started(lookup, "kstart5", {"plasmashell"})}};
-        if (plasmaVersion == 5) std::swap(plasma[0], plasma[1]);
-        if (plasmaVersion == 5 || plasmaVersion == 6) plasma.pop_back();
-        return task("finder", restartTitle, "Fixes a stuck panel or desktop.", firstInstalled(std::move(plasma)),
-                    "The panel and the desktop quit and reopen straight away.");
-    }
-    case Desktop::xfce:
-        return task("finder", restartTitle, bothDetail,
-                    {step(lookup, "thunar", {"-q"}), started(lookup, "thunar", {"--daemon"}),
-                     step(lookup, "xfce4-panel", {"-r"})},
-                    bothConfirmation);
-    case Desktop::cinnamon:
-        // Cinnamon's panel comes back only with the whole shell (cinnamon --replace).
-        return task("finder", restartTitle, "Fixes a stuck file manager. Open file manager windows close.",
-                    {step(lookup, "nemo", {"-q"}), started(lookup, "nemo", {"--no-default-window"})},
-                    "The file manager quits and reopens straight away." + stoppedCopies);
-    case Desktop::mate:
-        return task("finder", restartTitle, bothDetail,
-                    {step(lookup, "caja", {"-q"}), started(lookup, "caja", {"--no-default-window"}),
-                     started(lookup, "mate-panel", {"--replace"})},
-                    bothConfirmation);
-    case Desktop::unknown:
-        break;
+        case Desktop::gnome:
+            // GNOME Shell's panel has no restart command.
+            return task("finder", restartTitle, "Fixes a stuck file manager. Open file manager windows close.",
+                        {step(lookup, "nautilus", {"-q"}), started(lookup, "nautilus", {"--gapplication-service"})},
+                        "The file manager quits and reopens straight away." + stoppedCopies);
+        case Desktop::kde: {
+            // Plasma's shell is the panel and the desktop; Dolphin runs only while it has
+            // windows, so there is no file manager to bring back.
+            std::vector<std::vector<MaintenanceStep>> plasma{
+                {step(lookup, "kquitapp6", {"plasmashell"}), started(lookup, "kstart", {"plasmashell"})},
+                {step(lookup, "kquitapp5", {"plasmashell"}), started(lookup, "kstart5", {"plasmashell"})}};
+            if (plasmaVersion == 5) std::swap(plasma[0], plasma[1]);
+            if (plasmaVersion == 5 || plasmaVersion == 6) plasma.pop_back();
+            return task("finder", restartTitle, "Fixes a stuck panel or desktop.", firstInstalled(std::move(plasma)),
+                        "The panel and the desktop quit and reopen straight away.");
+        }
+        case Desktop::xfce:
+            return task("finder", restartTitle, bothDetail,
+                        {step(lookup, "thunar", {"-q"}), started(lookup, "thunar", {"--daemon"}),
+                         step(lookup, "xfce4-panel", {"-r"})},
+                        bothConfirmation);
+        case Desktop::cinnamon:
+            // Cinnamon's panel comes back only with the whole shell (cinnamon --replace).
+            return task("finder", restartTitle, "Fixes a stuck file manager. Open file manager windows close.",
+                        {step(lookup, "nemo", {"-q"}), started(lookup, "nemo", {"--no-default-window"})},
+                        "The file manager quits and reopens straight away." + stoppedCopies);
+        case Desktop::mate:
+            return task("finder", restartTitle, bothDetail,
+                        {step(lookup, "caja", {"-q"}), started(lookup, "caja", {"--no-default-window"}),
+                         started(lookup, "mate-panel", {"--replace"})},
+                        bothConfirmation);
+        case Desktop::unknown:
+            break;
     }
     MaintenanceTask unknown = task("finder", restartTitle, "Fixes a stuck file manager, panel or desktop.", {});
     unknown.unavailable = "Isn't available on this desktop.";
@@ -176,11 +175,10 @@ std::vector<MaintenanceTask> makeTasks(const std::string& home, const ProgramLoo
                         "Clears memory Linux is holding for closed apps. Usually unnecessary; Linux manages this "
                         "itself.",
                         {step(lookup, "sync", {}), step(lookup, "sysctl", {"-q", "vm.drop_caches=3"}, true)}));
-    MaintenanceTask openWith =
-        task("launchservices", "Rebuild Open With menu",
-             "Removes duplicate or stale apps from Open With and fixes wrong default apps.",
-             {step(lookup, "update-desktop-database", {dataHome + "/applications"}),
-              step(lookup, "update-mime-database", {dataHome + "/mime"})});
+    MaintenanceTask openWith = task("launchservices", "Rebuild Open With menu",
+                                    "Removes duplicate or stale apps from Open With and fixes wrong default apps.",
+                                    {step(lookup, "update-desktop-database", {dataHome + "/applications"}),
+                                     step(lookup, "update-mime-database", {dataHome + "/mime"})});
     openWith.preparedFolders = {dataHome + "/applications", dataHome + "/mime/packages"};
     list.push_back(std::move(openWith));
     list.push_back(task("fonts", "Clear font caches",

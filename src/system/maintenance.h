@@ -43,7 +43,7 @@ struct MaintenanceTask {
     std::vector<std::string> preparedFolders;
     // Why the task can't run on this desktop at all, shown instead of a missing tool.
     std::optional<std::string> unavailable;
-    bool needsAdmin = false;                   // some step runs with administrator rights
+    bool needsAdmin = false;  // some step runs with administrator rights
     std::optional<std::string> confirmation;
 
     // The first program the task needs that isn't installed, or absent.

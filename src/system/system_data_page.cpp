@@ -344,7 +344,7 @@ void SystemDataPage::updateSystemData() {
 void SystemDataPage::updateFacts() {
     const auto& snapshots = model_.snapshots();
     // "None" only when nothing can be hidden from this user.
-    snapshots_.value->setFullText(!snapshots.empty()           ? QString::number(snapshots.size())
+    snapshots_.value->setFullText(!snapshots.empty()         ? QString::number(snapshots.size())
                                   : model_.snapshotsHidden() ? emDash()
                                                              : QStringLiteral("None"));
     clearLayout(snapshotRows_);

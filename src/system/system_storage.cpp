@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "index/size_scanner.h"
-#include "platform/small_file.h"
 #include "platform/directory_entries.h"
+#include "platform/small_file.h"
 #include "system/maintenance.h"
 #include "system/proc_text.h"
 

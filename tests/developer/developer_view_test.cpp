@@ -3,13 +3,13 @@
 
 #include "developer/developer_view.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <atomic>
 #include <mutex>
@@ -144,9 +144,8 @@ TEST_F(DeveloperViewTest, AFreshPageLoadsAndThenNamesWhatIsMissing) {
     EXPECT_EQ(section("worktreeSection"), nullptr);
     EXPECT_EQ(section("dockerSection"), nullptr);
     EXPECT_EQ(section("simulatorSection"), nullptr);
-    EXPECT_EQ(
-        textOf(section("missing"), "text"),
-        QStringLiteral("Not on this computer: no extra git worktrees · Docker isn't running"));
+    EXPECT_EQ(textOf(section("missing"), "text"),
+              QStringLiteral("Not on this computer: no extra git worktrees · Docker isn't running"));
     EXPECT_TRUE(all(section("idleSection"), "tickAll").empty());
     EXPECT_EQ(section("idleFooter"), nullptr);
 

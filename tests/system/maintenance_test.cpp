@@ -26,9 +26,10 @@ Maintenance::ProgramLookup installed(std::vector<std::string> names) {
 }
 
 TEST(MaintenanceTest, TaskTableInOrderWithToolsLookedUp) {
-    const auto tasks = Maintenance::makeTasks("/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache",
-                                                                      "balooctl", "nautilus", "update-mime-database"}),
-                                              Maintenance::Desktop::gnome);
+    const auto tasks = Maintenance::makeTasks(
+        "/home/ann",
+        installed({"resolvectl", "sync", "sysctl", "fc-cache", "balooctl", "nautilus", "update-mime-database"}),
+        Maintenance::Desktop::gnome);
     std::vector<std::string> ids;
     for (const auto& task : tasks) ids.push_back(task.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"dns", "spotlight", "memory", "launchservices", "fonts", "quicklook",
@@ -77,9 +78,8 @@ struct Recorder {
 };
 
 TEST(MaintenanceTest, RunOutcomes) {
-    const auto tasks =
-        Maintenance::makeTasks("/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache", "updatedb"}),
-                               Maintenance::Desktop::gnome);
+    const auto tasks = Maintenance::makeTasks(
+        "/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache", "updatedb"}), Maintenance::Desktop::gnome);
     struct Case {
         std::size_t task;
         std::vector<ShellResult> answers;
@@ -169,10 +169,17 @@ TEST(MaintenanceTest, RebuildOpenWithRunsForRealInAFreshHome) {
 TEST(MaintenanceTest, DesktopsAreNamedByTheirFirstKnownEntry) {
     using Maintenance::Desktop;
     const std::pair<const char*, Desktop> cases[] = {
-        {"ubuntu:GNOME", Desktop::gnome}, {"GNOME", Desktop::gnome},           {"Budgie:GNOME", Desktop::gnome},
-        {"KDE", Desktop::kde},            {"XFCE", Desktop::xfce},             {"X-Cinnamon", Desktop::cinnamon},
-        {"MATE", Desktop::mate},          {"", Desktop::unknown},              {"sway", Desktop::unknown},
-        {"LXQt", Desktop::unknown},       {"gnome-flashback:GNOME", Desktop::gnome},
+        {"ubuntu:GNOME", Desktop::gnome},
+        {"GNOME", Desktop::gnome},
+        {"Budgie:GNOME", Desktop::gnome},
+        {"KDE", Desktop::kde},
+        {"XFCE", Desktop::xfce},
+        {"X-Cinnamon", Desktop::cinnamon},
+        {"MATE", Desktop::mate},
+        {"", Desktop::unknown},
+        {"sway", Desktop::unknown},
+        {"LXQt", Desktop::unknown},
+        {"gnome-flashback:GNOME", Desktop::gnome},
     };
     for (const auto& [value, desktop] : cases) EXPECT_EQ(Maintenance::desktopNamed(value), desktop) << value;
 }
@@ -191,23 +198,39 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
     };
     const std::string copies = " Copies or moves the file manager is doing right now are stopped.";
     const Case cases[] = {
-        {Desktop::gnome, 0, {"nautilus --gapplication-service", "nautilus -q"},
-         "The file manager quits and reopens straight away." + copies, "Needs nautilus, which isn't installed."},
-        {Desktop::xfce, 0, {"thunar --daemon", "thunar -q", "xfce4-panel -r"},
+        {Desktop::gnome,
+         0,
+         {"nautilus --gapplication-service", "nautilus -q"},
+         "The file manager quits and reopens straight away." + copies,
+         "Needs nautilus, which isn't installed."},
+        {Desktop::xfce,
+         0,
+         {"thunar --daemon", "thunar -q", "xfce4-panel -r"},
          "The file manager and the panel quit and reopen straight away." + copies,
          "Needs thunar, which isn't installed."},
-        {Desktop::cinnamon, 0, {"nemo --no-default-window", "nemo -q"},
-         "The file manager quits and reopens straight away." + copies, "Needs nemo, which isn't installed."},
-        {Desktop::mate, 0, {"caja --no-default-window", "caja -q", "mate-panel --replace"},
+        {Desktop::cinnamon,
+         0,
+         {"nemo --no-default-window", "nemo -q"},
+         "The file manager quits and reopens straight away." + copies,
+         "Needs nemo, which isn't installed."},
+        {Desktop::mate,
+         0,
+         {"caja --no-default-window", "caja -q", "mate-panel --replace"},
          "The file manager and the panel quit and reopen straight away." + copies,
          "Needs caja, which isn't installed."},
-        {Desktop::kde, 6, {"kquitapp6 plasmashell", "kstart plasmashell"},
-         "The panel and the desktop quit and reopen straight away.", "Needs kquitapp6, which isn't installed."},
-        {Desktop::kde, 5, {"kquitapp5 plasmashell", "kstart5 plasmashell"},
-         "The panel and the desktop quit and reopen straight away.", "Needs kquitapp5, which isn't installed."},
+        {Desktop::kde,
+         6,
+         {"kquitapp6 plasmashell", "kstart plasmashell"},
+         "The panel and the desktop quit and reopen straight away.",
+         "Needs kquitapp6, which isn't installed."},
+        {Desktop::kde,
+         5,
+         {"kquitapp5 plasmashell", "kstart5 plasmashell"},
+         "The panel and the desktop quit and reopen straight away.",
+         "Needs kquitapp5, which isn't installed."},
     };
-    const char* tools[] = {"nautilus", "thunar", "xfce4-panel", "nemo", "caja", "mate-panel",
-                           "kquitapp6", "kstart",  "kquitapp5",   "kstart5"};
+    const char* tools[] = {"nautilus",   "thunar",    "xfce4-panel", "nemo",      "caja",
+                           "mate-panel", "kquitapp6", "kstart",      "kquitapp5", "kstart5"};
     TempTree bin;
     for (const char* tool : tools) {
         bin.write(tool, "#!/bin/sh\nprintf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"$KORVANE_TEST_LOG\"\n");
@@ -225,8 +248,8 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
         return lines;
     };
     for (const auto& one : cases) {
-        const std::string log = bin / ("log-" + std::to_string(static_cast<int>(one.desktop)) + "-" +
-                                       std::to_string(one.plasma));
+        const std::string log =
+            bin / ("log-" + std::to_string(static_cast<int>(one.desktop)) + "-" + std::to_string(one.plasma));
         test::ScopedEnvironment environment;
         environment.set("KORVANE_TEST_LOG", log);
         const MaintenanceTask task = Maintenance::makeTasks("/home/ann", standIns, one.desktop, one.plasma)[6];
@@ -240,8 +263,7 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
         }
         EXPECT_EQ(logged(log), one.log);
 
-        const MaintenanceTask bare =
-            Maintenance::makeTasks("/home/ann", installed({}), one.desktop, one.plasma)[6];
+        const MaintenanceTask bare = Maintenance::makeTasks("/home/ann", installed({}), one.desktop, one.plasma)[6];
         EXPECT_EQ(bare.missingToolText(), one.missing);
     }
 

@@ -222,9 +222,9 @@ TEST_F(SystemDataPageTest, SnapshotsOnlyAnAdministratorCanListAreLookedForOnRequ
     EXPECT_EQ(shown(QStringLiteral("message")), QStringLiteral("Cancelled."));
     EXPECT_TRUE(visible(QStringLiteral("look")));
 
-    facts.look = SnapshotLook{{{"snapper #9 · before update", true, std::nullopt},
-                               {"2024-03-05_10-15-30", false, std::nullopt}},
-                              std::nullopt};
+    facts.look =
+        SnapshotLook{{{"snapper #9 · before update", true, std::nullopt}, {"2024-03-05_10-15-30", false, std::nullopt}},
+                     std::nullopt};
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("look")), Qt::LeftButton);
     settle();
     EXPECT_EQ(facts.looks, 2);

@@ -74,9 +74,8 @@ struct SnapshotTools {
 
     SnapshotTools() {
         for (const char* tool : {"snapper", "btrfs"}) {
-            tree.write(std::string("bin/") + tool,
-                       "#!/bin/sh\nprintf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"" + log +
-                           "\"\ncat \"$0.out\"\nexit \"$(cat \"$0.status\")\"\n");
+            tree.write(std::string("bin/") + tool, "#!/bin/sh\nprintf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"" +
+                                                       log + "\"\ncat \"$0.out\"\nexit \"$(cat \"$0.status\")\"\n");
             tree.chmod(std::string("bin/") + tool, 0755);
             answer(tool, "", 0);
         }

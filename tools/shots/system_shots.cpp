@@ -258,9 +258,9 @@ std::optional<std::string> lookup(const std::string& name) {
 }
 
 MaintenancePage* maintenance(MaintenanceModel::Runner runner) {
-    auto* model = new MaintenanceModel(Maintenance::makeTasks(FixtureHome::shared().path().toStdString(), lookup,
-                                                              Maintenance::Desktop::gnome),
-                                       std::move(runner), [] { return QStringLiteral("14:05"); });
+    auto* model = new MaintenanceModel(
+        Maintenance::makeTasks(FixtureHome::shared().path().toStdString(), lookup, Maintenance::Desktop::gnome),
+        std::move(runner), [] { return QStringLiteral("14:05"); });
     auto* page = new MaintenancePage(*model);
     model->setParent(page);
     shown(page);
