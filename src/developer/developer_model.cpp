@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "cleanup/docker_images.h"
 #include "cleanup/path_display.h"
 #include "cleanup/tool_output.h"
@@ -213,9 +214,10 @@ void DeveloperModel::removeWorktrees(const std::vector<WorktreeTarget>& targets,
                 if (size != result_.worktreeSizes.end()) freed += size->second;
             }
             const std::size_t removed = targets.size() - refused.size();
-            QString sentence = QStringLiteral("Removed ") + QString::number(removed) + QStringLiteral(" worktree") +
-                               (removed == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(", freeing ") +
-                               text(ByteFormat::longText(freed)) + QStringLiteral(". Their branches are kept.");
+            QString sentence = QStringLiteral("Removed ") +
+                               text(counted(static_cast<std::int64_t>(removed), "worktree")) +
+                               QStringLiteral(", freeing ") + text(ByteFormat::longText(freed)) +
+                               QStringLiteral(". Their branches are kept.");
             if (!names.isEmpty()) {
                 sentence += QStringLiteral(" Git kept ") + names.join(QStringLiteral(", ")) +
                             QStringLiteral(" because it has changes.");

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "cleanup/path_display.h"
@@ -83,12 +84,16 @@ QStringList DeveloperView::missing() const {
     QStringList missing;
     if (model_.repositories().empty()) missing.push_back(QStringLiteral("no extra git worktrees"));
     if (!model_.dockerImages()) missing.push_back(QStringLiteral("Docker isn't running"));
-    if (!model_.simulators()) missing.push_back(QStringLiteral("Xcode isn't installed"));
+    // The simulator tool comes with Xcode, which Linux has no way to install: naming it
+    // would only be noise.
     return missing;
 }
 
 void DeveloperView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A window restored from minimised shows its page again without the user visiting
+    // it: that is no reason for a full scan.
+    if (event->spontaneous()) return;
     // Coming back to the page keeps what an earlier scan found; only a page with nothing
     // to show looks (again).
     if (model_.idleProjects().empty() && !model_.simulators()) model_.load();

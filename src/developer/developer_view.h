@@ -49,7 +49,7 @@ public:
     // "Refresh" ("Look again"), disabled while the model scans.
     QAction* refreshAction() const { return refresh_; }
 
-    // The tools that are missing, in the order worktrees, Docker, Xcode.
+    // The tools that are missing, in the order worktrees, Docker.
     QStringList missing() const;
 
     // ---- View state --------------------------------------------------------------------

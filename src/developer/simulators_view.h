@@ -3,7 +3,7 @@
 // The iOS Simulators card of the Developer page: the simulator tool's devices, largest
 // first, and a button that deletes those whose runtime is gone (confirmed first by the
 // page). It stands on the page only when the tool answered, so never on Linux, where
-// the page's line of missing tools names Xcode instead.
+// nothing stands in for it.
 
 #include <QString>
 #include <QWidget>

@@ -17,6 +17,7 @@
 #include "developer/developer_parts_view.h"
 #include "developer/developer_view.h"
 #include "platform/path_parts.h"
+#include "ui/byte_text.h"
 #include "ui/check_row.h"
 #include "ui/divider.h"
 #include "ui/prominent_button.h"
@@ -281,8 +282,7 @@ QWidget* WorktreesView::footer(const std::vector<WorktreeTarget>& stale) {
         summary = QString::number(ticked.size()) + QStringLiteral(" selected · ") +
                   text(ByteFormat::longText(bytes(model, ticked)));
     } else {
-        summary = QString::number(stale.size()) + QStringLiteral(" old worktree") +
-                  (stale.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ") +
+        summary = countedText(static_cast<std::int64_t>(stale.size()), "old worktree") + QStringLiteral(" · ") +
                   text(ByteFormat::longText(bytes(model, stale)));
     }
     auto* summaryLabel = label(summary, TextStyle::callout, Tone::secondary);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -78,10 +79,23 @@ std::vector<std::pair<std::string, UDisksDrive>> udisksDrives(const BusObjects& 
         const BusValue* supported = property(ata, "SmartSupported");
         const BusValue* enabled = property(ata, "SmartEnabled");
         const BusValue* failing = property(ata, "SmartFailing");
-        if (supported && enabled && failing && SystemBus::boolean(*supported).value_or(false) &&
+        // A drive whose data the daemon never read says "not failing" by default.
+        const BusValue* ataUpdated = property(ata, "SmartUpdated");
+        const bool ataRead = ataUpdated == nullptr || SystemBus::unsignedNumber(*ataUpdated).value_or(0) > 0;
+        if (supported && enabled && failing && ataRead && SystemBus::boolean(*supported).value_or(false) &&
             SystemBus::boolean(*enabled).value_or(false)) {
             if (const auto verdict = SystemBus::boolean(*failing))
                 facts.smartStatus = *verdict ? "Failing" : "Verified";
+        }
+        // NVMe drives (UDisks 2.10 and later): the controller's critical warnings, once
+        // the daemon has read the health log at all.
+        const BusProperties* nvme = interface(drive->second, "org.freedesktop.UDisks2.NVMe.Controller");
+        const BusValue* updated = property(nvme, "SmartUpdated");
+        const BusValue* warnings = property(nvme, "SmartCriticalWarning");
+        if (!facts.smartStatus && updated && warnings && SystemBus::unsignedNumber(*updated).value_or(0) > 0) {
+            if (const auto* list = std::get_if<std::vector<std::string>>(warnings)) {
+                facts.smartStatus = list->empty() ? "Verified" : "Failing";
+            }
         }
         drives.emplace_back(*deviceText, std::move(facts));
     }

@@ -4,8 +4,9 @@
 // block devices the kernel lists with a device behind them (no loop, RAM, zram,
 // device-mapper or optical devices). The model and size come from UDisks2 on the
 // system bus, else from /sys; health from "smartctl -j -H" when Korvane may read the
-// device (as root), else from UDisks2's ATA SMART verdict; TRIM from the queue's
-// discard limit. Whatever can't be learnt stays unknown.
+// device (as root), else from UDisks2's ATA SMART verdict or, from UDisks 2.10 on, its
+// NVMe controller's critical warnings; TRIM from the queue's discard limit. Whatever
+// can't be learnt stays unknown.
 
 #include <cstdint>
 #include <functional>

@@ -142,7 +142,7 @@ void MaintenanceTileView::setRunning(const std::optional<std::string>& running) 
     const bool runsHere = running == task_.id;
     spinner_->setVisible(runsHere);
     run_->setVisible(!runsHere);
-    run_->setEnabled(!running && !task_.missingTool());
+    run_->setEnabled(!running && !task_.cannotRun());
 }
 
 QString MaintenanceTileView::resultText() const {

@@ -89,6 +89,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
       parts_(new QVBoxLayout),
       snapshotRows_(new QVBoxLayout),
       thin_(new QPushButton(QStringLiteral("Thin Snapper Snapshots"))),
+      look_(new QPushButton(QStringLiteral("Look for Snapshots…"))),
       containers_(new QCheckBox) {
     setObjectName(QStringLiteral("systemDataPage"));
     PageColumnView* scroll = PageColumnView::fill(this, 16);
@@ -161,6 +162,22 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     thin_->setCursor(Qt::PointingHandCursor);
     places->body()->addWidget(thinRow);
     connect(thin_, &QPushButton::clicked, this, [this] { model_.thinSnapshots(); });
+    // snapper and Timeshift keep some lists for administrators: reading them asks for the
+    // password, so only when the user asks.
+    auto* lookRow = new QWidget;
+    lookRow->setObjectName(QStringLiteral("lookRow"));
+    QHBoxLayout* lookLine = indented(lookRow);
+    look_->setObjectName(QStringLiteral("look"));
+    look_->setFlat(true);
+    look_->setCursor(Qt::PointingHandCursor);
+    look_->setToolTip(QStringLiteral("Your desktop asks for your password; Korvane never sees it"));
+    lookLine->addWidget(look_);
+    auto* lookNote = label(QStringLiteral("Snapper or Timeshift lists some snapshots only to administrators."),
+                           TextStyle::caption, Tone::secondary, QStringLiteral("lookNote"));
+    lookNote->setWordWrap(true);
+    lookLine->addWidget(lookNote, 1);
+    places->body()->addWidget(lookRow);
+    connect(look_, &QPushButton::clicked, this, [this] { model_.lookForSnapshots(); });
     places->body()->addWidget(new Divider);
     docker_ = addPlace(places->body(), QStringLiteral("shippingbox"), QStringLiteral("Docker disk image"),
                        QStringLiteral("docker"));
@@ -326,7 +343,10 @@ void SystemDataPage::updateSystemData() {
 
 void SystemDataPage::updateFacts() {
     const auto& snapshots = model_.snapshots();
-    snapshots_.value->setFullText(snapshots.empty() ? QStringLiteral("None") : QString::number(snapshots.size()));
+    // "None" only when nothing can be hidden from this user.
+    snapshots_.value->setFullText(!snapshots.empty()         ? QString::number(snapshots.size())
+                                  : model_.snapshotsHidden() ? emDash()
+                                                             : QStringLiteral("None"));
     clearLayout(snapshotRows_);
     bool thinnable = false;
     for (const auto& snapshot : snapshots) {
@@ -343,6 +363,7 @@ void SystemDataPage::updateFacts() {
         snapshotRows_->addWidget(row);
     }
     thin_->parentWidget()->setVisible(thinnable);
+    look_->parentWidget()->setVisible(model_.snapshotsHidden());
 
     if (const auto& docker = model_.docker()) {
         docker_.value->setFullText(longText(docker->bytes));

@@ -61,6 +61,7 @@ private:
     Place snapshots_;
     QVBoxLayout* snapshotRows_;
     QPushButton* thin_;
+    QPushButton* look_;
     Place docker_;
     QCheckBox* containers_;
 };

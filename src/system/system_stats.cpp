@@ -236,6 +236,30 @@ std::optional<BatteryStats> battery(const std::string& root) {
     return std::nullopt;
 }
 
+std::vector<VolumeInfo> oneRowPerFileSystem(std::vector<VolumeInfo> volumes, const std::vector<MountEntry>& table) {
+    const auto entryOf = [&](const std::string& path) -> const MountEntry* {
+        // The last mount on a folder is the one in sight.
+        for (auto entry = table.rbegin(); entry != table.rend(); ++entry) {
+            if (entry->mountPoint == path) return &*entry;
+        }
+        return nullptr;
+    };
+    const auto fromDevice = [](const MountEntry& entry) { return entry.source.rfind("/dev/", 0) == 0; };
+    std::vector<VolumeInfo> kept;
+    std::vector<const MountEntry*> keptEntries;
+    for (auto& volume : volumes) {
+        const MountEntry* entry = entryOf(volume.url);
+        const bool seen = entry && std::any_of(keptEntries.begin(), keptEntries.end(), [&](const MountEntry* other) {
+                              return other && (other->device == entry->device ||
+                                               (fromDevice(*entry) && other->source == entry->source));
+                          });
+        if (seen) continue;
+        keptEntries.push_back(entry);
+        kept.push_back(std::move(volume));
+    }
+    return kept;
+}
+
 std::vector<VolumeInfo> volumes() {
     std::vector<VolumeInfo> result;
     for (auto& volume : mountedVolumes()) {
@@ -243,7 +267,7 @@ std::vector<VolumeInfo> volumes() {
         result.push_back(VolumeInfo{std::move(volume.path), std::move(volume.name), volume.total,
                                     std::max<std::int64_t>(0, volume.available)});
     }
-    return result;
+    return oneRowPerFileSystem(std::move(result), readMountTable());
 }
 
 }  // namespace SystemStats

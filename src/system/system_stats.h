@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mount_table.h"
+
 namespace korvane {
 
 // Cumulative processor ticks since start-up, summed over every processor.
@@ -94,8 +96,14 @@ NetworkBytes networkBytes(const std::string& root = "");
 // absent without one, or when it gives no charge figure.
 std::optional<BatteryStats> battery(const std::string& root = "");
 
-// The mounted volumes a user would recognise as drives, in mount order.
+// The mounted volumes a user would recognise as drives, in mount order, one per file
+// system.
 std::vector<VolumeInfo> volumes();
+// Keeps the first of the volumes that are one file system: subvolumes of one btrfs and
+// bind mounts share the device number of the mount table (their super block's, not the
+// one stat gives a subvolume) or the block device they were mounted from. A volume the
+// table doesn't list stays.
+std::vector<VolumeInfo> oneRowPerFileSystem(std::vector<VolumeInfo> volumes, const std::vector<MountEntry>& table);
 
 }  // namespace SystemStats
 

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/small_file.h"
 #include "system/maintenance.h"
 #include "system/proc_text.h"
 
@@ -114,16 +117,143 @@ std::vector<LocalSnapshot> timeshiftSnapshots(const std::string& folder) {
     return snapshots;
 }
 
-std::vector<LocalSnapshot> localSnapshots(const std::string& root) {
-    std::vector<LocalSnapshot> snapshots;
-    if (const auto snapper = Maintenance::findTool("snapper")) {
-        const ShellResult listed = Shell::exec(*snapper, {"--csvout", "--iso", "list", "--disable-used-space",
-                                                          "--columns", "number,date,cleanup,description"});
-        if (listed.status == 0) snapshots = parseSnapperList(listed.output);
+namespace {
+
+const std::vector<std::string> snapperListArguments = {
+    "--csvout", "--iso", "list", "--disable-used-space", "--columns", "number,date,cleanup,description"};
+
+// snapper is in use for the root file system.
+bool snapperSetUp(const SnapshotSources& sources) {
+    struct stat info {};
+    return sources.snapper && ::stat((sources.root + "/etc/snapper/configs/root").c_str(), &info) == 0;
+}
+
+// Timeshift keeps btrfs snapshots (its settings say "btrfs_mode": "true").
+bool timeshiftOnBtrfs(const SnapshotSources& sources) {
+    const auto settings = readSmallFile(sources.root + "/etc/timeshift/timeshift.json", 1 << 20);
+    if (!settings) return false;
+    const auto document = nlohmann::json::parse(*settings, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return false;
+    const auto mode = document.find("btrfs_mode");
+    return mode != document.end() && mode->is_string() && mode->get<std::string>() == "true";
+}
+
+// The snapshot folders Timeshift has mounted: its backup device under /run/timeshift
+// (older releases) or /run/timeshift/<pid>, in rsync mode or as a btrfs top level.
+std::vector<std::string> mountedTimeshiftFolders(const std::string& root) {
+    std::vector<std::string> backups{root + "/run/timeshift/backup"};
+    if (const auto entries = listDirectory(root + "/run/timeshift")) {
+        std::vector<std::string> names;
+        for (const auto& entry : *entries) {
+            if (!entry.isSymbolicLink && entry.isDirectory.value_or(false) && entry.name != "backup")
+                names.push_back(entry.name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) backups.push_back(root + "/run/timeshift/" + name + "/backup");
     }
-    auto timeshift = timeshiftSnapshots(root + "/timeshift/snapshots");
-    snapshots.insert(snapshots.end(), timeshift.begin(), timeshift.end());
+    std::vector<std::string> folders;
+    for (const auto& backup : backups) {
+        folders.push_back(backup + "/timeshift/snapshots");
+        folders.push_back(backup + "/timeshift-btrfs/snapshots");
+    }
+    return folders;
+}
+
+void appendNew(std::vector<LocalSnapshot>& list, std::vector<LocalSnapshot> more) {
+    for (auto& snapshot : more) {
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const LocalSnapshot& known) { return known.name == snapshot.name; }))
+            list.push_back(std::move(snapshot));
+    }
+}
+
+}  // namespace
+
+SnapshotSources SnapshotSources::system() {
+    SnapshotSources sources;
+    sources.snapper = Maintenance::findTool("snapper");
+    sources.btrfs = Maintenance::findTool("btrfs");
+    sources.run = [](const std::string& program, const std::vector<std::string>& arguments) {
+        return Shell::exec(program, arguments, {}, Shell::probeLimit);
+    };
+    sources.runAsAdmin = Maintenance::runAsAdmin;
+    return sources;
+}
+
+SnapshotListing snapshotListing(const SnapshotSources& sources) {
+    SnapshotListing listing;
+    if (sources.snapper && sources.run) {
+        const ShellResult listed = sources.run(*sources.snapper, snapperListArguments);
+        if (listed.status == 0) {
+            listing.snapshots = parseSnapperList(listed.output);
+        } else if (snapperSetUp(sources)) {
+            listing.hidden = true;
+        }
+    }
+    appendNew(listing.snapshots, timeshiftSnapshots(sources.root + "/timeshift/snapshots"));
+    bool btrfsMounted = false;
+    for (const auto& folder : mountedTimeshiftFolders(sources.root)) {
+        struct stat info {};
+        if (folder.find("timeshift-btrfs") != std::string::npos && ::stat(folder.c_str(), &info) == 0)
+            btrfsMounted = true;
+        appendNew(listing.snapshots, timeshiftSnapshots(folder));
+    }
+    if (!btrfsMounted && timeshiftOnBtrfs(sources)) listing.hidden = true;
+    return listing;
+}
+
+std::vector<LocalSnapshot> localSnapshots(const std::string& root) {
+    SnapshotSources sources = SnapshotSources::system();
+    sources.root = root;
+    return snapshotListing(sources).snapshots;
+}
+
+std::vector<LocalSnapshot> parseTimeshiftSubvolumes(std::string_view listing) {
+    std::vector<LocalSnapshot> snapshots;
+    static constexpr std::string_view marker = "timeshift-btrfs/snapshots/";
+    for (const auto& line : ProcText::lines(listing)) {
+        // "ID 259 gen 12 cgen 12 top level 5 otime 2024-03-05 10:15:30 path <path>"; the
+        // path is the rest of the line and may hold spaces.
+        const auto at = line.find(" path ");
+        if (at == std::string::npos) continue;
+        std::string path(line.substr(at + 6));
+        if (path.rfind("<FS_TREE>/", 0) == 0) path.erase(0, 10);
+        if (path.rfind(marker, 0) != 0) continue;
+        const std::string rest = path.substr(marker.size());
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos || rest.substr(slash + 1) != "@") continue;
+        const std::string name = rest.substr(0, slash);
+        const auto date = localDate(name);
+        if (!date) continue;
+        appendNew(snapshots, {LocalSnapshot{name, false, date}});
+    }
+    std::sort(snapshots.begin(), snapshots.end(),
+              [](const LocalSnapshot& a, const LocalSnapshot& b) { return a.name < b.name; });
     return snapshots;
+}
+
+SnapshotLook lookAsAdmin(const SnapshotSources& sources) {
+    SnapshotLook look;
+    const auto refused = [&](const ShellResult& result) {
+        look.failure = result.status == 126 ? std::string("Cancelled") : ProcText::trimmed(result.output);
+    };
+    if (snapperSetUp(sources)) {
+        const ShellResult listed = sources.runAsAdmin(*sources.snapper, snapperListArguments);
+        if (listed.status != 0) {
+            refused(listed);
+            return look;
+        }
+        look.snapshots = parseSnapperList(listed.output);
+    }
+    if (sources.btrfs && timeshiftOnBtrfs(sources)) {
+        const ShellResult listed = sources.runAsAdmin(*sources.btrfs, {"subvolume", "list", "-s", "/"});
+        if (listed.status != 0) {
+            refused(listed);
+            return look;
+        }
+        appendNew(look.snapshots, parseTimeshiftSubvolumes(listed.output));
+    }
+    return look;
 }
 
 ShellResult thinSnapshots() {

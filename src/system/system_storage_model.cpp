@@ -1,5 +1,7 @@
 #include "system/system_storage_model.h"
 
+#include <algorithm>
+
 #include "app/settings.h"
 #include "index/disk_index.h"
 #include "platform/xdg.h"
@@ -12,7 +14,8 @@ SystemStorageModel::Sources SystemStorageModel::Sources::system() {
     sources.breakdown = [](std::shared_ptr<const DiskIndex> index, const std::string& home) {
         return SystemDataBreakdown::parts(index.get(), home, SystemDataBreakdown::virtualMemoryFiles());
     };
-    sources.snapshots = [] { return SystemStorage::localSnapshots(); };
+    sources.snapshots = [] { return SystemStorage::snapshotListing(SystemStorage::SnapshotSources::system()); };
+    sources.look = [] { return SystemStorage::lookAsAdmin(SystemStorage::SnapshotSources::system()); };
     sources.docker = [](const std::string& home) { return SystemStorage::dockerImage(home); };
     sources.thin = [] { return SystemStorage::thinSnapshots(); };
     return sources;
@@ -54,8 +57,8 @@ void SystemStorageModel::load() {
                 [snapshots = sources_.snapshots, docker = sources_.docker, home = home_] {
                     return std::make_pair(snapshots(), docker(home));
                 },
-                [this](std::pair<std::vector<LocalSnapshot>, std::optional<FolderSize>> facts) {
-                    snapshots_ = std::move(facts.first);
+                [this](std::pair<SnapshotListing, std::optional<FolderSize>> facts) {
+                    showSnapshots(std::move(facts.first));
                     docker_ = std::move(facts.second);
                     emit factsChanged();
                     finishLoad();
@@ -74,7 +77,42 @@ void SystemStorageModel::finishLoad() {
     }
 }
 
+void SystemStorageModel::showSnapshots(SnapshotListing listing) {
+    snapshots_ = std::move(listing.snapshots);
+    snapshotsHidden_ = listing.hidden;
+    if (lookedAt_ && snapshotsHidden_) {
+        for (const auto& snapshot : *lookedAt_) {
+            if (std::none_of(snapshots_.begin(), snapshots_.end(),
+                             [&](const LocalSnapshot& known) { return known.name == snapshot.name; }))
+                snapshots_.push_back(snapshot);
+        }
+        snapshotsHidden_ = false;
+    }
+}
+
+void SystemStorageModel::lookForSnapshots() {
+    if (!sources_.look) return;
+    runInBackground(this, sources_.look, [this](SnapshotLook look) {
+        if (look.failure) {
+            if (*look.failure == "Cancelled") {
+                message_ = QStringLiteral("Cancelled.");
+            } else if (look.failure->empty()) {
+                message_ = QStringLiteral("Couldn't list the snapshots.");
+            } else {
+                message_ = QStringLiteral("Couldn't list the snapshots: ") + QString::fromStdString(*look.failure);
+            }
+            emit messageChanged();
+            return;
+        }
+        lookedAt_ = std::move(look.snapshots);
+        showSnapshots(SnapshotListing(snapshots_, true));
+        emit factsChanged();
+    });
+}
+
 void SystemStorageModel::thinSnapshots() {
+    // Thinning changes the list: what was read with administrator rights is stale.
+    lookedAt_.reset();
     runInBackground(this, sources_.thin, [this](ShellResult result) {
         if (result.status == 0) {
             message_ = QStringLiteral("Snapper thinned the snapshots it could.");

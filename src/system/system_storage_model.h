@@ -36,7 +36,9 @@ public:
     struct Sources {
         std::function<std::vector<SystemDataPart>(std::shared_ptr<const DiskIndex> index, const std::string& home)>
             breakdown;
-        std::function<std::vector<LocalSnapshot>()> snapshots;
+        std::function<SnapshotListing()> snapshots;
+        // Lists with administrator rights; run only when the user asks.
+        std::function<SnapshotLook()> look;
         std::function<std::optional<FolderSize>(const std::string& home)> docker;
         std::function<ShellResult()> thin;
 
@@ -51,6 +53,9 @@ public:
     SystemStorageModel(Sources sources, Settings& settings, std::string home, QObject* parent = nullptr);
 
     const std::vector<LocalSnapshot>& snapshots() const { return snapshots_; }
+    // More snapshots may be there than an ordinary user can list: the page offers to
+    // look with administrator rights.
+    bool snapshotsHidden() const { return snapshotsHidden_; }
     const std::optional<FolderSize>& docker() const { return docker_; }
     const std::vector<SystemDataPart>& systemData() const { return systemData_; }
     bool isLoading() const { return isLoading_; }
@@ -69,6 +74,9 @@ public:
     void load();
     // Thins the snapshots, tells the outcome in message(), then measures again.
     void thinSnapshots();
+    // Lists the snapshots with administrator rights (the desktop asks for the password);
+    // what it finds stays listed until the next thinning. A refusal goes to message().
+    void lookForSnapshots();
 
     // Told about every clean that freed space (name, bytes, moved to the Trash); the
     // main model installs it. No System Data action on Linux frees space through the
@@ -85,12 +93,16 @@ signals:
 
 private:
     void finishLoad();
+    void showSnapshots(SnapshotListing listing);
 
     Sources sources_;
     Settings& settings_;
     std::string home_;
     std::function<std::shared_ptr<const DiskIndex>()> homeIndex_;
     std::vector<LocalSnapshot> snapshots_;
+    bool snapshotsHidden_ = false;
+    // What the last look with administrator rights found, absent until one succeeded.
+    std::optional<std::vector<LocalSnapshot>> lookedAt_;
     std::optional<FolderSize> docker_;
     std::vector<SystemDataPart> systemData_;
     bool isLoading_ = false;

@@ -3,11 +3,13 @@
 
 #include "developer/developer_view.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <mutex>
@@ -142,9 +144,8 @@ TEST_F(DeveloperViewTest, AFreshPageLoadsAndThenNamesWhatIsMissing) {
     EXPECT_EQ(section("worktreeSection"), nullptr);
     EXPECT_EQ(section("dockerSection"), nullptr);
     EXPECT_EQ(section("simulatorSection"), nullptr);
-    EXPECT_EQ(
-        textOf(section("missing"), "text"),
-        QStringLiteral("Not on this computer: no extra git worktrees · Docker isn't running · Xcode isn't installed"));
+    EXPECT_EQ(textOf(section("missing"), "text"),
+              QStringLiteral("Not on this computer: no extra git worktrees · Docker isn't running"));
     EXPECT_TRUE(all(section("idleSection"), "tickAll").empty());
     EXPECT_EQ(section("idleFooter"), nullptr);
 
@@ -156,6 +157,45 @@ TEST_F(DeveloperViewTest, AFreshPageLoadsAndThenNamesWhatIsMissing) {
     page.refreshAction()->trigger();
     test::settle();
     EXPECT_EQ(recorder.scans, 3);
+}
+
+// Restoring the window from minimised is no visit to the page: even with nothing found,
+// it starts no scan. Visiting the page again does.
+TEST_F(DeveloperViewTest, RestoringTheWindowStartsNoScan) {
+    recorder.result = {};
+    model = std::make_unique<DeveloperModel>(home, recorder.tools());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new DeveloperView(*model, &window);
+    layout->addWidget(page);
+    window.resize(900, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::settle();
+    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
+    test::settle();
+    EXPECT_EQ(recorder.scans, 1);
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("missing")), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        test::settle();
+        window.showNormal();
+        QCoreApplication::processEvents();
+        test::settle();
+        // What the window system sends a restored window's widgets.
+        QShowEvent restored;
+        QSpontaneKeyEvent::setSpontaneous(&restored);
+        QCoreApplication::instance()->notify(page, &restored);  // sendEvent would clear the flag
+        test::settle();
+    }
+    EXPECT_EQ(recorder.scans, 1);
+
+    page->hide();
+    page->show();
+    test::settle();
+    EXPECT_EQ(recorder.scans, 2);
 }
 
 TEST_F(DeveloperViewTest, IdleProjectsShowTheFirst25TickAndGoToTheCleanupList) {
@@ -224,8 +264,7 @@ TEST_F(DeveloperViewTest, IdleProjectsShowTheFirst25TickAndGoToTheCleanupList) {
     page.show();
     test::settle();
     EXPECT_EQ(recorder.scans, scans + 1);
-    EXPECT_EQ(textOf(section("missing"), "text"),
-              QStringLiteral("Not on this computer: no extra git worktrees · Xcode isn't installed"));
+    EXPECT_EQ(textOf(section("missing"), "text"), QStringLiteral("Not on this computer: no extra git worktrees"));
 }
 
 TEST_F(DeveloperViewTest, WorktreesMarkOldChangedAndMissingOnesAndRemoveThemAfterAsking) {

@@ -34,7 +34,8 @@ struct Script {
     std::vector<ListeningPort> ports = {{42, "editor", "ann", "*", 8080, 777}, {0, "—", "root", "[::1]", 631, 0}};
     std::vector<VolumeInfo> volumes = {{"/", "Root", 100, 40}};
     std::vector<DriveInfo> drives = {{"nvme0n1", "Fast Disk", 512'000'000'000, std::nullopt, true},
-                                     {"sda", "Old Disk", std::nullopt, "Verified", false}};
+                                     {"sda", "Old Disk", std::nullopt, "Verified", false},
+                                     {"sdb", "Worn Disk", std::nullopt, "Failing", std::nullopt}};
     std::vector<ProcessIdentity> stopped;
     std::optional<std::string> stopAnswer;
     double clock = 10;
@@ -204,11 +205,18 @@ TEST_F(ActivityPageTest, DisksShowSpaceAndDriveHealth) {
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(text(volumes[0], QStringLiteral("space")), QStringLiteral("40 bytes free of 100 bytes"));
     const auto drives = rows(QStringLiteral("disks"), QStringLiteral("drive"));
-    ASSERT_EQ(drives.size(), 2u);
-    EXPECT_EQ(text(drives[0], QStringLiteral("verdict")), QStringLiteral("Drive health: unknown"));
+    ASSERT_EQ(drives.size(), 3u);
+    // A drive nobody could judge (UDisks2 has no verdict, smartctl needs root) is no warning.
+    EXPECT_EQ(text(drives[0], QStringLiteral("verdict")),
+              QStringLiteral("Drive health: unknown — needs smartctl as administrator"));
     EXPECT_EQ(text(drives[0], QStringLiteral("facts")), QStringLiteral("Fast Disk · 512 GB · TRIM on"));
-    EXPECT_EQ(drives[0]->findChild<SymbolIcon*>(QStringLiteral("health"))->symbol(),
-              QStringLiteral("exclamationmark.triangle.fill"));
+    const auto* unknown = drives[0]->findChild<SymbolIcon*>(QStringLiteral("health"));
+    EXPECT_EQ(unknown->symbol(), QStringLiteral("info.circle"));
+    EXPECT_EQ(unknown->tone(), Tone::secondary);
+    const auto* failing = drives[2]->findChild<SymbolIcon*>(QStringLiteral("health"));
+    EXPECT_EQ(text(drives[2], QStringLiteral("verdict")), QStringLiteral("Drive health: S.M.A.R.T. Failing"));
+    EXPECT_EQ(failing->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(failing->tone(), Tone::danger);
     EXPECT_EQ(text(drives[1], QStringLiteral("verdict")), QStringLiteral("Drive health: S.M.A.R.T. Verified"));
     EXPECT_EQ(text(drives[1], QStringLiteral("facts")), QStringLiteral("Old Disk · TRIM off"));
     EXPECT_EQ(drives[1]->findChild<SymbolIcon*>(QStringLiteral("health"))->symbol(),

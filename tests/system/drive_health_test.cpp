@@ -62,7 +62,8 @@ private:
 };
 
 // Serves GetManagedObjects under org.freedesktop.UDisks2 with a fixed tree (a SATA
-// drive whose SMART check fails, its partition, and an NVMe drive) and counts the calls.
+// drive whose SMART check fails, its partition, and three NVMe drives as UDisks 2.10
+// describes them: healthy, with critical warnings, and never read) and counts the calls.
 class FakeUDisks {
 public:
     explicit FakeUDisks(const std::string& address) {
@@ -96,6 +97,8 @@ private:
         if (std::strcmp(type, "ay") == 0) {
             const char* text = static_cast<const char*>(value);
             sd_bus_message_append_array(reply, 'y', text, std::strlen(text) + 1);
+        } else if (std::strcmp(type, "as") == 0) {
+            sd_bus_message_append_strv(reply, const_cast<char**>(static_cast<const char* const*>(value)));
         } else if (type[0] == 's' || type[0] == 'o') {
             sd_bus_message_append_basic(reply, type[0], value);
         } else {
@@ -154,6 +157,37 @@ private:
                 property(reply, "Number", "u", &number);
                 end(reply);
             }
+            end(reply);
+        }
+        struct Nvme {
+            const char* drive;
+            const char* device;
+            std::uint64_t updated;
+            const char* warnings[3];
+        };
+        const Nvme nvmes[] = {
+            {"/org/freedesktop/UDisks2/drives/WD_SN810", "/dev/nvme0n1", 1'700'000'000, {nullptr}},
+            {"/org/freedesktop/UDisks2/drives/Worn", "/dev/nvme1n1", 1'700'000'000, {"spare", "temperature", nullptr}},
+            {"/org/freedesktop/UDisks2/drives/Unread", "/dev/nvme2n1", 0, {nullptr}},
+        };
+        const std::uint64_t nvmeSize = 2000409264ULL * 512;
+        for (const Nvme& nvme : nvmes) {
+            beginObject(reply, nvme.drive);
+            beginInterface(reply, "org.freedesktop.UDisks2.Drive");
+            property(reply, "Model", "s", "WD PC SN810 SDCQNRY-1T00");
+            property(reply, "Size", "t", &nvmeSize);
+            end(reply);
+            beginInterface(reply, "org.freedesktop.UDisks2.NVMe.Controller");
+            property(reply, "SmartUpdated", "t", &nvme.updated);
+            property(reply, "SmartCriticalWarning", "as", nvme.warnings);
+            end(reply);
+            end(reply);
+            const std::string block = std::string("/org/freedesktop/UDisks2/block_devices/") + (nvme.device + 5);
+            beginObject(reply, block.c_str());
+            beginInterface(reply, "org.freedesktop.UDisks2.Block");
+            property(reply, "Device", "ay", nvme.device);
+            property(reply, "Drive", "o", nvme.drive);
+            end(reply);
             end(reply);
         }
         sd_bus_message_close_container(reply);
@@ -225,6 +259,32 @@ TEST(DriveHealthTest, WithoutUDisksOrSmartctlOnlySysFacts) {
     test::ScopedEnvironment environment;
     environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
     EXPECT_FALSE(SystemBus::managedObjects("org.freedesktop.UDisks2", "/org/freedesktop/UDisks2"));
+}
+
+// Without the right to ask smartctl, UDisks 2.10 still judges NVMe drives by their
+// critical warnings; one the daemon never read stays unknown rather than healthy.
+TEST(DriveHealthTest, NvmeHealthFromUDisksControllerWarnings) {
+    PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    FakeUDisks udisks(bus.address());
+    ASSERT_TRUE(udisks.ready());
+
+    TempTree root;
+    for (const char* name : {"nvme0n1", "nvme1n1", "nvme2n1"}) {
+        root.mkdir(std::string("sys/block/") + name + "/device");
+        root.write(std::string("sys/block/") + name + "/queue/discard_max_bytes", "2199023255040\n");
+    }
+    auto sources = DriveHealth::Sources::system();
+    sources.root = root.path();
+    sources.smartctl = [](const std::string&) { return std::nullopt; };
+    const auto drives = DriveHealth::read(sources);
+    ASSERT_EQ(drives.size(), 3u);
+    const std::int64_t size = 2000409264LL * 512;
+    EXPECT_EQ(drives[0], (DriveInfo{"nvme0n1", "WD PC SN810 SDCQNRY-1T00", size, "Verified", true}));
+    EXPECT_EQ(drives[1], (DriveInfo{"nvme1n1", "WD PC SN810 SDCQNRY-1T00", size, "Failing", true}));
+    EXPECT_EQ(drives[2], (DriveInfo{"nvme2n1", "WD PC SN810 SDCQNRY-1T00", size, std::nullopt, true}));
 }
 
 TEST(DriveHealthTest, ParsesSmartctlVerdicts) {

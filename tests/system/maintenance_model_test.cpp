@@ -20,7 +20,8 @@ TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
     std::atomic<int> runs{0};
     std::optional<std::string> answer;
     const auto tasks = Maintenance::makeTasks(
-        "/home/ann", [](const std::string& name) { return std::optional<std::string>("/usr/bin/" + name); });
+        "/home/ann", [](const std::string& name) { return std::optional<std::string>("/usr/bin/" + name); },
+        Maintenance::Desktop::gnome);
     MaintenanceModel model(
         tasks,
         [&](const MaintenanceTask&) {

@@ -37,8 +37,9 @@ class MaintenancePageTest : public ::testing::Test {
 protected:
     // `lookup` decides which tools are installed; runs go through the engine's runner
     // with scripted programs.
-    void open(const Maintenance::ProgramLookup& lookup = installed) {
-        tasks = Maintenance::makeTasks("/home/ann", lookup);
+    void open(const Maintenance::ProgramLookup& lookup = installed,
+              Maintenance::Desktop desktop = Maintenance::Desktop::gnome) {
+        tasks = Maintenance::makeTasks("/home/ann", lookup, desktop);
         model = std::make_unique<MaintenanceModel>(
             tasks,
             [this](const MaintenanceTask& task) {
@@ -192,6 +193,15 @@ TEST_F(MaintenancePageTest, AMissingToolIsShownAndCantBeRun) {
     EXPECT_EQ(tile("fonts")->resultSymbol(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_FALSE(run("fonts")->isEnabled());
     EXPECT_TRUE(run("dns")->isEnabled());
+}
+
+// On a desktop Korvane has no restart for, the tile says so and names no other
+// desktop's tool, though every tool is installed.
+TEST_F(MaintenancePageTest, NoRestartOnADesktopWithoutOne) {
+    open(installed, Maintenance::Desktop::unknown);
+    EXPECT_EQ(tile("finder")->resultText(), QStringLiteral("Isn't available on this desktop."));
+    EXPECT_FALSE(run("finder")->isEnabled());
+    EXPECT_TRUE(run("fonts")->isEnabled());
 }
 
 TEST_F(MaintenancePageTest, ColumnsFollowTheWidth) {

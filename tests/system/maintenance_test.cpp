@@ -1,7 +1,13 @@
 // The maintenance task list and its runner, with recording runners in place of the
-// system programs and a real temporary home for the thumbnail cache.
+// system programs, stand-in programs that log their arguments, the real database tools
+// and a real temporary home.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -20,8 +26,10 @@ Maintenance::ProgramLookup installed(std::vector<std::string> names) {
 }
 
 TEST(MaintenanceTest, TaskTableInOrderWithToolsLookedUp) {
-    const auto tasks = Maintenance::makeTasks("/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache",
-                                                                      "balooctl", "nautilus", "update-mime-database"}));
+    const auto tasks = Maintenance::makeTasks(
+        "/home/ann",
+        installed({"resolvectl", "sync", "sysctl", "fc-cache", "balooctl", "nautilus", "update-mime-database"}),
+        Maintenance::Desktop::gnome);
     std::vector<std::string> ids;
     for (const auto& task : tasks) ids.push_back(task.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"dns", "spotlight", "memory", "launchservices", "fonts", "quicklook",
@@ -41,7 +49,7 @@ TEST(MaintenanceTest, TaskTableInOrderWithToolsLookedUp) {
     EXPECT_EQ(tasks[5].emptiedFolder, "/home/ann/.cache/thumbnails");
 
     // With no indexer installed the first choice shows as missing.
-    const auto bare = Maintenance::makeTasks("/home/ann", installed({}));
+    const auto bare = Maintenance::makeTasks("/home/ann", installed({}), Maintenance::Desktop::gnome);
     EXPECT_EQ(bare[1].missingTool(), "updatedb");
     EXPECT_TRUE(bare[1].needsAdmin);
 }
@@ -70,8 +78,8 @@ struct Recorder {
 };
 
 TEST(MaintenanceTest, RunOutcomes) {
-    const auto tasks =
-        Maintenance::makeTasks("/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache", "updatedb"}));
+    const auto tasks = Maintenance::makeTasks(
+        "/home/ann", installed({"resolvectl", "sync", "sysctl", "fc-cache", "updatedb"}), Maintenance::Desktop::gnome);
     struct Case {
         std::size_t task;
         std::vector<ShellResult> answers;
@@ -108,7 +116,7 @@ TEST(MaintenanceTest, ResetPreviewsEmptiesTheThumbnailCacheOnly) {
     home.writeSize(".cache/other/keep", 10);
     home.writeSize("Pictures/photo.png", 10);
     home.symlink(home / "Pictures", ".cache/thumbnails/link");
-    const auto tasks = Maintenance::makeTasks(home.path(), installed({}));
+    const auto tasks = Maintenance::makeTasks(home.path(), installed({}), Maintenance::Desktop::gnome);
     Recorder recorder;
     EXPECT_EQ(Maintenance::run(tasks[5], recorder.runner("user"), recorder.runner("admin")), std::nullopt);
     EXPECT_TRUE(recorder.calls.empty());
@@ -117,6 +125,163 @@ TEST(MaintenanceTest, ResetPreviewsEmptiesTheThumbnailCacheOnly) {
     EXPECT_FALSE(test::exists(home / ".cache/thumbnails/link"));
     EXPECT_TRUE(test::exists(home / "Pictures/photo.png"));
     EXPECT_TRUE(test::exists(home / ".cache/other/keep"));
+}
+
+// Rebuilding "Open With" in a home that has never had a MIME package or an application
+// entry of its own: the tools refuse a missing folder, so the task makes them first.
+TEST(MaintenanceTest, RebuildOpenWithRunsForRealInAFreshHome) {
+    if (!Maintenance::findTool("update-mime-database") || !Maintenance::findTool("update-desktop-database")) {
+        GTEST_SKIP() << "shared-mime-info and desktop-file-utils are not installed";
+    }
+    for (const bool withEntries : {false, true}) {
+        TempTree home;
+        test::ScopedEnvironment environment;
+        environment.useHome(home.path());
+        environment.set("XDG_DATA_DIRS", home / "system-data");
+        if (withEntries) {
+            home.write(".local/share/applications/korvane-viewer.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                       "MimeType=application/x-korvane-test;\n");
+            home.write(".local/share/mime/packages/korvane-test.xml",
+                       "<?xml version=\"1.0\"?>\n"
+                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                       "  <mime-type type=\"application/x-korvane-test\"><glob pattern=\"*.kvtest\"/></mime-type>\n"
+                       "</mime-info>\n");
+        }
+        const auto tasks = Maintenance::makeTasks(home.path(), Maintenance::findTool, Maintenance::Desktop::gnome);
+        const MaintenanceTask& openWith = tasks[3];
+        ASSERT_EQ(openWith.id, "launchservices");
+        EXPECT_EQ(Maintenance::run(openWith), std::nullopt) << "with entries: " << withEntries;
+        const std::string applications = test::readFile(home / ".local/share/applications/mimeinfo.cache");
+        EXPECT_NE(applications.find("[MIME Cache]"), std::string::npos) << applications;
+        EXPECT_TRUE(test::exists(home / ".local/share/mime/mime.cache"));
+        const std::string globs = test::readFile(home / ".local/share/mime/globs2");
+        if (withEntries) {
+            EXPECT_NE(applications.find("application/x-korvane-test=korvane-viewer.desktop;"), std::string::npos)
+                << applications;
+            EXPECT_NE(globs.find("application/x-korvane-test:*.kvtest"), std::string::npos) << globs;
+        } else {
+            EXPECT_EQ(globs.find("kvtest"), std::string::npos);
+        }
+    }
+}
+
+TEST(MaintenanceTest, DesktopsAreNamedByTheirFirstKnownEntry) {
+    using Maintenance::Desktop;
+    const std::pair<const char*, Desktop> cases[] = {
+        {"ubuntu:GNOME", Desktop::gnome},
+        {"GNOME", Desktop::gnome},
+        {"Budgie:GNOME", Desktop::gnome},
+        {"KDE", Desktop::kde},
+        {"XFCE", Desktop::xfce},
+        {"X-Cinnamon", Desktop::cinnamon},
+        {"MATE", Desktop::mate},
+        {"", Desktop::unknown},
+        {"sway", Desktop::unknown},
+        {"LXQt", Desktop::unknown},
+        {"gnome-flashback:GNOME", Desktop::gnome},
+    };
+    for (const auto& [value, desktop] : cases) EXPECT_EQ(Maintenance::desktopNamed(value), desktop) << value;
+}
+
+// Restarting the file manager and panel on each desktop, run for real with stand-ins
+// that log their arguments: what runs is what the confirmation promised, and a missing
+// tool is always one of that desktop's own.
+TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
+    using Maintenance::Desktop;
+    struct Case {
+        Desktop desktop;
+        int plasma;
+        std::vector<std::string> log;  // sorted: a detached start may log after a later step
+        std::string confirmation;
+        std::string missing;  // with none of the tools installed
+    };
+    const std::string copies = " Copies or moves the file manager is doing right now are stopped.";
+    const Case cases[] = {
+        {Desktop::gnome,
+         0,
+         {"nautilus --gapplication-service", "nautilus -q"},
+         "The file manager quits and reopens straight away." + copies,
+         "Needs nautilus, which isn't installed."},
+        {Desktop::xfce,
+         0,
+         {"thunar --daemon", "thunar -q", "xfce4-panel -r"},
+         "The file manager and the panel quit and reopen straight away." + copies,
+         "Needs thunar, which isn't installed."},
+        {Desktop::cinnamon,
+         0,
+         {"nemo --no-default-window", "nemo -q"},
+         "The file manager quits and reopens straight away." + copies,
+         "Needs nemo, which isn't installed."},
+        {Desktop::mate,
+         0,
+         {"caja --no-default-window", "caja -q", "mate-panel --replace"},
+         "The file manager and the panel quit and reopen straight away." + copies,
+         "Needs caja, which isn't installed."},
+        {Desktop::kde,
+         6,
+         {"kquitapp6 plasmashell", "kstart plasmashell"},
+         "The panel and the desktop quit and reopen straight away.",
+         "Needs kquitapp6, which isn't installed."},
+        {Desktop::kde,
+         5,
+         {"kquitapp5 plasmashell", "kstart5 plasmashell"},
+         "The panel and the desktop quit and reopen straight away.",
+         "Needs kquitapp5, which isn't installed."},
+    };
+    const char* tools[] = {"nautilus",   "thunar",    "xfce4-panel", "nemo",      "caja",
+                           "mate-panel", "kquitapp6", "kstart",      "kquitapp5", "kstart5"};
+    TempTree bin;
+    for (const char* tool : tools) {
+        bin.write(tool, "#!/bin/sh\nprintf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"$KORVANE_TEST_LOG\"\n");
+        bin.chmod(tool, 0755);
+    }
+    const Maintenance::ProgramLookup standIns = [&](const std::string& name) -> std::optional<std::string> {
+        if (std::find(std::begin(tools), std::end(tools), name) == std::end(tools)) return std::nullopt;
+        return bin / name;
+    };
+    const auto logged = [](const std::string& path) {
+        std::vector<std::string> lines;
+        std::istringstream text(test::exists(path) ? test::readFile(path) : std::string());
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    for (const auto& one : cases) {
+        const std::string log =
+            bin / ("log-" + std::to_string(static_cast<int>(one.desktop)) + "-" + std::to_string(one.plasma));
+        test::ScopedEnvironment environment;
+        environment.set("KORVANE_TEST_LOG", log);
+        const MaintenanceTask task = Maintenance::makeTasks("/home/ann", standIns, one.desktop, one.plasma)[6];
+        EXPECT_EQ(task.id, "finder");
+        EXPECT_EQ(task.confirmation, one.confirmation);
+        EXPECT_FALSE(task.cannotRun());
+        EXPECT_EQ(Maintenance::run(task), std::nullopt) << one.log.front();
+        // The started programs log from their own session; give them a moment.
+        for (int wait = 0; wait < 500 && logged(log).size() < one.log.size(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(logged(log), one.log);
+
+        const MaintenanceTask bare = Maintenance::makeTasks("/home/ann", installed({}), one.desktop, one.plasma)[6];
+        EXPECT_EQ(bare.missingToolText(), one.missing);
+    }
+
+    // A desktop Korvane doesn't know gets no restart and names no tool.
+    const MaintenanceTask unknown = Maintenance::makeTasks("/home/ann", standIns, Desktop::unknown)[6];
+    EXPECT_TRUE(unknown.cannotRun());
+    EXPECT_EQ(unknown.missingToolText(), "Isn't available on this desktop.");
+    EXPECT_EQ(Maintenance::run(unknown), "Isn't available on this desktop.");
+}
+
+TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {
+    TempTree bin;
+    bin.write("not-executable", "#!/bin/sh\n");
+    const ShellResult refused = Maintenance::startDetached(bin / "not-executable", {});
+    EXPECT_EQ(refused.status, -1);
+    EXPECT_EQ(refused.output, "Couldn't start " + (bin / "not-executable") + ": Permission denied");
+    EXPECT_EQ(Maintenance::startDetached(bin / "missing", {"-q"}).status, -1);
+    EXPECT_EQ(Maintenance::startDetached("/bin/true", {}), (ShellResult{0, ""}));
 }
 
 }  // namespace

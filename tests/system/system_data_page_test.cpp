@@ -34,6 +34,9 @@ struct Facts {
     std::vector<SystemDataPart> parts = {{"Caches", 3'000'000, "Rebuilt automatically"}, {"Swap files", 1'000'000, ""}};
     std::vector<LocalSnapshot> snapshots = {{"snapper #4 · before update", true, std::nullopt},
                                             {"snapper #5", false, std::nullopt}};
+    bool hidden = false;  // the listing says an administrator may see more
+    std::atomic<int> looks{0};
+    SnapshotLook look;
     std::optional<FolderSize> docker;
     int thinStatus = 1;
 
@@ -43,7 +46,11 @@ struct Facts {
             ++loads;
             return parts;
         };
-        sources.snapshots = [this] { return snapshots; };
+        sources.snapshots = [this] { return SnapshotListing(snapshots, hidden); };
+        sources.look = [this] {
+            ++looks;
+            return look;
+        };
         sources.docker = [this](const std::string&) { return docker; };
         sources.thin = [this] {
             ++thins;
@@ -194,6 +201,50 @@ TEST_F(SystemDataPageTest, SnapshotsThatCantBeThinnedOfferNoButton) {
     EXPECT_EQ(text(QStringLiteral("snapshots"), QStringLiteral("value")), QStringLiteral("None"));
     EXPECT_TRUE(rows(QStringLiteral("snapshot")).empty());
     EXPECT_FALSE(visible(QStringLiteral("thin")));
+}
+
+// snapper refuses its list to this user: no "None", but an offer to look with the
+// password; what the look finds is listed (and thinnable) until the next thinning.
+TEST_F(SystemDataPageTest, SnapshotsOnlyAnAdministratorCanListAreLookedForOnRequest) {
+    facts.snapshots.clear();
+    facts.hidden = true;
+    facts.look.failure = "Cancelled";
+    open();
+    EXPECT_EQ(facts.looks, 0);  // never asks for a password by itself
+    EXPECT_EQ(text(QStringLiteral("snapshots"), QStringLiteral("value")), QStringLiteral("—"));
+    ASSERT_TRUE(visible(QStringLiteral("look")));
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("look"))->text(), QStringLiteral("Look for Snapshots…"));
+    EXPECT_FALSE(visible(QStringLiteral("thin")));
+
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("look")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(facts.looks, 1);
+    EXPECT_EQ(shown(QStringLiteral("message")), QStringLiteral("Cancelled."));
+    EXPECT_TRUE(visible(QStringLiteral("look")));
+
+    facts.look =
+        SnapshotLook{{{"snapper #9 · before update", true, std::nullopt}, {"2024-03-05_10-15-30", false, std::nullopt}},
+                     std::nullopt};
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("look")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(facts.looks, 2);
+    EXPECT_EQ(text(QStringLiteral("snapshots"), QStringLiteral("value")), QStringLiteral("2"));
+    EXPECT_EQ(rows(QStringLiteral("snapshot")).size(), 2u);
+    EXPECT_FALSE(visible(QStringLiteral("look")));
+    EXPECT_TRUE(visible(QStringLiteral("thin")));
+    // A new measurement keeps what the look found.
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("refresh")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rows(QStringLiteral("snapshot")).size(), 2u);
+    EXPECT_FALSE(visible(QStringLiteral("look")));
+
+    // After thinning the list is read again; the look is offered again.
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("thin")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(facts.thins, 1);
+    EXPECT_TRUE(rows(QStringLiteral("snapshot")).empty());
+    EXPECT_TRUE(visible(QStringLiteral("look")));
+    EXPECT_EQ(facts.looks, 2);
 }
 
 TEST_F(SystemDataPageTest, DockerDisk) {

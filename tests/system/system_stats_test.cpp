@@ -1,9 +1,20 @@
 // The cheap readings over recorded /proc and /sys trees with known answers, and once
-// over the real /proc against free(1).
+// over the real /proc against free(1); the volumes over a recorded mount table and over
+// real bind mounts in a mount namespace of the test's own.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <sstream>
+
+#include "platform/mounted_volumes.h"
 
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -236,6 +247,116 @@ TEST(SystemStatsTest, RealReadingsAreThere) {
         EXPECT_GT(volume.total, 0);
         EXPECT_FALSE(volume.name.empty());
     }
+}
+
+std::vector<std::string> urls(const std::vector<VolumeInfo>& volumes) {
+    std::vector<std::string> paths;
+    for (const auto& volume : volumes) paths.push_back(volume.url);
+    return paths;
+}
+
+// A btrfs whose subvolumes are / and /home, an ext4 disk with a bind mount of one of its
+// folders, two NFS exports of one server and a stick the table doesn't list.
+TEST(SystemStatsTest, OneDisksRowPerFileSystem) {
+    const auto entry = [](unsigned major, unsigned minor, const char* at, const char* type, const char* source) {
+        return MountEntry{makedev(major, minor), at, type, source};
+    };
+    const std::vector<MountEntry> table = {
+        entry(0, 32, "/", "btrfs", "/dev/nvme0n1p2"),
+        entry(0, 32, "/home", "btrfs", "/dev/nvme0n1p2"),
+        entry(8, 17, "/mnt/data", "ext4", "/dev/sdb1"),
+        entry(8, 17, "/srv/share", "ext4", "/dev/sdb1"),
+        entry(0, 50, "/net/a", "nfs4", "server:/export"),
+        entry(0, 51, "/net/b", "nfs4", "server:/export"),
+        // The same block device mounted again shows under another number (a second
+        // mount of a multi-device btrfs): still one file system.
+        entry(0, 60, "/mnt/again", "btrfs", "/dev/nvme0n1p2"),
+    };
+    std::vector<VolumeInfo> volumes;
+    for (const char* path : {"/", "/home", "/mnt/data", "/srv/share", "/net/a", "/net/b", "/mnt/again", "/media/usb"}) {
+        volumes.push_back(VolumeInfo{path, path, 1000, 400});
+    }
+    EXPECT_EQ(urls(SystemStats::oneRowPerFileSystem(volumes, table)),
+              (std::vector<std::string>{"/", "/mnt/data", "/net/a", "/net/b", "/media/usb"}));
+    // A later mount on a folder hides the earlier one: its device is the one that counts.
+    auto covered = table;
+    covered.push_back(entry(8, 33, "/home", "ext4", "/dev/sdc1"));
+    EXPECT_EQ(urls(SystemStats::oneRowPerFileSystem(volumes, covered)),
+              (std::vector<std::string>{"/", "/home", "/mnt/data", "/net/a", "/net/b", "/media/usb"}));
+    EXPECT_TRUE(SystemStats::oneRowPerFileSystem({}, table).empty());
+}
+
+// Two bind mounts of one folder made for real, in a user and mount namespace of a child
+// process (no privileges needed): the volumes list them once, as one file system.
+TEST(SystemStatsTest, BindMountsOfOneFileSystemGiveOneRow) {
+    TempTree tree;
+    const std::string source = tree.mkdir("source");
+    const std::string first = tree.mkdir("first");
+    const std::string second = tree.mkdir("second");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const auto say = [&](const std::string& text) {
+            [[maybe_unused]] const ssize_t written = ::write(report[1], text.data(), text.size());
+            ::_exit(0);
+        };
+        const auto writeFile = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY);
+            if (fd < 0) return false;
+            const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) say("skip");
+        writeFile("/proc/self/setgroups", "deny");
+        if (!writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            say("skip");
+        }
+        if (::mount(source.c_str(), first.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(source.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            say("skip");
+        }
+        const auto count = [&](const std::vector<std::string>& paths) {
+            return std::count_if(paths.begin(), paths.end(),
+                                 [&](const std::string& path) { return path == first || path == second; });
+        };
+        std::vector<std::string> before;
+        for (const auto& volume : mountedVolumes()) before.push_back(volume.path);
+        const auto after = urls(SystemStats::volumes());
+        // Rows of the file system the folders live on, the binds included.
+        dev_t device = 0;
+        for (const auto& mount : readMountTable()) {
+            if (mount.mountPoint == first) device = mount.device;
+        }
+        long rows = 0;
+        for (const auto& mount : readMountTable()) {
+            if (mount.device == device && std::find(after.begin(), after.end(), mount.mountPoint) != after.end()) {
+                ++rows;
+            }
+        }
+        say(std::to_string(count(before)) + " " + std::to_string(count(after)) + " " + std::to_string(rows));
+    }
+    ASSERT_GT(child, 0);
+    ::close(report[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer == "skip") GTEST_SKIP() << "user and mount namespaces are not available";
+    std::istringstream numbers(answer);
+    long before = -1, after = -1, rows = -1;
+    numbers >> before >> after >> rows;
+    if (before == 0) GTEST_SKIP() << "the temporary folder's file system isn't listed as a volume";
+    EXPECT_EQ(before, 2) << answer;
+    EXPECT_LE(after, 1) << answer;
+    EXPECT_EQ(rows, 1) << answer;
 }
 
 }  // namespace

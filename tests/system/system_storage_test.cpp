@@ -64,6 +64,113 @@ TEST(SystemStorageTest, ListsTimeshiftSnapshotFolders) {
     EXPECT_TRUE(SystemStorage::timeshiftSnapshots(none / "timeshift/snapshots").empty());
 }
 
+// Stand-ins for snapper and btrfs that log their arguments and answer from files; the
+// administrator runner runs them as pkexec would once the password was given.
+struct SnapshotTools {
+    TempTree tree;
+    std::string log = tree / "log";
+    std::vector<std::string> adminCalls;
+    int adminStatus = 0;
+
+    SnapshotTools() {
+        for (const char* tool : {"snapper", "btrfs"}) {
+            tree.write(std::string("bin/") + tool, "#!/bin/sh\nprintf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"" +
+                                                       log + "\"\ncat \"$0.out\"\nexit \"$(cat \"$0.status\")\"\n");
+            tree.chmod(std::string("bin/") + tool, 0755);
+            answer(tool, "", 0);
+        }
+    }
+    void answer(const std::string& tool, const std::string& output, int status) {
+        tree.write("bin/" + tool + ".out", output);
+        tree.write("bin/" + tool + ".status", std::to_string(status) + "\n");
+    }
+    SystemStorage::SnapshotSources sources(const std::string& root) {
+        SystemStorage::SnapshotSources made;
+        made.root = root;
+        made.snapper = tree / "bin/snapper";
+        made.btrfs = tree / "bin/btrfs";
+        made.run = [](const std::string& program, const std::vector<std::string>& arguments) {
+            return Shell::exec(program, arguments);
+        };
+        made.runAsAdmin = [this](const std::string& program, const std::vector<std::string>& arguments) {
+            adminCalls.push_back(program.substr(program.rfind('/') + 1));
+            if (adminStatus != 0) return ShellResult{adminStatus, "Error executing command as another user"};
+            return Shell::exec(program, arguments);
+        };
+        return made;
+    }
+};
+
+const std::string snapperCsv =
+    "number,date,cleanup,description\n0,,,current\n7,2024-03-05 10:15:30,number,before update\n";
+
+// snapper's default set-up refuses its list to ordinary users: the listing says more may
+// be there, and a look with administrator rights finds it.
+TEST(SystemStorageTest, SnapperRefusedIsHiddenUntilLookedAtAsAdmin) {
+    SnapshotTools tools;
+    TempTree root;
+    tools.answer("snapper", "No permissions.\n", 1);
+    // Not set up for the root file system: nothing is hidden.
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(root.path())), SnapshotListing({}, false));
+    root.write("etc/snapper/configs/root", "SUBVOLUME=\"/\"\n");
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(root.path())), SnapshotListing({}, true));
+    EXPECT_NE(test::readFile(tools.log).find("snapper --csvout --iso list --disable-used-space --columns "
+                                             "number,date,cleanup,description"),
+              std::string::npos);
+
+    tools.answer("snapper", snapperCsv, 0);
+    const SnapshotLook look = SystemStorage::lookAsAdmin(tools.sources(root.path()));
+    EXPECT_EQ(tools.adminCalls, (std::vector<std::string>{"snapper"}));  // Timeshift isn't set up
+    EXPECT_EQ(look.failure, std::nullopt);
+    EXPECT_EQ(look.snapshots,
+              (std::vector<LocalSnapshot>{{"snapper #7 · before update", true, local(2024, 3, 5, 10, 15, 30)}}));
+    // Where the configuration lets this user list, the plain listing has it all.
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(root.path())), SnapshotListing(look.snapshots, false));
+
+    tools.adminStatus = 126;
+    EXPECT_EQ(SystemStorage::lookAsAdmin(tools.sources(root.path())).failure, "Cancelled");
+    tools.adminStatus = 127;
+    EXPECT_EQ(SystemStorage::lookAsAdmin(tools.sources(root.path())).failure,
+              "Error executing command as another user");
+}
+
+// Timeshift in btrfs mode: its snapshots are seen while it has the top level mounted under
+// /run/timeshift, else through the btrfs subvolume listing with administrator rights.
+TEST(SystemStorageTest, TimeshiftBtrfsSnapshots) {
+    SnapshotTools tools;
+    TempTree root;
+    root.write("etc/timeshift/timeshift.json", "{\"backup_device_uuid\" : \"x\", \"btrfs_mode\" : \"true\"}\n");
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(root.path())), SnapshotListing({}, true));
+
+    tools.answer("btrfs",
+                 "ID 256 gen 90 cgen 9 top level 5 otime 2024-01-01 00:00:00 path @\n"
+                 "ID 301 gen 80 cgen 80 top level 5 otime 2024-03-06 08:00:00 path "
+                 "timeshift-btrfs/snapshots/2024-03-06_08-00-00/@\n"
+                 "ID 302 gen 80 cgen 80 top level 5 otime 2024-03-06 08:00:00 path "
+                 "timeshift-btrfs/snapshots/2024-03-06_08-00-00/@home\n"
+                 "ID 299 gen 70 cgen 70 top level 5 otime 2024-03-05 10:15:30 path "
+                 "<FS_TREE>/timeshift-btrfs/snapshots/2024-03-05_10-15-30/@\n"
+                 "ID 310 gen 70 cgen 70 top level 5 otime 2024-03-05 10:15:30 path "
+                 "timeshift-btrfs/snapshots/notes/@\n",
+                 0);
+    const SnapshotLook look = SystemStorage::lookAsAdmin(tools.sources(root.path()));
+    EXPECT_EQ(tools.adminCalls, (std::vector<std::string>{"btrfs"}));
+    EXPECT_NE(test::readFile(tools.log).find("btrfs subvolume list -s /"), std::string::npos);
+    EXPECT_EQ(look.snapshots, (std::vector<LocalSnapshot>{{"2024-03-05_10-15-30", false, local(2024, 3, 5, 10, 15, 30)},
+                                                          {"2024-03-06_08-00-00", false, local(2024, 3, 6, 8, 0, 0)}}));
+
+    // Mounted by a running Timeshift: listed as the user, nothing hidden.
+    root.mkdir("run/timeshift/4242/backup/timeshift-btrfs/snapshots/2024-03-06_08-00-00/@");
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(root.path())),
+              SnapshotListing({{"2024-03-06_08-00-00", false, local(2024, 3, 6, 8, 0, 0)}}, false));
+    // Not in btrfs mode, Timeshift's rsync snapshots on another device count too.
+    TempTree rsync;
+    rsync.mkdir("run/timeshift/backup/timeshift/snapshots/2024-03-07_09-30-00/localhost");
+    EXPECT_EQ(SystemStorage::snapshotListing(tools.sources(rsync.path())),
+              SnapshotListing({{"2024-03-07_09-30-00", false, local(2024, 3, 7, 9, 30, 0)}}, false));
+    EXPECT_TRUE(SystemStorage::lookAsAdmin(tools.sources(rsync.path())).snapshots.empty());
+}
+
 TEST(SystemStorageTest, FindsDockerDesktopDisk) {
     TempTree home;
     EXPECT_FALSE(SystemStorage::dockerImage(home.path()));

@@ -180,6 +180,7 @@ struct Storage {
         {"Logs", 612'000'000, "Logs, histories and other app state"},
     };
     std::vector<LocalSnapshot> snapshots;
+    bool snapshotsHidden = false;
     std::optional<FolderSize> docker;
     int thinStatus = 0;
     int delaySeconds = 0;  // keeps the page measuring while it is drawn
@@ -191,7 +192,7 @@ SystemDataPage* systemData(const Storage& storage, bool wait = true) {
         std::this_thread::sleep_for(std::chrono::seconds(storage.delaySeconds));
         return storage.parts;
     };
-    sources.snapshots = [storage] { return storage.snapshots; };
+    sources.snapshots = [storage] { return SnapshotListing(storage.snapshots, storage.snapshotsHidden); };
     sources.docker = [storage](const std::string&) { return storage.docker; };
     sources.thin = [storage] { return ShellResult{storage.thinStatus, ""}; };
     auto* model = new SystemStorageModel(sources, shotSettings(), FixtureHome::shared().path().toStdString());
@@ -231,6 +232,12 @@ const ShotRegistrar systemDataTimeshift{"system", "systemData", "timeshiftNoDock
                                             return systemData(storage);
                                         }};
 
+const ShotRegistrar systemDataHidden{"system", "systemData", "snapshotsHidden", pageSize, [] {
+                                         Storage storage;
+                                         storage.snapshotsHidden = true;
+                                         return systemData(storage);
+                                     }};
+
 const ShotRegistrar systemDataThinFailed{"system", "systemData", "thinRefused", pageSize, [] {
                                              Storage storage = snapperHome();
                                              storage.thinStatus = 126;
@@ -251,8 +258,9 @@ std::optional<std::string> lookup(const std::string& name) {
 }
 
 MaintenancePage* maintenance(MaintenanceModel::Runner runner) {
-    auto* model = new MaintenanceModel(Maintenance::makeTasks(FixtureHome::shared().path().toStdString(), lookup),
-                                       std::move(runner), [] { return QStringLiteral("14:05"); });
+    auto* model = new MaintenanceModel(
+        Maintenance::makeTasks(FixtureHome::shared().path().toStdString(), lookup, Maintenance::Desktop::gnome),
+        std::move(runner), [] { return QStringLiteral("14:05"); });
     auto* page = new MaintenancePage(*model);
     model->setParent(page);
     shown(page);
