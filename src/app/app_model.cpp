@@ -11,6 +11,7 @@
 #include "app/saved_index_explorer.h"
 #include "cleanup/auto_clean.h"
 #include "cleanup/byte_format.h"
+#include "cleanup/catalog.h"
 #include "index/alert_policy.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
@@ -273,6 +274,12 @@ std::int64_t AppModel::freedAllTime() const {
 
 std::int64_t AppModel::inTrashBytes() const {
     return Trends::inTrash(history_);
+}
+
+std::string AppModel::autoCleanCaption() const {
+    std::vector<std::string> present;
+    for (const auto& category : Catalog::categories(home_, false, {}, {}, {}, {})) present.push_back(category.id);
+    return AutoClean::caption(present);
 }
 
 bool AppModel::showsAccessNudge() const {
