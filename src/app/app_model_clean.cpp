@@ -188,8 +188,8 @@ void AppModel::undo(const std::string& categoryID, Done done) {
             if (!failures.empty()) {
                 changed.message = joinFirstTwo(failures);
             } else {
-                changed.message = "Put back " + counted(static_cast<std::int64_t>(items.size()), "item") +
-                                  " from the Trash.";
+                changed.message =
+                    "Put back " + counted(static_cast<std::int64_t>(items.size()), "item") + " from the Trash.";
                 changed.bytes = changed.bytes.value_or(0) + changed.lastFreed;
                 if (!changed.removedPicks.empty()) {
                     auto picks = picks_;

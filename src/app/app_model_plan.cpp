@@ -282,28 +282,27 @@ void AppModel::finishPlan(std::shared_ptr<PlanRun> run) {
 
 void AppModel::undoPlan(Done done) {
     const std::vector<TrashedItem> items = planUndo_;
-    inBackground<std::vector<std::string>>([items] { return TrashUndo::restore(items); },
-                                           [this, items, done](std::vector<std::string> failures) {
-                                               planUndo_.clear();
-                                               if (!failures.empty()) {
-                                                   planRecordDate_.reset();
-                                                   planMessage_ = joinFirstTwo(failures);
-                                               } else {
-                                                   if (planRecordDate_) {
-                                                       store_->removeRecord(*planRecordDate_);
-                                                       reloadHistory();
-                                                   }
-                                                   planRecordDate_.reset();
-                                                   planMessage_ =
-                                                       "Put back " +
-                                                       counted(static_cast<std::int64_t>(items.size()), "item") +
-                                                       " from the Trash.";
-                                               }
-                                               emit planChanged();
-                                               remeasureChanges(std::nullopt);
-                                               QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
-                                               refreshTrash(done);
-                                           });
+    inBackground<std::vector<std::string>>(
+        [items] { return TrashUndo::restore(items); },
+        [this, items, done](std::vector<std::string> failures) {
+            planUndo_.clear();
+            if (!failures.empty()) {
+                planRecordDate_.reset();
+                planMessage_ = joinFirstTwo(failures);
+            } else {
+                if (planRecordDate_) {
+                    store_->removeRecord(*planRecordDate_);
+                    reloadHistory();
+                }
+                planRecordDate_.reset();
+                planMessage_ =
+                    "Put back " + counted(static_cast<std::int64_t>(items.size()), "item") + " from the Trash.";
+            }
+            emit planChanged();
+            remeasureChanges(std::nullopt);
+            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+            refreshTrash(done);
+        });
 }
 
 }  // namespace korvane

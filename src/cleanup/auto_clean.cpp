@@ -14,15 +14,15 @@ const std::set<std::string>& categoryIDs() {
 
 std::string caption(const std::vector<std::string>& presentIDs) {
     static constexpr std::array<std::pair<const char*, const char*>, 10> names = {{{"npm", "npm"},
-                                                                                  {"uv", "uv"},
-                                                                                  {"yarn", "Yarn"},
-                                                                                  {"pnpm", "pnpm"},
-                                                                                  {"homebrew", "Homebrew"},
-                                                                                  {"pip", "pip"},
-                                                                                  {"xcode", "Xcode"},
-                                                                                  {"gradle", "Gradle"},
-                                                                                  {"go", "Go"},
-                                                                                  {"cocoapods", "CocoaPods"}}};
+                                                                                   {"uv", "uv"},
+                                                                                   {"yarn", "Yarn"},
+                                                                                   {"pnpm", "pnpm"},
+                                                                                   {"homebrew", "Homebrew"},
+                                                                                   {"pip", "pip"},
+                                                                                   {"xcode", "Xcode"},
+                                                                                   {"gradle", "Gradle"},
+                                                                                   {"go", "Go"},
+                                                                                   {"cocoapods", "CocoaPods"}}};
     std::vector<std::string> shown;
     for (const auto& [id, name] : names) {
         if (std::find(presentIDs.begin(), presentIDs.end(), id) != presentIDs.end()) shown.emplace_back(name);

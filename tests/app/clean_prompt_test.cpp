@@ -50,8 +50,8 @@ private:
 
 QMessageBox* shownQuestion() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->objectName() == QLatin1String("cleanPrompt") &&
-                                                            box->isVisible())
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->objectName() == QLatin1String("cleanPrompt") && box->isVisible())
             return box;
     }
     return nullptr;

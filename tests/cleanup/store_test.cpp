@@ -449,7 +449,9 @@ TEST(Store, ChangesThatChangeNothingLeaveTheFileUntouched) {
     };
     const std::vector<Case> unchanged = {
         {"a sample within the hour", samples,
-         [&] { return store.addSample(FreeSample{Date::fromReference(2060), 49}, 3600); }},
+         [&] {
+             return store.addSample(FreeSample{Date::fromReference(2060), 49}, 3600);
+         }},
         {"reconciling while the item is still in the Trash", history, [&] { return store.reconcileTrash(); }},
         {"a scan record within the hour", history,
          [&] { return store.recordScan("Scanned home folder", 6, Date::fromReference(2100)); }},
@@ -468,7 +470,9 @@ TEST(Store, ChangesThatChangeNothingLeaveTheFileUntouched) {
 
     const std::vector<Case> changed = {
         {"a sample an hour later", samples,
-         [&] { return store.addSample(FreeSample{Date::fromReference(5600), 48}, 3600); }},
+         [&] {
+             return store.addSample(FreeSample{Date::fromReference(5600), 48}, 3600);
+         }},
         {"reconciling once the item left the Trash", history,
          [&] {
              std::filesystem::remove(kept);

@@ -250,7 +250,8 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash) {
 std::vector<std::string> namesOf(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename());
     return names;
 }
 
@@ -301,9 +302,9 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
     Store store(home + "/data");
     std::vector<std::string> paths;
     for (const auto& item : result.trashed) paths.push_back(item.trashed);
-    ASSERT_TRUE(store.addRecord(CleanRecord{Date::now(), "Drive cache", result.freedBytes, true, CleanSource::cleanup,
-                                            paths})
-                    .stored);
+    ASSERT_TRUE(
+        store.addRecord(CleanRecord{Date::now(), "Drive cache", result.freedBytes, true, CleanSource::cleanup, paths})
+            .stored);
     // In the Trash nothing is freed yet (the trash's own records even take a little).
     EXPECT_LE(freeBytes(drive), freeBefore);
     EXPECT_EQ(TrashInfo::size(home), result.freedBytes);
@@ -334,12 +335,11 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome = test::run(
-        {"unshare", "-rm", "sh", "-c",
-         "mount -t tmpfs -o size=16m korvane-drive \"$1/Drive\" || exit 77; exec \"$2\" "
-         "--gtest_filter=TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
-         "sh", home, executable},
-        {"KORVANE_TRASH_DRIVE_HOME=" + home});
+    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
+                                    "mount -t tmpfs -o size=16m korvane-drive \"$1/Drive\" || exit 77; exec \"$2\" "
+                                    "--gtest_filter=TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
+                                    "sh", home, executable},
+                                   {"KORVANE_TRASH_DRIVE_HOME=" + home});
     if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
         GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
     }

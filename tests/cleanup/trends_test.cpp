@@ -317,12 +317,9 @@ TEST(Insights, FreeSpaceLineNamesTheBaseAge) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {31 * 60, "11 GB less free space than 31 minutes ago"},
-        {5 * 3600, "11 GB less free space than 5 hours ago"},
-        {3 * day, "11 GB less free space than 3 days ago"},
-        {6 * day, "11 GB less free space than a week ago"},
-        {7.9 * day, "11 GB less free space than a week ago"},
-        {22 * day, "11 GB less free space than 3 weeks ago"},
+        {31 * 60, "11 GB less free space than 31 minutes ago"}, {5 * 3600, "11 GB less free space than 5 hours ago"},
+        {3 * day, "11 GB less free space than 3 days ago"},     {6 * day, "11 GB less free space than a week ago"},
+        {7.9 * day, "11 GB less free space than a week ago"},   {22 * day, "11 GB less free space than 3 weeks ago"},
     };
     for (const auto& entry : cases) {
         const std::vector<Snapshot> snapshots = {snapshot(0, 20'000'000'000), snapshot(entry.baseAge, 9'000'000'000)};
