@@ -4,13 +4,16 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "app/app_settings.h"
 #include "app/saved_index_explorer.h"
 #include "cleanup/auto_clean.h"
 #include "cleanup/byte_format.h"
+#include "cleanup/catalog.h"
 #include "index/alert_policy.h"
+#include "index/size_scanner.h"
 #include "platform/directory_entries.h"
 #include "platform/xdg.h"
 
@@ -273,6 +276,12 @@ std::int64_t AppModel::inTrashBytes() const {
     return Trends::inTrash(history_);
 }
 
+std::string AppModel::autoCleanCaption() const {
+    std::vector<std::string> present;
+    for (const auto& category : Catalog::categories(home_, false, {}, {}, {}, {})) present.push_back(category.id);
+    return AutoClean::caption(present);
+}
+
 bool AppModel::showsAccessNudge() const {
     switch (diskAccess_) {
         case DiskAccess::granted:
@@ -392,6 +401,7 @@ void AppModel::checkAlert() {
 }
 
 void AppModel::loadChanges() {
+    ++changesGeneration_;  // a remeasurement under way describes an older snapshot
     const auto snapshots = store_->snapshots();
     const auto baseline = Trends::baseline(snapshots);
     if (snapshots.empty() || !baseline) {
@@ -399,6 +409,60 @@ void AppModel::loadChanges() {
         return;
     }
     setChanges(Trends::changes(*baseline, snapshots.back(), 50'000'000, 10), baseline->date);
+}
+
+namespace {
+
+bool holdsOrLiesIn(const std::string& folder, const std::string& place) {
+    const auto inside = [](const std::string& path, const std::string& parent) {
+        return path.size() > parent.size() && path.compare(0, parent.size(), parent) == 0 &&
+               (parent == "/" || path[parent.size()] == '/');
+    };
+    return folder == place || inside(folder, place) || inside(place, folder);
+}
+
+}  // namespace
+
+void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) {
+    const auto snapshots = store_->snapshots();
+    const auto baseline = Trends::baseline(snapshots);
+    if (!baseline) return;
+    std::vector<std::string> folders;
+    if (places) {
+        for (const auto& [folder, bytes] : snapshots.back().folders) {
+            if (std::any_of(places->begin(), places->end(),
+                            [&](const std::string& place) { return holdsOrLiesIn(folder, place); })) {
+                folders.push_back(folder);
+            }
+        }
+    } else {
+        for (const auto& change : changes_) folders.push_back(change.path);
+    }
+    if (folders.empty()) return;
+    const std::uint64_t generation = changesGeneration_;
+    using Sizes = std::map<std::string, std::optional<std::int64_t>>;
+    inBackground<std::shared_ptr<Sizes>>(
+        [folders] {
+            auto sizes = std::make_shared<Sizes>();
+            for (const auto& folder : folders) {
+                std::error_code error;
+                (*sizes)[folder] = std::filesystem::is_directory(folder, error)
+                                       ? std::optional<std::int64_t>(SizeScanner::size(folder))
+                                       : std::nullopt;
+            }
+            return sizes;
+        },
+        [this, generation, base = *baseline, latest = snapshots.back()](std::shared_ptr<Sizes> sizes) mutable {
+            // A rescan that stored a newer snapshot meanwhile has the last word.
+            if (generation != changesGeneration_) return;
+            for (const auto& [folder, size] : *sizes) {
+                if (size)
+                    latest.folders[folder] = *size;
+                else
+                    latest.folders.erase(folder);
+            }
+            setChanges(Trends::changes(base, latest, 50'000'000, 10), base.date);
+        });
 }
 
 // Weekly auto-clean and insights

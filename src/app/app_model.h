@@ -149,6 +149,8 @@ public:
     std::int64_t freedThisWeek() const;
     std::int64_t freedAllTime() const;
     std::int64_t inTrashBytes() const;
+    // What the weekly auto-clean may touch on this system, for the settings caption.
+    std::string autoCleanCaption() const;
     std::int64_t plannedBytes() const;
     bool showsAccessNudge() const;
 
@@ -169,6 +171,10 @@ public:
     void refreshStatus();
     void checkAlert();
     void loadChanges();
+    // After a clean, an undo or a plan: the folders of the newest snapshot that hold or lie
+    // inside one of `places` (all listed changes when absent) are measured again in the
+    // background and the changes worked out anew against the same baseline.
+    void remeasureChanges(std::optional<std::vector<std::string>> places);
     void autoCleanIfDue(Done done = {});
     void updateInsights();
 
@@ -309,6 +315,7 @@ private:
     std::uint64_t scanGeneration_ = 0;
     std::uint64_t trashGeneration_ = 0;
     std::uint64_t browseGeneration_ = 0;
+    std::uint64_t changesGeneration_ = 0;
 
     static QPointer<AppModel> current_;
 };

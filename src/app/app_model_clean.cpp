@@ -4,6 +4,7 @@
 
 #include "app/app_model.h"
 #include "cleanup/clean_report.h"
+#include "cleanup/counted.h"
 
 namespace korvane {
 
@@ -132,6 +133,7 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
             setRows(std::move(rows));
 
             refreshStatus();
+            if (freed > 0) remeasureChanges(reread);
             QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
             if (mode == CleanMode::moveToTrash) return refreshTrash(finish);
             finish();
@@ -186,8 +188,8 @@ void AppModel::undo(const std::string& categoryID, Done done) {
             if (!failures.empty()) {
                 changed.message = joinFirstTwo(failures);
             } else {
-                changed.message = "Put back " + std::to_string(items.size()) + " item" +
-                                  (items.size() == 1 ? "" : "s") + " from the Trash.";
+                changed.message =
+                    "Put back " + counted(static_cast<std::int64_t>(items.size()), "item") + " from the Trash.";
                 changed.bytes = changed.bytes.value_or(0) + changed.lastFreed;
                 if (!changed.removedPicks.empty()) {
                     auto picks = picks_;
@@ -208,6 +210,11 @@ void AppModel::undo(const std::string& categoryID, Done done) {
                 }
             }
             setRows(std::move(rows));
+            if (failures.size() < items.size()) {
+                std::vector<std::string> places;
+                for (const auto& item : items) places.push_back(item.original);
+                remeasureChanges(places);
+            }
             QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
             refreshTrash([this, finish] {
                 refreshStatus();

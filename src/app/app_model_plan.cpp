@@ -6,6 +6,7 @@
 #include "app/app_model.h"
 #include "app/app_settings.h"
 #include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "cleanup/free_up_planner.h"
 #include "platform/path_parts.h"
 #include "platform/sha256.h"
@@ -271,6 +272,7 @@ void AppModel::finishPlan(std::shared_ptr<PlanRun> run) {
     plan_.clear();
     isApplyingPlan_ = false;
     emit planChanged();
+    remeasureChanges(std::nullopt);
     QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
     refreshTrash([this, run] {
         refreshStatus();
@@ -280,25 +282,27 @@ void AppModel::finishPlan(std::shared_ptr<PlanRun> run) {
 
 void AppModel::undoPlan(Done done) {
     const std::vector<TrashedItem> items = planUndo_;
-    inBackground<std::vector<std::string>>([items] { return TrashUndo::restore(items); },
-                                           [this, items, done](std::vector<std::string> failures) {
-                                               planUndo_.clear();
-                                               if (!failures.empty()) {
-                                                   planRecordDate_.reset();
-                                                   planMessage_ = joinFirstTwo(failures);
-                                               } else {
-                                                   if (planRecordDate_) {
-                                                       store_->removeRecord(*planRecordDate_);
-                                                       reloadHistory();
-                                                   }
-                                                   planRecordDate_.reset();
-                                                   planMessage_ = "Put back " + std::to_string(items.size()) + " item" +
-                                                                  (items.size() == 1 ? "" : "s") + " from the Trash.";
-                                               }
-                                               emit planChanged();
-                                               QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
-                                               refreshTrash(done);
-                                           });
+    inBackground<std::vector<std::string>>(
+        [items] { return TrashUndo::restore(items); },
+        [this, items, done](std::vector<std::string> failures) {
+            planUndo_.clear();
+            if (!failures.empty()) {
+                planRecordDate_.reset();
+                planMessage_ = joinFirstTwo(failures);
+            } else {
+                if (planRecordDate_) {
+                    store_->removeRecord(*planRecordDate_);
+                    reloadHistory();
+                }
+                planRecordDate_.reset();
+                planMessage_ =
+                    "Put back " + counted(static_cast<std::int64_t>(items.size()), "item") + " from the Trash.";
+            }
+            emit planChanged();
+            remeasureChanges(std::nullopt);
+            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+            refreshTrash(done);
+        });
 }
 
 }  // namespace korvane

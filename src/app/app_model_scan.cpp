@@ -222,8 +222,8 @@ void AppModel::rescan(Done done) {
                             Snapshot snapshot{environment_.now(), read->free, {}};
                             for (const auto& folder : summary->allFolders) snapshot.folders[folder.url] = folder.bytes;
                             store_->addSnapshot(snapshot, 30);
-                            loadChanges();
                         }
+                        loadChanges();
                         isScanning_ = false;
                         emit scanningChanged();
                         refreshStatus();

@@ -1,8 +1,9 @@
 #include "app/clean_prompt.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -20,18 +21,35 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int unansweredAfter = 5 * 60 * 1000;
 
+QDBusMessage notificationsCall(const QString& method) {
+    return QDBusMessage::createMethodCall(service, path, service, method);
+}
+
+// Runs `then` with the reply once it comes back (or the time limit runs out, which
+// comes back as an error), on `context`'s thread; nothing runs once `context` is gone.
+void callThen(QDBusConnection bus, const QDBusMessage& message, int timeout, QObject* context,
+              std::function<void(const QDBusPendingCall&)> then) {
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeout), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [then = std::move(then)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         then(*call);
+                     });
+}
+
 // One question waiting on the bus; answers once, then goes.
 class PendingQuestion : public QObject {
     Q_OBJECT
 public:
-    PendingQuestion(uint id, std::function<void(bool)> answer, QObject* parent)
-        : QObject(parent), id_(id), answer_(std::move(answer)) {
-        auto bus = QDBusConnection::sessionBus();
-        bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
-        bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
-        QTimer::singleShot(unansweredAfter, this, [this] {
-            QDBusInterface(service, path, service, QDBusConnection::sessionBus())
-                .call(QStringLiteral("CloseNotification"), id_);
+    PendingQuestion(uint id, std::function<void(bool)> answer, QDBusConnection bus, int callTimeout, QObject* parent)
+        : QObject(parent), id_(id), answer_(std::move(answer)), bus_(std::move(bus)) {
+        bus_.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+        bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+        QTimer::singleShot(unansweredAfter, this, [this, callTimeout] {
+            QDBusMessage close = notificationsCall(QStringLiteral("CloseNotification"));
+            close << id_;
+            // The answer is no whatever the server does with the close.
+            bus_.asyncCall(close, callTimeout);
             finish(false);
         });
     }
@@ -55,11 +73,15 @@ private:
 
     uint id_;
     std::function<void(bool)> answer_;
+    QDBusConnection bus_;
 };
 
 }  // namespace
 
-CleanPrompt::CleanPrompt(QObject* parent) : QObject(parent) {}
+CleanPrompt::CleanPrompt(QObject* parent) : CleanPrompt(QDBusConnection::sessionBus(), defaultCallTimeout, parent) {}
+
+CleanPrompt::CleanPrompt(QDBusConnection bus, int callTimeout, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), callTimeout_(callTimeout) {}
 
 QString CleanPrompt::question(const std::string& name, std::int64_t bytes) {
     return QString::fromStdString("Clean " + name + " (" + ByteFormat::longText(bytes) + ")?");
@@ -67,31 +89,40 @@ QString CleanPrompt::question(const std::string& name, std::int64_t bytes) {
 
 void CleanPrompt::ask(const std::string& name, std::int64_t bytes, std::function<void(bool)> answer) {
     const QString text = question(name, bytes);
-    if (serverOffersActions() && askByNotification(text, answer)) return;
-    askByDialog(text, answer);
+    if (!bus_.isConnected()) {
+        // Still later, never inside the caller: the answer always comes from the event loop.
+        QTimer::singleShot(0, this, [this, text, answer = std::move(answer)] { askByDialog(text, answer); });
+        return;
+    }
+    callThen(bus_, notificationsCall(QStringLiteral("GetCapabilities")), callTimeout_, this,
+             [this, text, answer = std::move(answer)](const QDBusPendingCall& call) {
+                 const QDBusPendingReply<QStringList> capabilities = call;
+                 if (capabilities.isError() || !capabilities.value().contains(QStringLiteral("actions"))) {
+                     askByDialog(text, answer);
+                     return;
+                 }
+                 askByNotification(text, answer);
+             });
 }
 
-bool CleanPrompt::serverOffersActions() const {
-    if (!QDBusConnection::sessionBus().isConnected()) return false;
-    QDBusInterface notifications(service, path, service, QDBusConnection::sessionBus());
-    const QDBusReply<QStringList> capabilities = notifications.call(QStringLiteral("GetCapabilities"));
-    return capabilities.isValid() && capabilities.value().contains(QStringLiteral("actions"));
-}
-
-bool CleanPrompt::askByNotification(const QString& text, const std::function<void(bool)>& answer) {
-    QDBusInterface notifications(service, path, service, QDBusConnection::sessionBus());
+void CleanPrompt::askByNotification(const QString& text, std::function<void(bool)> answer) {
+    QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
     const QStringList actions = {QStringLiteral("clean"), QStringLiteral("Clean")};
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{1}));
-    const QDBusReply<uint> reply =
-        notifications.call(QStringLiteral("Notify"), QStringLiteral("Korvane"), uint{0}, QString(), text,
-                           QStringLiteral("Nothing is removed unless you choose Clean."), actions, hints, int{0});
-    if (!reply.isValid()) return false;
-    new PendingQuestion(reply.value(), answer, this);
-    return true;
+    notify << QStringLiteral("Korvane") << uint{0} << QString() << text
+           << QStringLiteral("Nothing is removed unless you choose Clean.") << actions << hints << int{0};
+    callThen(bus_, notify, callTimeout_, this, [this, text, answer = std::move(answer)](const QDBusPendingCall& call) {
+        const QDBusPendingReply<uint> reply = call;
+        if (reply.isError()) {
+            askByDialog(text, answer);
+            return;
+        }
+        new PendingQuestion(reply.value(), answer, bus_, callTimeout_, this);
+    });
 }
 
-void CleanPrompt::askByDialog(const QString& text, const std::function<void(bool)>& answer) {
+void CleanPrompt::askByDialog(const QString& text, std::function<void(bool)> answer) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Korvane"), text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("cleanPrompt"));

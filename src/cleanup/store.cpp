@@ -146,6 +146,7 @@ template <typename Element>
 struct ReadResult {
     FileState state = FileState::absent;
     std::vector<Element> list;
+    std::string bytes;  // the file as read, when it was read
 };
 
 bool itemExists(const std::string& path) {
@@ -182,6 +183,7 @@ ReadResult<Element> readFile(const std::string& path) {
         for (const Json& element : json) decode(element, list.emplace_back());
         result.list = std::move(list);
         result.state = FileState::read;
+        result.bytes = std::move(*bytes);
     } catch (const std::exception&) {
         // Left unreadable with an empty list.
     }
@@ -256,6 +258,9 @@ StoreResult Store::update(const char* name, const std::function<void(std::vector
     } catch (const std::exception& error) {
         return StoreResult{false, "Couldn't save " + path + ": it would hold " + error.what() + ".", std::nullopt};
     }
+    // A change that leaves the list as it was costs no write: the samples file is updated
+    // every minute and the history on every Trash check, mostly to no effect.
+    if (current.state == FileState::read && bytes == current.bytes) return StoreResult{true, {}, std::nullopt};
     if (auto failure = writeFileAtomically(path, bytes)) return StoreResult{false, *failure, std::nullopt};
     return StoreResult{true, {}, std::nullopt};
 }

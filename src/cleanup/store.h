@@ -3,7 +3,7 @@
 // The one owner of Korvane's history on disk: the clean records ("history.json"), the
 // free-space snapshots taken after home rescans ("snapshots.json", the last 30 kept by
 // the caller's limit) and the hourly free-space samples ("samples.json", 90 days). Each
-// query reads its file whole and each change rewrites it whole and atomically, under one
+// query reads its file whole and each change that alters it rewrites it whole and atomically, under one
 // lock per store and a lock file per history file ("history.lock" beside
 // "history.json"), so a reader never sees half a change and two changes never
 // overwrite each other, whether they come from two threads or two processes.

@@ -80,11 +80,11 @@ std::optional<std::string> refusal(const std::string& home) {
     return FreedesktopTrash::openHomeTrash(home, false).refusal;
 }
 
-std::optional<std::int64_t> size(const std::string& home) {
-    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
-    if (trash.refusal) return std::nullopt;
-    // A Trash that was never used has no folder yet: it is empty, not unknown.
-    if (!trash.folder.isOpen()) return trash.error == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
+namespace {
+
+// Bytes held by one trash's items; absent when its "files/" cannot be listed. A trash
+// without "files/" holds nothing.
+std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) {
     if (!trash.files.isOpen()) return errno == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
     std::string files = trash.path + "/files";
     if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); !folder.isOpen()) {
@@ -93,25 +93,14 @@ std::optional<std::int64_t> size(const std::string& home) {
     return SizeScanner::size(files);
 }
 
-std::optional<std::int64_t> size() {
-    return size(currentHome());
-}
-
-std::optional<std::string> empty() {
-    return empty(currentHome());
-}
-
-std::optional<std::string> empty(const std::string& home) {
-    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
-    // Emptying through a link would delete, for good, whatever folder it points to.
-    if (trash.refusal) return trash.refusal;
-    if (!trash.folder.isOpen()) return trash.error == ENOENT ? std::nullopt : emptyWithFileManager();
+// Deletes the items of one trash and their records; false when its "files/" cannot be
+// listed. Names of items that stay are added to `stuck`.
+bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>& stuck) {
     const std::string files = trash.path + "/files";
-    std::vector<std::string> stuck;
     if (trash.files.isOpen()) {
         FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;
-        if (!items) return emptyWithFileManager();
+        if (!items) return false;
         for (const auto& item : *items) {
             if (removeEntry(trash.files.get(), files, item.name)) {
                 unlockEntry(trash.files.get(), item.name);
@@ -139,6 +128,53 @@ std::optional<std::string> empty(const std::string& home) {
         }
     }
     unlinkat(trash.folder.get(), "directorysizes", 0);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> size(const std::string& home) {
+    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
+    if (trash.refusal) return std::nullopt;
+    std::optional<std::int64_t> total;
+    // A Trash that was never used has no folder yet: it is empty, not unknown.
+    if (!trash.folder.isOpen()) {
+        if (trash.error != ENOENT) return std::nullopt;
+        total = 0;
+    } else {
+        total = filesSize(trash);
+        if (!total) return std::nullopt;
+    }
+    // What was trashed from another file system waits in that volume's trash, and stays
+    // on its disk until emptied there.
+    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home)) {
+        if (auto bytes = filesSize(volume)) *total += *bytes;
+    }
+    return total;
+}
+
+std::optional<std::int64_t> size() {
+    return size(currentHome());
+}
+
+std::optional<std::string> empty() {
+    return empty(currentHome());
+}
+
+std::optional<std::string> empty(const std::string& home) {
+    FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
+    // Emptying through a link would delete, for good, whatever folder it points to.
+    if (trash.refusal) return trash.refusal;
+    std::vector<std::string> stuck;
+    if (trash.folder.isOpen()) {
+        if (!emptyOne(trash, stuck)) return emptyWithFileManager();
+    } else if (trash.error != ENOENT) {
+        return emptyWithFileManager();
+    }
+    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home)) {
+        // A volume trash that cannot be listed is named as a whole.
+        if (!emptyOne(volume, stuck)) stuck.push_back(volume.path);
+    }
     if (stuck.empty()) return std::nullopt;
     return couldNotDeleteMessage(stuck);
 }

@@ -49,12 +49,15 @@ std::string url(const std::string& home);
 // folder is a link, is reached through one or is not a folder; absent otherwise. The
 // Trash is then neither measured, emptied nor filled.
 std::optional<std::string> refusal(const std::string& home);
-// Bytes held by the items in the Trash (its "files" folder); absent when it cannot be
-// listed or is refused (see `refusal`). A Trash that was never used holds 0 bytes.
+// Bytes held by the items in the Trash (its "files" folder) and in the trashes of the
+// user's other file systems (see FreedesktopTrash::openVolumeTrashes); absent when the
+// home Trash cannot be listed or is refused (see `refusal`). A Trash that was never used
+// holds 0 bytes.
 std::optional<std::int64_t> size(const std::string& home);
 std::optional<std::int64_t> size();  // of the current user's home
-// Deletes everything in the Trash ("files/", "info/", "directorysizes"); absent on full
-// success, else a message for the user (the refusal, when there is one). Links inside
+// Deletes everything in the Trash ("files/", "info/", "directorysizes") and in the
+// trashes of the user's other file systems; absent on full success, else a message for
+// the user (the refusal, when there is one). Links inside
 // are removed, never followed; other file systems mounted inside are not entered.
 std::optional<std::string> empty(const std::string& home);
 std::optional<std::string> empty();  // of the current user's home

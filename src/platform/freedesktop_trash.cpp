@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/beneath.h"
+#include "platform/mount_table.h"
+#include "platform/mounted_volumes.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
 #include "platform/xdg.h"
@@ -225,6 +229,82 @@ HomeTrash openHomeTrash(const std::string& home, bool create) {
         }
     }
     return trash;
+}
+
+namespace {
+
+// The device of `path`, or of its nearest existing folder above it.
+std::optional<dev_t> deviceOfNearest(std::string path) {
+    for (;;) {
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0) return info.st_dev;
+        if (path == "/" || path.empty() || path == ".") return std::nullopt;
+        path = parentOf(path);
+    }
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+    return folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+// The tops of the file systems whose trashes may hold the user's items: the drives a user
+// recognises, and anything mounted inside the home (a second disk, a btrfs subvolume).
+std::vector<std::string> volumeTops(const std::string& home) {
+    std::vector<std::string> tops;
+    for (const auto& volume : mountedVolumes()) tops.push_back(volume.path);
+    std::string realHome = home;
+    if (char* resolved = realpath(home.c_str(), nullptr)) {
+        realHome = resolved;
+        std::free(resolved);
+    }
+    for (const auto& mount : readMountTable()) {
+        // An automount point would be mounted by merely looking into it.
+        if (mount.fileSystem == "autofs") continue;
+        if (isBelow(mount.mountPoint, home) || isBelow(mount.mountPoint, realHome)) tops.push_back(mount.mountPoint);
+    }
+    return tops;
+}
+
+}  // namespace
+
+std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
+    std::vector<HomeTrash> trashes;
+    const auto homeDevice = deviceOfNearest(homeTrash(home));
+    const std::string uid = std::to_string(geteuid());
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& top : volumeTops(home)) {
+        struct stat topInfo;
+        if (stat(top.c_str(), &topInfo) != 0 || (homeDevice && topInfo.st_dev == *homeDevice)) continue;
+        const std::string prefix = top == "/" ? "/" : top + "/";
+        std::vector<std::string> candidates;
+        struct stat shared;
+        if (lstat((prefix + ".Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+            candidates.push_back(prefix + ".Trash/" + uid);
+        }
+        candidates.push_back(prefix + ".Trash-" + uid);
+        for (const std::string& candidate : candidates) {
+            HomeTrash trash;
+            trash.path = candidate;
+            trash.folder = folderFromAnchor(home, candidate, false);
+            struct stat info;
+            if (!trash.folder.isOpen() || fstat(trash.folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                info.st_uid != geteuid() || info.st_dev != topInfo.st_dev) {
+                continue;
+            }
+            const std::pair identity{info.st_dev, info.st_ino};
+            if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+            seen.push_back(identity);
+            trash.files = openBeneath(trash.folder.get(), "files", O_PATH | O_DIRECTORY);
+            const bool filesLink = !trash.files.isOpen() && (errno == ELOOP || errno == ENOTDIR);
+            trash.info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
+            const bool infoLink = !trash.info.isOpen() && (errno == ELOOP || errno == ENOTDIR);
+            // A link in a trash could send an emptying anywhere: such a trash is left alone.
+            if (filesLink || infoLink) continue;
+            trashes.push_back(std::move(trash));
+        }
+    }
+    return trashes;
 }
 
 std::string moveToTrash(const std::string& givenPath, const std::string& home) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_descriptor.h"
 
@@ -30,6 +31,13 @@ struct HomeTrash {
 };
 // Opens the home trash; with `create`, makes what is missing (owner-only folders).
 HomeTrash openHomeTrash(const std::string& home, bool create);
+
+// The trashes of the other file systems the user's items can be on, as they stand (none
+// is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
+// and "$topdir/.Trash-$uid" of the user's drives and of every mount inside `home`, other
+// than the home trash's own file system. Only real folders owned by the user whose
+// "files/" and "info/" are not links count; each trash appears once.
+std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
 
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the
 // trash of its file system and returns its path inside "files/". Both the item's folder

@@ -232,10 +232,7 @@ void PopoverView::ensureTab(PopoverTab tab) {
     switch (tab) {
         case PopoverTab::clean: {
             CleanTab::Services services;
-            const std::string home = model_.home();
-            services.openTrash = [home] {
-                FileCommands::open(QString::fromStdString(FreedesktopTrash::homeTrash(home) + "/files"));
-            };
+            // The Trash card opens "trash:///" itself, where items can be put back.
             services.openAccessSettings = [] { AppModel::openAccessSettings(); };
             clean_ = new CleanTab(model_, *state_, std::move(services));
             layout->addWidget(clean_);

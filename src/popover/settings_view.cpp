@@ -247,8 +247,7 @@ QWidget* SettingsView::automation() {
     addItems(
         items,
         {row(QStringLiteral("Clean package and build caches weekly"),
-             QStringLiteral("npm, uv, Yarn, pnpm, Homebrew, pip, Xcode, Gradle, Go and CocoaPods only. Never "
-                            "projects, downloads, app data or models."),
+             QString::fromStdString(model_.autoCleanCaption()),
              autoClean_),
          new Divider,
          row(QStringLiteral("Command-line tool"),

@@ -21,7 +21,9 @@ public:
     struct Actions {
         std::function<void()> onEmpty;
         std::function<void()> onMarkEmptied;
-        std::function<void()> onOpen;        // the Trash folder in the file manager
+        // Opens the Trash; when empty, the card asks the file manager for "trash:///" itself
+        // (see openTrash).
+        std::function<void()> onOpen;
         std::function<void()> onOpenAccess;  // the desktop's permission settings
     };
 
@@ -30,6 +32,15 @@ public:
     void setValues(std::optional<std::int64_t> trashBytes, std::int64_t inTrash, std::optional<QString> message);
     bool isConfirming() const { return confirming_; }
     static QString sizeLine(std::optional<std::int64_t> trashBytes, std::int64_t inTrash);
+
+    // The line the card shows when nothing on this system could open the Trash.
+    static QString cannotOpenText();
+
+    // Shows the Trash as the file manager lists it ("trash:///", where items can be put
+    // back): the file manager's D-Bus service first, then "gio open"; `onNothingOpened`
+    // runs on `context`'s thread when neither could. Never waits: both steps are
+    // asynchronous and have a time limit.
+    static void openTrash(QObject* context, std::function<void()> onNothingOpened);
 
 private:
     void rebuild();
@@ -40,6 +51,7 @@ private:
     std::int64_t inTrash_ = 0;
     std::optional<QString> message_;
     bool confirming_ = false;
+    bool cannotOpen_ = false;
 };
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "app_model_fixture.h"
 #include "cleanup/byte_format.h"
 #include "support/process.h"
+#include "support/run_until.h"
 
 namespace korvane::test {
 namespace {
@@ -151,6 +152,37 @@ TEST_F(AppModelTest, UndoPutsTheFilesBackAsTheyWere) {
     // Nothing left to undo.
     await([&](auto done) { model.undo("npm", done); });
     EXPECT_EQ(listing(tree / "home/.npm"), before);
+}
+
+// What Changed follows cleans and undos at once, not only the next rescan: a cleaned
+// cache must not stay listed as grown.
+TEST_F(AppModelTest, WhatChangedFollowsACleanAndItsUndo) {
+    const std::string npm = tree / "home/.npm";
+    tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
+    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}}}, 30);
+    AppModel& model = makeModel();
+    const auto npmChange = [&]() -> std::optional<std::int64_t> {
+        for (const auto& change : model.changes()) {
+            if (change.path == npm) return change.delta();
+        }
+        return std::nullopt;
+    };
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(npmChange()) << "the grown cache is listed after the rescan";
+    EXPECT_GE(*npmChange(), 59'000'000);
+    EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
+
+    await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
+    EXPECT_TRUE(runUntil([&] { return !npmChange(); }, 10'000)) << "still listed after the clean";
+    EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
+
+    await([&](auto done) { model.undo("npm", done); });
+    EXPECT_TRUE(runUntil([&] { return npmChange().has_value(); }, 10'000)) << "not listed again after the undo";
+    EXPECT_GE(npmChange().value_or(0), 59'000'000);
+
+    // The next rescan has the last word, as before.
+    await([&](auto done) { model.rescan(done); });
+    EXPECT_GE(npmChange().value_or(0), 59'000'000);
 }
 
 TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {

@@ -48,6 +48,19 @@ TEST(CleanReport, MessagesForEveryCase) {
               "Removed 600 MB of files, but free space only rose by 0 bytes" + clones);
 }
 
+// The settings caption names only what this system has, never the other platform's tools.
+TEST(AutoClean, CaptionNamesTheCategoriesPresent) {
+    const std::string never = " only. Never projects, downloads, app data or models.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"pip", "npm", "uv", "gradle", "go"}, "npm, uv, pip, Gradle and Go"},
+        {{"npm", "downloads", "docker"}, "npm"},
+        {{"yarn", "homebrew"}, "Yarn and Homebrew"},
+        {{}, "Package and build caches"},
+        {{"projects"}, "Package and build caches"},
+    };
+    for (const auto& [present, names] : cases) EXPECT_EQ(AutoClean::caption(present), names + never);
+}
+
 TEST(AutoClean, CategoriesAndWeeklyDueDate) {
     EXPECT_EQ(AutoClean::categoryIDs(), (std::set<std::string>{"npm", "uv", "yarn", "pnpm", "homebrew", "pip", "xcode",
                                                                "gradle", "go", "cocoapods"}));

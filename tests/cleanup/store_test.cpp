@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -414,6 +415,92 @@ TEST(Store, TrashStateOfRecords) {
     ASSERT_TRUE(store.addRecord(record(7, "x", 1, true)).stored);
     ASSERT_TRUE(store.clearHistory(false).stored);
     EXPECT_TRUE(store.history().empty());
+}
+
+struct FileIdentity {
+    ino_t inode = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return {status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+// The status refresh adds a sample every minute and the Trash check reconciles the history
+// at every rescan: a change that leaves the list as it was must not touch the file.
+TEST(Store, ChangesThatChangeNothingLeaveTheFileUntouched) {
+    TempTree tree;
+    const std::string kept = tree.write("Trash/files/kept");
+    Store store(tree / "data");
+    using Paths = std::vector<std::string>;
+    ASSERT_TRUE(store.addRecord(record(1000, "npm", 10, true, CleanSource::cleanup, Paths{kept})).stored);
+    ASSERT_TRUE(store.recordScan("Scanned home folder", 5, Date::fromReference(2000)).stored);
+    ASSERT_TRUE(store.addSample(FreeSample{Date::fromReference(2000), 50}, 3600).stored);
+    const std::string history = tree / "data/history.json";
+    const std::string samples = tree / "data/samples.json";
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<StoreResult()> change;
+    };
+    const std::vector<Case> unchanged = {
+        {"a sample within the hour", samples,
+         [&] {
+             return store.addSample(FreeSample{Date::fromReference(2060), 49}, 3600);
+         }},
+        {"reconciling while the item is still in the Trash", history, [&] { return store.reconcileTrash(); }},
+        {"a scan record within the hour", history,
+         [&] { return store.recordScan("Scanned home folder", 6, Date::fromReference(2100)); }},
+        {"removing a record that is not there", history, [&] { return store.removeRecord(Date::fromReference(3)); }},
+    };
+    for (const auto& entry : unchanged) {
+        // An old time makes any rewrite, however quick, show in the modification time.
+        tree.touch(entry.file.substr(tree.path().size() + 1), 1'000'000);
+        const FileIdentity before = identityOf(entry.file);
+        const std::string content = readFile(entry.file);
+        const StoreResult result = entry.change();
+        EXPECT_TRUE(result.stored) << entry.what << ": " << result.error;
+        EXPECT_EQ(identityOf(entry.file), before) << entry.what;
+        EXPECT_EQ(readFile(entry.file), content) << entry.what;
+    }
+
+    const std::vector<Case> changed = {
+        {"a sample an hour later", samples,
+         [&] {
+             return store.addSample(FreeSample{Date::fromReference(5600), 48}, 3600);
+         }},
+        {"reconciling once the item left the Trash", history,
+         [&] {
+             std::filesystem::remove(kept);
+             return store.reconcileTrash();
+         }},
+    };
+    for (const auto& entry : changed) {
+        tree.touch(entry.file.substr(tree.path().size() + 1), 1'000'000);
+        const FileIdentity before = identityOf(entry.file);
+        ASSERT_TRUE(entry.change().stored) << entry.what;
+        const FileIdentity after = identityOf(entry.file);
+        EXPECT_NE(after.inode, before.inode) << entry.what;
+        EXPECT_NE(after.modifiedNanoseconds, before.modifiedNanoseconds) << entry.what;
+    }
+    EXPECT_EQ(store.samples().size(), 2u);
+    EXPECT_FALSE(store.history()[0].trashed);
+
+    // A file written by another encoder (same records, other spelling) is brought to ours
+    // once, then left alone.
+    test::removeTree(tree / "data/other");
+    Store other(tree / "data/other");
+    tree.write("data/other/history.json", R"([ {"name":"x","date":5.0,"freed":1,"trashed":false} ])");
+    ASSERT_TRUE(other.markTrashEmptied().stored);
+    const std::string rewritten = readFile(tree / "data/other/history.json");
+    EXPECT_NE(rewritten.find("\"date\":5"), std::string::npos) << rewritten;
+    const FileIdentity settled = identityOf(tree / "data/other/history.json");
+    ASSERT_TRUE(other.markTrashEmptied().stored);
+    EXPECT_EQ(identityOf(tree / "data/other/history.json"), settled);
 }
 
 // Writers on several threads, all in the same instant: no record is lost, each thread's

@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cleanup/cleaner.h"
+#include "cleanup/store.h"
+#include "cleanup/trends.h"
 #include "platform/freedesktop_trash.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
@@ -240,6 +245,106 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash) {
     EXPECT_EQ(test::readFile(item), "pixels");
     EXPECT_FALSE(test::exists(volumeTrash + "/info/" + name + ".trashinfo"));
     if (!hadTrash) test::removeTree(volumeTrash);
+}
+
+std::vector<std::string> namesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+std::int64_t freeBytes(const std::string& path) {
+    struct statvfs figures {};
+    if (::statvfs(path.c_str(), &figures) != 0) return -1;
+    return static_cast<std::int64_t>(figures.f_bfree) * static_cast<std::int64_t>(figures.f_frsize);
+}
+
+// The part of the test below that runs with a file system of its own mounted inside the
+// home: cleaned to the Trash, its items go to the drive's own trash, and that is where
+// they are measured, put back from and emptied; what history counts as freed is what
+// the drive really got back.
+void checkTrashOnADriveInsideTheHome(const std::string& home) {
+    test::ScopedEnvironment environment;
+    environment.useHome(home);
+    const std::string drive = home + "/Drive";
+    const std::string uid = std::to_string(geteuid());
+    test::TempTree stuff(drive);
+    stuff.writeSize("cache/blob", 3'000'000);
+    stuff.writeSize("cache/deep/small", 20'000);
+    // A ".Trash" that is not sticky is no shared trash: what is in it stays untouched.
+    const std::string decoy = drive + "/.Trash/" + uid + "/files/decoy";
+    ASSERT_EQ(test::run({"mkdir", "-p", drive + "/.Trash/" + uid + "/files"}).status, 0);
+    ASSERT_EQ(test::run({"sh", "-c", "head -c 50000 /dev/zero > \"$1\"", "sh", decoy}).status, 0);
+    const std::int64_t freeBefore = freeBytes(drive);
+
+    const CleanCategory category{"drivecache", "Drive cache", "", {stuff / "cache"}, std::nullopt};
+    const Cleaner cleaner(PathGuard(home, category.paths));
+    CleanResult result = cleaner.clean(category, CleanMode::moveToTrash);
+    ASSERT_TRUE(result.errors.empty()) << result.errors[0];
+    ASSERT_FALSE(result.trashed.empty());
+    for (const auto& item : result.trashed) {
+        EXPECT_EQ(item.trashed.rfind(drive + "/.Trash-" + uid + "/files/", 0), 0u) << item.trashed;
+    }
+    EXPECT_GE(result.freedBytes, 3'000'000);
+    EXPECT_EQ(TrashInfo::size(home), result.freedBytes) << "the drive's trash is measured, the decoy is not";
+
+    // Put back from the drive's trash: the items and nothing else return, and the trash is
+    // measured empty again.
+    EXPECT_TRUE(TrashUndo::restore(result.trashed).empty());
+    EXPECT_EQ(test::readFile(stuff / "cache/blob").size(), 3'000'000u);
+    EXPECT_EQ(TrashInfo::size(home), 0);
+    EXPECT_TRUE(namesOf(drive + "/.Trash-" + uid + "/info").empty());
+
+    result = cleaner.clean(category, CleanMode::moveToTrash);
+    ASSERT_TRUE(result.errors.empty());
+    Store store(home + "/data");
+    std::vector<std::string> paths;
+    for (const auto& item : result.trashed) paths.push_back(item.trashed);
+    ASSERT_TRUE(
+        store.addRecord(CleanRecord{Date::now(), "Drive cache", result.freedBytes, true, CleanSource::cleanup, paths})
+            .stored);
+    // In the Trash nothing is freed yet (the trash's own records even take a little).
+    EXPECT_LE(freeBytes(drive), freeBefore);
+    EXPECT_EQ(TrashInfo::size(home), result.freedBytes);
+
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::size(home), 0);
+    ASSERT_TRUE(store.reconcileTrash().stored);
+    const std::int64_t freedInHistory = Trends::freed(store.history(), Date::distantPast());
+    EXPECT_EQ(freedInHistory, result.freedBytes);
+    EXPECT_EQ(freeBytes(drive) - freeBefore, freedInHistory) << "history counts what the drive got back";
+    EXPECT_TRUE(namesOf(drive + "/.Trash-" + uid + "/files").empty());
+    EXPECT_TRUE(namesOf(drive + "/.Trash-" + uid + "/info").empty());
+    EXPECT_TRUE(test::exists(decoy));
+}
+
+// Runs itself again in a user and mount namespace of its own, where an unprivileged user
+// may mount a tmpfs inside a temporary home.
+TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
+    if (const char* inner = std::getenv("KORVANE_TRASH_DRIVE_HOME")) {
+        checkTrashOnADriveInsideTheHome(inner);
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    test::TempTree tree;
+    const std::string home = tree.mkdir("home");
+    tree.mkdir("home/Drive");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
+                                    "mount -t tmpfs -o size=16m korvane-drive \"$1/Drive\" || exit 77; exec \"$2\" "
+                                    "--gtest_filter=TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
+                                    "sh", home, executable},
+                                   {"KORVANE_TRASH_DRIVE_HOME=" + home});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
+        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
 }
 
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {

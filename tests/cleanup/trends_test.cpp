@@ -301,12 +301,32 @@ TEST(Insights, WeeklyLinesAndTheirTexts) {
 
     const std::vector<Snapshot> gained = {snapshot(0, 1'000'000'000), snapshot(day, 4'400'000'000)};
     EXPECT_EQ(Insights::weekly(gained, Date::now(), 1'000'000'000, home),
-              (std::vector<Insight>{{"3 GB more free space than a week ago", std::nullopt, 3'400'000'000}}));
+              (std::vector<Insight>{{"3 GB more free space than 1 day ago", std::nullopt, 3'400'000'000}}));
     const std::vector<Snapshot> same = {snapshot(0, 7), snapshot(day, 7)};
     EXPECT_EQ(Insights::weekly(same, Date::now(), 0, home),
-              (std::vector<Insight>{{"0 MB more free space than a week ago", std::nullopt, 0}}));
+              (std::vector<Insight>{{"0 MB more free space than 1 day ago", std::nullopt, 0}}));
     const std::vector<Snapshot> backwards = {snapshot(day, 7), snapshot(0, 7'000'000'000)};
     EXPECT_TRUE(Insights::weekly(backwards, Date::now(), 0, home).empty());
+}
+
+// The free-space line names how old its base really is: 31 minutes of history never
+// reads as "a week ago".
+TEST(Insights, FreeSpaceLineNamesTheBaseAge) {
+    struct Case {
+        double baseAge;  // seconds before the newest snapshot
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {31 * 60, "11 GB less free space than 31 minutes ago"}, {5 * 3600, "11 GB less free space than 5 hours ago"},
+        {3 * day, "11 GB less free space than 3 days ago"},     {6 * day, "11 GB less free space than a week ago"},
+        {7.9 * day, "11 GB less free space than a week ago"},   {22 * day, "11 GB less free space than 3 weeks ago"},
+    };
+    for (const auto& entry : cases) {
+        const std::vector<Snapshot> snapshots = {snapshot(0, 20'000'000'000), snapshot(entry.baseAge, 9'000'000'000)};
+        const auto lines = Insights::weekly(snapshots, Date::now(), 1'000'000'000, "/home/u");
+        ASSERT_EQ(lines.size(), 1u) << entry.baseAge;
+        EXPECT_EQ(lines[0].text, entry.expected);
+    }
 }
 
 // The choice of base snapshot and of the lines against an independent computation on
@@ -368,8 +388,8 @@ for s in sorted(series):
         for (const auto& insight : Insights::weekly(series.at(index), Date::now(), 1'000'000'000, "/home/u")) {
             std::string kind = "new";
             if (insight.text.find(" grew ") != std::string::npos) kind = "grew";
-            if (insight.text.ends_with(" less free space than a week ago")) kind = "less";
-            if (insight.text.ends_with(" more free space than a week ago")) kind = "more";
+            if (insight.text.find(" less free space than ") != std::string::npos) kind = "less";
+            if (insight.text.find(" more free space than ") != std::string::npos) kind = "more";
             actual += (actual.empty() ? "" : " ") + kind + ":" + insight.path.value_or("-") + ":" +
                       std::to_string(insight.bytes);
         }

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+#include "app/clean_prompt.h"
+#include "support/run_until.h"
+#include "ui/private_bus.h"
+
+namespace korvane::test {
+
+namespace {
+
+// A stand-in for the desktop's notification server on the private bus. It either
+// answers (offering actions, handing out notice 7) or takes every call and never replies,
+// as a hung server does.
+class StandInNotifications : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit StandInNotifications(bool answers) : answers_(answers) {}
+    int calls = 0;
+    QString lastSummary;
+
+public slots:
+    QStringList GetCapabilities() {
+        ++calls;
+        if (!answers_) setDelayedReply(true);
+        return {QStringLiteral("actions"), QStringLiteral("body")};
+    }
+    uint Notify(const QString& application, uint replaces, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        (void)application, (void)replaces, (void)icon, (void)body, (void)actions, (void)hints, (void)timeout;
+        ++calls;
+        lastSummary = summary;
+        if (!answers_) setDelayedReply(true);
+        return 7;
+    }
+
+private:
+    bool answers_;
+};
+
+QMessageBox* shownQuestion() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->objectName() == QLatin1String("cleanPrompt") && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+bool registerStandIn(PrivateBus& bus, StandInNotifications& server) {
+    return bus.service().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                        QDBusConnection::ExportAllSlots) &&
+           bus.service().registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+}  // namespace
+
+// A server that never answers must not hold the app: `ask` returns at once, the event
+// loop keeps running while the call waits, and after the time limit the dialog asks.
+TEST(CleanPrompt, AHungServerNeverFreezesTheApp) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon";
+    StandInNotifications server(false);
+    ASSERT_TRUE(registerStandIn(bus, server));
+
+    CleanPrompt prompt(bus.client(), 1500);
+    std::optional<bool> answer;
+    prompt.ask("npm", 67'100'000, [&](bool yes) { answer = yes; });
+    EXPECT_FALSE(answer.has_value());
+
+    // While the server holds the call, timers on the main thread still fire.
+    bool ticked = false;
+    QTimer::singleShot(100, [&] { ticked = true; });
+    ASSERT_TRUE(runUntil([&] { return ticked; }, 1000));
+    EXPECT_EQ(server.calls, 1);
+    EXPECT_EQ(shownQuestion(), nullptr);
+
+    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }, 10'000));
+    QMessageBox* box = shownQuestion();
+    EXPECT_EQ(box->text(), QStringLiteral("Clean npm (67.1 MB)?"));
+    EXPECT_FALSE(answer.has_value());
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QLatin1String("Cancel")) button->click();
+    }
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 2000));
+    EXPECT_FALSE(*answer);
+}
+
+// A server that answers gets the question as a notice; its "clean" action is the yes,
+// and it arrives through the event loop as well.
+TEST(CleanPrompt, AnAnsweringServerAsksByNotice) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon";
+    StandInNotifications server(true);
+    ASSERT_TRUE(registerStandIn(bus, server));
+
+    CleanPrompt prompt(bus.client(), 1500);
+    std::optional<bool> answer;
+    prompt.ask("npm", 67'100'000, [&](bool yes) { answer = yes; });
+    EXPECT_EQ(server.calls, 0);  // nothing was sent while the caller waited
+    ASSERT_TRUE(runUntil([&] { return server.calls == 2; }, 5000));
+    EXPECT_EQ(server.lastSummary, QStringLiteral("Clean npm (67.1 MB)?"));
+
+    // Another notice's action is not ours.
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    auto invoke = [&](uint id, const QString& key) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"), name,
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << key;
+        bus.service().send(signal);
+    };
+    // The question is waiting once the reply to Notify has been handled.
+    QTest::qWait(200);
+    invoke(8, QStringLiteral("clean"));
+    invoke(7, QStringLiteral("clean"));
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 5000));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(shownQuestion(), nullptr);
+}
+
+// With no bus at all the dialog asks, still from the event loop, never inside `ask`.
+TEST(CleanPrompt, WithoutABusTheDialogAsks) {
+    CleanPrompt prompt(QDBusConnection(QStringLiteral("no-such-connection")), 1500);
+    std::optional<bool> answer;
+    prompt.ask("Go", 2'000'000, [&](bool yes) { answer = yes; });
+    EXPECT_EQ(shownQuestion(), nullptr);
+    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }, 2000));
+    for (QAbstractButton* button : shownQuestion()->buttons()) {
+        if (button->text() == QLatin1String("Clean")) button->click();
+    }
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 2000));
+    EXPECT_TRUE(*answer);
+}
+
+}  // namespace korvane::test
+
+#include "clean_prompt_test.moc"

@@ -1,0 +1,125 @@
+// The Trash card's "Open": the Trash as the file manager lists it ("trash:///", where
+// items can be put back), through the file manager's bus service, else "gio open", and a
+// line saying so when nothing on the system could open it.
+
+#include "popover/trash_card.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "support/process.h"
+#include "support/run_until.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+#include "ui/file_commands.h"
+#include "ui/private_bus.h"
+#include "ui/text_label.h"
+
+namespace korvane::test {
+
+namespace {
+
+class StandInFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList folders;
+public slots:
+    void ShowFolders(const QStringList& uris, const QString& startup) {
+        (void)startup;
+        folders += uris;
+    }
+};
+
+// The card's bus for the test's length.
+class CardBus {
+public:
+    explicit CardBus(QDBusConnection bus) : saved_(FileCommands::services()) { FileCommands::services().bus = bus; }
+    ~CardBus() { FileCommands::services() = saved_; }
+
+private:
+    FileCommands::Services saved_;
+};
+
+QString failureShown(TrashCard& card) {
+    auto* line = card.findChild<TextLabel*>(QStringLiteral("openTrashFailure"));
+    return line ? line->fullText() : QString();
+}
+
+void clickOpen(TrashCard& card) {
+    auto* open = card.findChild<QPushButton*>(QStringLiteral("openTrash"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(TrashCardOpen, TheFileManagerShowsTheTrashLocation) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    StandInFileManager manager;
+    bus.service().registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                 QDBusConnection::ExportAllSlots);
+    bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    CardBus using_(bus.client());
+    TrashCard card({});
+    card.setValues(3'000'000'000, 0, std::nullopt);
+    clickOpen(card);
+    ASSERT_TRUE(runUntil([&] { return !manager.folders.isEmpty(); }, 5000));
+    EXPECT_EQ(manager.folders, QStringList{QStringLiteral("trash:///")});
+    QTest::qWait(100);
+    EXPECT_TRUE(failureShown(card).isEmpty());
+}
+
+// Without a file manager on the bus, "gio open trash:///" is the fallback; when gio is
+// missing or fails, the card says that nothing could open the Trash.
+TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    CardBus using_(bus.client());
+    struct Case {
+        const char* what;
+        const char* gio;  // how the stand-in ends, or nullptr for none on PATH
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"gio opens it", "exit 0", true},
+        {"gio finds no handler", "exit 2", false},
+        {"no gio at all", nullptr, false},
+    };
+    for (const auto& entry : cases) {
+        TempTree tools;
+        tools.mkdir("bin");
+        if (entry.gio) {
+            // It logs its arguments beside itself (PATH holds nothing else to call).
+            tools.write("bin/gio", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + shellQuote(tools / "bin/asked") + "\n" +
+                                       entry.gio + "\n");
+            tools.chmod("bin/gio", 0755);
+        }
+        ScopedEnvironment environment;
+        environment.set("PATH", tools / "bin");
+        TrashCard card({});
+        card.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
+        clickOpen(card);
+        if (entry.opened) {
+            ASSERT_TRUE(runUntil([&] { return readFile(tools / "bin/asked") == "open\ntrash:///\n"; }, 5000))
+                << entry.what;
+            QTest::qWait(300);
+            EXPECT_TRUE(failureShown(card).isEmpty()) << entry.what;
+            continue;
+        }
+        ASSERT_TRUE(runUntil([&] { return !failureShown(card).isEmpty(); }, 5000)) << entry.what;
+        EXPECT_EQ(failureShown(card), TrashCard::cannotOpenText());
+        if (entry.gio) {
+            EXPECT_EQ(readFile(tools / "bin/asked"), "open\ntrash:///\n");
+        }
+        // The result message stays beside it.
+        EXPECT_NE(card.findChild<TextLabel*>(QStringLiteral("trashMessage")), nullptr);
+    }
+}
+
+}  // namespace korvane::test
+
+#include "trash_card_test.moc"
