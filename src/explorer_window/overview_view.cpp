@@ -414,7 +414,7 @@ QWidget* OverviewView::summaryCards() {
                                    : tr("Old Files lists the big ones."));
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
-         tr("Caches and build output that rebuild themselves. Clean them from the menu bar."),
+         tr("Caches and build output that rebuild themselves. Clean them from the tray."),
          QStringLiteral("sparkles"), Colors::hue(7), false, QStringLiteral("safeToClear")},
         {tr("Worth a look"), sizeText(worthALook(model_)),
          tr("Old downloads, files you haven't used in a year") +
