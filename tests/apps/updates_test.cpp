@@ -67,10 +67,12 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
-    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y org.example.Editor",
-                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y gimp",
-                                                         "apt-get install --only-upgrade -y gimp",
-                                                         "pkexec " + bin + "/snap refresh chat", "snap refresh chat"}));
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y -- org.example.Editor",
+                                                         "apt-get -s install --only-upgrade -- gimp",
+                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y -- gimp",
+                                                         "apt-get install --only-upgrade -y -- gimp",
+                                                         "pkexec " + bin + "/snap refresh -- chat",
+                                                         "snap refresh -- chat"}));
     desktop.pkexecStatus(126);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
     desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);
