@@ -368,7 +368,12 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
                 app.bundleBytes = SizeScanner::size(entry.path);
             }
         }
-        if (!app.package.empty()) {
+        // Two entries naming one invalid id are two apps: nothing says they are one.
+        const bool validName = app.origin == AppOrigin::flatpak ? PackageTools::isFlatpakId(app.package)
+                               : app.origin == AppOrigin::snap  ? PackageTools::isSnapName(app.package)
+                               : app.origin == AppOrigin::debian ? PackageTools::isDebianPackageName(app.package)
+                                                                 : true;
+        if (!app.package.empty() && validName) {
             auto [row, added] = packageRows.emplace(std::make_pair(app.origin, app.package), list.size());
             if (!added) {
                 // One row per package, shown by the entry that best stands for it.
