@@ -69,7 +69,10 @@ void AppsModel::setState(State state) {
     checkedUpdates_ = state.checkedUpdates;
     openFiles_ = std::move(state.openFiles);
     message_ = std::move(state.message);
+    inventoryNoAnswer_ = std::move(state.noAnswer);
+    updatesNoAnswer_.clear();
     emit appsChanged();
+    emit noAnswerChanged();
     emit loadingChanged();
     emit leftoversChanged();
     emit leftoverSelectionChanged();

@@ -89,6 +89,7 @@ public:
         bool checkedUpdates = false;
         std::map<std::string, std::vector<std::string>> openFiles;
         std::optional<QString> message;
+        std::vector<std::string> noAnswer;
     };
     void setState(State state);
 
