@@ -248,7 +248,11 @@ void AppsView::handleDrop(const QString& path) {
     const std::string dropped = standardized(path.toStdString());
     for (const auto& app : model_.apps()) {
         if (standardized(app.bundle) == dropped) {
-            askToUninstall(app);
+            // Nothing is offered that would only be refused.
+            if (app.refusal)
+                model_.setMessage(QString::fromStdString(*app.refusal));
+            else
+                askToUninstall(app);
             return;
         }
     }

@@ -272,6 +272,10 @@ TEST(AppsView, AnAppThatCantBeRemovedSaysWhyInsteadOfOfferingUninstall) {
     ASSERT_TRUE(reason);
     EXPECT_EQ(reason->fullText(), "Can't uninstall");
     EXPECT_EQ(reason->toolTip().toStdString(), *tool.refusal);
+    // Dropping its entry explains too, without a confirmation that could only end in a refusal.
+    fixture.page->handleDrop(QString::fromStdString(tool.bundle));
+    EXPECT_FALSE(fixture.page->pending());
+    EXPECT_EQ(fixture.model->message(), QString::fromStdString(*tool.refusal));
 }
 
 TEST(AppsView, APackageToolThatNeverAnswersIsNamedAndLoadingEnds) {
