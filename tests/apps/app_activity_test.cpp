@@ -145,6 +145,16 @@ TEST(AppActivity, SamplesAMadeUpProcTree) {
     const Usage& editor = sample.usage.at("Editor");
     // 30 s of CPU over the 60 s between samples: 50%, not the lifetime average (40 s over 160 s).
     EXPECT_DOUBLE_EQ(editor.cpu, 50.0);
+    {
+        // Another 60 s: pid 11 was reused by a process started at 200 s that used 6 s, all of it since.
+        TempTree later;
+        later.write("uptime", "230.00 400.00\n");
+        later.write("11/cgroup", "0::/user.slice/app.slice/app-gnome-org.example.Editor-10.scope\n");
+        later.write("11/stat", "11 (helper) S 1 1 1 0 -1 0 0 0 0 0 300 300 0 0 20 0 1 0 20000 0 256 0 0 0 0 0 0 0 0 0 "
+                                "0 0 0 0 0 0 0\n");
+        const auto next = AppActivity::sample({app("org.example.Editor", "Editor")}, later.path(), &cpuTimes);
+        EXPECT_DOUBLE_EQ(next.usage.at("Editor").cpu, 10.0);
+    }
     EXPECT_EQ(editor.memory, 2 * 256 * ::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(editor.diskRead, 100);
     EXPECT_EQ(editor.diskWritten, 50);
