@@ -43,9 +43,10 @@ namespace DesktopApps {
 std::vector<std::string> applicationFolders(const std::string& home);
 
 // Every entry of the folders (subfolders included, their names joined to the id with
-// "-"), the first of each id only, in folder order then name order. Entries whose id
-// is not a safe file name, or that cannot be read, are left out. `home` tells the
-// user's Flatpak installation from the system's.
+// "-"), the first of each id only, in folder order then name order; the later entries of
+// an id (at most four) ride along in its `shadowed`. Entries whose id is not a safe file
+// name, or that cannot be read, are left out. `home` tells the user's Flatpak
+// installation from the system's.
 std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const std::string& home);
 
 // The ids of every entry file in the folders, whether or not it can be read.
