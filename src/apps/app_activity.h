@@ -85,9 +85,18 @@ private:
     std::map<std::string, std::map<std::string, Date>> hosts_;
 };
 
-// One sample of the user's visible desktop entries over /proc.
+// Each app process's CPU time at the last sample, and when that was: a sample's CPU figure
+// is the CPU time used since then, so a burst shows and an old process's past doesn't.
+struct CpuTimes {
+    double at = -1;                                                  // seconds after boot; negative before any sample
+    std::map<std::int32_t, std::pair<double, double>> processes;  // pid → (start, CPU seconds)
+};
+
+// One sample of the user's visible desktop entries over /proc. A process's CPU share is
+// the CPU time it used since `previous` (which the sample then updates) over the time
+// passed; without an earlier sample it is 0. The first form keeps its own CpuTimes.
 Sample sample();
-Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot);
+Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot, CpuTimes* previous = nullptr);
 
 // The absolute paths the processes hold open (devices under /dev/ left out), each once,
 // in the order met. An empty list reads nothing.

@@ -191,10 +191,13 @@ std::vector<std::string> distinctFiles(const std::vector<std::string>& links) {
     return files;
 }
 
-Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) {
+Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot, CpuTimes* previous) {
     Sample result;
     const AppMatcher matcher(apps);
-    if (matcher.empty()) return result;
+    if (matcher.empty()) {
+        if (previous) *previous = CpuTimes{};
+        return result;
+    }
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     const auto pageSize = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
     std::string buffer;
@@ -203,6 +206,9 @@ Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) 
         auto parts = PackageTools::columns(buffer);
         if (!parts.empty()) parseDecimal(parts[0], uptime);
     }
+    CpuTimes now;
+    now.at = uptime;
+    const double interval = previous && previous->at >= 0 ? uptime - previous->at : 0;
     std::vector<std::pair<std::int32_t, const std::string*>> owned;
     for (std::int32_t pid : processIds(procRoot)) {
         const std::string folder = procRoot + "/" + std::to_string(pid);
@@ -212,8 +218,17 @@ Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) 
         Usage& usage = result.usage[*name];
         if (readSmall(folder + "/stat", buffer)) {
             if (auto stat = parseStat(buffer, ticks)) {
-                double age = uptime - stat->startSeconds;
-                if (age > 0) usage.cpu += stat->cpuSeconds / age * 100.0;
+                now.processes[pid] = {stat->startSeconds, stat->cpuSeconds};
+                if (interval > 0) {
+                    double used = 0;
+                    auto before = previous->processes.find(pid);
+                    // The same process (a reused pid starts later) or one started since.
+                    if (before != previous->processes.end() && before->second.first == stat->startSeconds)
+                        used = stat->cpuSeconds - before->second.second;
+                    else if (stat->startSeconds >= previous->at)
+                        used = stat->cpuSeconds;
+                    if (used > 0) usage.cpu += used / interval * 100.0;
+                }
                 usage.memory += stat->residentPages * pageSize;
             }
         }
@@ -227,6 +242,7 @@ Sample sample(const std::vector<DesktopApp>& apps, const std::string& procRoot) 
         list.push_back(pid);
         owned.emplace_back(pid, &result.pids.find(*name)->first);
     }
+    if (previous) *previous = std::move(now);
     if (owned.empty()) return result;
     std::map<std::uint64_t, std::string> sockets;
     for (const char* table : {"/net/tcp", "/net/tcp6"}) {
@@ -249,6 +265,7 @@ Sample sample() {
         std::string home;
         std::vector<std::pair<std::string, std::int64_t>> stamps;
         std::vector<DesktopApp> entries;
+        CpuTimes cpu;
     };
     static Cache cache;
     const std::string home = currentHome();
@@ -261,17 +278,13 @@ Sample sample() {
                                  : -1;
         stamps.emplace_back(folder, stamp);
     }
-    std::vector<DesktopApp> entries;
-    {
-        std::lock_guard guard(cache.lock);
-        if (cache.home != home || cache.stamps != stamps) {
-            cache.home = home;
-            cache.stamps = stamps;
-            cache.entries = DesktopApps::entries(folders, home);
-        }
-        entries = cache.entries;
+    std::lock_guard guard(cache.lock);
+    if (cache.home != home || cache.stamps != stamps) {
+        cache.home = home;
+        cache.stamps = stamps;
+        cache.entries = DesktopApps::entries(folders, home);
     }
-    return sample(entries, "/proc");
+    return sample(cache.entries, "/proc", &cache.cpu);
 }
 
 std::vector<std::string> openFiles(const std::vector<std::int32_t>& pids, const std::string& procRoot) {

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "apps/app_uninstaller.h"
 #include "apps/desktop_apps.h"
 #include "apps/package_tools.h"
 #include "cleanup/protected_paths.h"
@@ -78,8 +79,10 @@ public:
         };
         if (bundleID && isSafeFileName(*bundleID)) {
             std::vector<std::string> names = {lowercase(*bundleID)};
+            // A Flatpak keeps its data under its full id: the host folder named after the
+            // id's last part ("chromium" of org.chromium.Chromium) is another app's.
             std::string last = lowercase(lastDottedComponent(*bundleID));
-            if (last != names.front() && isSafeFileName(last)) names.push_back(last);
+            if (!flatpakId && last != names.front() && isSafeFileName(last)) names.push_back(last);
             for (const auto& place : places_) {
                 for (const auto& name : names) {
                     if (isSharedFolderName(name)) continue;
@@ -89,7 +92,7 @@ public:
                 }
             }
         }
-        if (includeContainers_ && flatpakId && DesktopApps::isPackageName(*flatpakId)) {
+        if (includeContainers_ && flatpakId && PackageTools::isFlatpakId(*flatpakId)) {
             const std::string container = containers_ + "/" + *flatpakId;
             if (::access(container.c_str(), F_OK) == 0) keep(container, normalizePath(containers_));
         }
@@ -111,9 +114,30 @@ private:
 struct PackageFacts {
     std::map<std::string, std::vector<std::string>> owners;  // entry path → Debian packages
     std::map<std::string, PackageTools::DebianPackage> debian;
-    std::map<std::string, PackageTools::FlatpakApp> flatpaks;
+    std::map<std::pair<std::string, std::string>, PackageTools::FlatpakApp> flatpaks;  // (id, installation)
+    bool flatpaksKnown = false;  // flatpak list answered
     std::map<std::string, PackageTools::SnapPackage> snaps;
+    std::vector<std::string> unanswered;
 };
+
+// Runs a query; a tool past the time limit counts as no answer and is named once.
+std::optional<ShellResult> ask(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& query, std::vector<std::string>& unanswered) {
+    auto result = PackageTools::run(program, arguments);
+    if (result && result->timedOut) {
+        std::string note = PackageTools::noAnswer(query);
+        if (std::find(unanswered.begin(), unanswered.end(), note) == unanswered.end()) unanswered.push_back(note);
+        return std::nullopt;
+    }
+    return result;
+}
+
+// The entry and the entries it shadows, the entry itself first.
+std::vector<const DesktopApp*> withShadowed(const DesktopApp& entry) {
+    std::vector<const DesktopApp*> all = {&entry};
+    for (const auto& hidden : entry.shadowed) all.push_back(&hidden);
+    return all;
+}
 
 PackageFacts askPackageManagers(const std::vector<DesktopApp>& entries, const std::string& home) {
     PackageFacts facts;
@@ -121,37 +145,138 @@ PackageFacts askPackageManagers(const std::vector<DesktopApp>& entries, const st
     bool anyFlatpak = false;
     bool anySnap = false;
     const std::string dataHome = normalizePath(xdgDataHome(home));
-    for (const auto& entry : entries) {
-        anyFlatpak = anyFlatpak || entry.flatpakId.has_value();
-        anySnap = anySnap || entry.snapName.has_value();
-        if (!entry.flatpakId && !entry.snapName && !isInside(normalizePath(entry.path), dataHome))
-            systemEntries.push_back(entry.path);
+    for (const auto& visible : entries) {
+        for (const DesktopApp* entry : withShadowed(visible)) {
+            anyFlatpak = anyFlatpak || entry->flatpakClaim.has_value();
+            anySnap = anySnap || entry->snapClaim.has_value();
+            if (!entry->flatpakClaim && !entry->snapClaim && !isInside(normalizePath(entry->path), dataHome))
+                systemEntries.push_back(entry->path);
+        }
     }
     if (!systemEntries.empty()) {
-        std::vector<std::string> arguments = {"-S"};
+        std::vector<std::string> arguments = {"-S", "--"};
         arguments.insert(arguments.end(), systemEntries.begin(), systemEntries.end());
-        if (auto search = PackageTools::run("dpkg-query", arguments)) {
+        if (auto search = ask("dpkg-query", arguments, "dpkg-query", facts.unanswered)) {
             facts.owners = PackageTools::parseDpkgSearch(search->output);
             std::set<std::string> packages;
-            for (const auto& [path, owners] : facts.owners) packages.insert(owners.begin(), owners.end());
+            for (const auto& [path, owners] : facts.owners) {
+                for (const auto& owner : owners) {
+                    if (PackageTools::isDebianPackageName(owner)) packages.insert(owner);
+                }
+            }
             if (!packages.empty()) {
-                std::vector<std::string> status = {"-W", "-f=" + std::string(PackageTools::dpkgStatusFormat)};
+                std::vector<std::string> status = {"-W", "-f=" + std::string(PackageTools::dpkgStatusFormat), "--"};
                 status.insert(status.end(), packages.begin(), packages.end());
-                if (auto answer = PackageTools::run("dpkg-query", status))
+                if (auto answer = ask("dpkg-query", status, "dpkg-query", facts.unanswered))
                     facts.debian = PackageTools::parseDpkgStatus(answer->output);
             }
         }
     }
     if (anyFlatpak) {
-        if (auto list =
-                PackageTools::run("flatpak", {"list", "--app", "--columns=application,installation,version,size"}))
-            if (list->status == 0) facts.flatpaks = PackageTools::parseFlatpakList(list->output);
+        if (auto list = ask("flatpak", {"list", "--app", "--columns=application,installation,version,size"},
+                            "flatpak list", facts.unanswered)) {
+            if (list->status == 0) {
+                facts.flatpaks = PackageTools::parseFlatpakList(list->output);
+                facts.flatpaksKnown = true;
+            }
+        }
     }
     if (anySnap) {
-        if (auto list = PackageTools::run("snap", {"list"}))
+        if (auto list = ask("snap", {"list"}, "snap list", facts.unanswered))
             if (list->status == 0) facts.snaps = PackageTools::parseSnapList(list->output);
     }
     return facts;
+}
+
+std::string withoutArchitecture(const std::string& package) {
+    return package.substr(0, package.find(':'));
+}
+
+// How well an entry stands for its package: the entry named like the package first
+// ("debian-xterm" for xterm rather than "debian-uxterm"), then the first one.
+int nameMatch(const std::string& id, const std::string& package) {
+    const std::string entry = lowercase(id);
+    const std::string name = lowercase(withoutArchitecture(package));
+    if (name.empty()) return 0;
+    if (entry == name) return 3;
+    const std::string last = lowercase(lastDottedComponent(id));
+    if (last == name) return 2;
+    if (entry.size() > name.size() && entry.ends_with(name) &&
+        (entry[entry.size() - name.size() - 1] == '-' || entry[entry.size() - name.size() - 1] == '.'))
+        return 1;
+    return 0;
+}
+
+// Gives the app the origin of `source` (the entry itself, or the packaged entry its
+// user's copy shadows). False when `source` is a plain local entry.
+bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts& facts, const std::string& snapsFolder,
+                bool& skip) {
+    if (source.flatpakClaim) {
+        app.origin = AppOrigin::flatpak;
+        app.package = *source.flatpakClaim;
+        if (!PackageTools::isFlatpakId(app.package)) {
+            app.refusal = app.name + " can't be uninstalled here: its entry names \"" + app.package +
+                          "\", which isn't a Flatpak app id.";
+            return true;
+        }
+        app.bundleID = app.package;
+        std::string installation = source.flatpakInstallation;
+        if (installation.empty() && facts.flatpaksKnown) {
+            const bool user = facts.flatpaks.contains({app.package, "user"});
+            const bool system = facts.flatpaks.contains({app.package, "system"});
+            if (user && system) {
+                app.refusal = app.name + " is installed both for you and for all users, and its entry doesn't say "
+                                         "which one it is: remove it with flatpak.";
+            }
+            installation = user && !system ? "user" : system && !user ? "system" : "";
+        }
+        if (installation.empty() && !app.refusal)
+            app.refusal = app.name + " can't be uninstalled here: Flatpak doesn't list it as installed.";
+        app.systemInstallation = installation != "user";
+        if (auto known = facts.flatpaks.find({app.package, installation}); known != facts.flatpaks.end()) {
+            app.version = known->second.version;
+            app.bundleBytes = known->second.bytes;
+        }
+        return true;
+    }
+    if (source.snapClaim) {
+        app.origin = AppOrigin::snap;
+        app.package = *source.snapClaim;
+        if (!PackageTools::isSnapName(app.package)) {
+            app.refusal = app.name + " can't be uninstalled here: its entry names \"" + app.package +
+                          "\", which isn't a snap name.";
+            return true;
+        }
+        if (auto known = facts.snaps.find(app.package); known != facts.snaps.end()) {
+            app.version = known->second.version;
+            if (isSafeFileName(known->second.revision))
+                app.bundleBytes =
+                    SizeScanner::size(snapsFolder + "/" + app.package + "_" + known->second.revision + ".snap");
+        }
+        return true;
+    }
+    if (auto owned = facts.owners.find(source.path); owned != facts.owners.end() && !owned->second.empty()) {
+        app.origin = AppOrigin::debian;
+        app.package = owned->second.front();
+        auto known = facts.debian.find(app.package);
+        const std::string priority = known != facts.debian.end() ? known->second.priority : "";
+        if (isCorePackage(app.package, priority)) {
+            skip = true;
+            return true;
+        }
+        if (!PackageTools::isDebianPackageName(app.package)) {
+            app.refusal = app.name + " can't be uninstalled here: its package name isn't one apt accepts.";
+        } else if (priority == "important") {
+            app.refusal = app.name + " comes with the system (package " + app.package +
+                          "), so it isn't removed here.";
+        }
+        if (known != facts.debian.end()) {
+            app.version = known->second.version;
+            app.bundleBytes = known->second.installedBytes;
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -171,7 +296,7 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bundleID,
 }
 
 bool isCorePackage(const std::string& package, const std::string& priority) {
-    if (priority == "required" || priority == "important") return true;
+    if (priority == "required") return true;
     static const std::unordered_set<std::string> core = {"gnome-shell",
                                                          "gnome-session",
                                                          "gnome-control-center",
@@ -202,13 +327,16 @@ bool isCorePackage(const std::string& package, const std::string& priority) {
 }
 
 std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const std::string& home, bool includeContainers,
-                               const std::string& snapsFolder) {
+                               const std::string& snapsFolder, std::vector<std::string>* unanswered) {
     std::vector<DesktopApp> entries = DesktopApps::entries(folders, home);
     std::erase_if(entries, [](const DesktopApp& entry) { return !entry.visible; });
     const PackageFacts facts = askPackageManagers(entries, home);
+    if (unanswered) *unanswered = facts.unanswered;
+    const std::string dataHome = normalizePath(xdgDataHome(home));
 
     std::vector<InstalledApp> list;
-    std::set<std::pair<AppOrigin, std::string>> packagesSeen;
+    std::vector<std::string> entryIds;                                        // of each row of list
+    std::map<std::pair<AppOrigin, std::string>, std::size_t> packageRows;  // → index in list
     for (const auto& entry : entries) {
         InstalledApp app;
         app.bundle = entry.path;
@@ -216,54 +344,69 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
         app.bundleID = entry.id;
         app.icon = entry.icon;
         app.program = entry.program;
-        if (entry.flatpakId) {
-            app.origin = AppOrigin::flatpak;
-            app.package = *entry.flatpakId;
-            app.bundleID = entry.flatpakId;
-            app.systemInstallation = !entry.flatpakUser;
-            if (auto known = facts.flatpaks.find(app.package); known != facts.flatpaks.end()) {
-                app.version = known->second.version;
-                app.bundleBytes = known->second.bytes;
-                app.systemInstallation = known->second.installation != "user";
+        bool skip = false;
+        bool packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
+        if (!packaged && !(entry.program && endsWithAppImage(*entry.program)) &&
+            isInside(normalizePath(entry.path), dataHome)) {
+            // A user's copy of a packaged entry is that package's app, not a local one.
+            for (const auto& hidden : entry.shadowed) {
+                if (takeOrigin(app, hidden, facts, snapsFolder, skip)) {
+                    packaged = true;
+                    app.packagedEntry = hidden.path;
+                    break;
+                }
             }
-        } else if (entry.snapName) {
-            app.origin = AppOrigin::snap;
-            app.package = *entry.snapName;
-            if (auto known = facts.snaps.find(app.package); known != facts.snaps.end()) {
-                app.version = known->second.version;
-                if (isSafeFileName(known->second.revision))
-                    app.bundleBytes =
-                        SizeScanner::size(snapsFolder + "/" + app.package + "_" + known->second.revision + ".snap");
-            }
-        } else if (entry.program && endsWithAppImage(*entry.program)) {
-            app.origin = AppOrigin::appImage;
-            app.package = *entry.program;
-            app.bundleBytes = SizeScanner::size(*entry.program);
-        } else if (auto owned = facts.owners.find(entry.path); owned != facts.owners.end() && !owned->second.empty()) {
-            app.origin = AppOrigin::debian;
-            app.package = owned->second.front();
-            auto known = facts.debian.find(app.package);
-            const std::string priority = known != facts.debian.end() ? known->second.priority : "";
-            if (isCorePackage(app.package, priority)) continue;
-            if (known != facts.debian.end()) {
-                app.version = known->second.version;
-                app.bundleBytes = known->second.installedBytes;
-            }
-        } else {
-            app.origin = AppOrigin::local;
-            app.bundleBytes = SizeScanner::size(entry.path);
         }
-        if (!app.package.empty() && !packagesSeen.emplace(app.origin, app.package).second) continue;
+        if (skip) continue;
+        if (!packaged) {
+            if (entry.program && endsWithAppImage(*entry.program)) {
+                app.origin = AppOrigin::appImage;
+                app.package = *entry.program;
+                app.bundleBytes = SizeScanner::size(*entry.program);
+            } else {
+                app.origin = AppOrigin::local;
+                app.bundleBytes = SizeScanner::size(entry.path);
+            }
+        }
+        // Two entries naming one invalid id are two apps: nothing says they are one.
+        const bool validName = app.origin == AppOrigin::flatpak ? PackageTools::isFlatpakId(app.package)
+                               : app.origin == AppOrigin::snap  ? PackageTools::isSnapName(app.package)
+                               : app.origin == AppOrigin::debian ? PackageTools::isDebianPackageName(app.package)
+                                                                 : true;
+        if (!app.package.empty() && validName) {
+            auto [row, added] = packageRows.emplace(std::make_pair(app.origin, app.package), list.size());
+            if (!added) {
+                // One row per package, shown by the entry that best stands for it.
+                if (nameMatch(entry.id, app.package) > nameMatch(entryIds[row->second], app.package)) {
+                    list[row->second] = std::move(app);
+                    entryIds[row->second] = entry.id;
+                }
+                continue;
+            }
+        }
         list.push_back(std::move(app));
+        entryIds.push_back(entry.id);
     }
 
     const SupportPlaces places(home, includeContainers);
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
+        if (app.refusal && app.origin != AppOrigin::debian) return;
         std::optional<std::string> flatpakId;
         if (app.origin == AppOrigin::flatpak) flatpakId = app.package;
         app.leftovers = places.find(app.bundleID, flatpakId);
+    });
+    // A folder that two installed apps name belongs to neither: removing it with one
+    // would take the other's data.
+    std::map<std::string, int> claims;
+    for (const auto& app : list) {
+        for (const auto& path : app.leftovers) ++claims[path];
+    }
+    concurrentPerform(list.size(), [&](std::size_t i) {
+        InstalledApp& app = list[i];
+        std::erase_if(app.leftovers, [&](const std::string& path) { return claims.at(path) > 1; });
         app.leftoverBytes = SizeScanner::size(app.leftovers);
+        if (!app.refusal) app.refusal = AppUninstaller::refusalReason(app, home);
     });
     std::stable_sort(list.begin(), list.end(),
                      [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });

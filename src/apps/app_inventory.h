@@ -16,27 +16,32 @@ namespace korvane::AppInventory {
 // The "applications" folders of the XDG data folders (see DesktopApps::applicationFolders).
 std::vector<std::string> defaultFolders(const std::string& home);
 
-// Every visible entry of the folders, one app per package (the first entry of a package
-// stands for it), largest total first (stable). Packages of priority required or
-// important and the desktop's own core packages are left out, as the system's own apps
-// are. Never fails: a missing package manager only leaves sizes and versions unknown.
+// Every visible entry of the folders, one app per package (the entry named like the
+// package stands for it, else the first), largest total first (stable). Packages of
+// priority required and the desktop's own core packages are left out, as the system's
+// own apps are; those of priority important are listed but not offered for removal.
+// A user's copy of a packaged entry counts as that package's app. Never fails: a
+// missing package manager only leaves sizes and versions unknown, and one that doesn't
+// answer within the query limit is named in `unanswered` ("dpkg-query didn't answer …").
 // `snapsFolder` holds snapd's revision files ("<name>_<revision>.snap").
 std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const std::string& home, bool includeContainers,
-                               const std::string& snapsFolder = "/var/lib/snapd/snaps");
+                               const std::string& snapsFolder = "/var/lib/snapd/snaps",
+                               std::vector<std::string>* unanswered = nullptr);
 
 // The places support files live in: the XDG config, data, cache and state folders.
 std::vector<std::string> supportPlaces(const std::string& home);
 
 // The existing support files of an app: in each place, in order, the entries whose name
-// equals (ignoring case) the id or its last dotted component, then ~/.var/app/<flatpak id>
-// when `includeContainers`. An id that is no safe file name gives nothing; an entry
+// equals (ignoring case) the id or, for an app that is no Flatpak, its last dotted
+// component; then ~/.var/app/<flatpak id> when `includeContainers`. The inventory also
+// drops every folder that more than one installed app names. An id that is no safe file name gives nothing; an entry
 // whose target (links resolved) leaves its place, a protected place and the folders the
 // desktop shares between all apps are never support files.
 std::vector<std::string> leftovers(const std::optional<std::string>& bundleID,
                                    const std::optional<std::string>& flatpakId, const std::string& home,
                                    bool includeContainers);
 
-// True for a Debian package that is part of the system or the desktop itself.
+// True for a Debian package that is part of the system (priority required) or the desktop itself.
 bool isCorePackage(const std::string& package, const std::string& priority);
 
 }  // namespace korvane::AppInventory

@@ -31,7 +31,7 @@ QIcon AppRow::iconFor(const InstalledApp& app) {
 
 AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<void()> onToggle,
                std::function<void()> onUninstall, QWidget* parent)
-    : QWidget(parent), app_(std::move(app)) {
+    : QWidget(parent), model_(model), app_(std::move(app)) {
     setObjectName(QStringLiteral("appRow"));
     setAccessibleName(QString::fromStdString(app_.name));
     auto* row = new QHBoxLayout(this);
@@ -42,42 +42,21 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
     icon->setFixedSize(36, 36);
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    const auto summary = model.activity().summary(app_.name);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    column_ = new QVBoxLayout;
+    column_->setSpacing(2);
     auto* name = new TextLabel(QString::fromStdString(app_.name));
     name->setObjectName(QStringLiteral("name"));
     name->setTextStyle(TextStyle::body, QFont::Medium);
-    column->addWidget(name);
+    column_->addWidget(name);
     auto* sizes = new TextLabel(QString::fromStdString(AppsText::sizeLine(app_)), TextStyle::callout, Tone::secondary);
     sizes->setObjectName(QStringLiteral("sizeLine"));
-    column->addWidget(sizes);
-    if (expanded && summary && !summary->samples.empty()) {
-        auto* activity = new TextLabel(QString::fromStdString(AppsText::activityLine(*summary)), TextStyle::caption,
-                                       Tone::secondary);
-        activity->setObjectName(QStringLiteral("activityLine"));
-        column->addWidget(activity);
-        auto* disk =
-            new TextLabel(QString::fromStdString(AppsText::diskLine(*summary)), TextStyle::caption, Tone::secondary);
-        disk->setObjectName(QStringLiteral("diskLine"));
-        column->addWidget(disk);
-        auto* detail = new AppDetail(model, app_, *summary);
-        detail->setObjectName(QStringLiteral("detail"));
-        column->addWidget(detail);
-    }
-    row->addLayout(column, 1);
+    column_->addWidget(sizes);
+    row->addLayout(column_, 1);
 
     // The cell keeps its size with or without a chart, so the size column stays aligned.
-    auto* cell = new QWidget;
-    cell->setFixedSize(70, 18);
-    if (summary && summary->samples.size() >= 2) {
-        std::vector<double> cpu;
-        for (const auto& point : summary->samples) cpu.push_back(point.cpu);
-        auto* line = new Sparkline(std::move(cpu), cell);
-        line->setObjectName(QStringLiteral("sparkline"));
-        line->setToolTip(tr("CPU over the last 24 hours"));
-    }
-    row->addWidget(cell);
+    cell_ = new QWidget;
+    cell_->setFixedSize(70, 18);
+    row->addWidget(cell_);
 
     auto* total = new TextLabel(QString::fromStdString(ByteFormat::longText(app_.totalBytes())), TextStyle::body,
                                 Tone::secondary);
@@ -86,18 +65,82 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
     total->setFixedWidth(80);
     row->addWidget(total);
 
-    if (summary) {
-        auto* chevron = new SymbolButton(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 12);
-        chevron->setObjectName(QStringLiteral("chevron"));
-        chevron->setToolTip(tr("Network hosts and open files"));
-        chevron->setAccessibleName(tr("Network hosts and open files"));
-        connect(chevron, &QToolButton::clicked, this, [onToggle] { onToggle(); });
-        row->addWidget(chevron);
+    // Without an activity summary there is no chevron, and nothing takes its place.
+    chevronSlot_ = new QHBoxLayout;
+    chevronSlot_->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(chevronSlot_);
+    onToggle_ = std::move(onToggle);
+    if (app_.refusal) {
+        // Nothing is offered that would only be refused: the row says why instead.
+        auto* reason = new TextLabel(tr("Can't uninstall"), TextStyle::callout, Tone::secondary);
+        reason->setObjectName(QStringLiteral("refusal"));
+        reason->setToolTip(QString::fromStdString(*app_.refusal));
+        reason->setAccessibleDescription(QString::fromStdString(*app_.refusal));
+        row->addWidget(reason);
+    } else {
+        auto* uninstall = new QPushButton(tr("Uninstall\u2026"));
+        uninstall->setObjectName(QStringLiteral("uninstall"));
+        connect(uninstall, &QPushButton::clicked, this, [onUninstall] { onUninstall(); });
+        row->addWidget(uninstall);
     }
-    auto* uninstall = new QPushButton(tr("Uninstall\u2026"));
-    uninstall->setObjectName(QStringLiteral("uninstall"));
-    connect(uninstall, &QPushButton::clicked, this, [onUninstall] { onUninstall(); });
-    row->addWidget(uninstall);
+    refreshActivity(expanded);
+}
+
+void AppRow::refreshActivity(bool expanded) {
+    const auto summary = model_.activity().summary(app_.name);
+    std::vector<double> cpu;
+    if (summary && summary->samples.size() >= 2) {
+        for (const auto& point : summary->samples) cpu.push_back(point.cpu);
+    }
+    if (cpu.empty()) {
+        delete sparkline_;
+        sparkline_ = nullptr;
+    } else if (sparkline_) {
+        sparkline_->setValues(std::move(cpu));
+    } else {
+        sparkline_ = new Sparkline(std::move(cpu), cell_);
+        sparkline_->setObjectName(QStringLiteral("sparkline"));
+        sparkline_->setFixedSize(cell_->size());
+        sparkline_->setToolTip(tr("CPU over the last 24 hours"));
+        sparkline_->show();
+    }
+    if (!summary) {
+        delete chevron_;
+        chevron_ = nullptr;
+    } else if (!chevron_) {
+        chevron_ = new SymbolButton(QStringLiteral("chevron.down"), 12);
+        chevron_->setObjectName(QStringLiteral("chevron"));
+        chevron_->setToolTip(tr("Network hosts and open files"));
+        chevron_->setAccessibleName(tr("Network hosts and open files"));
+        connect(chevron_, &QToolButton::clicked, this, [this] { onToggle_(); });
+        chevronSlot_->addWidget(chevron_);
+    }
+    if (chevron_) chevron_->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+
+    const bool showPart = expanded && summary && !summary->samples.empty();
+    const std::optional<std::size_t> samples =
+        showPart ? std::optional<std::size_t>(summary->samples.size()) : std::nullopt;
+    if (expanded == expanded_ && samples == shownSamples_ && (expandedPart_ != nullptr) == showPart) return;
+    expanded_ = expanded;
+    shownSamples_ = samples;
+    delete expandedPart_;
+    expandedPart_ = nullptr;
+    if (!showPart) return;
+    expandedPart_ = new QWidget;
+    auto* part = new QVBoxLayout(expandedPart_);
+    part->setContentsMargins(0, 0, 0, 0);
+    part->setSpacing(2);
+    auto* activity =
+        new TextLabel(QString::fromStdString(AppsText::activityLine(*summary)), TextStyle::caption, Tone::secondary);
+    activity->setObjectName(QStringLiteral("activityLine"));
+    part->addWidget(activity);
+    auto* disk = new TextLabel(QString::fromStdString(AppsText::diskLine(*summary)), TextStyle::caption, Tone::secondary);
+    disk->setObjectName(QStringLiteral("diskLine"));
+    part->addWidget(disk);
+    auto* detail = new AppDetail(model_, app_, *summary);
+    detail->setObjectName(QStringLiteral("detail"));
+    part->addWidget(detail);
+    column_->addWidget(expandedPart_);
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apps/app_matcher.h"
@@ -46,36 +47,57 @@ std::string readText(const std::string& path) {
     return text;
 }
 
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 std::string withoutArchitecture(std::string package) {
     return package.substr(0, package.find(':'));
 }
 
 }  // namespace
 
-bool isRemovable(const InstalledApp& app, const std::string& home) {
+std::optional<std::string> refusalReason(const InstalledApp& app, const std::string& home) {
+    if (app.refusal) return app.refusal;
     switch (app.origin) {
         case AppOrigin::flatpak:
+            if (PackageTools::isFlatpakId(app.package)) return std::nullopt;
+            return app.name + " can't be uninstalled here: \"" + app.package + "\" isn't a Flatpak app id.";
         case AppOrigin::snap:
-            return DesktopApps::isPackageName(app.package);
+            if (PackageTools::isSnapName(app.package)) return std::nullopt;
+            return app.name + " can't be uninstalled here: \"" + app.package + "\" isn't a snap name.";
         case AppOrigin::debian:
-            return PackageTools::isDebianPackageName(app.package);
+            if (PackageTools::isDebianPackageName(app.package)) return std::nullopt;
+            return app.name + " can't be uninstalled here: \"" + app.package + "\" isn't a Debian package name.";
         case AppOrigin::appImage:
-            return guardAdmits(home, {app.package, app.bundle});
+            if (guardAdmits(home, {app.package, app.bundle})) return std::nullopt;
+            return app.name + " lies outside your home folder and no package manager knows it, so it can't be "
+                              "removed here.";
         case AppOrigin::local:
-            return guardAdmits(home, {app.bundle});
+            if (guardAdmits(home, {app.bundle})) return std::nullopt;
+            return app.name + "'s entry lies outside your home folder and no package installed it, so it can't be "
+                              "removed here.";
     }
-    return false;
+    return app.name + " can't be uninstalled here.";
+}
+
+bool isRemovable(const InstalledApp& app, const std::string& home) {
+    return !refusalReason(app, home).has_value();
 }
 
 std::vector<std::string> removalCommand(const InstalledApp& app) {
     switch (app.origin) {
         case AppOrigin::flatpak:
-            if (app.systemInstallation) return {"pkexec", "flatpak", "uninstall", "--system", "-y", app.package};
-            return {"flatpak", "uninstall", "--user", "-y", app.package};
+            if (!PackageTools::isFlatpakId(app.package)) return {};
+            if (app.systemInstallation) return {"pkexec", "flatpak", "uninstall", "--system", "-y", "--", app.package};
+            return {"flatpak", "uninstall", "--user", "-y", "--", app.package};
         case AppOrigin::debian:
-            return {"pkexec", "apt-get", "remove", "-y", app.package};
+            if (!PackageTools::isDebianPackageName(app.package)) return {};
+            return {"pkexec", "apt-get", "remove", "-y", "--", app.package};
         case AppOrigin::snap:
-            return {"pkexec", "snap", "remove", app.package};
+            if (!PackageTools::isSnapName(app.package)) return {};
+            return {"pkexec", "snap", "remove", "--", app.package};
         case AppOrigin::appImage:
         case AppOrigin::local:
             return {};
@@ -92,7 +114,7 @@ std::vector<std::string> parseSimulatedRemovals(const std::string& output) {
     return removed;
 }
 
-bool isRunning(const InstalledApp& app, const std::string& procRoot) {
+bool isRunning(const InstalledApp& app, const std::string& procRoot, std::string* unanswered) {
     DesktopApp entry;
     entry.id = app.bundleID.value_or("");
     entry.name = app.name;
@@ -124,6 +146,10 @@ bool isRunning(const InstalledApp& app, const std::string& procRoot) {
     }
     if (app.origin == AppOrigin::flatpak) {
         if (auto running = PackageTools::run("flatpak", {"ps", "--columns=application"})) {
+            if (running->timedOut) {
+                if (unanswered) *unanswered = PackageTools::noAnswer("flatpak ps");
+                return true;
+            }
             for (auto line : PackageTools::lines(running->output)) {
                 if (PackageTools::columns(line) == std::vector<std::string_view>{app.package}) return true;
             }
@@ -134,6 +160,12 @@ bool isRunning(const InstalledApp& app, const std::string& procRoot) {
 
 CleanResult uninstall(const InstalledApp& app, const std::string& home, const TrashOperation& trash) {
     CleanResult result;
+    const bool packaged = app.origin == AppOrigin::flatpak || app.origin == AppOrigin::snap ||
+                          app.origin == AppOrigin::debian;
+    if (auto reason = refusalReason(app, home); reason && packaged) {
+        result.errors.push_back(*reason);
+        return result;
+    }
     if (!isRemovable(app, home) || ProtectedPaths::isProtected(app.bundle, home)) {
         result.errors.push_back(refusal(app));
         return result;
@@ -143,9 +175,13 @@ CleanResult uninstall(const InstalledApp& app, const std::string& home, const Tr
         if (app.origin == AppOrigin::debian) {
             // apt-get -y would also take every package that depends on this one, which
             // the user never chose: look first, and leave such a removal to them.
-            auto simulated = PackageTools::run("apt-get", {"-s", "remove", app.package});
+            auto simulated = PackageTools::run("apt-get", {"-s", "remove", "--", app.package});
             if (!simulated) {
                 result.errors.push_back(app.name + " couldn't be removed: apt-get isn't installed.");
+                return result;
+            }
+            if (simulated->timedOut) {
+                result.errors.push_back(app.name + " couldn't be removed: " + PackageTools::noAnswer("apt-get"));
                 return result;
             }
             std::vector<std::string> others;
@@ -166,7 +202,24 @@ CleanResult uninstall(const InstalledApp& app, const std::string& home, const Tr
             result.errors.push_back(*failure);
             return result;
         }
+        // The package's own entry goes with the package; while it is there, so is the app,
+        // and its support files stay with it.
+        const std::string& packageEntry = app.packagedEntry.empty() ? app.bundle : app.packagedEntry;
+        if (pathExists(packageEntry)) {
+            result.errors.push_back(app.name + " is still installed (" + packageEntry +
+                                    " is still there), so its support files were kept.");
+            return result;
+        }
         result.freedBytes += app.bundleBytes;
+        // The user's own copy of the package's entry would list the removed app again.
+        if (!app.packagedEntry.empty()) {
+            try {
+                PathGuard(home, {app.bundle}).check(app.bundle);
+                if (auto moved = trash(app.bundle)) result.trashed.push_back({app.bundle, *moved});
+            } catch (const std::exception& error) {
+                result.errors.push_back(error.what());
+            }
+        }
     } else {
         std::vector<std::string> files;
         if (app.origin == AppOrigin::appImage) files.push_back(app.package);

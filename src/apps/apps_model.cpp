@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "app/settings.h"
 #include "apps/app_inventory.h"
 #include "apps/app_uninstaller.h"
@@ -67,7 +69,10 @@ void AppsModel::setState(State state) {
     checkedUpdates_ = state.checkedUpdates;
     openFiles_ = std::move(state.openFiles);
     message_ = std::move(state.message);
+    inventoryNoAnswer_ = std::move(state.noAnswer);
+    updatesNoAnswer_.clear();
     emit appsChanged();
+    emit noAnswerChanged();
     emit loadingChanged();
     emit leftoversChanged();
     emit leftoverSelectionChanged();
@@ -75,6 +80,14 @@ void AppsModel::setState(State state) {
     emit updatesChanged();
     emit openFilesChanged();
     emit messageChanged();
+}
+
+std::vector<std::string> AppsModel::noAnswer() const {
+    std::vector<std::string> all = inventoryNoAnswer_;
+    for (const auto& note : updatesNoAnswer_) {
+        if (std::find(all.begin(), all.end(), note) == all.end()) all.push_back(note);
+    }
+    return all;
 }
 
 void AppsModel::load() {
@@ -88,18 +101,33 @@ void AppsModel::startInventory() {
     const std::string home = options_.home;
     const bool includeContainers = options_.includeContainers();
     const std::uint64_t generation = appsGeneration_;
+    struct Inventory {
+        std::vector<InstalledApp> apps;
+        std::vector<std::string> noAnswer;
+    };
     runInBackground(
         this,
         [home, includeContainers] {
-            return AppInventory::apps(AppInventory::defaultFolders(home), home, includeContainers);
+            Inventory inventory;
+            // Whatever goes wrong in there, the page must stop saying it is measuring.
+            try {
+                inventory.apps = AppInventory::apps(AppInventory::defaultFolders(home), home, includeContainers,
+                                                    "/var/lib/snapd/snaps", &inventory.noAnswer);
+            } catch (const std::exception& error) {
+                inventory.apps.clear();
+                inventory.noAnswer = {std::string("The app list couldn't be made: ") + error.what()};
+            }
+            return inventory;
         },
-        [this, generation](std::vector<InstalledApp> list) {
+        [this, generation](Inventory inventory) {
             // An uninstall finished while this list was made: it may still hold the app.
             if (generation != appsGeneration_) {
                 startInventory();
                 return;
             }
-            apps_ = std::move(list);
+            apps_ = std::move(inventory.apps);
+            inventoryNoAnswer_ = std::move(inventory.noAnswer);
+            emit noAnswerChanged();
             emit appsChanged();
             isLoading_ = false;
             emit loadingChanged();
@@ -160,10 +188,9 @@ void AppsModel::trashSelectedLeftovers() {
             if (!result.errors.empty()) {
                 setMessage(firstTwo(result.errors));
             } else {
-                setMessage(QStringLiteral("Moved %1 leftover%2 (%3) to the Trash.")
-                               .arg(count)
-                               .arg(count == 1 ? "" : "s")
-                               .arg(sizeText(result.freedBytes)));
+                setMessage(QStringLiteral("Moved %1 (%2) to the Trash.")
+                               .arg(countedText(static_cast<std::int64_t>(count), "leftover"),
+                                    sizeText(result.freedBytes)));
             }
             if (result.freedBytes > 0 && onRecord_)
                 onRecord_(QStringLiteral("Leftovers of deleted apps"), result.freedBytes, true);
@@ -187,9 +214,25 @@ void AppsModel::checkUpdates() {
 }
 
 void AppsModel::startUpdateCheck() {
+    struct Check {
+        std::vector<AvailableUpdate> updates;
+        std::vector<std::string> noAnswer;
+    };
     runInBackground(
-        this, [apps = apps_] { return Updates::check(apps); },
-        [this](std::vector<AvailableUpdate> list) {
+        this,
+        [apps = apps_] {
+            Check check;
+            try {
+                check.updates = Updates::check(apps, &check.noAnswer);
+            } catch (const std::exception& error) {
+                check.noAnswer = {std::string("The update check failed: ") + error.what()};
+            }
+            return check;
+        },
+        [this](Check check) {
+            updatesNoAnswer_ = std::move(check.noAnswer);
+            emit noAnswerChanged();
+            std::vector<AvailableUpdate> list = std::move(check.updates);
             updates_ = std::move(list);
             checkedUpdates_ = true;
             isCheckingUpdates_ = false;
@@ -219,6 +262,7 @@ void AppsModel::applyUpdate(const AvailableUpdate& update) {
 void AppsModel::uninstall(const InstalledApp& app) {
     struct Outcome {
         bool running = false;
+        std::string noAnswer;
         CleanResult result;
         bool bundleGone = false;
     };
@@ -229,7 +273,7 @@ void AppsModel::uninstall(const InstalledApp& app) {
         this,
         [app, home, procRoot, trash] {
             Outcome outcome;
-            if (AppUninstaller::isRunning(app, procRoot)) {
+            if (AppUninstaller::isRunning(app, procRoot, &outcome.noAnswer)) {
                 outcome.running = true;
                 return outcome;
             }
@@ -239,6 +283,12 @@ void AppsModel::uninstall(const InstalledApp& app) {
         },
         [this, app](const Outcome& outcome) {
             const QString name = QString::fromStdString(app.name);
+            if (outcome.running && !outcome.noAnswer.empty()) {
+                setMessage(QStringLiteral("Couldn't tell whether %1 is running, so it was left alone: %2")
+                               .arg(name, QString::fromStdString(outcome.noAnswer)));
+                emit actionFinished();
+                return;
+            }
             if (outcome.running) {
                 setMessage(QStringLiteral("Quit %1 first, then uninstall it.").arg(name));
                 emit actionFinished();

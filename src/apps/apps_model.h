@@ -70,6 +70,9 @@ public:
     const std::map<std::string, std::vector<std::int32_t>>& pids() const { return pids_; }
     const std::map<std::string, std::vector<std::string>>& openFiles() const { return openFiles_; }
     const std::string& home() const { return options_.home; }
+    // The package tools that didn't answer in time during the last inventory and the
+    // last update check, each as a sentence ("snap list didn't answer within 10 seconds.").
+    std::vector<std::string> noAnswer() const;
 
     void setOnRecord(RecordCallback callback) { onRecord_ = std::move(callback); }
 
@@ -86,6 +89,7 @@ public:
         bool checkedUpdates = false;
         std::map<std::string, std::vector<std::string>> openFiles;
         std::optional<QString> message;
+        std::vector<std::string> noAnswer;
     };
     void setState(State state);
 
@@ -118,6 +122,7 @@ signals:
     void updatesChanged();  // updates, isCheckingUpdates, checkedUpdates or the updating rows
     void activityChanged();
     void openFilesChanged();
+    void noAnswerChanged();
     // An uninstall, a move of leftovers or an update finished (after its message is set).
     void actionFinished();
 
@@ -139,6 +144,8 @@ private:
     bool checkedUpdates_ = false;
     bool checkAfterLoad_ = false;
     std::set<std::string> updating_;
+    std::vector<std::string> inventoryNoAnswer_;
+    std::vector<std::string> updatesNoAnswer_;
     AppActivity::History activity_{86'400};
     std::map<std::string, std::vector<std::int32_t>> pids_;
     std::map<std::string, std::vector<std::string>> openFiles_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cleanup/byte_format.h"
+#include "cleanup/counted.h"
 #include "cleanup/path_display.h"
 #include "platform/path_parts.h"
 
@@ -13,7 +14,7 @@ namespace korvane::AppsText {
 namespace {
 
 std::string plural(std::size_t count, const std::string& word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+    return counted(static_cast<std::int64_t>(count), word);
 }
 
 bool removedByPackageManager(const InstalledApp& app) {

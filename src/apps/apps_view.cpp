@@ -109,6 +109,12 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
     messageLine->addWidget(dismiss, 0, Qt::AlignTop);
     layout->addWidget(messageRow_);
 
+    // A package tool that didn't answer in time: what it would have told is missing.
+    noAnswer_ = new TextLabel(QString(), TextStyle::callout, Tone::warning);
+    noAnswer_->setObjectName(QStringLiteral("noAnswer"));
+    noAnswer_->setWordWrap(true);
+    layout->addWidget(noAnswer_);
+
     stack_ = new QStackedWidget;
     auto* installed = new QWidget;
     auto* installedLayout = new QVBoxLayout(installed);
@@ -135,9 +141,10 @@ AppsView::AppsView(AppsModel& model, QWidget* parent) : QWidget(parent), model_(
     layout->addWidget(stack_, 1);
 
     connect(&model_, &AppsModel::appsChanged, this, &AppsView::rebuildApps);
-    connect(&model_, &AppsModel::activityChanged, this, &AppsView::rebuildApps);
+    // A sample a minute changes only the activity parts: rows stay, with their hover and tips.
+    connect(&model_, &AppsModel::activityChanged, this, &AppsView::refreshActivity);
     for (auto signal : {&AppsModel::loadingChanged, &AppsModel::loadingLeftoversChanged, &AppsModel::updatesChanged,
-                        &AppsModel::messageChanged})
+                        &AppsModel::messageChanged, &AppsModel::noAnswerChanged})
         connect(&model_, signal, this, &AppsView::refreshStatus);
     rebuildApps();
     refreshStatus();
@@ -178,6 +185,10 @@ void AppsView::refreshStatus() {
     loading_->setVisible(loading.has_value());
     if (loading) loading_->setText(*loading);
     refresh_->setEnabled(!model_.isLoading() && !model_.isLoadingLeftovers() && !model_.isCheckingUpdates());
+    QStringList silent;
+    for (const auto& note : model_.noAnswer()) silent << QString::fromStdString(note);
+    noAnswer_->setVisible(!silent.isEmpty());
+    noAnswer_->setFullText(silent.join(QLatin1Char(' ')));
     messageRow_->setVisible(model_.message().has_value());
     message_->setFullText(model_.message().value_or(QString()));
 }
@@ -196,13 +207,19 @@ void AppsView::rebuildApps() {
                     expanded_.reset();
                 else
                     expanded_ = bundle;
-                // Rebuilt after the click returns: the row that was clicked goes away.
-                QMetaObject::invokeMethod(this, &AppsView::rebuildApps, Qt::QueuedConnection);
+                refreshActivity();
             },
             [this, app] { askToUninstall(app); });
         appRows_->addWidget(row);
     }
     appRows_->addStretch(1);
+}
+
+void AppsView::refreshActivity() {
+    for (int i = 0; i < appRows_->count(); ++i) {
+        if (auto* row = qobject_cast<AppRow*>(appRows_->itemAt(i)->widget()))
+            row->refreshActivity(expanded_ == row->app().bundle);
+    }
 }
 
 void AppsView::askToUninstall(const InstalledApp& app) {
@@ -231,7 +248,11 @@ void AppsView::handleDrop(const QString& path) {
     const std::string dropped = standardized(path.toStdString());
     for (const auto& app : model_.apps()) {
         if (standardized(app.bundle) == dropped) {
-            askToUninstall(app);
+            // Nothing is offered that would only be refused.
+            if (app.refusal)
+                model_.setMessage(QString::fromStdString(*app.refusal));
+            else
+                askToUninstall(app);
             return;
         }
     }

@@ -63,6 +63,7 @@ protected:
 
 private:
     void rebuildApps();
+    void refreshActivity();
     void tintRefresh();
     void refreshStatus();
     void refresh();
@@ -77,6 +78,7 @@ private:
     LoadingLine* loading_;
     QWidget* messageRow_;
     TextLabel* message_;
+    TextLabel* noAnswer_;
     QStackedWidget* stack_;
     QVBoxLayout* appRows_;
     LeftoversView* leftovers_;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
+#include <unordered_map>
 
+#include "apps/package_tools.h"
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/xdg.h"
@@ -76,10 +77,22 @@ std::vector<std::string> applicationFolders(const std::string& home) {
     return folders;
 }
 
+std::set<std::string> entryIds(const std::vector<std::string>& folders) {
+    std::set<std::string> ids;
+    for (const auto& given : folders) {
+        std::vector<std::pair<std::string, std::string>> found;
+        collect(withoutTrailingSlash(given), "", 0, found);
+        for (auto& [path, id] : found) {
+            if (isSafeFileName(id)) ids.insert(id);
+        }
+    }
+    return ids;
+}
+
 std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const std::string& home) {
     const std::string userFlatpak = xdgDataHome(home) + "/flatpak/";
     std::vector<DesktopApp> apps;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> seen;  // id → index in apps
     for (const auto& given : folders) {
         const std::string folder = withoutTrailingSlash(given);
         std::vector<std::pair<std::string, std::string>> found;
@@ -87,7 +100,10 @@ std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const s
         const bool flatpakFolder = folder.ends_with(flatpakExports);
         const bool snapdFolder = folder.ends_with(snapdExports);
         for (auto& [path, id] : found) {
-            if (!isSafeFileName(id) || !seen.insert(id).second) continue;
+            if (!isSafeFileName(id)) continue;
+            auto first = seen.find(id);
+            // Only the first entry of an id shows; what it hides is kept only behind it.
+            if (first != seen.end() && apps[first->second].shadowed.size() >= 4) continue;
             auto entry = readDesktopEntry(path);
             if (!entry) continue;
             DesktopApp app;
@@ -98,18 +114,27 @@ std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const s
             app.exec = entry->value("Exec").value_or("");
             if (auto word = execProgram(app.exec)) app.program = resolveProgram(*word);
             app.icon = entry->value("Icon");
-            auto flatpakId = entry->value("X-Flatpak");
-            if (!flatpakId && flatpakFolder) flatpakId = id;
-            if (flatpakId && isPackageName(*flatpakId)) {
-                app.flatpakId = flatpakId;
+            app.flatpakClaim = entry->value("X-Flatpak");
+            if (flatpakFolder) {
+                // The export folder's file name is the app id Flatpak installed it under.
+                app.flatpakClaim = id;
+                app.flatpakInstallation = path.starts_with(userFlatpak) ? "user" : "system";
+            }
+            if (app.flatpakClaim && PackageTools::isFlatpakId(*app.flatpakClaim)) {
+                app.flatpakId = app.flatpakClaim;
                 app.flatpakUser = path.starts_with(userFlatpak);
             }
-            auto snapName = entry->value("X-SnapInstanceName");
-            if (!snapName && snapdFolder) snapName = id.substr(0, id.find('_'));
-            if (snapName && isPackageName(*snapName)) app.snapName = snapName;
+            app.snapClaim = entry->value("X-SnapInstanceName");
+            if (!app.snapClaim && snapdFolder) app.snapClaim = id.substr(0, id.find('_'));
+            if (app.snapClaim && PackageTools::isSnapName(*app.snapClaim)) app.snapName = app.snapClaim;
             app.visible =
                 entry->value("Type") == "Application" && !entry->isTrue("NoDisplay") && !entry->isTrue("Hidden");
-            apps.push_back(std::move(app));
+            if (first != seen.end()) {
+                apps[first->second].shadowed.push_back(std::move(app));
+            } else {
+                seen.emplace(id, apps.size());
+                apps.push_back(std::move(app));
+            }
         }
     }
     return apps;

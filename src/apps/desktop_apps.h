@@ -6,6 +6,7 @@
 // all start from this list.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,19 @@ struct DesktopApp {
     std::string exec;  // Exec= as written (string escapes undone)
     std::optional<std::string> program;    // Exec='s program, a bare name looked up in PATH
     std::optional<std::string> icon;       // Icon=
-    std::optional<std::string> flatpakId;  // for an entry Flatpak exported (a safe file name)
+    std::optional<std::string> flatpakId;  // for an entry Flatpak exported, when it is a valid app id
     bool flatpakUser = false;              // ... from the user's own installation
-    std::optional<std::string> snapName;   // for an entry snapd wrote (a safe file name)
+    std::optional<std::string> snapName;   // for an entry snapd wrote, when it is a valid snap name
     bool visible = false;                  // Type=Application, neither NoDisplay nor Hidden
+    // What the entry claims, checked or not: an entry that says it is a Flatpak or a snap
+    // stays one even when the id it gives may not be handed to the tool.
+    std::optional<std::string> flatpakClaim;
+    std::optional<std::string> snapClaim;
+    // "user" or "system" for an entry in that installation's export folder, else empty.
+    std::string flatpakInstallation;
+    // Entries of the same id in later folders, which this one hides from the menu (a
+    // user's edited copy of a packaged entry shadows the package's own).
+    std::vector<DesktopApp> shadowed;
 };
 
 namespace DesktopApps {
@@ -33,10 +43,14 @@ namespace DesktopApps {
 std::vector<std::string> applicationFolders(const std::string& home);
 
 // Every entry of the folders (subfolders included, their names joined to the id with
-// "-"), the first of each id only, in folder order then name order. Entries whose id
-// is not a safe file name, or that cannot be read, are left out. `home` tells the
-// user's Flatpak installation from the system's.
+// "-"), the first of each id only, in folder order then name order; the later entries of
+// an id (at most four) ride along in its `shadowed`. Entries whose id is not a safe file
+// name, or that cannot be read, are left out. `home` tells the user's Flatpak
+// installation from the system's.
 std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const std::string& home);
+
+// The ids of every entry file in the folders, whether or not it can be read.
+std::set<std::string> entryIds(const std::vector<std::string>& folders);
 
 // True for a Flatpak app id or snap name that may name a folder: a safe file name of
 // letters, digits, ".", "_" and "-".

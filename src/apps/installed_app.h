@@ -29,6 +29,11 @@ struct InstalledApp {
     std::optional<std::string> version;
     std::optional<std::string> icon;     // the entry's Icon= (a theme name or a path)
     std::optional<std::string> program;  // the program Exec= starts, looked up as the desktop does
+    // For a user's copy of a packaged entry (same id, earlier folder): the package's own
+    // entry, which goes when the package does. Empty otherwise.
+    std::string packagedEntry;
+    // Why the app can't be uninstalled here, as a sentence; absent when it can.
+    std::optional<std::string> refusal;
 
     std::int64_t totalBytes() const { return bundleBytes + leftoverBytes; }
 

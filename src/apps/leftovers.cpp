@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "apps/desktop_apps.h"
+#include "apps/package_tools.h"
 #include "cleanup/protected_paths.h"
 #include "index/size_scanner.h"
 #include "platform/desktop_entry.h"
@@ -44,7 +45,8 @@ std::set<std::string> installedBundleIDs(const std::string& home) {
 
 std::set<std::string> installedBundleIDs(const std::string& home, const std::vector<std::string>& entryFolders,
                                          const std::vector<std::string>& flatpakInstallations) {
-    std::set<std::string> ids;
+    // An entry the user can't read is still an installed app: its file name says which.
+    std::set<std::string> ids = DesktopApps::entryIds(entryFolders);
     for (const auto& entry : DesktopApps::entries(entryFolders, home)) {
         ids.insert(entry.id);
         if (entry.flatpakId) ids.insert(*entry.flatpakId);
@@ -70,6 +72,21 @@ bool followsNameRule(const std::string& name) {
     return std::regex_match(name, rule);
 }
 
+bool looksLikeAppId(const std::string& name) {
+    if (!followsNameRule(name) || !PackageTools::isFlatpakId(name)) return false;
+    auto pieces = splitDots(name);
+    // Reverse-domain: the first part is a top-level domain, letters only.
+    if (!std::all_of(pieces.front().begin(), pieces.front().end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+        return false;
+    // A machine id or a hash is no part of an app's name, but of a cache file's.
+    return std::none_of(pieces.begin(), pieces.end(), [](const std::string& piece) {
+        return piece.size() >= 16 && std::all_of(piece.begin(), piece.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+               });
+    });
+}
+
 std::vector<Leftover> orphans(const std::string& home, const std::set<std::string>& installedIDs) {
     std::set<std::string> vendors;
     for (const auto& id : installedIDs) vendors.insert(vendor(id));
@@ -80,7 +97,7 @@ std::vector<Leftover> orphans(const std::string& home, const std::set<std::strin
         const std::string resolvedPlace = normalizePath(place);
         for (const auto& entry : *listing) {
             const std::string& id = entry.name;
-            if (!followsNameRule(id)) continue;
+            if (!looksLikeAppId(id)) continue;
             if (std::any_of(std::begin(systemPrefixes), std::end(systemPrefixes),
                             [&](std::string_view prefix) { return id.starts_with(prefix); }))
                 continue;

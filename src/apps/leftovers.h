@@ -17,8 +17,8 @@ namespace korvane::Leftovers {
 // The folders searched, in order: the XDG cache, config, data and state folders, then ~/.var/app.
 std::vector<std::string> places(const std::string& home);
 
-// Every desktop entry id (hidden ones included) and Flatpak app id installed for the user
-// or the system. The second form reads the given entry folders and Flatpak installations.
+// Every desktop entry id (hidden and unreadable ones included) and Flatpak app id
+// installed for the user or the system. The second form reads the given entry folders and Flatpak installations.
 std::set<std::string> installedBundleIDs(const std::string& home);
 std::set<std::string> installedBundleIDs(const std::string& home, const std::vector<std::string>& entryFolders,
                                          const std::vector<std::string>& flatpakInstallations);
@@ -27,6 +27,10 @@ std::set<std::string> installedBundleIDs(const std::string& home, const std::vec
 std::string vendor(const std::string& bundleID);
 // True for a name of three or more dotted parts of ASCII letters, digits, "_" and "-".
 bool followsNameRule(const std::string& name);
+// True for a name that reads as an app id: the name rule, each part a Flatpak id element,
+// a first part of letters only (a top-level domain) and no part that is a long hex
+// number (a machine id, as in "event-sound-cache.tdb.<machine id>.x86_64-pc-linux-gnu").
+bool looksLikeAppId(const std::string& name);
 
 // The leftovers, largest first (stable: equal sizes keep place, then listing order).
 std::vector<Leftover> orphans(const std::string& home, const std::set<std::string>& installedIDs);

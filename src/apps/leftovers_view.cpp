@@ -121,8 +121,9 @@ void LeftoversView::rebuild() {
         auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 14);
         reveal->setToolTip(tr("Show in Files"));
         reveal->setAccessibleName(tr("Show in Files"));
-        const QString first = QString::fromStdString(items.front().url);
-        connect(reveal, &QToolButton::clicked, this, [first] { FileCommands::reveal(first); });
+        QStringList all;
+        for (const auto& item : items) all << QString::fromStdString(item.url);
+        connect(reveal, &QToolButton::clicked, this, [all] { FileCommands::reveal(all); });
         row->addWidget(reveal);
         std::vector<std::string> urls;
         for (const auto& item : items) urls.push_back(item.url);

@@ -1,10 +1,13 @@
 #include "apps/package_tools.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <regex>
 
 #include "cleanup/cleaner.h"
+#include "cleanup/counted.h"
 #include "platform/process.h"
 
 namespace korvane::PackageTools {
@@ -30,14 +33,35 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 }  // namespace
 
-ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments) {
-    return Shell::exec(path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}});
+namespace {
+std::atomic<std::int64_t> queryLimitMilliseconds{Shell::probeLimit.count()};
+}  // namespace
+
+std::chrono::milliseconds queryLimit() {
+    return std::chrono::milliseconds(queryLimitMilliseconds.load());
+}
+
+void setQueryLimit(std::chrono::milliseconds limit) {
+    queryLimitMilliseconds.store(limit.count());
+}
+
+std::string noAnswer(const std::string& query) {
+    const auto limit = queryLimit();
+    const std::string within = limit >= std::chrono::seconds(1)
+                                   ? counted(std::chrono::duration_cast<std::chrono::seconds>(limit).count(), "second")
+                                   : counted(limit.count(), "millisecond");
+    return query + " didn't answer within " + within + ".";
+}
+
+ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments,
+                     std::optional<std::chrono::milliseconds> limit) {
+    return Shell::exec(path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, limit);
 }
 
 std::optional<ShellResult> run(const std::string& program, const std::vector<std::string>& arguments) {
     auto path = findProgram(program);
     if (!path) return std::nullopt;
-    return runFound(*path, arguments);
+    return runFound(*path, arguments, queryLimit());
 }
 
 std::optional<std::string> runAction(std::vector<std::string> argv, const std::string& failure) {
@@ -49,7 +73,10 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
         if (!path) return failure + argv[i] + " isn't installed.";
         argv[i] = *path;
     }
-    ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
+    // An admin prompt and a package manager's own work take their time, but never for ever.
+    ShellResult result =
+        runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), Shell::toolLimit);
+    if (result.timedOut) return failure + "it didn't finish within 10 minutes.";
     if (result.status == 0) return std::nullopt;
     if (admin && result.status == 126) return std::string("Cancelled.");
     return failure + Cleaner::firstLine(result.output);
@@ -58,6 +85,46 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
 bool isDebianPackageName(const std::string& name) {
     static const std::regex pattern("^[a-z0-9][a-z0-9+.-]+(:[a-z0-9-]+)?$");
     return std::regex_match(name, pattern);
+}
+
+bool isFlatpakId(const std::string& id) {
+    if (id.empty() || id.size() > 255) return false;
+    int elements = 0;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = std::min(id.find('.', start), id.size());
+        if (end == start) return false;
+        const char first = id[start];
+        if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) return false;
+        for (std::size_t i = start + 1; i < end; ++i) {
+            const char c = id[i];
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                return false;
+        }
+        ++elements;
+        if (end == id.size()) break;
+        start = end + 1;
+    }
+    return elements >= 3;
+}
+
+bool isSnapName(const std::string& name) {
+    const std::size_t underscore = name.find('_');
+    const std::string snap = name.substr(0, underscore);
+    if (snap.empty() || snap.size() > 40 || snap.front() == '-' || snap.back() == '-') return false;
+    if (snap.find("--") != std::string::npos) return false;
+    bool letter = false;
+    for (char c : snap) {
+        if (c >= 'a' && c <= 'z')
+            letter = true;
+        else if (!((c >= '0' && c <= '9') || c == '-'))
+            return false;
+    }
+    if (!letter) return false;
+    if (underscore == std::string::npos) return true;
+    const std::string key = name.substr(underscore + 1);
+    return !key.empty() && key.size() <= 10 &&
+           std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 std::vector<std::string_view> lines(std::string_view text) {
@@ -105,8 +172,11 @@ std::map<std::string, DebianPackage> parseDpkgStatus(std::string_view text) {
         DebianPackage package;
         std::int64_t kib = 0;
         auto size = trimmed(fields[1]);
-        if (std::from_chars(size.data(), size.data() + size.size(), kib).ec == std::errc() && kib > 0)
-            package.installedBytes = kib * 1024;
+        auto parsed = std::from_chars(size.data(), size.data() + size.size(), kib);
+        if (parsed.ec == std::errc::result_out_of_range)
+            package.installedBytes = maxInstalledBytes;
+        else if (parsed.ec == std::errc() && kib > 0)
+            package.installedBytes = kib > maxInstalledBytes / 1024 ? maxInstalledBytes : kib * 1024;
         package.version = std::string(trimmed(fields[2]));
         package.priority = std::string(trimmed(fields[3]));
         packages.emplace(std::string(fields[0]), std::move(package));
@@ -137,8 +207,8 @@ std::int64_t parseSize(std::string_view text) {
     return unit.empty() ? static_cast<std::int64_t>(std::llround(value)) : 0;
 }
 
-std::map<std::string, FlatpakApp> parseFlatpakList(std::string_view text) {
-    std::map<std::string, FlatpakApp> apps;
+std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::string_view text) {
+    std::map<std::pair<std::string, std::string>, FlatpakApp> apps;
     for (auto line : lines(text)) {
         auto fields = split(line, '\t');
         if (fields.size() < 4 || trimmed(fields[0]).empty()) continue;
@@ -146,7 +216,8 @@ std::map<std::string, FlatpakApp> parseFlatpakList(std::string_view text) {
         app.installation = std::string(trimmed(fields[1]));
         app.version = std::string(trimmed(fields[2]));
         app.bytes = parseSize(fields[3]);
-        apps.emplace(std::string(trimmed(fields[0])), std::move(app));
+        std::pair<std::string, std::string> key(std::string(trimmed(fields[0])), app.installation);
+        apps.emplace(std::move(key), std::move(app));
     }
     return apps;
 }

@@ -17,7 +17,9 @@
 namespace korvane::Updates {
 
 // Sorted by name ignoring case (stable: Flatpak, then APT, then Snap rows of a name).
-std::vector<AvailableUpdate> check(const std::vector<InstalledApp>& apps);
+// A source that doesn't answer within the query limit is named in `unanswered`.
+std::vector<AvailableUpdate> check(const std::vector<InstalledApp>& apps,
+                                   std::vector<std::string>* unanswered = nullptr);
 
 struct Offer {
     std::string package;
@@ -31,12 +33,13 @@ std::vector<Offer> parseAptUpgradable(std::string_view text);
 // "snap refresh --list": a header, then "Name Version Rev Size Publisher Notes"
 std::vector<Offer> parseSnapRefresh(std::string_view text);
 
-// The program that applies the update, as an argument list:
-//   flatpak update -y ID / pkexec apt-get install --only-upgrade -y PACKAGE / pkexec snap refresh NAME
+// The program that applies the update, as an argument list, the name after "--":
+//   flatpak update -y -- ID / pkexec apt-get install --only-upgrade -y -- PACKAGE / pkexec snap refresh -- NAME
 // Empty for a package name that may not be passed on.
 std::vector<std::string> command(const AvailableUpdate& update);
 // Runs it; absent on success, else a sentence for the user ("Cancelled." when the
-// admin prompt was dismissed).
+// admin prompt was dismissed). An APT update is simulated first and refused when it
+// would remove other packages.
 std::optional<std::string> apply(const AvailableUpdate& update);
 
 }  // namespace korvane::Updates

@@ -64,6 +64,19 @@ void FileCommands::reveal(const QString& path) {
     });
 }
 
+void FileCommands::reveal(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    QStringList urls;
+    for (const auto& path : paths) urls << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    message << urls << QString();
+    callOrFallBack(message, [first = paths.front()] {
+        if (services().openUrl) services().openUrl(QUrl::fromLocalFile(parentFolder(first)));
+    });
+}
+
 void FileCommands::quickLook(const QString& path) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.NautilusPreviewer"), QStringLiteral("/org/gnome/NautilusPreviewer"),

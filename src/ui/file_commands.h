@@ -36,6 +36,8 @@ public:
     // "Show in Files": org.freedesktop.FileManager1.ShowItems selects it in the file
     // manager; without an answering file manager the parent folder is opened instead.
     static void reveal(const QString& path);
+    // The same for several items at once, all selected in the file manager.
+    static void reveal(const QStringList& paths);
     // "Quick Look": the GNOME previewer (org.gnome.NautilusPreviewer ShowFile) when the
     // bus has one, otherwise Korvane's own preview window.
     static void quickLook(const QString& path);

@@ -132,11 +132,29 @@ TEST(AppActivity, SamplesAMadeUpProcTree) {
     proc.mkdir("10/fd");
     proc.symlink("socket:[200]", "10/fd/5");
     proc.symlink(proc / "uptime", "10/fd/6");
-    const auto sample = AppActivity::sample({app("org.example.Editor", "Editor")}, proc.path());
+    AppActivity::CpuTimes cpuTimes;
+    const auto first = AppActivity::sample({app("org.example.Editor", "Editor")}, proc.path(), &cpuTimes);
+    // No earlier sample: no interval to measure CPU over, whatever the processes used in their lives.
+    EXPECT_DOUBLE_EQ(first.usage.at("Editor").cpu, 0.0);
+    // 60 s later process 10 has used 30 s more (a burst); 11 nothing more.
+    proc.write("uptime", "170.00 400.00\n");
+    proc.write("10/stat", "10 (editor) S 1 1 1 0 -1 0 0 0 0 0 2000 2000 0 0 20 0 1 0 1000 0 256 0 0 0 0 0 0 0 0 0 0 "
+                          "0 0 0 0 0 0\n");
+    const auto sample = AppActivity::sample({app("org.example.Editor", "Editor")}, proc.path(), &cpuTimes);
     ASSERT_EQ(sample.usage.size(), 1u);
     const Usage& editor = sample.usage.at("Editor");
-    // 10 s of CPU over 100 s of life each: 10% per process.
-    EXPECT_DOUBLE_EQ(editor.cpu, 20.0);
+    // 30 s of CPU over the 60 s between samples: 50%, not the lifetime average (40 s over 160 s).
+    EXPECT_DOUBLE_EQ(editor.cpu, 50.0);
+    {
+        // Another 60 s: pid 11 was reused by a process started at 200 s that used 6 s, all of it since.
+        TempTree later;
+        later.write("uptime", "230.00 400.00\n");
+        later.write("11/cgroup", "0::/user.slice/app.slice/app-gnome-org.example.Editor-10.scope\n");
+        later.write("11/stat", "11 (helper) S 1 1 1 0 -1 0 0 0 0 0 300 300 0 0 20 0 1 0 20000 0 256 0 0 0 0 0 0 0 0 0 "
+                                "0 0 0 0 0 0 0\n");
+        const auto next = AppActivity::sample({app("org.example.Editor", "Editor")}, later.path(), &cpuTimes);
+        EXPECT_DOUBLE_EQ(next.usage.at("Editor").cpu, 10.0);
+    }
     EXPECT_EQ(editor.memory, 2 * 256 * ::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(editor.diskRead, 100);
     EXPECT_EQ(editor.diskWritten, 50);

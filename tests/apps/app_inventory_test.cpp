@@ -99,9 +99,9 @@ TEST(AppInventory, ListsEachOriginWithItsPackageSizeAndSupportFilesLargestFirst)
     EXPECT_FALSE(editor.systemInstallation);
     EXPECT_EQ(editor.bundleBytes, 12'500'000);
     EXPECT_EQ(editor.version, "3.2");
-    // By id and by last part; never ~/.local/share/flatpak although Exec runs "flatpak".
-    EXPECT_EQ(editor.leftovers,
-              (std::vector<std::string>{home + "/.config/Editor", home + "/.local/share/org.example.Editor"}));
+    // By its full id only (~/.config/Editor, named after the id's last part, is a host
+    // folder); never ~/.local/share/flatpak although Exec runs "flatpak".
+    EXPECT_EQ(editor.leftovers, (std::vector<std::string>{home + "/.local/share/org.example.Editor"}));
 
     const auto& chat = byName["Chat"];
     EXPECT_EQ(chat.origin, AppOrigin::snap);
@@ -139,7 +139,7 @@ TEST(AppInventory, FlatpakDataFolderCountsOnlyWithContainers) {
         return InstalledApp{};
     };
     EXPECT_EQ(find(fixture.inventory(true)).leftovers.back(), home + "/.var/app/org.example.Editor");
-    EXPECT_EQ(find(fixture.inventory(false)).leftovers.size(), 2u);
+    EXPECT_EQ(find(fixture.inventory(false)).leftovers.size(), 1u);
 }
 
 TEST(AppInventory, SupportFilesNeedASafeIdAndAnExactName) {

@@ -50,7 +50,7 @@ TEST(AppUninstaller, FlatpaksAreRemovedByFlatpakThenSupportFilesGoToTheTrash) {
     fixture.desktop.script("flatpak", "uninstall", "rm -f '" + app.bundle + "'\n");
     CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
-    EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"flatpak uninstall --user -y org.example.Editor"});
+    EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"flatpak uninstall --user -y -- org.example.Editor"});
     EXPECT_FALSE(exists(app.bundle));
     EXPECT_FALSE(exists(fixture.home + "/.config/Editor"));
     ASSERT_EQ(result.trashed.size(), 1u);  // only the support folder: the package manager keeps no undo
@@ -68,16 +68,19 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
     const Case cases[] = {
         {"system flatpak",
          [](UninstallFixture& f) { return f.flatpak(true); },
-         {"pkexec @/flatpak uninstall --system -y org.example.Editor",
-          "flatpak uninstall --system -y org.example.Editor"}},
+         {"pkexec @/flatpak uninstall --system -y -- org.example.Editor",
+          "flatpak uninstall --system -y -- org.example.Editor"}},
         {"debian",
          [](UninstallFixture& f) { return f.debian("gimp"); },
-         {"apt-get -s remove gimp", "pkexec @/apt-get remove -y gimp", "apt-get remove -y gimp"}},
+         {"apt-get -s remove -- gimp", "pkexec @/apt-get remove -y -- gimp", "apt-get remove -y -- gimp"}},
     };
     for (const auto& c : cases) {
         UninstallFixture fixture;
         InstalledApp app = c.make(fixture);
         fixture.desktop.answer("apt-get", "remove", "Remv gimp [2.10.34-1]\n");
+        // A real removal takes the package's entry with it (not the simulation).
+        fixture.desktop.script("flatpak", "uninstall", "rm -f '" + app.bundle + "'\n");
+        fixture.desktop.script("apt-get", "remove", "[ \"$1\" = -s ] || rm -f '" + app.bundle + "'\n");
         CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
         EXPECT_TRUE(result.errors.empty()) << c.name;
         std::vector<std::string> expected;
@@ -98,7 +101,7 @@ TEST(AppUninstaller, ARemovalThatWouldTakeOtherPackagesIsLeftToTheUser) {
     EXPECT_EQ(result.errors,
               std::vector<std::string>{
                   "Removing gimp would also remove gimp-plugins, gimp-help, so it's left to your package manager."});
-    EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"apt-get -s remove gimp"});
+    EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"apt-get -s remove -- gimp"});
     EXPECT_TRUE(exists(fixture.home + "/.config/gimp"));
     EXPECT_EQ(result.freedBytes, 0);
 }
@@ -157,6 +160,7 @@ TEST(AppUninstaller, ASupportFileGoneSinceTheListLeavesOneErrorAndTheRestMoves) 
     app.leftovers.insert(app.leftovers.begin(), fixture.home + "/.cache/Editor");  // removed by the user since
     fixture.desktop.tree.writeSize("home/.local/share/org.example.Editor/x", 1'000);
     app.leftovers.push_back(fixture.home + "/.local/share/org.example.Editor");
+    fixture.desktop.script("flatpak", "uninstall", "rm -f '" + app.bundle + "'\n");
     CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_NE(result.errors[0].find(".cache/Editor"), std::string::npos) << result.errors[0];

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cleanup/byte_format.h"
+#include "apps/package_tools.h"
 #include "fake_desktop.h"
+#include "support/find_listing.h"
 
 namespace korvane::test {
 
@@ -185,6 +189,22 @@ TEST(AppsModel, ActivityIsRecordedAndOpenFilesLoadedByName) {
     ASSERT_TRUE(loaded.wait(10'000));
     ASSERT_TRUE(fixture.model->openFiles().contains("Unknown"));
     EXPECT_TRUE(fixture.model->openFiles().at("Unknown").empty());
+}
+
+TEST(AppsModel, AnAppWhoseRunningStateNoToolAnswersIsLeftAlone) {
+    ModelFixture fixture;
+    fixture.loadAndWait();
+    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    fixture.desktop.hang("flatpak");
+    const FindListing before = findListing(fixture.desktop.home());
+    fixture.act([&] { fixture.model->uninstall(*fixture.app("Editor")); });
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    EXPECT_EQ(fixture.model->message(),
+              "Couldn't tell whether Editor is running, so it was left alone: flatpak ps didn't answer within 300 "
+              "milliseconds.");
+    EXPECT_EQ(fixture.desktop.callsStartingWith("flatpak uninstall"), 0);
+    EXPECT_EQ(findListing(fixture.desktop.home()), before);
+    EXPECT_TRUE(fixture.app("Editor"));
 }
 
 }  // namespace korvane::test

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "apps/app_row_view.h"
 #include "apps/apps_model.h"
 #include "apps/leftovers_view.h"
+#include "apps/package_tools.h"
 #include "apps/sparkline_view.h"
 #include "apps/updates_view.h"
 #include "fake_desktop.h"
@@ -231,6 +234,62 @@ TEST(AppsView, UpdatesTabInvitesThenLists) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
     EXPECT_TRUE(texts().contains("Everything's Up to Date"));
     EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("checkButton"))->text(), "Check Again");
+}
+
+TEST(AppsView, AnActivitySampleUpdatesTheRowsInPlace) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    auto* notes = fixture.row("Notes");
+    auto* uninstall = notes->findChild<QPushButton*>(QStringLiteral("uninstall"));
+    ASSERT_TRUE(uninstall);
+    const Date start = Date::fromReference(100);
+    fixture.model->recordActivity({{"Notes", {5, 100, 0, 0}}}, {}, {}, start);
+    fixture.model->recordActivity({{"Notes", {15, 300, 0, 0}}}, {}, {}, start.adding(60));
+    QCoreApplication::processEvents();
+    // The same row and button, now with the chart: hover and tool tips survive a sample.
+    EXPECT_EQ(fixture.row("Notes"), notes);
+    EXPECT_EQ(notes->findChild<QPushButton*>(QStringLiteral("uninstall")), uninstall);
+    ASSERT_TRUE(notes->findChild<Sparkline*>());
+    auto* line = notes->findChild<Sparkline*>();
+    fixture.model->recordActivity({{"Notes", {25, 300, 0, 0}}}, {}, {}, start.adding(120));
+    EXPECT_EQ(notes->findChild<Sparkline*>(), line);
+    EXPECT_EQ(line->values(), (std::vector<double>{5, 15, 25}));
+}
+
+TEST(AppsView, AnAppThatCantBeRemovedSaysWhyInsteadOfOfferingUninstall) {
+    PageFixture fixture;
+    InstalledApp tool;
+    tool.name = "Tool";
+    tool.bundle = "/usr/share/applications/tool.desktop";
+    tool.refusal = "Tool's entry lies outside your home folder and no package installed it, so it can't be removed here.";
+    AppsModel::State state;
+    state.apps = {tool};
+    fixture.model->setState(state);
+    auto* row = fixture.row("Tool");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->findChild<QPushButton*>(QStringLiteral("uninstall")));
+    auto* reason = row->findChild<TextLabel*>(QStringLiteral("refusal"));
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->fullText(), "Can't uninstall");
+    EXPECT_EQ(reason->toolTip().toStdString(), *tool.refusal);
+    // Dropping its entry explains too, without a confirmation that could only end in a refusal.
+    fixture.page->handleDrop(QString::fromStdString(tool.bundle));
+    EXPECT_FALSE(fixture.page->pending());
+    EXPECT_EQ(fixture.model->message(), QString::fromStdString(*tool.refusal));
+}
+
+TEST(AppsView, APackageToolThatNeverAnswersIsNamedAndLoadingEnds) {
+    PageFixture fixture;
+    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    fixture.desktop.entry(fixture.desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    fixture.desktop.hang("flatpak");
+    fixture.showAndLoad();
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    EXPECT_TRUE(fixture.row("Editor"));
+    auto* line = fixture.page->findChild<TextLabel*>(QStringLiteral("noAnswer"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisibleTo(fixture.page.get()));
+    EXPECT_EQ(line->fullText(), "flatpak list didn't answer within 300 milliseconds.");
 }
 
 }  // namespace korvane::test

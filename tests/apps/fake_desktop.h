@@ -9,10 +9,15 @@
 // else "<tool>.out"; then runs "<tool>-<verb>.sh" (else "<tool>.sh") when present; and exits with the
 // number in "<tool>-<verb>.status" (0 without one). pkexec logs itself and runs the rest.
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cleanup/trash.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -92,6 +97,19 @@ public:
         int count = 0;
         for (const auto& line : calls()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
         return count;
+    }
+
+    // The tool never answers, whatever it is asked (it sleeps after printing).
+    void hang(const std::string& tool) { tree.write("fake/" + tool + ".sh", "sleep 600\n"); }
+
+    // A Trash outside the home, so that `find` listings of the home show only what left it.
+    TrashOperation outsideTrash() {
+        tree.mkdir("trash");
+        return [root = tree / "trash", count = std::make_shared<int>(0)](const std::string& path) {
+            const std::string target = root + "/" + std::to_string(++*count);
+            if (::rename(path.c_str(), target.c_str()) != 0) throw std::runtime_error("can't move " + path);
+            return std::optional<std::string>(target);
+        };
     }
 
     TempTree tree;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "fake_desktop.h"
 
 namespace korvane::test {
@@ -69,6 +71,36 @@ TEST(Leftovers, EqualGroupsComeInIdOrder) {
     auto groups = Leftovers::grouped(items);
     EXPECT_EQ(groups[0].first, "a.x.y");
     EXPECT_EQ(groups[1].first, "b.x.y");
+}
+
+TEST(Leftovers, OnlyNamesThatReadAsAppIdsCount) {
+    for (const char* name : {"org.vendor.Tool", "com.x.y.z", "io.github.a_b.C-d"})
+        EXPECT_TRUE(Leftovers::looksLikeAppId(name)) << name;
+    // The desktop's own cache files and other dotted names that no app id looks like.
+    for (const char* name : {"event-sound-cache.tdb.0123456789abcdef0123456789abcdef.x86_64-pc-linux-gnu",
+                             "org.x.0123456789abcdef0123", "1password.x.y", "org.x.2y", "x-y.z.w"})
+        EXPECT_FALSE(Leftovers::looksLikeAppId(name)) << name;
+
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    tree.writeSize("home/.cache/event-sound-cache.tdb.0123456789abcdef0123456789abcdef.x86_64-pc-linux-gnu", 9'000);
+    tree.writeSize("home/.cache/org.gone.Editor/x", 1'000);
+    const auto found = Leftovers::orphans(desktop.home(), Leftovers::installedBundleIDs(desktop.home()));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].bundleID, "org.gone.Editor");
+}
+
+TEST(Leftovers, AnInstalledAppWhoseEntryCantBeReadIsNoLeftover) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const auto entry = desktop.entry(desktop.systemEntries(), "org.private.Tool.desktop", "Name=Tool\n");
+    tree.chmod(entry.substr(tree.path().size() + 1), 0);
+    tree.writeSize("home/.config/org.private.Tool/settings", 1'000);
+    tree.writeSize("home/.config/org.gone.Editor/settings", 1'000);
+    const auto found = Leftovers::orphans(desktop.home(), Leftovers::installedBundleIDs(desktop.home()));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].bundleID, "org.gone.Editor");
 }
 
 }  // namespace korvane::test

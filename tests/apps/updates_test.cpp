@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "apps/package_tools.h"
 #include "fake_desktop.h"
 
 namespace korvane::test {
@@ -67,16 +70,45 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
-    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y org.example.Editor",
-                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y gimp",
-                                                         "apt-get install --only-upgrade -y gimp",
-                                                         "pkexec " + bin + "/snap refresh chat", "snap refresh chat"}));
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y -- org.example.Editor",
+                                                         "apt-get -s install --only-upgrade -- gimp",
+                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y -- gimp",
+                                                         "apt-get install --only-upgrade -y -- gimp",
+                                                         "pkexec " + bin + "/snap refresh -- chat",
+                                                         "snap refresh -- chat"}));
     desktop.pkexecStatus(126);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
     desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}),
               "editor couldn't be updated: error: No remote refs found");
     EXPECT_EQ(Updates::apply({"x", "1", "2", "APT", "-oFoo=1"}), "x can't be updated here.");
+}
+
+TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {
+    FakeDesktop desktop;
+    desktop.answer("apt-get", "install",
+                   "Remv gimp-plugin-old [1.0]\nInst gimp [3.0] (3.0 Debian:13)\nRemv libgimp-old:amd64 [1]\n");
+    EXPECT_EQ(Updates::apply({"GIMP", "2.10", "3.0", "APT", "gimp"}),
+              "Updating gimp would also remove gimp-plugin-old, libgimp-old, so it's left to your package manager.");
+    EXPECT_EQ(desktop.calls(), std::vector<std::string>{"apt-get -s install --only-upgrade -- gimp"});
+    // A simulation apt refuses stops there too.
+    desktop.answer("apt-get", "install", "E: Unable to locate package gimp\n", 100);
+    EXPECT_EQ(Updates::apply({"GIMP", "2.10", "3.0", "APT", "gimp"}),
+              "GIMP couldn't be updated: E: Unable to locate package gimp");
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+}
+
+TEST(Updates, ASourceThatNeverAnswersIsNamedAndDroppedAlone) {
+    FakeDesktop desktop;
+    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    desktop.hang("flatpak");
+    desktop.answer("apt", "list", "gimp/stable 3.0 amd64 [upgradable from: 2.10.34-1]\n");
+    std::vector<std::string> unanswered;
+    const auto updates = Updates::check(installedApps(), &unanswered);
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].source, "APT");
+    EXPECT_EQ(unanswered, std::vector<std::string>{"flatpak remote-ls didn't answer within 300 milliseconds."});
 }
 
 }  // namespace korvane::test

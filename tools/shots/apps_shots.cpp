@@ -57,6 +57,14 @@ std::vector<InstalledApp> apps() {
             app("Vim", AppOrigin::debian, "vim", 3'737'600, {}, "vim")};
 }
 
+// Vim's entry belongs to a package of the system itself: listed, not offered for removal.
+std::vector<InstalledApp> appsWithASystemOne() {
+    auto list = apps();
+    list.back().package = "vim-common";
+    list.back().refusal = "Vim comes with the system (package vim-common), so it isn't removed here.";
+    return list;
+}
+
 // A model outliving nothing but its page: parented to it.
 AppsModel* modelFor(QWidget* owner, AppsModel::State state) {
     AppsModel::Options options;
@@ -99,7 +107,7 @@ void recordActivity(AppsModel& model) {
 
 AppsModel::State listed() {
     AppsModel::State state;
-    state.apps = apps();
+    state.apps = appsWithASystemOne();
     state.openFiles["GIMP"] = {home() + "/Pictures/Holiday 2023/IMG_2041.jpg", home() + "/.config/GIMP/2.10/sessionrc",
                                "/usr/share/gimp/2.0/fonts/fonts.conf"};
     state.message = QStringLiteral("Moved 3 leftovers (148 MB) to the Trash.");
@@ -125,6 +133,13 @@ const ShotRegistrar installedList{"apps", "installed", "list", pageSize, [] {
                                       recordActivity(picture->model());
                                       return picture;
                                   }};
+
+const ShotRegistrar installedSilentTool{"apps", "installed", "noanswer", pageSize, [] {
+                                            AppsModel::State state = listed();
+                                            state.message.reset();
+                                            state.noAnswer = {"snap list didn't answer within 10 seconds."};
+                                            return new AppsPicture(state);
+                                        }};
 
 const ShotRegistrar installedExpanded{
     "apps", "installed", "expanded", pageSize, [] {

@@ -1,0 +1,276 @@
+// Hostile and unlucky desktops: entries anyone can write, folders two apps name, a user's
+// copy of a packaged entry, one Flatpak in two installations, package tools that never
+// answer. Every test runs the real inventory and uninstaller over a made-up home with
+// stand-in tools that log their arguments.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "apps/app_inventory.h"
+#include "apps/app_uninstaller.h"
+#include "apps/package_tools.h"
+#include "fake_desktop.h"
+#include "support/find_listing.h"
+
+namespace korvane::test {
+
+namespace {
+
+std::map<std::string, InstalledApp> byName(const std::vector<InstalledApp>& apps) {
+    std::map<std::string, InstalledApp> named;
+    for (const auto& app : apps) named[app.name] = app;
+    return named;
+}
+
+std::vector<InstalledApp> inventory(FakeDesktop& desktop, bool includeContainers,
+                                    std::vector<std::string>* unanswered = nullptr) {
+    return AppInventory::apps(AppInventory::defaultFolders(desktop.home()), desktop.home(), includeContainers,
+                              desktop.tree / "snaps", unanswered);
+}
+
+// The listing without the entries at or below the given paths.
+FindListing without(FindListing listing, const std::vector<std::string>& gone) {
+    std::erase_if(listing, [&](const auto& entry) {
+        for (const auto& path : gone) {
+            if (entry.first == path || entry.first.starts_with(path + "/")) return true;
+        }
+        return false;
+    });
+    return listing;
+}
+
+// No call may carry a word starting with "-" after its "--" or in place of an id.
+void expectNoOptionWhereAnIdStands(const std::vector<std::string>& calls) {
+    for (const auto& call : calls) {
+        const auto dashes = call.find(" -- ");
+        if (dashes == std::string::npos) continue;
+        EXPECT_EQ(call.find(" -", dashes + 4), std::string::npos) << call;
+    }
+}
+
+}  // namespace
+
+TEST(AppSafety, PackageNamesFollowTheirToolsGrammar) {
+    for (const char* id : {"org.example.Editor", "org.chromium.Chromium", "io.github.a_b.C-d", "_x.y.z"})
+        EXPECT_TRUE(PackageTools::isFlatpakId(id)) << id;
+    for (const char* id : {"--all", "-y", "org.example", "org..x.Y", "1org.x.Y", "org.x.1Y", "org.x.Y.", "org.x.Y/z",
+                           "org.x.Y z", ""})
+        EXPECT_FALSE(PackageTools::isFlatpakId(id)) << id;
+    EXPECT_FALSE(PackageTools::isFlatpakId("a.b." + std::string(260, 'c')));
+    for (const char* name : {"chat", "vlc", "0ad", "hello-world", "chat_work", "x1_a2"})
+        EXPECT_TRUE(PackageTools::isSnapName(name)) << name;
+    for (const char* name : {"--purge", "-x", "Chat", "a--b", "chat-", "123", "chat_", "chat_Work", "chat_12345678901",
+                             "a.b", ""})
+        EXPECT_FALSE(PackageTools::isSnapName(name)) << name;
+
+    // Where a name is valid it follows "--"; where it isn't, no command at all.
+    struct Case {
+        AppOrigin origin;
+        std::string package;
+        bool system;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {AppOrigin::flatpak, "org.example.Editor", false, {"flatpak", "uninstall", "--user", "-y", "--", "org.example.Editor"}},
+        {AppOrigin::flatpak,
+         "org.example.Editor",
+         true,
+         {"pkexec", "flatpak", "uninstall", "--system", "-y", "--", "org.example.Editor"}},
+        {AppOrigin::flatpak, "--all", false, {}},
+        {AppOrigin::snap, "chat", false, {"pkexec", "snap", "remove", "--", "chat"}},
+        {AppOrigin::snap, "--purge", false, {}},
+        {AppOrigin::debian, "gimp", false, {"pkexec", "apt-get", "remove", "-y", "--", "gimp"}},
+        {AppOrigin::debian, "-oAPT::Get=1", false, {}},
+    };
+    for (const auto& c : cases) {
+        InstalledApp app;
+        app.origin = c.origin;
+        app.package = c.package;
+        app.systemInstallation = c.system;
+        EXPECT_EQ(AppUninstaller::removalCommand(app), c.command) << c.package;
+    }
+}
+
+TEST(AppSafety, HostileIdsAreListedButUninstallIsRefusedWithASentence) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.entry(desktop.userEntries(), "innocent.desktop", "Name=Innocent\nExec=innocent\nX-Flatpak=--all\n");
+    desktop.entry(desktop.userFlatpakEntries(), "--all.desktop", "Name=Exported\nExec=flatpak run x\n");
+    desktop.entry(desktop.userEntries(), "purger.desktop", "Name=Purger\nExec=purger\nX-SnapInstanceName=--purge\n");
+    desktop.entry(desktop.systemEntries(), "-oAPT.desktop", "Name=Odd\nExec=odd\n");
+    desktop.answer("dpkg-query", "", "-oAPT::Get=1: " + desktop.systemEntries() + "/-oAPT.desktop\n");
+    desktop.answer("flatpak", "list", "");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\n");
+    desktop.tree.writeSize("home/.config/--all/x", 100);
+    desktop.tree.writeSize("home/.config/purger/x", 100);
+
+    auto apps = byName(inventory(desktop, true));
+    const TrashOperation trash = desktop.outsideTrash();
+    const std::map<std::string, AppOrigin> expected = {
+        {"Innocent", AppOrigin::flatpak}, {"Exported", AppOrigin::flatpak}, {"Purger", AppOrigin::snap},
+        {"Odd", AppOrigin::debian}};
+    const FindListing before = findListing(desktop.tree.path());
+    for (const auto& [name, origin] : expected) {
+        ASSERT_TRUE(apps.contains(name)) << name;
+        const InstalledApp& app = apps[name];
+        EXPECT_EQ(app.origin, origin) << name;
+        ASSERT_TRUE(app.refusal.has_value()) << name;
+        EXPECT_TRUE(app.refusal->starts_with(name + " can't be uninstalled here")) << *app.refusal;
+        EXPECT_TRUE(app.leftovers.empty()) << name;
+        const CleanResult result = AppUninstaller::uninstall(app, home, trash);
+        EXPECT_EQ(result.errors, std::vector<std::string>{*app.refusal});
+        EXPECT_EQ(result.freedBytes, 0);
+    }
+    // The dpkg status query got only names apt would accept (none here).
+    for (const auto& call : desktop.calls()) {
+        EXPECT_FALSE(call.starts_with("pkexec") || call.find("uninstall") != std::string::npos ||
+                     call.find("remove") != std::string::npos || call.starts_with("dpkg-query -W"))
+            << call;
+    }
+    expectNoOptionWhereAnIdStands(desktop.calls());
+    EXPECT_EQ(findListing(desktop.tree.path()), before);
+}
+
+TEST(AppSafety, AFolderTwoInstalledAppsNameBelongsToNeither) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    const auto chromium = desktop.entry(desktop.systemEntries(), "chromium.desktop", "Name=Chromium\nExec=chromium\n");
+    const auto flatpak = desktop.entry(desktop.userFlatpakEntries(), "org.chromium.Chromium.desktop",
+                                       "Name=Chromium Flatpak\nExec=flatpak run org.chromium.Chromium\n");
+    const auto gimp = desktop.entry(desktop.systemEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp\n");
+    desktop.entry(desktop.userEntries(), "org.example.gimp.desktop", "Name=Gimp Helper\nExec=helper\n");
+    desktop.answer("dpkg-query", "",
+                   "chromium: " + chromium + "\ngimp: " + gimp +
+                       "\nchromium\t90000\t120\toptional\ngimp\t20000\t2.10\toptional\n");
+    desktop.answer("flatpak", "list", "org.chromium.Chromium\tuser\t120\t300 MB\n");
+    desktop.tree.writeSize("home/.config/chromium/Default/Preferences", 50'000);  // the Debian browser's profile
+    desktop.tree.writeSize("home/.config/org.chromium.Chromium/x", 1'000);
+    desktop.tree.writeSize("home/.var/app/org.chromium.Chromium/config/y", 9'000);
+    desktop.tree.writeSize("home/.config/GIMP/gimprc", 5'000);  // named by GIMP and by the helper's last part
+
+    auto apps = byName(inventory(desktop, true));
+    EXPECT_EQ(apps["Chromium"].leftovers, std::vector<std::string>{home + "/.config/chromium"});
+    EXPECT_EQ(apps["Chromium Flatpak"].leftovers,
+              (std::vector<std::string>{home + "/.config/org.chromium.Chromium", home + "/.var/app/org.chromium.Chromium"}));
+    EXPECT_TRUE(apps["GIMP"].leftovers.empty());
+    EXPECT_TRUE(apps["Gimp Helper"].leftovers.empty());
+    EXPECT_EQ(apps["GIMP"].leftoverBytes, 0);
+
+    const FindListing before = findListing(home);
+    desktop.script("flatpak", "uninstall", "rm -f '" + flatpak + "'\n");
+    const CleanResult result = AppUninstaller::uninstall(apps["Chromium Flatpak"], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --user -y -- org.chromium.Chromium");
+    EXPECT_EQ(findListing(home), without(before, {flatpak, home + "/.config/org.chromium.Chromium",
+                                                  home + "/.var/app/org.chromium.Chromium"}));
+}
+
+TEST(AppSafety, AUsersCopyOfAPackagedEntryIsThePackagesApp) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    const auto packaged = desktop.entry(desktop.systemEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp\n");
+    const auto copy = desktop.entry(desktop.userEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp --no-splash\n");
+    desktop.answer("dpkg-query", "", "gimp: " + packaged + "\ngimp\t20000\t2.10\toptional\n");
+    desktop.answer("apt-get", "remove", "Remv gimp [2.10]\n");
+    desktop.tree.writeSize("home/.config/GIMP/gimprc", 5'000);
+    desktop.tree.writeSize("home/.config/other/x", 100);
+
+    const auto apps = inventory(desktop, false);
+    ASSERT_EQ(apps.size(), 1u);
+    const InstalledApp& app = apps.front();
+    EXPECT_EQ(app.origin, AppOrigin::debian);
+    EXPECT_EQ(app.package, "gimp");
+    EXPECT_EQ(app.bundle, copy);
+    EXPECT_EQ(app.packagedEntry, packaged);
+    EXPECT_EQ(app.bundleBytes, 20'000 * 1024);
+    EXPECT_FALSE(app.refusal);
+
+    // apt-get says it removed the package but its entry is still there: nothing of the user's goes.
+    const FindListing before = findListing(home);
+    CleanResult result = AppUninstaller::uninstall(app, home, desktop.outsideTrash());
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_NE(result.errors[0].find("is still installed"), std::string::npos) << result.errors[0];
+    EXPECT_EQ(findListing(home), before);
+
+    // A real removal takes the package's entry: then its support files and the user's copy go.
+    desktop.script("apt-get", "remove", "[ \"$1\" = -s ] || rm -f '" + packaged + "'\n");
+    result = AppUninstaller::uninstall(app, home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(findListing(home), without(before, {copy, home + "/.config/GIMP"}));
+    EXPECT_EQ(desktop.calls().back(), "apt-get remove -y -- gimp");
+}
+
+TEST(AppSafety, AFlatpakInBothInstallationsIsRemovedFromTheListedOne) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    const auto entry = desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.answer("flatpak", "list",
+                   "org.example.Editor\tsystem\t1.0\t50.0\xc2\xa0MB\norg.example.Editor\tuser\t2.0\t12.0\xc2\xa0MB\n");
+    const auto apps = inventory(desktop, false);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_FALSE(apps[0].systemInstallation);
+    EXPECT_EQ(apps[0].version, "2.0");
+    EXPECT_EQ(apps[0].bundleBytes, 12'000'000);
+    desktop.script("flatpak", "uninstall", "rm -f '" + entry + "'\n");
+    const CleanResult result = AppUninstaller::uninstall(apps[0], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --user -y -- org.example.Editor");
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+}
+
+TEST(AppSafety, EveryPackageEntryStandsForItsAppAndSystemOnesAreExplained) {
+    FakeDesktop desktop;
+    const auto uxterm = desktop.entry(desktop.systemEntries(), "debian-uxterm.desktop", "Name=UXTerm\nExec=uxterm\n");
+    const auto xterm = desktop.entry(desktop.systemEntries(), "debian-xterm.desktop", "Name=XTerm\nExec=xterm\n");
+    const auto vim = desktop.entry(desktop.systemEntries(), "vim.desktop", "Name=Vim\nExec=vim %F\n");
+    desktop.entry(desktop.systemEntries(), "tool.desktop", "Name=Tool\nExec=tool\n");  // no package owns it
+    desktop.answer("dpkg-query", "",
+                   "xterm: " + uxterm + "\nxterm: " + xterm + "\nvim-common: " + vim +
+                       "\nxterm\t1500\t379-1\toptional\nvim-common\t400\t2:9.0\timportant\n");
+    auto apps = byName(inventory(desktop, false));
+    EXPECT_TRUE(apps.contains("XTerm"));
+    EXPECT_FALSE(apps.contains("UXTerm"));  // one row per package, named like the package
+    EXPECT_FALSE(apps["XTerm"].refusal);
+    ASSERT_TRUE(apps.contains("Vim"));
+    EXPECT_EQ(apps["Vim"].refusal, "Vim comes with the system (package vim-common), so it isn't removed here.");
+    ASSERT_TRUE(apps["Tool"].refusal);
+    EXPECT_EQ(*apps["Tool"].refusal,
+              "Tool's entry lies outside your home folder and no package installed it, so it can't be removed here.");
+}
+
+TEST(AppSafety, AnAbsurdInstalledSizeIsClamped) {
+    const auto packages = PackageTools::parseDpkgStatus(
+        "big\t99999999999999999999\t1\toptional\nhuge\t9007199254740993\t1\toptional\nok\t10\t1\toptional\n");
+    EXPECT_EQ(packages.at("big").installedBytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(packages.at("huge").installedBytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(packages.at("ok").installedBytes, 10 * 1024);
+}
+
+TEST(AppSafety, ToolsThatNeverAnswerAreNamedAndTheListStillComes) {
+    FakeDesktop desktop;
+    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    desktop.entry(desktop.systemEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp\n");
+    const auto editor = desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.snapEntries(), "chat_chat.desktop", "Name=Chat\nX-SnapInstanceName=chat\n");
+    for (const char* tool : {"dpkg-query", "flatpak", "snap"}) desktop.hang(tool);
+
+    std::vector<std::string> unanswered;
+    auto apps = byName(inventory(desktop, false, &unanswered));
+    EXPECT_EQ(unanswered, (std::vector<std::string>{"dpkg-query didn't answer within 300 milliseconds.",
+                                                    "flatpak list didn't answer within 300 milliseconds.",
+                                                    "snap list didn't answer within 300 milliseconds."}));
+    EXPECT_EQ(apps.size(), 3u);
+    EXPECT_TRUE(apps["GIMP"].refusal);  // no owner known: nothing is offered that can't be done
+
+    // A flatpak ps that never answers: the app may run, so it stays.
+    std::string silent;
+    EXPECT_TRUE(AppUninstaller::isRunning(apps["Editor"], desktop.tree / "proc", &silent));
+    EXPECT_EQ(silent, "flatpak ps didn't answer within 300 milliseconds.");
+    EXPECT_EQ(desktop.callsStartingWith("flatpak uninstall"), 0);
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    (void)editor;
+}
+
+}  // namespace korvane::test
