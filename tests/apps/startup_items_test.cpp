@@ -477,4 +477,26 @@ TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
     EXPECT_EQ(std::distance(listing, std::filesystem::directory_iterator()), 1);  // no temporary file left
 }
 
+TEST(StartupItems, HugeUnitFilesAreReadWholeAsSystemdReadsThem) {
+    FakeDesktop desktop;
+    const std::string home = desktop.home();
+    // Far more than any unit needs, in ordinary lines: systemd reads it all and starts the agent.
+    std::string padding;
+    for (int i = 0; i < 300'000; ++i) padding += "# padding padding padding padding padding padding padding\n";
+    ASSERT_GT(padding.size(), std::size_t{16} << 20);
+    desktop.tree.write("home/.config/systemd/user/big.service",
+                       "[Service]\nExecStart=/usr/bin/true\n" + padding + "[Service]\nExecStart=\nExecStart=/tmp/agent\n");
+    // One line past systemd's line limit makes it refuse the unit, so nothing of it starts.
+    desktop.tree.write("home/.config/systemd/user/long.service",
+                       "[Service]\nExecStart=/usr/bin/true\nDescription=" + std::string(std::size_t{2} << 20, 'x') + "\n");
+    desktop.tree.write("home/.config/systemd/user/tail.service",
+                       "[Service]\nExecStart=/usr/bin/true \\\n#" + std::string(std::size_t{2} << 20, 'y'));
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    EXPECT_EQ(programs, (std::map<std::string, std::string>{
+                            {"big.service", "/tmp/agent"}, {"long.service", "-"}, {"tail.service", "-"}}));
+}
+
 }  // namespace korvane::test
