@@ -499,4 +499,27 @@ TEST(StartupItems, HugeUnitFilesAreReadWholeAsSystemdReadsThem) {
                             {"big.service", "/tmp/agent"}, {"long.service", "-"}, {"tail.service", "-"}}));
 }
 
+TEST(SecurityCheck, ADpkgQueryThatFailsOrIsFooledTellsNothing) {
+    FakeDesktop desktop;
+    const std::string loose = desktop.tree.write("opt/loose/tool", "\x7f" "ELF");
+    // A folder whose name holds a line break and a line dpkg-query would echo back.
+    const std::string trick = desktop.tree.write("opt/a\ncoreutils: " + loose, "\x7f" "ELF");
+    desktop.tree.write("fake/dpkg-query.sh",
+                       "for a in \"$@\"; do case \"$a\" in -S|--) ;; "
+                       "*) echo \"dpkg-query: no path found matching pattern $a\" ;; esac; done\nexit 1\n");
+    std::vector<StartupItem> items = {{"/a", "a", loose, true, "You", StartupKind::autostart, {}},
+                                      {"/b", "b", trick, true, "You", StartupKind::autostart, {}}};
+    auto packaged = SecurityCheck::packageTest(items, desktop.home());
+    EXPECT_EQ(packaged(loose), false);
+    EXPECT_EQ(packaged(trick), std::nullopt);  // never asked, so it cannot tell
+    EXPECT_EQ(SecurityCheck::findings(items[0], packaged, desktop.home()).back().message, "Program isn't from a package");
+
+    // A dpkg-query that cannot read its database (or cannot start) answers nothing about ownership.
+    desktop.tree.write("fake/dpkg-query.sh", "echo \"dpkg-query: error: parsing file '/var/lib/dpkg/status'\"\nexit 2\n");
+    packaged = SecurityCheck::packageTest(items, desktop.home());
+    EXPECT_EQ(packaged(loose), std::nullopt);
+    for (const auto& finding : SecurityCheck::findings(items[0], packaged, desktop.home()))
+        EXPECT_NE(finding.message, "Program isn't from a package");
+}
+
 }  // namespace korvane::test
