@@ -216,20 +216,43 @@ struct ExecState {
 };
 
 // The program of one ExecStart= value: the first word unquoted and unescaped, its
-// prefixes dropped, then its specifiers filled in. Nothing when systemd ignores the line.
+// prefixes dropped, then its specifiers filled in. Nothing when systemd ignores the line
+// (a "-" prefix makes a bad command ignored); a bad command without it fails the unit.
 void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecState& state) {
     auto word = firstWord(value);
     if (!word) return;
     std::string_view program = *word;
-    while (!program.empty() && std::string_view("-@:+!").find(program.front()) != std::string_view::npos)
+    // Each prefix counts once; "+", "!" and "!!" exclude one another. What follows is the path.
+    bool ignore = false, argv0 = false, noExpand = false;
+    enum { none, full, noSetuid, ambient } privileges = none;
+    while (!program.empty()) {
+        const char c = program.front();
+        if (c == '-' && !ignore) ignore = true;
+        else if (c == '@' && !argv0) argv0 = true;
+        else if (c == ':' && !noExpand) noExpand = true;
+        else if (c == '+' && privileges == none) privileges = full;
+        else if (c == '!' && privileges == none) privileges = noSetuid;
+        else if (c == '!' && privileges == noSetuid) privileges = ambient;
+        else break;
         program.remove_prefix(1);
-    if (program.empty()) return;
-    auto expanded = expandSpecifiers(program, specifiers);
-    if (!expanded) {
-        state.fatal = true;
-        return;
     }
-    state.programs.push_back(simplified(*expanded));
+    const auto bad = [&] {
+        if (!ignore) state.fatal = true;
+    };
+    auto expanded = expandSpecifiers(program, specifiers);
+    if (!expanded) return bad();
+    const std::string& path = *expanded;
+    if (path.empty()) return bad();
+    // No control characters, quotes or backslashes in the program's name.
+    if (std::any_of(path.begin(), path.end(), [](char c) {
+            return (c > 0 && c < ' ') || c == '\x7f' || c == '"' || c == '\'' || c == '\\';
+        }))
+        return bad();
+    if (path.back() == '/' || path.ends_with("/.") || path.ends_with("/..")) return bad();  // a folder
+    // An absolute path, or a bare name the service manager looks up.
+    if (path.front() != '/' && (path.find('/') != std::string::npos || path == "." || path == ".." || path.size() > 255))
+        return bad();
+    state.programs.push_back(simplified(path));
 }
 
 // Applies one unit file's lines, one at a time, to the list of ExecStart= programs.

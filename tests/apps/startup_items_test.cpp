@@ -309,8 +309,9 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"home", {"[Service]\nExecStart=%h/bin/agent --flag\n"}, "/home/u/bin/agent"},
         {"percent", {"[Service]\nExecStart=/opt/100%%/run\n"}, "/opt/100%/run"},
         {"user and runtime", {"[Service]\nExecStart=%t/%u-%U/run\n"}, "/run/user/1000/u-1000/run"},
-        {"names", {"[Service]\nExecStart=/opt/%N/%p/%i/%I/%n\n"},
-         "/opt/agent@my\\x2dbox/agent/my\\x2dbox/my-box/agent@my\\x2dbox.service"},
+        {"names", {"[Service]\nExecStart=/opt/%p/%I/%P\n"}, "/opt/agent/my-box/agent"},
+        // systemd refuses a program path with a backslash, as the escaped names give.
+        {"escaped names", {"[Service]\nExecStart=/opt/%N/%p/%i/%I/%n\n"}, std::nullopt},
         {"folders", {"[Service]\nExecStart=%E/%C/%S\n"}, "/home/u/.config/home/u/.cache/home/u/.config"},
         {"logs", {"[Service]\nExecStart=%L/x\n"}, "/home/u/.config/log/x"},
         {"tidied", {"[Service]\nExecStart=/opt/./a//b/run\n"}, "/opt/a/b/run"},
@@ -324,7 +325,7 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"quotes and escapes", {"[Service]\nExecStart=\"/opt/my app/run\" x\n"}, "/opt/my app/run"},
         {"c escapes", {"[Service]\nExecStart=/opt/my\\x20app/r\\165n\n"}, "/opt/my app/run"},
         {"continued line", {"[Service]\nExecStart=\\\n  /opt/agent \\\n# a comment inside\n  --flag\n"}, "/opt/agent"},
-        {"escaped backslash ends the line", {"[Service]\nExecStart=/opt/a\\\\\nExecStart=/b\n"}, "/opt/a\\"},
+        {"escaped backslash ends the line", {"[Service]\nExecStart=/opt/a x\\\\\nExecStart=\nExecStart=/b\n"}, "/b"},
         {"other sections", {"[Unit]\nExecStart=/wrong\n[Install]\nExecStart=/wrong\n"}, std::nullopt},
         {"repeated section", {"[Service]\nType=simple\n[Unit]\nA=b\n[Service]\nExecStart=/late\n"}, "/late"},
         {"comments", {"[Service]\n# ExecStart=/no\n; ExecStart=/no\n  ExecStart = /yes \r\n"}, "/yes"},
@@ -332,8 +333,22 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
          "/home/u/new"},
         {"drop-in adds", {"[Service]\nExecStart=/first\n", "[Service]\nExecStart=/second\n"}, "/first"},
         {"bare name", {"[Service]\nExecStart=agent\n"}, "agent"},
+        // What systemd-analyze verify says of each: the line ignored, or the whole unit refused.
+        {"relative path fails the unit", {"[Service]\nExecStart=bin/agent\nExecStart=/b\n"}, std::nullopt},
+        {"relative path ignored", {"[Service]\nExecStart=-bin/agent\nExecStart=/b\n"}, "/b"},
+        {"a prefix counts once", {"[Service]\nExecStart=--/usr/bin/agent\nExecStart=/b\n"}, "/b"},
+        {"prefix alone fails the unit", {"[Service]\nExecStart=@\nExecStart=/b\n"}, std::nullopt},
+        {"unknown specifier ignored", {"[Service]\nExecStart=-/a/%z\nExecStart=/b\n"}, "/b"},
+        {"three !", {"[Service]\nExecStart=!!!/usr/bin/agent\n"}, std::nullopt},
+        {"+ and !", {"[Service]\nExecStart=+!/usr/bin/agent\n"}, std::nullopt},
+        {"a folder", {"[Service]\nExecStart=/usr/bin/\n"}, std::nullopt},
+        {"backslash in the name", {"[Service]\nExecStart=/opt/a\\\\\n"}, std::nullopt},
+        {"control character", {"[Service]\nExecStart=/usr/bin/tr\\x01ue\n"}, std::nullopt},
+        {"quote in the name", {"[Service]\nExecStart=\"/usr/bin/it's\"\n"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StartupItems::unitProgram(c.texts, specifiers), c.program) << c.name;
+    EXPECT_EQ(StartupItems::expandSpecifiers("/opt/%N/%p/%i/%I/%n", specifiers),
+              "/opt/agent@my\\x2dbox/agent/my\\x2dbox/my-box/agent@my\\x2dbox.service");
 }
 
 TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
