@@ -94,7 +94,9 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
     std::vector<SecurityFinding> list;
     const bool systemLike = std::any_of(std::begin(systemNames), std::end(systemNames),
                                         [&](std::string_view prefix) { return item.label.starts_with(prefix); });
-    if (systemLike && !item.url.starts_with("/usr/") && !item.url.starts_with("/etc/"))
+    // A link to a system file (how a packaged unit is enabled) is as good as the file.
+    const auto isSystemFile = [](const std::string& path) { return path.starts_with("/usr/") || path.starts_with("/etc/"); };
+    if (systemLike && !isSystemFile(item.url) && !isSystemFile(normalizePath(item.url)))
         list.push_back({Severity::warning, "Named like a system item but isn't a system file"});
     auto program = programPath(item);
     if (!program) {

@@ -537,4 +537,19 @@ TEST(SecurityCheck, ADpkgQueryThatFailsOrIsFooledTellsNothing) {
         EXPECT_NE(finding.message, "Program isn't from a package");
 }
 
+TEST(SecurityCheck, ALinkToASystemFileIsASystemItem) {
+    FakeDesktop desktop;
+    // "systemctl --user enable" links a packaged unit into the user's wants folder.
+    const std::string link = desktop.home() + "/.config/systemd/user/default.target.wants/org.freedesktop.agent.service";
+    desktop.tree.symlink("/usr/bin/true", "home/.config/systemd/user/default.target.wants/org.freedesktop.agent.service");
+    const std::string copy = desktop.tree.write("home/.config/systemd/user/org.gnome.agent.service", "");
+    const auto noPackages = [](const std::string&) -> std::optional<bool> { return true; };
+    StartupItem linked{link, "org.freedesktop.agent.service", "/usr/bin/true", true, "You", StartupKind::userUnit, {}};
+    EXPECT_TRUE(SecurityCheck::findings(linked, noPackages, desktop.home()).empty());
+    StartupItem own{copy, "org.gnome.agent.service", "/usr/bin/true", true, "You", StartupKind::userUnit, {}};
+    EXPECT_EQ(SecurityCheck::findings(own, noPackages, desktop.home()),
+              (std::vector<SecurityFinding>{
+                  {SecurityFinding::Severity::warning, "Named like a system item but isn't a system file"}}));
+}
+
 }  // namespace korvane::test
