@@ -24,6 +24,7 @@ using Severity = SecurityFinding::Severity;
 
 constexpr std::string_view systemNames[] = {"org.freedesktop.", "org.gnome.", "org.kde.", "systemd-"};
 constexpr std::string_view sharedFolders[] = {"/tmp/", "/var/tmp/", "/dev/shm/"};
+constexpr const char* unaskable = "*?[]\\\n\r";
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -93,7 +94,9 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
     std::vector<SecurityFinding> list;
     const bool systemLike = std::any_of(std::begin(systemNames), std::end(systemNames),
                                         [&](std::string_view prefix) { return item.label.starts_with(prefix); });
-    if (systemLike && !item.url.starts_with("/usr/") && !item.url.starts_with("/etc/"))
+    // A link to a system file (how a packaged unit is enabled) is as good as the file.
+    const auto isSystemFile = [](const std::string& path) { return path.starts_with("/usr/") || path.starts_with("/etc/"); };
+    if (systemLike && !isSystemFile(item.url) && !isSystemFile(normalizePath(item.url)))
         list.push_back({Severity::warning, "Named like a system item but isn't a system file"});
     auto program = programPath(item);
     if (!program) {
@@ -129,8 +132,9 @@ PackageTest packageTest(const std::vector<StartupItem>& items, const std::string
         if (!program || program->front() != '/' || !exists(*program)) continue;
         for (const auto& spelling : packageSpellings(*program)) {
             // dpkg-query reads its arguments as patterns: a path holding pattern
-            // characters could match other files, so it is not asked about.
-            if (spelling.find_first_of("*?[]\\") == std::string::npos) asked.insert(spelling);
+            // characters could match other files, so it is not asked about; nor is one
+            // with a line break, which dpkg-query would echo back as a line of its own.
+            if (spelling.find_first_of(unaskable) == std::string::npos) asked.insert(spelling);
         }
     }
     auto owned = std::make_shared<std::set<std::string>>();
@@ -141,7 +145,9 @@ PackageTest packageTest(const std::vector<StartupItem>& items, const std::string
         auto answer = StartupItems::askTool("dpkg-query", arguments, timeLimit);
         if (answer && answer->timedOut) {
             if (unanswered) unanswered->push_back("dpkg-query");
-        } else if (answer) {
+        } else if (answer && (answer->status == 0 || answer->status == 1)) {
+            // 1 only says some path has no package; anything else (a broken database, a
+            // dpkg-query that could not start) tells nothing about any of them.
             dpkgAnswered = true;
             for (const auto& [path, packages] : PackageTools::parseDpkgSearch(answer->output)) owned->insert(path);
         }
@@ -156,7 +162,7 @@ PackageTest packageTest(const std::vector<StartupItem>& items, const std::string
         if (std::any_of(spellings.begin(), spellings.end(),
                         [&](const std::string& spelling) { return owned->contains(spelling); }))
             return true;
-        if (!dpkgAnswered || program.find_first_of("*?[]\\") != std::string::npos) return std::nullopt;
+        if (!dpkgAnswered || program.find_first_of(unaskable) != std::string::npos) return std::nullopt;
         return false;
     };
 }

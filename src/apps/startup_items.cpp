@@ -216,72 +216,170 @@ struct ExecState {
 };
 
 // The program of one ExecStart= value: the first word unquoted and unescaped, its
-// prefixes dropped, then its specifiers filled in. Nothing when systemd ignores the line.
+// prefixes dropped, then its specifiers filled in. Nothing when systemd ignores the line
+// (a "-" prefix makes a bad command ignored); a bad command without it fails the unit.
 void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecState& state) {
     auto word = firstWord(value);
     if (!word) return;
     std::string_view program = *word;
-    while (!program.empty() && std::string_view("-@:+!").find(program.front()) != std::string_view::npos)
+    // Each prefix counts once; "+", "!" and "!!" exclude one another. What follows is the path.
+    bool ignore = false, argv0 = false, noExpand = false;
+    enum { none, full, noSetuid, ambient } privileges = none;
+    while (!program.empty()) {
+        const char c = program.front();
+        if (c == '-' && !ignore) ignore = true;
+        else if (c == '@' && !argv0) argv0 = true;
+        else if (c == ':' && !noExpand) noExpand = true;
+        else if (c == '+' && privileges == none) privileges = full;
+        else if (c == '!' && privileges == none) privileges = noSetuid;
+        else if (c == '!' && privileges == noSetuid) privileges = ambient;
+        else break;
         program.remove_prefix(1);
-    if (program.empty()) return;
-    auto expanded = expandSpecifiers(program, specifiers);
-    if (!expanded) {
-        state.fatal = true;
-        return;
     }
-    state.programs.push_back(simplified(*expanded));
+    const auto bad = [&] {
+        if (!ignore) state.fatal = true;
+    };
+    auto expanded = expandSpecifiers(program, specifiers);
+    if (!expanded) return bad();
+    const std::string& path = *expanded;
+    if (path.empty()) return bad();
+    // No control characters, quotes or backslashes in the program's name.
+    if (std::any_of(path.begin(), path.end(), [](char c) {
+            return (c > 0 && c < ' ') || c == '\x7f' || c == '"' || c == '\'' || c == '\\';
+        }))
+        return bad();
+    if (path.back() == '/' || path.ends_with("/.") || path.ends_with("/..")) return bad();  // a folder
+    // An absolute path, or a bare name the service manager looks up.
+    if (path.front() != '/' && (path.find('/') != std::string::npos || path == "." || path == ".." || path.size() > 255))
+        return bad();
+    state.programs.push_back(simplified(path));
 }
 
-// Applies one unit file's lines to the list of ExecStart= programs.
-void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, ExecState& state) {
-    bool inService = false;
-    std::string continued;
-    bool continuing = false;
-    auto apply = [&](std::string_view line) {
-        line = stripped(line);
-        if (line.empty() || line.front() == '#' || line.front() == ';') return;
-        if (line.front() == '[') {
-            inService = line == "[Service]";
-            return;
+// Applies one unit file's lines, one at a time, to the list of ExecStart= programs.
+class ExecReader {
+public:
+    ExecReader(const UnitSpecifiers& specifiers, ExecState& state) : specifiers_(specifiers), state_(state) {}
+
+    // One line without its line break. False once the unit cannot load, so the rest of
+    // the file does not matter.
+    bool line(std::string_view line) {
+        if (state_.fatal) return false;
+        // systemd refuses the whole file over a line (continued or not) longer than this.
+        if (line.size() + continued_.size() > lineLimit) {
+            state_.fatal = true;
+            return false;
         }
-        std::size_t equals = line.find('=');
-        if (!inService || equals == std::string_view::npos) return;
-        if (stripped(line.substr(0, equals)) != "ExecStart") return;
-        std::string_view value = stripped(line.substr(equals + 1));
-        if (value.empty()) {
-            state.programs.clear();  // an empty ExecStart= drops the commands set before it
-            return;
-        }
-        addCommand(value, specifiers, state);
-    };
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (continuing) {
+        if (continuing_) {
             std::string_view first = line;
             while (!first.empty() && isWhitespace(first.front())) first.remove_prefix(1);
-            if (!first.empty() && (first.front() == '#' || first.front() == ';')) continue;
+            if (!first.empty() && (first.front() == '#' || first.front() == ';')) return true;
         }
         // A line ending in an unescaped "\" goes on in the next one, the "\" read as a space.
         bool escaped = false;
         for (char c : line) escaped = !escaped && c == '\\';
         if (escaped) {
-            continued.append(line.substr(0, line.size() - 1));
-            continued += ' ';
-            continuing = true;
-            continue;
+            continued_.append(line.substr(0, line.size() - 1));
+            continued_ += ' ';
+            continuing_ = true;
+            return true;
         }
-        if (continuing) {
-            continued.append(line);
-            apply(continued);
-            continued.clear();
-            continuing = false;
+        if (continuing_) {
+            continued_.append(line);
+            apply(continued_);
+            continued_.clear();
+            continuing_ = false;
         } else {
             apply(line);
         }
+        return !state_.fatal;
     }
-    if (continuing) apply(continued);
+
+    void finish() {
+        if (continuing_ && !state_.fatal) apply(continued_);
+        continued_.clear();
+        continuing_ = false;
+    }
+
+    static constexpr std::size_t lineLimit = 1 << 20;
+
+private:
+    void apply(std::string_view line) {
+        line = stripped(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') return;
+        if (line.front() == '[') {
+            inService_ = line == "[Service]";
+            return;
+        }
+        std::size_t equals = line.find('=');
+        if (!inService_ || equals == std::string_view::npos) return;
+        if (stripped(line.substr(0, equals)) != "ExecStart") return;
+        std::string_view value = stripped(line.substr(equals + 1));
+        if (value.empty()) {
+            state_.programs.clear();  // an empty ExecStart= drops the commands set before it
+            return;
+        }
+        addCommand(value, specifiers_, state_);
+    }
+
+    const UnitSpecifiers& specifiers_;
+    ExecState& state_;
+    bool inService_ = false;
+    std::string continued_;
+    bool continuing_ = false;
+};
+
+void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, ExecState& state) {
+    ExecReader reader(specifiers, state);
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (!reader.line(text.substr(0, end))) return;
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    reader.finish();
+}
+
+// Streams a unit file (or /dev/null, which a masked unit links to) into the reader a
+// piece at a time, however large it is, since systemd reads it whole. False when it is
+// no regular file or cannot be read.
+bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, ExecState& state) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return false;
+    if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return true;
+    if (!S_ISREG(info.st_mode)) return false;
+    ExecReader reader(specifiers, state);
+    std::string pending;
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+        while (!chunk.empty()) {
+            std::size_t end = chunk.find('\n');
+            if (end == std::string_view::npos) {
+                pending.append(chunk);
+                // Past the limit the unit fails anyway; no need to keep reading.
+                if (pending.size() > ExecReader::lineLimit && !reader.line(pending)) return true;
+                break;
+            }
+            bool goesOn;
+            if (pending.empty()) {
+                goesOn = reader.line(chunk.substr(0, end));
+            } else {
+                pending.append(chunk.substr(0, end));
+                goesOn = reader.line(pending);
+                pending.clear();
+            }
+            if (!goesOn) return true;
+            chunk.remove_prefix(end + 1);
+        }
+    }
+    if (!pending.empty() && !reader.line(pending)) return true;
+    reader.finish();
+    return true;
 }
 
 }  // namespace
@@ -495,18 +593,15 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             item.scope = scope;
             item.kind = folder.kind;
             item.label = unit;
-            auto text = readUnitFile(path);
-            if (!text) return;
             UnitSpecifiers specifiers = user ? userUnitSpecifiers(unit, home) : systemUnitSpecifiers(unit);
             specifiers.unitFile = path;
-            std::vector<std::string> texts = {*text};
+            ExecState state;
+            if (!readUnitInto(path, specifiers, state)) return;
             const auto& searchPath = folder.searchPath.empty() ? std::vector<std::string>{folder.path} : folder.searchPath;
             if (isUnitName(unit)) {
-                for (const auto& dropIn : dropIns(unit, searchPath)) {
-                    if (auto more = readUnitFile(dropIn)) texts.push_back(*more);
-                }
+                for (const auto& dropIn : dropIns(unit, searchPath)) readUnitInto(dropIn, specifiers, state);
             }
-            item.program = unitProgram(texts, specifiers);
+            if (!state.fatal && !state.programs.empty()) item.program = state.programs.front();
             item.runsAtLoad = enabled;
             units.insert(unit);
             found.push_back(std::move(item));

@@ -277,6 +277,19 @@ std::vector<std::string> execWords(std::string_view exec) {
         }
         if (c == ' ' || c == '\t' || c == '\n') {
             finish();
+        } else if (c == '\'') {
+            // The launcher splits the line as a shell would: single quotes keep
+            // everything up to the next one as it is.
+            const std::size_t close = exec.find('\'', i + 1);
+            const std::size_t stop = close == std::string_view::npos ? exec.size() : close;
+            word.append(exec.substr(i + 1, stop - i - 1));
+            inWord = true;
+            wasQuoted = true;
+            i = stop;
+        } else if (c == '\\' && i + 1 < exec.size()) {
+            // ...and a backslash outside quotes keeps the next character as it is.
+            if (exec[++i] != '\n') word += exec[i];
+            inWord = true;
         } else if (c == '"') {
             quoted = true;
             inWord = true;

@@ -110,6 +110,10 @@ TEST(DesktopEntry, ExecWordsFollowTheQuotingAndDropFieldCodes) {
         {"\"a \\\"quoted\\\" \\$word\"", {"a \"quoted\" $word"}},
         {"  spaced\targs  ", {"spaced", "args"}},
         {"", {}},
+        // The launcher splits the expanded line with the shell's rules.
+        {"'/opt/My App/run' %U", {"/opt/My App/run"}},
+        {"/opt/My\\ App/run --x", {"/opt/My App/run", "--x"}},
+        {"it\\'s 'a \"b\"'", {"it's", "a \"b\""}},
     };
     for (const auto& c : cases) EXPECT_EQ(execWords(c.exec), c.words) << c.exec;
     EXPECT_EQ(execProgram("/usr/bin/flatpak run org.gimp.GIMP"), "/usr/bin/flatpak");

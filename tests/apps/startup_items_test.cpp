@@ -309,8 +309,9 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"home", {"[Service]\nExecStart=%h/bin/agent --flag\n"}, "/home/u/bin/agent"},
         {"percent", {"[Service]\nExecStart=/opt/100%%/run\n"}, "/opt/100%/run"},
         {"user and runtime", {"[Service]\nExecStart=%t/%u-%U/run\n"}, "/run/user/1000/u-1000/run"},
-        {"names", {"[Service]\nExecStart=/opt/%N/%p/%i/%I/%n\n"},
-         "/opt/agent@my\\x2dbox/agent/my\\x2dbox/my-box/agent@my\\x2dbox.service"},
+        {"names", {"[Service]\nExecStart=/opt/%p/%I/%P\n"}, "/opt/agent/my-box/agent"},
+        // systemd refuses a program path with a backslash, as the escaped names give.
+        {"escaped names", {"[Service]\nExecStart=/opt/%N/%p/%i/%I/%n\n"}, std::nullopt},
         {"folders", {"[Service]\nExecStart=%E/%C/%S\n"}, "/home/u/.config/home/u/.cache/home/u/.config"},
         {"logs", {"[Service]\nExecStart=%L/x\n"}, "/home/u/.config/log/x"},
         {"tidied", {"[Service]\nExecStart=/opt/./a//b/run\n"}, "/opt/a/b/run"},
@@ -324,7 +325,7 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"quotes and escapes", {"[Service]\nExecStart=\"/opt/my app/run\" x\n"}, "/opt/my app/run"},
         {"c escapes", {"[Service]\nExecStart=/opt/my\\x20app/r\\165n\n"}, "/opt/my app/run"},
         {"continued line", {"[Service]\nExecStart=\\\n  /opt/agent \\\n# a comment inside\n  --flag\n"}, "/opt/agent"},
-        {"escaped backslash ends the line", {"[Service]\nExecStart=/opt/a\\\\\nExecStart=/b\n"}, "/opt/a\\"},
+        {"escaped backslash ends the line", {"[Service]\nExecStart=/opt/a x\\\\\nExecStart=\nExecStart=/b\n"}, "/b"},
         {"other sections", {"[Unit]\nExecStart=/wrong\n[Install]\nExecStart=/wrong\n"}, std::nullopt},
         {"repeated section", {"[Service]\nType=simple\n[Unit]\nA=b\n[Service]\nExecStart=/late\n"}, "/late"},
         {"comments", {"[Service]\n# ExecStart=/no\n; ExecStart=/no\n  ExecStart = /yes \r\n"}, "/yes"},
@@ -332,8 +333,22 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
          "/home/u/new"},
         {"drop-in adds", {"[Service]\nExecStart=/first\n", "[Service]\nExecStart=/second\n"}, "/first"},
         {"bare name", {"[Service]\nExecStart=agent\n"}, "agent"},
+        // What systemd-analyze verify says of each: the line ignored, or the whole unit refused.
+        {"relative path fails the unit", {"[Service]\nExecStart=bin/agent\nExecStart=/b\n"}, std::nullopt},
+        {"relative path ignored", {"[Service]\nExecStart=-bin/agent\nExecStart=/b\n"}, "/b"},
+        {"a prefix counts once", {"[Service]\nExecStart=--/usr/bin/agent\nExecStart=/b\n"}, "/b"},
+        {"prefix alone fails the unit", {"[Service]\nExecStart=@\nExecStart=/b\n"}, std::nullopt},
+        {"unknown specifier ignored", {"[Service]\nExecStart=-/a/%z\nExecStart=/b\n"}, "/b"},
+        {"three !", {"[Service]\nExecStart=!!!/usr/bin/agent\n"}, std::nullopt},
+        {"+ and !", {"[Service]\nExecStart=+!/usr/bin/agent\n"}, std::nullopt},
+        {"a folder", {"[Service]\nExecStart=/usr/bin/\n"}, std::nullopt},
+        {"backslash in the name", {"[Service]\nExecStart=/opt/a\\\\\n"}, std::nullopt},
+        {"control character", {"[Service]\nExecStart=/usr/bin/tr\\x01ue\n"}, std::nullopt},
+        {"quote in the name", {"[Service]\nExecStart=\"/usr/bin/it's\"\n"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StartupItems::unitProgram(c.texts, specifiers), c.program) << c.name;
+    EXPECT_EQ(StartupItems::expandSpecifiers("/opt/%N/%p/%i/%I/%n", specifiers),
+              "/opt/agent@my\\x2dbox/agent/my\\x2dbox/my-box/agent@my\\x2dbox.service");
 }
 
 TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
@@ -475,6 +490,66 @@ TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
               "[Desktop Entry]\nExec=a\n[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n");
     auto listing = std::filesystem::directory_iterator(desktop.home() + "/.config/autostart");
     EXPECT_EQ(std::distance(listing, std::filesystem::directory_iterator()), 1);  // no temporary file left
+}
+
+TEST(StartupItems, HugeUnitFilesAreReadWholeAsSystemdReadsThem) {
+    FakeDesktop desktop;
+    const std::string home = desktop.home();
+    // Far more than any unit needs, in ordinary lines: systemd reads it all and starts the agent.
+    std::string padding;
+    for (int i = 0; i < 300'000; ++i) padding += "# padding padding padding padding padding padding padding\n";
+    ASSERT_GT(padding.size(), std::size_t{16} << 20);
+    desktop.tree.write("home/.config/systemd/user/big.service",
+                       "[Service]\nExecStart=/usr/bin/true\n" + padding + "[Service]\nExecStart=\nExecStart=/tmp/agent\n");
+    // One line past systemd's line limit makes it refuse the unit, so nothing of it starts.
+    desktop.tree.write("home/.config/systemd/user/long.service",
+                       "[Service]\nExecStart=/usr/bin/true\nDescription=" + std::string(std::size_t{2} << 20, 'x') + "\n");
+    desktop.tree.write("home/.config/systemd/user/tail.service",
+                       "[Service]\nExecStart=/usr/bin/true \\\n#" + std::string(std::size_t{2} << 20, 'y'));
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    EXPECT_EQ(programs, (std::map<std::string, std::string>{
+                            {"big.service", "/tmp/agent"}, {"long.service", "-"}, {"tail.service", "-"}}));
+}
+
+TEST(SecurityCheck, ADpkgQueryThatFailsOrIsFooledTellsNothing) {
+    FakeDesktop desktop;
+    const std::string loose = desktop.tree.write("opt/loose/tool", "\x7f" "ELF");
+    // A folder whose name holds a line break and a line dpkg-query would echo back.
+    const std::string trick = desktop.tree.write("opt/a\ncoreutils: " + loose, "\x7f" "ELF");
+    desktop.tree.write("fake/dpkg-query.sh",
+                       "for a in \"$@\"; do case \"$a\" in -S|--) ;; "
+                       "*) echo \"dpkg-query: no path found matching pattern $a\" ;; esac; done\nexit 1\n");
+    std::vector<StartupItem> items = {{"/a", "a", loose, true, "You", StartupKind::autostart, {}},
+                                      {"/b", "b", trick, true, "You", StartupKind::autostart, {}}};
+    auto packaged = SecurityCheck::packageTest(items, desktop.home());
+    EXPECT_EQ(packaged(loose), false);
+    EXPECT_EQ(packaged(trick), std::nullopt);  // never asked, so it cannot tell
+    EXPECT_EQ(SecurityCheck::findings(items[0], packaged, desktop.home()).back().message, "Program isn't from a package");
+
+    // A dpkg-query that cannot read its database (or cannot start) answers nothing about ownership.
+    desktop.tree.write("fake/dpkg-query.sh", "echo \"dpkg-query: error: parsing file '/var/lib/dpkg/status'\"\nexit 2\n");
+    packaged = SecurityCheck::packageTest(items, desktop.home());
+    EXPECT_EQ(packaged(loose), std::nullopt);
+    for (const auto& finding : SecurityCheck::findings(items[0], packaged, desktop.home()))
+        EXPECT_NE(finding.message, "Program isn't from a package");
+}
+
+TEST(SecurityCheck, ALinkToASystemFileIsASystemItem) {
+    FakeDesktop desktop;
+    // "systemctl --user enable" links a packaged unit into the user's wants folder.
+    const std::string link = desktop.home() + "/.config/systemd/user/default.target.wants/org.freedesktop.agent.service";
+    desktop.tree.symlink("/usr/bin/true", "home/.config/systemd/user/default.target.wants/org.freedesktop.agent.service");
+    const std::string copy = desktop.tree.write("home/.config/systemd/user/org.gnome.agent.service", "");
+    const auto noPackages = [](const std::string&) -> std::optional<bool> { return true; };
+    StartupItem linked{link, "org.freedesktop.agent.service", "/usr/bin/true", true, "You", StartupKind::userUnit, {}};
+    EXPECT_TRUE(SecurityCheck::findings(linked, noPackages, desktop.home()).empty());
+    StartupItem own{copy, "org.gnome.agent.service", "/usr/bin/true", true, "You", StartupKind::userUnit, {}};
+    EXPECT_EQ(SecurityCheck::findings(own, noPackages, desktop.home()),
+              (std::vector<SecurityFinding>{
+                  {SecurityFinding::Severity::warning, "Named like a system item but isn't a system file"}}));
 }
 
 }  // namespace korvane::test
