@@ -439,6 +439,7 @@ private:
     std::uint64_t batchCount_ = 0;
     std::uint64_t lastBatchId_ = 0;
     std::uint64_t messageBatchId_ = 0;
+    std::uint64_t undoingBatchId_ = 0;  // the batch being put back, 0 when none
     ScanScope scope_ = ScanScope::home();
     std::uint64_t scopeGeneration_ = 0;  // counts scope switches; late results of an old scope are dropped
 

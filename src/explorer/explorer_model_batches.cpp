@@ -106,21 +106,31 @@ void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& n
 }
 
 void ExplorerModel::undoLastBatch(Done done) {
-    if (lastBatch_.empty()) {
+    // A second Undo of the batch being put back (a double click) would only fail item by
+    // item and report that failure over the first one's success.
+    if (lastBatch_.empty() || undoingBatchId_ == lastBatchId_) {
         if (done) done();
         return;
     }
     const std::vector<TrashedItem> batch = lastBatch_;
+    undoingBatchId_ = lastBatchId_;
     inBackground([batch] { return TrashUndo::restore(batch); },
                  [this, batch, done](std::vector<std::string> failures) {
                      const std::size_t count = batch.size();
                      for (const TrashedItem& item : batch) noteOwnChange(item.original);
+                     undoingBatchId_ = 0;
+                     // The batch and the message change together, so the batch's own text
+                     // is never announced once more without its Undo.
                      lastBatchId_ = 0;
-                     setLastBatch({}, std::nullopt);
-                     setMessage(failures.empty() ? QStringLiteral("Put back ") +
+                     lastBatch_.clear();
+                     lastBatchMessage_.reset();
+                     message_ = failures.empty() ? QStringLiteral("Put back ") +
                                                        countedText(static_cast<std::int64_t>(count), "item") +
                                                        QStringLiteral(" from the Trash.")
-                                                 : firstTwo(failures));
+                                                 : firstTwo(failures);
+                     messageBatchId_ = 0;
+                     emit lastBatchChanged();
+                     emit messageChanged();
                      if (failures.empty() && lastBatchRecord_ && onUndoRecord) onUndoRecord(lastBatchRecord_->date);
                      lastBatchRecord_.reset();
                      refreshIndex(done);

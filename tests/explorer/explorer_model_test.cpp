@@ -843,6 +843,41 @@ TEST_F(ExplorerModelTest, UndoFollowsAPartlyMovedDuplicatesBatchWhateverItsMessa
     EXPECT_EQ(test::readFile(copyA), std::string(1'100'000, 'a'));
 }
 
+TEST_F(ExplorerModelTest, UndoIsAnnouncedOnceAndASecondClickWhileItRunsChangesNothing) {
+    const std::string file = tree.writeSize("home/work/a/one.bin", 200'000, 'o');
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto before = findListing(home + "/work");
+    ASSERT_TRUE(m.stage(file, 200'000, QStringLiteral("Find")));
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_TRUE(m.messageOffersUndo());
+    ASSERT_FALSE(test::exists(file));
+
+    // What a toast would show on each announcement: the message and whether it has Undo.
+    std::vector<std::pair<QString, bool>> shown;
+    const auto note = [&] { shown.emplace_back(m.message().value_or(QString()), m.messageOffersUndo()); };
+    QObject::connect(&m, &ExplorerModel::messageChanged, &m, note);
+    QObject::connect(&m, &ExplorerModel::lastBatchChanged, &m, note);
+
+    // Undo clicked twice before the first one ends.
+    int finished = 0;
+    m.undoLastBatch([&] { ++finished; });
+    m.undoLastBatch([&] { ++finished; });
+    ASSERT_TRUE(runUntil([&] { return finished == 2; }));
+    ASSERT_TRUE(runUntil([&] { return !m.isIndexing(); }));
+
+    EXPECT_EQ(m.message(), QStringLiteral("Put back 1 item from the Trash."));
+    EXPECT_EQ(findListing(home + "/work"), before);
+    EXPECT_EQ(test::readFile(file), std::string(200'000, 'o'));
+    EXPECT_EQ(undoneRecords.size(), 1u);
+    // The batch's own text never came back without its Undo.
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [text, undo] : shown) {
+        EXPECT_EQ(text, QStringLiteral("Put back 1 item from the Trash.")) << text.toStdString();
+        EXPECT_FALSE(undo);
+    }
+}
+
 // ---- The watch limit ----------------------------------------------------------------------------
 
 // Run by the next test in a user namespace of its own, where the watch limit is lowered
