@@ -216,7 +216,12 @@ ShellResult runAsAdmin(const std::string& program, const std::vector<std::string
     if (!pkexec) return ShellResult{-1, "Needs pkexec, which isn't installed."};
     auto words = adminArguments(*pkexec, program, arguments);
     words.erase(words.begin());
-    return Shell::exec(*pkexec, words);
+    return Shell::exec(*pkexec, words, {}, Shell::toolLimit);
+}
+
+ShellResult runAsUser(const std::string& program, const std::vector<std::string>& arguments,
+                      std::chrono::milliseconds timeLimit) {
+    return Shell::exec(program, arguments, {}, timeLimit);
 }
 
 ShellResult startDetached(const std::string& program, const std::vector<std::string>& arguments) {
@@ -316,6 +321,7 @@ std::optional<std::string> run(const MaintenanceTask& task, const Runner& runner
         const ShellResult result = one.needsAdmin ? adminRunner(*one.program, one.arguments)
                                    : one.detached ? starter(*one.program, one.arguments)
                                                   : runner(*one.program, one.arguments);
+        if (result.timedOut) return one.tool + " didn't finish within 10 minutes, so Korvane stopped it.";
         if (result.status == 0) continue;
         // pkexec's answer when the user dismissed the password prompt.
         if (one.needsAdmin && result.status == 126) return std::string("Cancelled");
@@ -335,7 +341,7 @@ std::optional<std::string> run(const MaintenanceTask& task) {
     return run(
         task,
         [](const std::string& program, const std::vector<std::string>& arguments) {
-            return Shell::exec(program, arguments);
+            return runAsUser(program, arguments);
         },
         runAsAdmin, startDetached);
 }

@@ -100,6 +100,15 @@ TEST(MaintenanceTest, RunOutcomes) {
         {2, {{1, ""}}, "", {"user /usr/bin/sync"}},                // a failure without output still fails
         {4, {{126, "busy"}}, "busy", {"user /usr/bin/fc-cache"}},  // 126 means cancelled only for pkexec
         {3, {}, "Needs update-desktop-database, which isn't installed.", {}},
+        // Stopped at its time limit: never a success, whatever status it ended with.
+        {4,
+         {{0, "", true}},
+         "fc-cache didn't finish within 10 minutes, so Korvane stopped it.",
+         {"user /usr/bin/fc-cache"}},
+        {0,
+         {{143, "", true}},
+         "resolvectl didn't finish within 10 minutes, so Korvane stopped it.",
+         {"admin /usr/bin/resolvectl"}},
     };
     for (const auto& one : cases) {
         Recorder recorder;
@@ -285,6 +294,19 @@ TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {
     EXPECT_EQ(refused.output, "Couldn't start " + (bin / "not-executable") + ": Permission denied");
     EXPECT_EQ(Maintenance::startDetached(bin / "missing", {"-q"}).status, -1);
     EXPECT_EQ(Maintenance::startDetached("/bin/true", {}), (ShellResult{0, ""}));
+}
+
+// A task's program that hangs is stopped at the time limit instead of holding the
+// page's one running task for ever.
+TEST(MaintenanceTest, AHangingProgramIsStoppedAtTheTimeLimit) {
+    TempTree bin;
+    bin.write("hangs", "#!/bin/sh\nexec sleep 60\n");
+    bin.chmod("hangs", 0755);
+    const auto started = std::chrono::steady_clock::now();
+    const ShellResult result = Maintenance::runAsUser(bin / "hangs", {}, std::chrono::milliseconds(200));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_NE(result.status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 // A program started to keep running gets none of our open files and none of our
