@@ -118,7 +118,7 @@ Sources Sources::system() {
             return std::optional<std::string>();
         }();
         if (!program) return std::nullopt;
-        return Shell::exec(*program, {"-j", "-H", device}).output;
+        return Shell::exec(*program, {"-j", "-H", device}, {}, Shell::probeLimit).output;
     };
     return sources;
 }

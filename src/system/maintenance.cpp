@@ -1,6 +1,9 @@
 #include "system/maintenance.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,7 +216,12 @@ ShellResult runAsAdmin(const std::string& program, const std::vector<std::string
     if (!pkexec) return ShellResult{-1, "Needs pkexec, which isn't installed."};
     auto words = adminArguments(*pkexec, program, arguments);
     words.erase(words.begin());
-    return Shell::exec(*pkexec, words);
+    return Shell::exec(*pkexec, words, {}, Shell::toolLimit);
+}
+
+ShellResult runAsUser(const std::string& program, const std::vector<std::string>& arguments,
+                      std::chrono::milliseconds timeLimit) {
+    return Shell::exec(program, arguments, {}, timeLimit);
 }
 
 ShellResult startDetached(const std::string& program, const std::vector<std::string>& arguments) {
@@ -224,6 +232,17 @@ ShellResult startDetached(const std::string& program, const std::vector<std::str
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The program outlives us: it gets no descriptor of ours beyond its standard three
+    // (and the report pipe, closed by exec), and neither our blocked nor our ignored
+    // signals, which exec would otherwise hand down.
+    struct rlimit files {};
+    const int highest = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                            ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                            : 1 << 16;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigset_t none;
+    sigemptyset(&none);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nothing < 0) return ShellResult{-1, std::string("Couldn't open /dev/null: ") + std::strerror(errno)};
     int report[2];
@@ -241,6 +260,17 @@ ShellResult startDetached(const std::string& program, const std::vector<std::str
             ::dup2(nothing, STDIN_FILENO);
             ::dup2(nothing, STDOUT_FILENO);
             ::dup2(nothing, STDERR_FILENO);
+            const int keep = report[1];
+            const bool closed =
+                (keep <= 3 || ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep) - 1, 0u) == 0) &&
+                ::syscall(SYS_close_range, static_cast<unsigned>(keep) + 1, ~0u, 0u) == 0;
+            if (!closed) {
+                for (int fd = 3; fd < highest; ++fd) {
+                    if (fd != keep) ::close(fd);
+                }
+            }
+            for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execv(argv[0], argv.data());
             const int error = errno;
             [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
@@ -291,6 +321,7 @@ std::optional<std::string> run(const MaintenanceTask& task, const Runner& runner
         const ShellResult result = one.needsAdmin ? adminRunner(*one.program, one.arguments)
                                    : one.detached ? starter(*one.program, one.arguments)
                                                   : runner(*one.program, one.arguments);
+        if (result.timedOut) return one.tool + " didn't finish within 10 minutes, so Korvane stopped it.";
         if (result.status == 0) continue;
         // pkexec's answer when the user dismissed the password prompt.
         if (one.needsAdmin && result.status == 126) return std::string("Cancelled");
@@ -310,7 +341,7 @@ std::optional<std::string> run(const MaintenanceTask& task) {
     return run(
         task,
         [](const std::string& program, const std::vector<std::string>& arguments) {
-            return Shell::exec(program, arguments);
+            return runAsUser(program, arguments);
         },
         runAsAdmin, startDetached);
 }

@@ -10,6 +10,7 @@
 // run through pkexec, which asks for the password in the desktop's own window. Nothing
 // here deletes user files: the only folder emptied is the thumbnail cache.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,7 +84,11 @@ const std::vector<MaintenanceTask>& tasks();
 // The argument list that runs `program` with administrator rights through pkexec.
 std::vector<std::string> adminArguments(const std::string& pkexec, const std::string& program,
                                         const std::vector<std::string>& arguments);
+// Runs the program as the user, stopped (with `timedOut`) past the time limit.
+ShellResult runAsUser(const std::string& program, const std::vector<std::string>& arguments,
+                      std::chrono::milliseconds timeLimit = Shell::toolLimit);
 // Runs the program with administrator rights; status 126 means the prompt was dismissed.
+// The same time limit holds, the password prompt included.
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the program in a session of its own and leaves it running; status 0 once it

@@ -67,11 +67,27 @@ std::vector<std::string> csvFields(std::string_view line) {
     return fields;
 }
 
+// The records of a CSV text: a line break inside a double-quoted field (a description
+// written over two lines) belongs to the field, not to a new record.
+std::vector<std::string_view> csvRecords(std::string_view csv) {
+    std::vector<std::string_view> records;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t index = 0; index <= csv.size(); ++index) {
+        if (index < csv.size() && csv[index] == '"') quoted = !quoted;
+        if (index == csv.size() || (csv[index] == '\n' && !quoted)) {
+            if (index > start) records.push_back(csv.substr(start, index - start));
+            start = index + 1;
+        }
+    }
+    return records;
+}
+
 }  // namespace
 
 std::vector<LocalSnapshot> parseSnapperList(std::string_view csv) {
     std::vector<LocalSnapshot> snapshots;
-    const auto lines = ProcText::lines(csv);
+    const auto lines = csvRecords(csv);
     if (lines.empty()) return snapshots;
     const auto header = csvFields(lines.front());
     const auto column = [&](std::string_view name) -> std::optional<std::size_t> {

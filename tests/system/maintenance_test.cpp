@@ -2,7 +2,10 @@
 // system programs, stand-in programs that log their arguments, the real database tools
 // and a real temporary home.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +100,15 @@ TEST(MaintenanceTest, RunOutcomes) {
         {2, {{1, ""}}, "", {"user /usr/bin/sync"}},                // a failure without output still fails
         {4, {{126, "busy"}}, "busy", {"user /usr/bin/fc-cache"}},  // 126 means cancelled only for pkexec
         {3, {}, "Needs update-desktop-database, which isn't installed.", {}},
+        // Stopped at its time limit: never a success, whatever status it ended with.
+        {4,
+         {{0, "", true}},
+         "fc-cache didn't finish within 10 minutes, so Korvane stopped it.",
+         {"user /usr/bin/fc-cache"}},
+        {0,
+         {{143, "", true}},
+         "resolvectl didn't finish within 10 minutes, so Korvane stopped it.",
+         {"admin /usr/bin/resolvectl"}},
     };
     for (const auto& one : cases) {
         Recorder recorder;
@@ -282,6 +294,72 @@ TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {
     EXPECT_EQ(refused.output, "Couldn't start " + (bin / "not-executable") + ": Permission denied");
     EXPECT_EQ(Maintenance::startDetached(bin / "missing", {"-q"}).status, -1);
     EXPECT_EQ(Maintenance::startDetached("/bin/true", {}), (ShellResult{0, ""}));
+}
+
+// A task's program that hangs is stopped at the time limit instead of holding the
+// page's one running task for ever.
+TEST(MaintenanceTest, AHangingProgramIsStoppedAtTheTimeLimit) {
+    TempTree bin;
+    bin.write("hangs", "#!/bin/sh\nexec sleep 60\n");
+    bin.chmod("hangs", 0755);
+    const auto started = std::chrono::steady_clock::now();
+    const ShellResult result = Maintenance::runAsUser(bin / "hangs", {}, std::chrono::milliseconds(200));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_NE(result.status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// A program started to keep running gets none of our open files and none of our
+// blocked or ignored signals: it would hold the files for the whole session and
+// never hear a SIGTERM.
+TEST(MaintenanceTest, ADetachedProgramInheritsNoFilesOrSignalSettings) {
+    TempTree bin;
+    bin.write("report",
+              "#!/bin/sh\n"
+              "{ grep -E '^Sig(Blk|Ign):' /proc/$$/status; "
+              "if [ -e /proc/$$/fd/$1 ]; then echo \"open $1\"; else echo \"closed $1\"; fi; } > \"$2.part\"\n"
+              "mv \"$2.part\" \"$2\"\n");
+    bin.chmod("report", 0755);
+    const std::string log = bin / "log";
+
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec, as a library might leave one
+    ASSERT_GE(leaked, 3);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previous), 0);
+
+    const ShellResult started = Maintenance::startDetached(bin / "report", {std::to_string(leaked), log});
+    // sh clears its signal mask when it starts, so the mask is read by a program that doesn't.
+    const std::string status = bin / "status";
+    const ShellResult copied = Maintenance::startDetached("/bin/cp", {"/proc/self/status", status});
+
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(leaked);
+    ASSERT_EQ(started, (ShellResult{0, ""}));
+    ASSERT_EQ(copied, (ShellResult{0, ""}));
+    const auto whole = [&] {
+        return test::exists(log) && test::exists(status) &&
+               test::readFile(status).find("Cpus_allowed") != std::string::npos;
+    };
+    for (int wait = 0; wait < 500 && !whole(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(whole());
+    const std::string statusText = test::readFile(status);
+    EXPECT_NE(statusText.find("SigBlk:\t0000000000000000\n"), std::string::npos) << statusText;
+    const std::string report = test::readFile(log);
+    EXPECT_NE(report.find("closed " + std::to_string(leaked)), std::string::npos) << report;
+    // sh ignores nothing itself when started with every signal at its default.
+    const auto ignored = report.find("SigIgn:\t");
+    ASSERT_NE(ignored, std::string::npos) << report;
+    const unsigned long long mask = std::stoull(report.substr(ignored + 8, 16), nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGHUP - 1)), 0u) << report;
 }
 
 }  // namespace

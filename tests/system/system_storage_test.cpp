@@ -46,6 +46,17 @@ TEST(SystemStorageTest, ParsesSnapperList) {
     EXPECT_EQ(snapshots[2], (LocalSnapshot{"snapper #3 · hourly", false, std::nullopt}));
     EXPECT_TRUE(SystemStorage::parseSnapperList("").empty());
     EXPECT_TRUE(SystemStorage::parseSnapperList("Error: no permission\n").empty());
+
+    // A description over two lines is one field, and its second line makes no snapshot
+    // of its own (nor one thinning would count).
+    const auto twoLines = SystemStorage::parseSnapperList(
+        "number,date,cleanup,description\n"
+        "4,2024-03-07 09:00:00,,\"before\n5,2024-03-07 09:00:00,number,\"\"made up\"\"\"\n"
+        "6,2024-03-08 09:00:00,number,after\n");
+    ASSERT_EQ(twoLines.size(), 2u);
+    EXPECT_EQ(twoLines[0], (LocalSnapshot{"snapper #4 · before\n5,2024-03-07 09:00:00,number,\"made up\"", false,
+                                          local(2024, 3, 7, 9, 0, 0)}));
+    EXPECT_EQ(twoLines[1], (LocalSnapshot{"snapper #6 · after", true, local(2024, 3, 8, 9, 0, 0)}));
 }
 
 TEST(SystemStorageTest, ListsTimeshiftSnapshotFolders) {
