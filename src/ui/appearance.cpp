@@ -7,7 +7,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include "ui/colors.h"
 #include "ui/kit_style.h"
