@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/app_model.h"
+#include "popover/pinned_panel.h"
 #include "popover/popover_view.h"
 
 namespace korvane {
@@ -45,6 +46,21 @@ QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const Q
 }
 
 void PopoverHost::open(const QRect& anchor) {
+    if (PinnedPanel::isPinned()) {
+        QWidget* panel = PinnedPanel::panel();
+        panel->raise();
+        panel->activateWindow();
+        return;
+    }
+    if (!windowFlags().testFlag(Qt::Popup)) {
+        setFixedSize(width, static_cast<int>(PopoverView::height()));
+        if (!isVisible()) view_->setTab(PopoverTab::clean);
+        if (isMinimized()) showNormal();
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
     const QPoint cursor = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : cursor);
     if (!screen) screen = QGuiApplication::primaryScreen();

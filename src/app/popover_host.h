@@ -25,6 +25,8 @@ public:
     PopoverView* view() const { return view_; }
 
     // Opens next to `anchor` (the tray icon's geometry), or at the cursor when it is empty.
+    // Without a tray the window keeps its place and comes to the front; while the pinned
+    // panel is shown, the panel comes forward instead (the two never show at once).
     void open(const QRect& anchor);
 
     // Where a popup of `size` goes for an icon at `anchor` on a screen whose free area is

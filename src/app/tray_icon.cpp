@@ -1,12 +1,16 @@
 #include "app/tray_icon.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QToolTip>
 
 #include "app/app_model.h"
 #include "app/popover_host.h"
 #include "popover/menu_bar_label.h"
 #include "popover/menu_bar_text.h"
 #include "system/monitor_model.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -25,8 +29,18 @@ void TrayIcon::start() {
     popover_ = new PopoverHost(model_, hasTray_);
     if (!hasTray_) {
         popover_->show();
+        // Other windows are watched as they hide: the Explorer closing, the panel unpinned.
+        qApp->installEventFilter(this);
+        // Windows closing at quit are no reason to show one.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            qApp->removeEventFilter(this);
+            quitting_ = true;
+        });
         return;
     }
+    // The tool tip's figures change every reading; with even digits (and the figure spaces
+    // of its text) it keeps its width where the tray leaves the drawing to Qt.
+    QToolTip::setFont(TypeScale::figures(QToolTip::font()));
     menu_ = std::make_unique<QMenu>();
     menu_->addAction(QStringLiteral("Open Explorer"), this, &TrayIcon::openExplorerRequested);
     menu_->addAction(QStringLiteral("Rescan"), &model_, [this] { model_.rescan(); });
@@ -61,6 +75,32 @@ void TrayIcon::update() {
         drawnFor_ = key;
     }
     icon_->setToolTip(MenuBarText::title(figures));
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched != popover_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !checkPending_) {
+        // Looked at once the hiding is done: a window that hides to make way for another
+        // (the popover for the Explorer) leaves that other one shown.
+        checkPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            checkPending_ = false;
+            keepAWindowShown();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayIcon::keepAWindowShown() {
+    if (hasTray_ || quitting_ || !popover_ || popover_->isVisible()) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == popover_ || !window->isVisible()) continue;
+        // Menus, tool tips and popups come and go with the window they belong to.
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip) continue;
+        return;
+    }
+    popover_->open(QRect());
 }
 
 void TrayIcon::togglePopover() {

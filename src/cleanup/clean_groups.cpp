@@ -68,7 +68,7 @@ std::vector<Arranged> arrange(const std::vector<Row>& rows, std::int64_t smallBe
         const Group group = of(row.id);
         membersOf[group].push_back(&row);
         auto& total = totals[group];
-        total = addBytes(total, row.bytes.value_or(0));
+        total = addBytes(total, row.arrangedBytes().value_or(0));
     }
 
     std::vector<Arranged> result;
@@ -77,11 +77,11 @@ std::vector<Arranged> arrange(const std::vector<Row>& rows, std::int64_t smallBe
         if (found == membersOf.end()) continue;
         auto& members = found->second;
         std::stable_sort(members.begin(), members.end(), [](const Row* left, const Row* right) {
-            return left->bytes.value_or(-1) > right->bytes.value_or(-1);
+            return left->arrangedBytes().value_or(-1) > right->arrangedBytes().value_or(-1);
         });
         Arranged arranged{group, {}, {}, 0};
         for (const Row* row : members) {
-            if (row->bytes && *row->bytes < smallBelow)
+            if (const auto size = row->arrangedBytes(); size && *size < smallBelow)
                 arranged.small.push_back(row->id);
             else
                 arranged.shown.push_back(row->id);

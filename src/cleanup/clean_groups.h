@@ -34,13 +34,18 @@ Group of(std::string_view categoryID);
 struct Row {
     std::string id;
     std::optional<std::int64_t> bytes;  // absent while not measured yet
+    // The size the row is folded and ordered by when that is not its measured size (a
+    // row showing a result stays in view); the group's total counts `bytes` only.
+    std::optional<std::int64_t> arrangeAs = std::nullopt;
+
+    std::optional<std::int64_t> arrangedBytes() const { return arrangeAs ? arrangeAs : bytes; }
 };
 
 struct Arranged {
     Group group = Group::developer;
     std::vector<std::string> shown;  // ids shown as rows
     std::vector<std::string> small;  // ids folded as small
-    std::int64_t total = 0;          // the group's measured bytes
+    std::int64_t total = 0;          // the group's measured bytes (never a row's `arrangeAs`)
 
     bool operator==(const Arranged&) const = default;
 };

@@ -62,6 +62,12 @@ AccessNudge::AccessNudge(AppModel& model, std::function<void()> openSettings, QW
     refresh();
 }
 
+void AccessNudge::startOver() {
+    if (!opened_) return;
+    opened_ = false;
+    refresh();
+}
+
 void AccessNudge::refresh() {
     showState(static_cast<int>(model_.diskAccess()));
 }

@@ -24,6 +24,8 @@ public:
     explicit AccessNudge(AppModel& model, std::function<void()> openSettings = {}, QWidget* parent = nullptr);
 
     bool opened() const { return opened_; }
+    // A new opening of the popover: the waiting line of an earlier one is gone.
+    void startOver();
     // Draws the card for an access state (the model's own at every change).
     void showState(int access);
 

@@ -101,7 +101,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void present(int count, bool open, std::int64_t total) {
-        setText(QString::number(count) + (count == 1 ? QStringLiteral(" small item") : QStringLiteral(" small items")));
+        setText(countedText(count, "small item"));
         setAccessibleName(text());
         open_ = open;
         total_ = sizeText(total);
@@ -155,9 +155,9 @@ std::vector<CleanGroups::Arranged> CleanList::arrangement(const std::vector<Cate
     std::vector<CleanGroups::Row> pairs;
     pairs.reserve(rows.size());
     for (const auto& row : rows) {
-        std::optional<std::int64_t> bytes = row.bytes;
-        if (row.message) bytes = row.bytes && *row.bytes > smallBelow ? *row.bytes : smallBelow;
-        pairs.push_back({row.id(), bytes});
+        CleanGroups::Row pair{row.id(), row.bytes};
+        if (row.message && !(row.bytes && *row.bytes > smallBelow)) pair.arrangeAs = smallBelow;
+        pairs.push_back(std::move(pair));
     }
     return CleanGroups::arrange(pairs, smallBelow, profiles);
 }

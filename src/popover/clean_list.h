@@ -34,8 +34,9 @@ class CleanList : public QWidget {
 public:
     CleanList(AppModel& model, PopoverState& state, QWidget* parent = nullptr);
 
-    // The arrangement for the rows: a row that shows a result counts as at least
-    // 50,000,000 bytes, so a row just cleaned stays in view.
+    // The arrangement for the rows: a row that shows a result is folded and ordered as if
+    // it held at least 50,000,000 bytes, so a row just cleaned stays in view; the groups'
+    // totals stay the measured bytes.
     static std::vector<CleanGroups::Arranged> arrangement(const std::vector<CategoryRow>& rows,
                                                           const std::set<UsageProfile>& profiles);
 

@@ -53,6 +53,10 @@ void CleanTab::refreshNow() {
     refresher_->refreshNow();
 }
 
+void CleanTab::startOver() {
+    if (nudge_) nudge_->startOver();
+}
+
 void CleanTab::refresh() {
     // The cards above the free-up card, in their order; each is made when it appears, so
     // its own state starts afresh.

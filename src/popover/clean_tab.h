@@ -36,6 +36,8 @@ public:
     CleanList* cleanList() const { return list_; }
     FreeUpCard* freeUpCard() const { return freeUp_; }
     void refreshNow();
+    // A new opening of the popover: the cards start as if built anew.
+    void startOver();
 
 private:
     void refresh();

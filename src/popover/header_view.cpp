@@ -18,6 +18,12 @@ namespace korvane {
 
 namespace {
 
+// The first `kept` characters and "…", without spaces before it; the whole text for -1.
+QString cut(const QString& words, int kept) {
+    if (kept < 0 || kept >= words.size()) return words;
+    return words.left(kept).trimmed() + QStringLiteral("…");
+}
+
 QColor tintOf(DiskLevel level, const QPalette& palette) {
     switch (level) {
         case DiskLevel::ok:
@@ -135,7 +141,7 @@ void HeaderView::setValues(const std::optional<DiskStatus>& status, DiskLevel le
     }
     static const QString volume = QString::fromStdString(DiskStatus::volumeName());
     ring_->setToolTip(ringToolTip(status, volume));
-    applyText();
+    fitText();
     ring_->update();
 }
 
@@ -154,11 +160,20 @@ void HeaderView::applyText() {
     if (!status_) {
         text_->setText(QStringLiteral("<span style=\"%1\">%2</span>")
                            .arg(css(TypeScale::font(TextStyle::body), Colors::secondaryText(colours)),
-                                escaped(text(status_, reclaimable_))));
+                                escaped(cut(text(status_, reclaimable_), kept_))));
+        text_->setAccessibleName(plainText());
         return;
     }
-    const QString free = sizeText(status_->free) + QStringLiteral(" available");
-    const QString rest = text(status_, reclaimable_).mid(free.size());
+    QString free = sizeText(status_->free) + QStringLiteral(" available");
+    QString rest = text(status_, reclaimable_).mid(free.size());
+    if (kept_ >= 0) {
+        if (kept_ < free.size()) {
+            free = cut(free, kept_);
+            rest.clear();
+        } else {
+            rest = cut(rest, kept_ - static_cast<int>(free.size()));
+        }
+    }
     const QColor freeColour = level_ == DiskLevel::ok ? Colors::primaryText(colours) : tintOf(level_, colours);
     text_->setText(QStringLiteral("<span style=\"%1\">%2</span><span style=\"%3\">%4</span>")
                        .arg(css(TypeScale::font(TextStyle::headline), freeColour), escaped(free),
@@ -166,21 +181,44 @@ void HeaderView::applyText() {
     text_->setAccessibleName(plainText());
 }
 
+QString HeaderView::shownText() const {
+    const QString full = plainText();
+    return kept_ < 0 ? full : cut(full, kept_);
+}
+
+void HeaderView::fitText() {
+    // Measured whenever the words or the room change: at full size first, then shrunk as
+    // far as 0.8, and only then cut with "…", so the line never ends in half a word.
+    textScale_ = 1;
+    kept_ = -1;
+    applyText();
+    const int room = text_->contentsRect().width();
+    if (room <= 0) return;
+    const auto natural = [this] { return text_->sizeHint().width(); };
+    if (natural() <= room) return;
+    textScale_ = std::max(0.8, static_cast<double>(room) / natural());
+    applyText();
+    // Font sizes are whole pixels: step down until it fits or the floor is reached.
+    while (natural() > room && textScale_ > 0.8) {
+        textScale_ = std::max(0.8, textScale_ - 0.02);
+        applyText();
+    }
+    if (natural() <= room) return;
+    kept_ = static_cast<int>(plainText().size());
+    while (kept_ > 0 && natural() > room) {
+        --kept_;
+        applyText();
+    }
+}
+
 void HeaderView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Fit the line: measure it at full size, then shrink it as far as 0.8.
-    const double before = textScale_;
-    textScale_ = 1;
-    applyText();
-    const double natural = text_->sizeHint().width();
-    const double room = text_->width();
-    if (natural > room && room > 0) textScale_ = std::max(0.8, room / natural);
-    if (textScale_ != 1 || before != 1) applyText();
+    fitText();
 }
 
 void HeaderView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) applyText();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) fitText();
 }
 
 }  // namespace korvane

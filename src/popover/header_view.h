@@ -33,6 +33,10 @@ public:
 
     double shownFraction() const { return shown_; }
     QString plainText() const;
+    // The words the line shows now: the whole text, or its start and "…" when even at
+    // 0.8 of its size it does not fit.
+    QString shownText() const;
+    double textScale() const { return textScale_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -41,6 +45,7 @@ protected:
 private:
     class Ring;
     void applyText();
+    void fitText();
 
     Ring* ring_;
     QLabel* text_;
@@ -50,6 +55,7 @@ private:
     std::int64_t reclaimable_ = 0;
     double shown_ = 0;
     double textScale_ = 1;  // the line shrinks to 0.8 of its size before it is cut
+    int kept_ = -1;         // characters kept before the "…"; -1 while the whole line fits
     bool hasValues_ = false;
 };
 

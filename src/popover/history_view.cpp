@@ -21,6 +21,7 @@
 #include "popover/refresher.h"
 #include "popover/text_button.h"
 #include "popover/tinted_button.h"
+#include "ui/byte_text.h"
 #include "ui/divider.h"
 #include "ui/layout_clear.h"
 #include "ui/symbol_button.h"
@@ -54,6 +55,25 @@ QString sourceName(CleanSource source) {
     const auto raw = rawValue(source);
     return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
+
+// The legend's 8-point square in a source's colour, taken from the palette at each
+// drawing so it follows an appearance switch.
+class Swatch : public QWidget {
+public:
+    explicit Swatch(CleanSource source) : source_(source) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 2, 2);
+        painter.fillPath(shape, HistoryView::sourceColour(source_, palette()));
+    }
+
+private:
+    CleanSource source_;
+};
 
 // The eight week columns: stacked segments by source, scaled to the largest week, with
 // the week's day and month below and its total as the tool tip.
@@ -192,8 +212,8 @@ HistoryView::Forecast HistoryView::forecast(std::optional<std::int64_t> days, bo
         return {QStringLiteral("Your disk is about to fill up."), QStringLiteral("exclamationmark.triangle.fill"),
                 Tone::warning};
     }
-    const QString sentence = QStringLiteral("At this rate, your disk is full in about ") + QString::number(*days) +
-                             (*days == 1 ? QStringLiteral(" day.") : QStringLiteral(" days."));
+    const QString sentence =
+        QStringLiteral("At this rate, your disk is full in about ") + countedText(*days, "day") + QStringLiteral(".");
     if (*days < 30) return {sentence, QStringLiteral("exclamationmark.triangle.fill"), Tone::warning};
     return {sentence, QStringLiteral("calendar"), Tone::accent};
 }
@@ -246,6 +266,14 @@ void HistoryView::setShowScans(bool on) {
 
 void HistoryView::setDay(std::optional<QDate> day) {
     day_ = day;
+    rebuild();
+}
+
+void HistoryView::startOver() {
+    if (!showScans_ && !day_ && !confirmingClear_) return;
+    showScans_ = false;
+    day_.reset();
+    confirmingClear_ = false;
     rebuild();
 }
 
@@ -345,11 +373,8 @@ QWidget* HistoryView::summary() {
         const auto found = bySource.find(source);
         if (found == bySource.end() || found->second <= 0) continue;
         auto* entry = Layouts::row(4);
-        auto* swatch = new QWidget;
-        swatch->setFixedSize(8, 8);
-        swatch->setAutoFillBackground(false);
-        const QColor colour = sourceColour(source, palette());
-        swatch->setStyleSheet(QStringLiteral("background:%1; border-radius:2px;").arg(colour.name()));
+        auto* swatch = new Swatch(source);
+        swatch->setObjectName(QStringLiteral("swatch"));
         entry->layout()->addWidget(swatch);
         entry->layout()->addWidget(
             new TextLabel(sourceName(source) + QLatin1Char(' ') + longText(found->second), TextStyle::caption2));

@@ -53,6 +53,9 @@ public:
     std::optional<QDate> day() const { return day_; }
     void setDay(std::optional<QDate> day);
     bool confirmingClear() const { return confirmingClear_; }
+    // Each opening of the popover starts like a new tab: latest records, no scans, no
+    // open confirmation.
+    void startOver();
 
     // The forecast line's text, symbol and tone.
     struct Forecast {

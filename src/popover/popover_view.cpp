@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -316,6 +317,13 @@ void PopoverView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The Trash may have changed while the popover was closed.
     model_.refreshTrash();
+    // A window coming back from being minimised is not a new opening.
+    if (event->spontaneous()) return;
+    // Each opening shows what holds now, as a popover built anew would: the login item
+    // read again, no waiting line, the History tab's latest records.
+    if (clean_) clean_->startOver();
+    if (history_) history_->startOver();
+    if (settings_) settings_->startOver();
 }
 
 }  // namespace korvane

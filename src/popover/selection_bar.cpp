@@ -74,9 +74,8 @@ QString SelectionBar::trashToolTip(bool holdsDocker) {
 }
 
 QString SelectionBar::confirmationTitle(std::size_t count, std::int64_t bytes) {
-    return QStringLiteral("Clean ") + QString::number(count) +
-           (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" and free ") +
-           sizeText(bytes) + QStringLiteral("?");
+    return QStringLiteral("Clean ") + countedText(static_cast<std::int64_t>(count), "item") +
+           QStringLiteral(" and free ") + sizeText(bytes) + QStringLiteral("?");
 }
 
 void SelectionBar::cleanSelected(CleanMode mode) {

@@ -19,12 +19,14 @@
 #include "ui/group_heading.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 
 namespace korvane {
 
 namespace {
 
 const QString intervalSetting = QString::fromLatin1(SettingsView::intervalKey);
+const QString commandDetail = QStringLiteral("Adds `korvane` to the terminal for reports, cleaning and scripts");
 
 struct Interval {
     const char* title;
@@ -40,7 +42,7 @@ struct AppearanceChoice {
 const AppearanceChoice appearances[] = {{"Auto", "system"}, {"Light", "light"}, {"Dark", "dark"}};
 
 QCheckBox* toggle(const QString& name, const QString& accessible) {
-    auto* box = new QCheckBox;
+    auto* box = new ToggleSwitch;
     box->setObjectName(name);
     box->setAccessibleName(accessible);
     return box;
@@ -244,14 +246,10 @@ QWidget* SettingsView::automation() {
             self->cliDetail_->setFullText(text);
         });
     });
-    addItems(
-        items,
-        {row(QStringLiteral("Clean package and build caches weekly"),
-             QString::fromStdString(model_.autoCleanCaption()),
-             autoClean_),
-         new Divider,
-         row(QStringLiteral("Command-line tool"),
-             QStringLiteral("Adds `korvane` to the terminal for reports, cleaning and scripts"), install, &cliDetail_)});
+    addItems(items,
+             {row(QStringLiteral("Clean package and build caches weekly"),
+                  QString::fromStdString(model_.autoCleanCaption()), autoClean_),
+              new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
@@ -281,6 +279,16 @@ void SettingsView::updateValues() {
     intervalCaption_->setTone(warning ? Tone::warning : Tone::secondary);
     chips_->setSelection(
         UsageProfiles::decode(model_.settings().stringValue(QStringLiteral("usageProfiles"), QString()).toStdString()));
+}
+
+void SettingsView::startOver() {
+    // setChecked() does not send clicked(), so this reading calls nothing.
+    login_->setChecked(launchAtLogin_ && launchAtLogin_->isEnabled());
+    errorMessage_.reset();
+    error_->setFullText(QString());
+    error_->hide();
+    cliMessage_.reset();
+    cliDetail_->setFullText(commandDetail);
 }
 
 void SettingsView::changeLaunchAtLogin(bool on) {

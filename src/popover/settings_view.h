@@ -42,6 +42,10 @@ public:
     // The caption under "Background updates" and whether it is drawn as a warning.
     static std::pair<QString, bool> intervalCaption(double seconds);
 
+    // Each opening of the popover shows the login item as the system reports it now,
+    // without the messages of an earlier opening.
+    void startOver();
+
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const std::optional<QString>& cliMessage() const { return cliMessage_; }
 

@@ -26,7 +26,7 @@ struct Tile {
     QString title;
     QString symbol;
     QString value;
-    QColor tint;
+    Tone tint;  // resolved at each drawing, so the tiles follow an appearance switch
 };
 
 // The clickable line of tiles: each a small rounded panel with its title, a tinted
@@ -62,7 +62,7 @@ protected:
         const double width = (this->width() - gap * (count - 1)) / count;
         const QFont titleFont = TypeScale::font(TextStyle::caption2, QFont::Medium);
         const QFontMetrics titleMetrics(titleFont);
-        QFont valueFont = TypeScale::font(TextStyle::callout, QFont::DemiBold);
+        QFont valueFont = TypeScale::figures(TypeScale::font(TextStyle::callout, QFont::DemiBold));
         const QColor secondary = Colors::secondaryText(palette());
         QColor edge = Colors::separator(palette());
         edge.setAlphaF(edge.alphaF() * 0.5f);
@@ -86,7 +86,7 @@ protected:
             const int symbol = titleMetrics.ascent();
             painter.drawPixmap(
                 QRect(static_cast<int>(left) + titleWidth + 3, static_cast<int>(top) + 1, symbol, symbol),
-                Icons::pixmap(tile.symbol, symbol, tile.tint, devicePixelRatioF()));
+                Icons::pixmap(tile.symbol, symbol, Colors::of(tile.tint, palette()), devicePixelRatioF()));
             // The value may shrink to 70 % to fit its tile.
             const double room = box.width() - 16;
             QFont fitted = valueFont;
@@ -171,16 +171,15 @@ void StatsStrip::refreshNow() {
 
 void StatsStrip::refresh() {
     clearLayout(layout_);
-    const QPalette& colours = palette();
-    const QColor accent = Colors::of(Tone::accent, colours);
+    const Tone accent = Tone::accent;
     std::vector<Tile> tiles;
     tiles.push_back({QStringLiteral("CPU"), QStringLiteral("cpu"), cpuText(monitor_.cpu()), accent});
     if (const auto& memory = monitor_.memory()) {
-        QColor tint = accent;
+        Tone tint = accent;
         if (memory->pressure >= 4) {
-            tint = Colors::danger(colours);
+            tint = Tone::danger;
         } else if (memory->pressure >= 2) {
-            tint = Colors::warning(colours);
+            tint = Tone::warning;
         }
         tiles.push_back(
             {QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryText(memory->used, memory->total), tint});
@@ -191,8 +190,7 @@ void StatsStrip::refresh() {
         const bool low = battery->percent <= 20 && !battery->isCharging;
         tiles.push_back({QStringLiteral("Battery"),
                          battery->isCharging ? QStringLiteral("battery.100.bolt") : QStringLiteral("battery.75"),
-                         QString::number(battery->percent) + QLatin1Char('%'),
-                         low ? Colors::danger(colours) : Colors::success(colours)});
+                         QString::number(battery->percent) + QLatin1Char('%'), low ? Tone::danger : Tone::success});
     }
     auto* line = new TileLine;
     line->setTiles(std::move(tiles));

@@ -83,7 +83,7 @@ void ActivityTileView::resizeEvent(QResizeEvent* event) {
 
 // One line always: a value wider than the tile shrinks, but never below 70 %.
 void ActivityTileView::fitValue() {
-    QFont font = TypeScale::font(TextStyle::title2, QFont::DemiBold);
+    QFont font = TypeScale::figures(TypeScale::font(TextStyle::title2, QFont::DemiBold));
     const double room = value_->width();
     const double needed = QFontMetricsF(font).horizontalAdvance(value_->fullText());
     if (room > 0 && needed > room) {

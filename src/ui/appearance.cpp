@@ -7,9 +7,9 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include "ui/colors.h"
+#include "ui/kit_style.h"
 #include "ui/tones.h"
 
 namespace korvane {
@@ -158,9 +158,7 @@ void Appearance::update(bool force) {
     dark_ = dark;
     applied_ = true;
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (!application->style() ||
-            application->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (!qobject_cast<KitStyle*>(application->style())) QApplication::setStyle(new KitStyle);
         QApplication::setPalette(palette(dark_));
     }
     if (switched) emit changed(dark_);

@@ -6,10 +6,11 @@
 // else, or no portal at all, is light), read over the session bus without blocking and
 // followed through the portal's SettingChanged signal.
 //
-// Applying sets the Fusion style and a QPalette built from the interface's surfaces:
-// window #FFFFFF / #1E1E1E, cards #F2F2F2 / #2A2A2A, controls #E3E3E3 / #3A3A3A, text in
-// ink (#1C1C1E) or near-white, selection in the first hue. Widgets learn about a switch
-// from QEvent::PaletteChange (Colors reads light or dark from their palette); other
+// Applying sets the kit style (Fusion with control edges that stand 3:1, ui/kit_style.h)
+// and a QPalette built from the interface's surfaces: window #FFFFFF / #1E1E1E, cards
+// #F2F2F2 / #2A2A2A, controls #E3E3E3 / #3A3A3A, text in ink (#1C1C1E) or near-white,
+// selection in the first hue. Widgets learn about a switch from QEvent::PaletteChange
+// (Colors reads light or dark from their palette); other
 // code connects to Appearance::shared()'s `changed` signal.
 
 #include <QDBusConnection>

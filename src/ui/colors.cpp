@@ -122,4 +122,8 @@ QColor separator(const QPalette& palette) {
     return line;
 }
 
+QColor controlEdge(const QPalette& palette) {
+    return tertiaryText(palette);
+}
+
 }  // namespace korvane::Colors

@@ -64,5 +64,8 @@ QColor primaryText(const QPalette& palette, double opacity = 1.0);
 QColor of(Tone tone, const QPalette& palette);
 // Hairlines between and around content, with its alpha.
 QColor separator(const QPalette& palette);
+// The outline of a control (a box, a switch's track, a button, a field): the tertiary
+// colour, so the control's edge keeps 3:1 on every surface of both appearances.
+QColor controlEdge(const QPalette& palette);
 
 }  // namespace korvane::Colors

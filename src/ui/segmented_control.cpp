@@ -153,7 +153,11 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(outline, corner, corner);
     painter.fillPath(shape, track);
-    painter.setPen(QPen(separator, 1));
+    // The outline stands 3:1 from the surface, so the control reads as one.
+    painter.setPen(QPen(
+        enabled ? Colors::controlEdge(colours)
+                : Colors::mix(Colors::controlEdge(colours), colours.color(QPalette::Active, QPalette::Window), 0.5),
+        1));
     painter.drawPath(shape);
 
     // Hover and press tint the segment under the pointer, clipped to the track.

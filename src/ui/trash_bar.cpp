@@ -45,8 +45,7 @@ QString TrashBar::summary() const {
 }
 
 QString TrashBar::confirmationTitle() const {
-    return QStringLiteral("Move ") + QString::number(count_) + QStringLiteral(" item") +
-           (count_ == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + sizeText(bytes_) +
+    return QStringLiteral("Move ") + countedText(count_, "item") + QStringLiteral(" (") + sizeText(bytes_) +
            QStringLiteral(") to the Trash?");
 }
 

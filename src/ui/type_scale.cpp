@@ -1,7 +1,11 @@
 #include "ui/type_scale.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+
+#include <cmath>
 
 namespace korvane::TypeScale {
 
@@ -55,6 +59,29 @@ QFont systemFont(double referencePoints, QFont::Weight weight) {
 double scale() {
     const QFontInfo info(QGuiApplication::font());
     return info.pixelSize() > 0 ? info.pixelSize() / bodySize : 1.0;
+}
+
+bool hasEvenDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) return false;
+    }
+    return true;
+}
+
+QFont figures(const QFont& font) {
+    if (hasEvenDigits(font)) return font;
+    // Common desktop sans families whose plain digits are tabular.
+    static const char* const families[] = {"Noto Sans", "DejaVu Sans", "Liberation Sans", "Cantarell", "Ubuntu"};
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : families) {
+        if (!installed.contains(QLatin1String(family))) continue;
+        QFont candidate = font;
+        candidate.setFamilies({QString::fromLatin1(family)});
+        if (hasEvenDigits(candidate)) return candidate;
+    }
+    return font;
 }
 
 }  // namespace korvane::TypeScale

@@ -52,6 +52,14 @@ QFont systemFont(double referencePoints, QFont::Weight weight = QFont::Normal);
 // Pixels per reference point of the base font at the current screen (1 at 13 px body).
 double scale();
 
+// For live figures (the stats strip, the tray's tool tip, the Activity tiles), whose
+// width must not shift as they change: `font` itself when its ten digits are all as wide
+// as each other, else the first installed sans family at the same size and weight whose
+// digits are, else `font`.
+QFont figures(const QFont& font);
+// Whether the ten digits of a font all have the same advance.
+bool hasEvenDigits(const QFont& font);
+
 }  // namespace TypeScale
 
 }  // namespace korvane

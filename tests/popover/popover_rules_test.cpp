@@ -196,7 +196,34 @@ TEST(CleanListTest, AResultKeepsARowInView) {
     rows[0].message = "Freed 49.9 MB.";
     arranged = CleanList::arrangement(rows, {});
     EXPECT_EQ(arranged[0].shown, (std::vector<std::string>{"npm", "pip", "go"}));
-    EXPECT_EQ(arranged[0].total, 100'000'000);
+    // The heading shows what is there: the kept row adds its real 0 bytes, not 50 MB.
+    EXPECT_EQ(arranged[0].total, 50'000'000);
+}
+
+// A message keeps its row in view and its group in place, but never adds made-up bytes to
+// the heading: a cleaned cache reads its real group total, which falls to 0.
+TEST(CleanListTest, AGroupTotalCountsOnlyMeasuredBytes) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> npmBytes;
+        std::int64_t developerTotal;
+    };
+    const Case cases[] = {{"cleaned to nothing", 0, 14'500'000},
+                          {"not measured again", std::nullopt, 14'500'000},
+                          {"partly cleaned", 3'000'000, 17'500'000},
+                          {"still large", 80'000'000, 94'500'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CategoryRow> rows = {row("npm", c.npmBytes), row("pip", 14'500'000), row("steam", 40'000'000)};
+        rows[0].message = "Freed 4.2 MB.";
+        const auto arranged = CleanList::arrangement(rows, {});
+        ASSERT_EQ(arranged.size(), 2u);
+        // Ordered as if the message row held 50 MB: developer caches before games.
+        EXPECT_EQ(arranged[0].group, CleanGroups::Group::developer);
+        EXPECT_EQ(arranged[0].shown.front(), "npm");
+        EXPECT_EQ(arranged[0].total, c.developerTotal);
+        EXPECT_EQ(arranged[1].total, 40'000'000);
+    }
 }
 
 CleanRecord record(Date date, CleanSource source) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
@@ -23,6 +24,7 @@
 #include "popover/category_row_view.h"
 #include "popover/clean_list.h"
 #include "popover/clean_tab.h"
+#include "popover/header_view.h"
 #include "popover/history_view.h"
 #include "popover/popover_state.h"
 #include "popover/selection_bar.h"
@@ -547,6 +549,72 @@ TEST_F(PopoverViewTest, TheAccessCardSpeaksOfTheStateAndNotNowPutsItOffAWeek) {
     }
 }
 
+// The popover window is kept between openings, but each opening shows what holds now:
+// the login item as the system reports it, no waiting line from an earlier "Open
+// Settings", and the History tab's latest records without scans or a picked day.
+TEST_F(PopoverViewTest, EachOpeningShowsTheCurrentState) {
+    qunsetenv("XDG_CURRENT_DESKTOP");  // "Open Settings" then starts no program
+    auto login = std::make_shared<RecordingLogin>();
+    SettingsView::launchAtLoginSource() = [login](const AppModel&) -> std::unique_ptr<LaunchAtLogin> {
+        struct Shared final : LaunchAtLogin {
+            std::shared_ptr<RecordingLogin> inner;
+            bool isEnabled() const override { return inner->isEnabled(); }
+            bool needsApproval() const override { return false; }
+            void set(bool on) override { inner->set(on); }
+        };
+        auto shared = std::make_unique<Shared>();
+        shared->inner = login;
+        return shared;
+    };
+    // Without the settings folder and the Trash, access is missing and the card shows.
+    std::filesystem::remove_all(tree / "home/.config");
+    open();
+    const auto reopen = [this] {
+        view->hide();
+        settle();
+        view->show();
+        settle();
+    };
+
+    auto* card = view->cleanTab()->findChild<QWidget*>(QStringLiteral("accessNudge"));
+    ASSERT_TRUE(card);
+    click(find<QPushButton>(card, "openSettings"));
+    EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("waiting")));
+
+    click(view->tabBar()->button(PopoverTab::settings));
+    auto* loginBox = find<QCheckBox>(view->settingsView(), "launchAtLogin");
+    EXPECT_FALSE(loginBox->isChecked());
+    login->refuse = true;
+    click(loginBox);
+    EXPECT_TRUE(view->settingsView()->errorMessage());
+
+    click(view->tabBar()->button(PopoverTab::history));
+    HistoryView* history = view->historyView();
+    ASSERT_TRUE(history);
+    history->setShowScans(true);
+    history->setDay(QDate(2024, 3, 15));
+    settle();
+
+    // Switched on elsewhere (the desktop's startup settings) while the popover was closed.
+    login->refuse = false;
+    login->enabled = true;
+    reopen();
+
+    EXPECT_TRUE(loginBox->isChecked());
+    EXPECT_FALSE(view->settingsView()->errorMessage());
+    EXPECT_FALSE(find<QWidget>(view->settingsView(), "loginError")->isVisible());
+    EXPECT_FALSE(history->showScans());
+    EXPECT_FALSE(history->day());
+    card = view->cleanTab()->findChild<QWidget*>(QStringLiteral("accessNudge"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("waiting")));
+    // Reading the login item again called nothing.
+    EXPECT_EQ(login->calls, std::vector<bool>{true});
+    SettingsView::launchAtLoginSource() = [](const AppModel& model) -> std::unique_ptr<LaunchAtLogin> {
+        return std::make_unique<AutostartLaunchAtLogin>(model.home());
+    };
+}
+
 TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
     struct Case {
         QLocale locale;
@@ -579,6 +647,68 @@ TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
         EXPECT_EQ(title->fullText().toStdString(), c.title);
     }
     QLocale::setDefault(saved);
+}
+
+// The header fits its line whenever the words change, not only when the popover is
+// resized: first by shrinking (to 0.8 at most), and only then by ending in "…".
+TEST(HeaderFitTest, ANewTextIsFittedWithoutResizingAndCutWithAnEllipsisLast) {
+    constexpr std::int64_t GB = 1'000'000'000;
+    const DiskStatus shortStatus{500 * GB, 120 * GB};
+    const DiskStatus longStatus{500 * GB, 42'850'000'000};
+    const std::int64_t reclaimable = 42'810'000'000;
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    // The room the long line needs at full size.
+    int natural = 0;
+    {
+        QWidget wide;
+        auto* header = new HeaderView(nullptr, &wide);
+        header->setGeometry(0, 0, 2000, 40);
+        wide.show();
+        settle();
+        header->setValues(longStatus, DiskLevel::ok, reclaimable);
+        natural = header->findChild<QLabel*>(QStringLiteral("headerText"))->sizeHint().width();
+    }
+    ASSERT_GT(natural, 100);
+    struct Case {
+        const char* name;
+        double room;  // share of the natural width
+        bool shrunk;
+        bool cut;
+    };
+    for (const Case& c : {Case{"fits once shrunk", 0.9, true, false}, Case{"cut at the end", 0.5, true, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* header = new HeaderView(nullptr, &window);
+        // The ring (30) and the spacing (10 and 6) come before and after the words.
+        header->setGeometry(0, 0, static_cast<int>(natural * c.room) + 46, 40);
+        window.show();
+        header->setValues(shortStatus, DiskLevel::ok, 0);
+        settle();
+        auto* label = header->findChild<QLabel*>(QStringLiteral("headerText"));
+        ASSERT_TRUE(label);
+        header->setValues(longStatus, DiskLevel::ok, reclaimable);
+        settle();
+        EXPECT_LE(label->sizeHint().width(), label->contentsRect().width());
+        EXPECT_EQ(header->textScale() < 1, c.shrunk);
+        EXPECT_GE(header->textScale(), 0.8);
+        const QString full = HeaderView::text(longStatus, reclaimable);
+        const QString shown = header->shownText();
+        if (c.cut) {
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_LT(shown.size(), full.size());
+        } else {
+            EXPECT_EQ(shown, full);
+        }
+        // Shorter words again: the whole line, nothing cut.
+        header->setValues(shortStatus, DiskLevel::ok, 0);
+        settle();
+        EXPECT_EQ(header->shownText(), HeaderView::text(shortStatus, 0));
+        EXPECT_LE(label->sizeHint().width(), label->contentsRect().width());
+    }
 }
 
 }  // namespace

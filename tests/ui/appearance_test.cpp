@@ -4,6 +4,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -72,7 +73,10 @@ TEST(Appearance, FixedChoicesSetFusionAndThePalette) {
     QSignalSpy changed(&appearance, &Appearance::changed);
     appearance.setChoice(QStringLiteral("dark"));
     EXPECT_TRUE(appearance.isDark());
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // The kit's style: Fusion underneath, with the kit's control edges.
+    auto* kit = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(kit);
+    EXPECT_EQ(kit->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x1E, 0x1E, 0x1E));
     EXPECT_TRUE(Colors::isDark(QApplication::palette()));
     appearance.setChoice(QStringLiteral("light"));

@@ -1,0 +1,139 @@
+#!/bin/sh
+# Runs the real korvane executable under Xvfb with no tray host at all (a desktop without
+# an indicator extension) and a private session bus, and drives it as a user would: the
+# popover is an ordinary window; "Open Explorer" hides it and closing the Explorer brings
+# it back; pinning and unpinning does the same; a second launch brings it forward.
+# Prints one line per step that worked; the test reads them.
+# Usage: trayless_end_to_end.sh KORVANE WORKDIR
+set -u
+exe=$1
+work=$2
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+mkdir -p "$HOME/.config/Korvane" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
+
+number=120
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$number"
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+}
+trap cleanup EXIT
+tries=0
+until xdpyinfo >/dev/null 2>&1; do
+    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no display"; exit 1; }
+    sleep 0.05
+done
+
+# Korvane's windows of a size that are on the screen now (the tree lists hidden ones too).
+shown_windows() {
+    for id in $(xwininfo -root -tree | grep '"Korvane"' | grep " $1+" | awk '{print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
+}
+# Waits up to ten seconds until a window of that size is shown (or, with "gone", until
+# none is); says whether it happened.
+await_shown() {
+    tries=0
+    until [ -n "$(shown_windows "$1")" ]; do
+        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
+        sleep 0.04
+    done
+}
+await_hidden() {
+    tries=0
+    until [ "$(shown_windows "$1" | grep -c "$2")" = 0 ]; do
+        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
+        sleep 0.04
+    done
+}
+# The window manager's close button, without a window manager: WM_DELETE_WINDOW.
+close_window() {
+    python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+display = x.XOpenDisplay(None)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1], 16)
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+EOF
+}
+# "+12+34": where a window's top-left corner is on the screen.
+corner_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}
+
+"$exe" >"$work/app.log" 2>&1 &
+app=$!
+await_shown 400x660 || { echo "no popover window"; exit 1; }
+popover=$(shown_windows 400x660 | head -n 1)
+echo "popover window ok"
+set -- $(corner_of "$popover")
+left=$1
+top=$2
+sleep 1
+
+# "Open Explorer" is the first button of the footer, at the bottom left.
+xdotool mousemove $((left + 60)) $((top + 660 - 24)) click 1
+await_shown 1180x740 && echo "explorer ok"
+await_hidden 400x660 "$popover" && echo "popover hidden ok"
+explorer=$(shown_windows 1180x740 | head -n 1)
+close_window "$explorer"
+await_hidden 1180x740 "$explorer" && echo "explorer closed ok"
+await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ] && echo "popover back after explorer ok"
+
+# The pin at the header's right end: the pinned panel takes the popover's place, and
+# unpinning brings the popover window back.
+set -- $(corner_of "$popover")
+left=$1
+top=$2
+xdotool mousemove $((left + 400 - 26)) $((top + 31)) click 1
+await_hidden 400x660 "$popover" && echo "popover hidden for the panel ok"
+sleep 0.5
+panel=$(shown_windows 400x660 | grep -v "$popover" | head -n 1)
+[ -n "$panel" ] && echo "panel ok"
+# The panel's own pin (now "unpin") sits at the same place in its header.
+set -- $(corner_of "$panel")
+xdotool mousemove $(($1 + 400 - 26)) $(($2 + 31)) click 1
+await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ] && echo "popover back after unpinning ok"
+
+# Out of sight behind the Explorer, then a second launch: the popover window comes forward.
+set -- $(corner_of "$popover")
+xdotool mousemove $(($1 + 60)) $(($2 + 660 - 24)) click 1
+await_shown 1180x740 && await_hidden 400x660 "$popover" && echo "explorer again ok"
+"$exe"
+echo "handover status $?"
+await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ] && echo "second launch brings the popover ok"
+
+started=$(date +%s%N)
+kill -TERM "$app"
+tries=0
+while kill -0 "$app" 2>/dev/null; do
+    tries=$((tries + 1)); [ $tries -gt 250 ] && { kill -KILL "$app"; break; }
+    sleep 0.02
+done
+wait "$app"
+echo "ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+app=
