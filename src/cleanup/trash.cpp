@@ -207,15 +207,5 @@ std::optional<std::string> emptyWithFileManager() {
 
 }  // namespace TrashInfo
 
-namespace TrashFolder {
-
-void open() {
-    auto gio = findProgram("gio");
-    if (!gio) return;
-    if (Shell::exec(*gio, {"open", "trash:///"}).status == 0) return;
-    Shell::exec(*gio, {"open", TrashInfo::url(currentHome()) + "/files"});
-}
-
-}  // namespace TrashFolder
 
 }  // namespace korvane

@@ -70,12 +70,6 @@ std::optional<std::string> emptyWithFileManager();
 std::string couldNotDeleteMessage(const std::vector<std::string>& names);
 }  // namespace TrashInfo
 
-namespace TrashFolder {
-// Opens the current user's Trash in the file manager ("gio open trash:///", or its
-// "files" folder where the desktop offers no trash:// location).
-void open();
-}  // namespace TrashFolder
-
 }  // namespace korvane
 
 template <>

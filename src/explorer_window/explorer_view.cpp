@@ -25,6 +25,7 @@
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
+#include "ui/file_commands.h"
 #include "explorer_window/explorer_sidebar.h"
 #include "explorer_window/scan_progress_view.h"
 #include "spacemap/path_bar_view.h"
@@ -335,7 +336,9 @@ void ExplorerView::refreshMessage() {
         auto* button = new QToolButton(actions);
         button->setObjectName(QStringLiteral("openTrash"));
         button->setText(tr("Open Trash"));
-        connect(button, &QToolButton::clicked, this, [] { TrashFolder::open(); });
+        connect(button, &QToolButton::clicked, this, [this] {
+            FileCommands::openTrash(this, [this] { model_.setMessage(FileCommands::cannotOpenTrashText()); });
+        });
         row->addWidget(button);
     }
     toast_ = new Toast(

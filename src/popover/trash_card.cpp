@@ -1,12 +1,8 @@
 #include "popover/trash_card.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,63 +30,7 @@ QPushButton* small(QPushButton* button, const QString& name) {
     return button;
 }
 
-constexpr int busLimit = 5000;
-constexpr int openerLimit = 10'000;
-
-// "gio open trash:///": gio hands the location to the desktop's default file manager
-// and exits with its verdict.
-void openWithGio(QObject* context, std::function<void()> onNothingOpened) {
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty()) {
-        onNothingOpened();
-        return;
-    }
-    auto* process = new QProcess(context);
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [process, answered, onNothingOpened](bool opened) {
-        if (*answered) return;
-        *answered = true;
-        if (!opened) onNothingOpened();
-        process->deleteLater();
-    };
-    QObject::connect(process, &QProcess::finished, context, [answer](int code, QProcess::ExitStatus status) {
-        answer(status == QProcess::NormalExit && code == 0);
-    });
-    QObject::connect(process, &QProcess::errorOccurred, context, [answer](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) answer(false);
-    });
-    // An opener that hangs is given up on, and the user told.
-    QTimer::singleShot(openerLimit, process, [process, answer] {
-        process->kill();
-        answer(false);
-    });
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(gio, {QStringLiteral("open"), QStringLiteral("trash:///")});
-}
-
 }  // namespace
-
-QString TrashCard::cannotOpenText() {
-    return QStringLiteral("Nothing here could open the Trash: no file manager answered.");
-}
-
-void TrashCard::openTrash(QObject* context, std::function<void()> onNothingOpened) {
-    QDBusConnection bus = FileCommands::services().bus;
-    if (!bus.isConnected()) {
-        openWithGio(context, std::move(onNothingOpened));
-        return;
-    }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    message << QStringList{QStringLiteral("trash:///")} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, busLimit), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [context, onNothingOpened = std::move(onNothingOpened)](QDBusPendingCallWatcher* call) {
-                         call->deleteLater();
-                         if (call->isError()) openWithGio(context, onNothingOpened);
-                     });
-}
 
 TrashCard::TrashCard(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("trashCard"));
@@ -143,7 +83,7 @@ void TrashCard::rebuild() {
                 return;
             }
             QPointer<TrashCard> card(this);
-            openTrash(this, [card] {
+            FileCommands::openTrash(this, [card] {
                 if (!card) return;
                 card->cannotOpen_ = true;
                 QMetaObject::invokeMethod(card.data(), &TrashCard::rebuild, Qt::QueuedConnection);
@@ -205,7 +145,7 @@ void TrashCard::rebuild() {
         layout_->addWidget(message);
     }
     if (cannotOpen_) {
-        auto* failure = new TextLabel(cannotOpenText(), TextStyle::caption, Tone::secondary);
+        auto* failure = new TextLabel(FileCommands::cannotOpenTrashText(), TextStyle::caption, Tone::secondary);
         failure->setObjectName(QStringLiteral("openTrashFailure"));
         failure->setWordWrap(true);
         layout_->addWidget(failure);

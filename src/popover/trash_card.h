@@ -22,7 +22,7 @@ public:
         std::function<void()> onEmpty;
         std::function<void()> onMarkEmptied;
         // Opens the Trash; when empty, the card asks the file manager for "trash:///" itself
-        // (see openTrash).
+        // (see FileCommands::openTrash).
         std::function<void()> onOpen;
         std::function<void()> onOpenAccess;  // the desktop's permission settings
     };
@@ -32,15 +32,6 @@ public:
     void setValues(std::optional<std::int64_t> trashBytes, std::int64_t inTrash, std::optional<QString> message);
     bool isConfirming() const { return confirming_; }
     static QString sizeLine(std::optional<std::int64_t> trashBytes, std::int64_t inTrash);
-
-    // The line the card shows when nothing on this system could open the Trash.
-    static QString cannotOpenText();
-
-    // Shows the Trash as the file manager lists it ("trash:///", where items can be put
-    // back): the file manager's D-Bus service first, then "gio open"; `onNothingOpened`
-    // runs on `context`'s thread when neither could. Never waits: both steps are
-    // asynchronous and have a time limit.
-    static void openTrash(QObject* context, std::function<void()> onNothingOpened);
 
 private:
     void rebuild();

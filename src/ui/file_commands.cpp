@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 #include "ui/preview_window.h"
 
@@ -34,6 +37,40 @@ void callOrFallBack(const QDBusMessage& message, std::function<void()> onFailure
                          call->deleteLater();
                          if (call->isError()) onFailure();
                      });
+}
+
+constexpr int busLimit = 5000;
+constexpr int openerLimit = 10'000;
+
+// "gio open trash:///": gio hands the location to the desktop's default file manager
+// and exits with its verdict.
+void openWithGio(QObject* context, std::function<void()> onNothingOpened) {
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty()) {
+        onNothingOpened();
+        return;
+    }
+    auto* process = new QProcess(context);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, answered, onNothingOpened](bool opened) {
+        if (*answered) return;
+        *answered = true;
+        if (!opened) onNothingOpened();
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, context, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, context, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) answer(false);
+    });
+    // An opener that hangs is given up on, and the user told.
+    QTimer::singleShot(openerLimit, process, [process, answer] {
+        process->kill();
+        answer(false);
+    });
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(gio, {QStringLiteral("open"), QStringLiteral("trash:///")});
 }
 
 }  // namespace
@@ -94,6 +131,28 @@ void FileCommands::copyPath(const QString& path) {
     auto* data = new QMimeData;
     data->setText(path);
     clipboard->setMimeData(data);
+}
+
+QString FileCommands::cannotOpenTrashText() {
+    return QStringLiteral("Nothing here could open the Trash: no file manager answered.");
+}
+
+void FileCommands::openTrash(QObject* context, std::function<void()> onNothingOpened) {
+    QDBusConnection bus = services().bus;
+    if (!bus.isConnected()) {
+        openWithGio(context, std::move(onNothingOpened));
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+    message << QStringList{QStringLiteral("trash:///")} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, busLimit), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [context, onNothingOpened = std::move(onNothingOpened)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         if (call->isError()) openWithGio(context, onNothingOpened);
+                     });
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 // private bus and record what would have been opened.
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -36,6 +37,13 @@ public:
     // "Show in Files": org.freedesktop.FileManager1.ShowItems selects it in the file
     // manager; without an answering file manager the parent folder is opened instead.
     static void reveal(const QString& path);
+    // Shows the Trash as the file manager lists it ("trash:///", where items can be put
+    // back): the file manager's D-Bus service first, then "gio open"; `onNothingOpened`
+    // runs on `context`'s thread when neither could. Never waits: both steps are
+    // asynchronous and have a time limit.
+    static void openTrash(QObject* context, std::function<void()> onNothingOpened);
+    // The sentence for when nothing on this system could open the Trash.
+    static QString cannotOpenTrashText();
     // The same for several items at once, all selected in the file manager.
     static void reveal(const QStringList& paths);
     // "Quick Look": the GNOME previewer (org.gnome.NautilusPreviewer ShowFile) when the

@@ -111,7 +111,7 @@ TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
             continue;
         }
         ASSERT_TRUE(runUntil([&] { return !failureShown(card).isEmpty(); }, 5000)) << entry.what;
-        EXPECT_EQ(failureShown(card), TrashCard::cannotOpenText());
+        EXPECT_EQ(failureShown(card), FileCommands::cannotOpenTrashText());
         if (entry.gio) {
             EXPECT_EQ(readFile(tools / "bin/asked"), "open\ntrash:///\n");
         }
