@@ -269,5 +269,26 @@ TEST(CompressionTaskTest, ALongGifIsCheckedFrameByFrameAndKept) {
     EXPECT_TRUE(MediaPreview::decodes(*outcome.output, false));
 }
 
+TEST(CompressionTaskTest, TrashingALinkFreesNothing) {
+    // The link is what the user chose and what goes; the file it leads to stays, so no
+    // space is won.
+    TempTree tree;
+    tree.mkdir("trash");
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    std::string link = tree.symlink(photo, "link.jpg");
+    RecordingTrash trash{tree / "trash", {}};
+    CompressionTask::Input input;
+    input.source = link;
+    input.originalBytes = CompressionTask::sourceBytes(link);
+    input.image = ImageCompressor::Options{ImageCompressor::Format::jpeg, 0.3, ImageCompressor::Resize::original(),
+                                           std::nullopt, std::nullopt};
+    input.removeOriginal = true;
+    CompressionTask::Outcome outcome = CompressionTask::perform(input, trash.operation());
+    ASSERT_TRUE(outcome.output.has_value()) << outcome.error.value_or("");
+    EXPECT_EQ(trash.moved, std::vector<std::string>{link});
+    EXPECT_EQ(SizeScanner::size(photo), input.originalBytes);
+    EXPECT_EQ(outcome.saved, 0);
+}
+
 }  // namespace
 }  // namespace korvane
