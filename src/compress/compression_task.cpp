@@ -65,8 +65,11 @@ Outcome perform(const Input& input, const TrashOperation& trash, const std::atom
     outcome.output = copy;
     outcome.outputBytes = copyBytes;
     if (input.removeOriginal && !gif && !stopped(stop) && trash) {
+        // A link goes to the Trash by itself: the file it leads to stays, so nothing is won.
+        struct statx about {};
+        bool link = statxAnyLength(input.source, STATX_TYPE, about) && S_ISLNK(about.stx_mode);
         try {
-            if (trash(input.source)) outcome.saved = input.originalBytes - copyBytes;
+            if (trash(input.source) && !link) outcome.saved = input.originalBytes - copyBytes;
         } catch (const std::exception&) {
             // The original stays where it is; the copy is still shown.
         }

@@ -29,6 +29,16 @@ mode_t permissionsOf(const std::string& source) {
     return info.st_mode & 07777;
 }
 
+// The bits the copy ends with: what the umask left of `mode`; none when that is what it
+// was made with.
+std::optional<mode_t> finalMode(int fd, mode_t mode) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return mode;
+    mode_t made = info.st_mode & 07777;
+    if ((made & mode) == made) return std::nullopt;
+    return made & mode;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& source, const std::string& fileExtension,
@@ -40,9 +50,13 @@ OutputFile::OutputFile(const std::string& source, const std::string& fileExtensi
     directory_ = FileDescriptor(openAnyLength(directory, O_PATH | O_DIRECTORY));
     if (!directory_.isOpen()) throw CompressionError::writeFailed(proposedName());
     mode_t mode = fileMode & permissionsOf(source_);
-    fd_ = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    // The libraries open `writePath` by name to write: the owner may write until the copy
+    // is named, and only then does it get the original's bits (a read-only original).
+    mode_t making = mode | S_IRUSR | S_IWUSR;
+    fd_ = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, making);
     if (fd_ >= 0) {
         writePath_ = "/proc/self/fd/" + std::to_string(fd_);
+        finalMode_ = finalMode(fd_, mode);
         return;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw CompressionError::writeFailed(proposedName());
@@ -52,12 +66,13 @@ OutputFile::OutputFile(const std::string& source, const std::string& fileExtensi
     std::string hidden;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         hidden = "." + name + "." + std::to_string(random()) + ".partial";
-        fd_ = ::openat(directory_.get(), hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        fd_ = ::openat(directory_.get(), hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, making);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) throw CompressionError::writeFailed(proposedName());
     temporaryName_ = hidden;
     writePath_ = "/proc/self/fd/" + std::to_string(directory_.get()) + "/" + temporaryName_;
+    finalMode_ = finalMode(fd_, mode);
 }
 
 OutputFile::~OutputFile() {
@@ -82,6 +97,7 @@ void OutputFile::write(const void* data, std::size_t size) {
 
 std::string OutputFile::publish() {
     if (published_ || ::fsync(fd_) != 0) throw CompressionError::writeFailed(proposedName());
+    if (finalMode_ && ::fchmod(fd_, *finalMode_) != 0) throw CompressionError::writeFailed(proposedName());
     for (long long n = 1;; ++n) {
         std::string target = CompressionNaming::candidate(source_, fileExtension_, folder_, n);
         std::string name = lastPathComponent(target);

@@ -10,6 +10,8 @@
 // systems without O_TMPFILE get a hidden temporary file instead, removed on failure and
 // renamed (without replacing) when done.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -46,6 +48,7 @@ private:
     FileDescriptor directory_{-1};  // the folder the copy goes to
     int fd_ = -1;
     std::string writePath_;
+    std::optional<mode_t> finalMode_;  // set when the copy is named; none: as made
     std::string temporaryName_;  // the named fallback, in the folder; empty for an unnamed file
     bool published_ = false;
 };

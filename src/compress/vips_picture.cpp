@@ -13,9 +13,10 @@ namespace {
 
 // Above this many pixels a picture must come from a file of a believable size.
 constexpr long long smallestSuspectPixels = 16'000'000;
-// No encoder libvips reads packs more pixels than this into one byte: flat areas
-// compressed by deflate or LZW stay far below it.
-constexpr long long mostPixelsPerByte = 10'000;
+// No encoder libvips reads packs more pixels than this into one byte. AVIF and lossless
+// WebP write a flat 24-megapixel picture in under 1.2 kB (20,000 to 36,000 a byte) and
+// their ratio grows with the size; a header that lies takes tens of bytes for millions.
+constexpr long long mostPixelsPerByte = 1'000'000;
 
 struct SourceUnref {
     void operator()(VipsSource* source) const {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "compress/media_preview.h"
 #include "index/size_scanner.h"
 
@@ -267,6 +269,48 @@ TEST(CompressionTaskTest, ALongGifIsCheckedFrameByFrameAndKept) {
     EXPECT_EQ(test::probe(*outcome.output, "v:0", "stream=width,height"), "1280\n720");
     EXPECT_EQ(test::probe(*outcome.output, "v:0", "stream=nb_read_frames", true), "168");
     EXPECT_TRUE(MediaPreview::decodes(*outcome.output, false));
+}
+
+TEST(CompressionTaskTest, TrashingALinkFreesNothing) {
+    // The link is what the user chose and what goes; the file it leads to stays, so no
+    // space is won.
+    TempTree tree;
+    tree.mkdir("trash");
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    std::string link = tree.symlink(photo, "link.jpg");
+    RecordingTrash trash{tree / "trash", {}};
+    CompressionTask::Input input;
+    input.source = link;
+    input.originalBytes = CompressionTask::sourceBytes(link);
+    input.image = ImageCompressor::Options{ImageCompressor::Format::jpeg, 0.3, ImageCompressor::Resize::original(),
+                                           std::nullopt, std::nullopt};
+    input.removeOriginal = true;
+    CompressionTask::Outcome outcome = CompressionTask::perform(input, trash.operation());
+    ASSERT_TRUE(outcome.output.has_value()) << outcome.error.value_or("");
+    EXPECT_EQ(trash.moved, std::vector<std::string>{link});
+    EXPECT_EQ(SizeScanner::size(photo), input.originalBytes);
+    EXPECT_EQ(outcome.saved, 0);
+}
+
+TEST(CompressionTaskTest, AVeryFlatPictureKeepsItsTinyCopy) {
+    // 24 million pixels of one colour: AVIF and HEIC need only a few hundred bytes for them.
+    // A copy this small is the encoder doing well, not a damaged file.
+    TempTree tree;
+    std::string source = tree / "blank.png";
+    test::runOrFail({"vips", "black", source, "6000", "4000", "--bands", "3"});
+    for (ImageCompressor::Format format : {ImageCompressor::Format::avif, ImageCompressor::Format::heic}) {
+        std::vector<ImageCompressor::Format> available = ImageCompressor::available();
+        if (std::find(available.begin(), available.end(), format) == available.end()) continue;
+        CompressionTask::Input input;
+        input.source = source;
+        input.originalBytes = SizeScanner::size(source);
+        input.image = ImageCompressor::Options{format, 0.5, ImageCompressor::Resize::original(), std::nullopt,
+                                               std::nullopt};
+        CompressionTask::Outcome outcome = CompressionTask::perform(input, {});
+        ASSERT_TRUE(outcome.output.has_value()) << outcome.error.value_or("");
+        EXPECT_LT(*outcome.outputBytes, input.originalBytes);
+        EXPECT_EQ(SizeScanner::size(*outcome.output), *outcome.outputBytes);
+    }
 }
 
 }  // namespace

@@ -387,5 +387,22 @@ TEST(VideoCompressorTest, TheCopyOfAPrivateVideoIsNoMoreOpenThanTheOriginal) {
     }
 }
 
+TEST(VideoCompressorTest, AReadOnlyVideoGivesAReadOnlyCopy) {
+    // The libraries open the copy for writing by name, so it must stay writable while it
+    // is made, whatever bits it ends with.
+    TempTree tree;
+    for (unsigned mode : {0400u, 0440u}) {
+        std::string source = test::makeVideo(tree, "camera-" + std::to_string(mode) + ".mp4", "160x120", 0.5, 10);
+        ASSERT_EQ(::chmod(source.c_str(), mode), 0);
+        for (const std::string& copy : {VideoCompressor::compress(source, options(Codec::h264, Container::mp4)),
+                                        VideoCompressor::makeGIF(source, 8, 80)}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode) << copy;
+            EXPECT_TRUE(MediaPreview::decodes(copy, copy.ends_with(".mp4"))) << copy;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane
