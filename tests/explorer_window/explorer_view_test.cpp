@@ -752,6 +752,68 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
     checkCommands(QStringLiteral("after new results"));
 }
 
+// A row the user took the highlight off (Ctrl+click, Ctrl+Space) is no longer acted on, and
+// new results do not bring its highlight back.
+TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
+    tree.writeSize("home/one/clip-b.bin", 3'000'000);
+    tree.writeSize("home/two/clip-c.bin", 1'000'000);
+    QStringList asked;
+    FileCommands::Services services = FileCommands::defaultServices();
+    services.bus = QDBusConnection(QStringLiteral("no bus here"));
+    services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
+    services.ownPreview = [&](const QString& path) { asked << QStringLiteral("preview ") + path; };
+    FileCommands::services() = services;
+    struct Restore {
+        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
+    } restore;
+
+    auto& v = open(ExplorerSection::search);
+    activate();
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(v.searchField(), QStringLiteral("clip"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 2; }));
+    QTreeView* table = find->table();
+    auto* reveal = child<QPushButton>(find, QStringLiteral("reveal"));
+    auto* stage = child<QPushButton>(find, QStringLiteral("stage"));
+    const auto rowCentre = [&](int row) {
+        return table->visualRect(find->results()->index(row, FindResultsModel::name)).center();
+    };
+    const auto unhighlight = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"ctrl+click", [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0)); }},
+        {"ctrl+space",
+         [&] {
+             table->setFocus();
+             QTest::keyClick(table, Qt::Key_Space, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [how, takeOff] : unhighlight) {
+        SCOPED_TRACE(how);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+        ASSERT_TRUE(stage->isEnabled());
+        takeOff();
+        ASSERT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(reveal->isEnabled());
+        EXPECT_FALSE(stage->isEnabled());
+        asked.clear();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        settle();
+        QTest::qWait(100);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(model->queue().items.empty());
+        // The same search answered again: still nothing highlighted, nothing to act on.
+        model->search();
+        ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }));
+        settle();
+        EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(stage->isEnabled());
+    }
+}
+
 // ---- Old files ------------------------------------------------------------------------------
 
 TEST_F(ExplorerViewTest, OldFilesListsOnlyBigUnusedFilesAndTrashesTheTickedWithUndo) {
