@@ -455,6 +455,68 @@ TEST_F(ExplorerViewTest, SidebarAndLinksFollowAnAppearanceSwitchLive) {
     Appearance::apply(QStringLiteral("light"));
 }
 
+// Find, Duplicates (start form and groups), the Cleanup List and the Space Map drawn after a switch to dark
+// with the window open look as they do in a window opened in dark.
+TEST_F(ExplorerViewTest, PagesSwitchedLiveLookAsPagesOpenedInThatAppearance) {
+    std::string content(1'500'000, 'k');
+    for (std::size_t i = 0; i < content.size(); i += 7) content[i] = static_cast<char>('a' + i % 23);
+    tree.write("home/photos/trip.raw", content);
+    tree.write("home/backup/trip.raw", content);
+    tree.writeSize("home/downloads/setup.iso", 2'000'000);
+    Appearance::apply(QStringLiteral("light"));
+    struct Restore {
+        ~Restore() { Appearance::apply(QStringLiteral("light")); }
+    } restore;
+    auto& v = open(ExplorerSection::search);
+    model->setQuery(QStringLiteral("trip"));
+    ASSERT_TRUE(runUntil([&] { return !model->isSearching() && model->results().size() == 2; }));
+    model->stage(home + "/downloads/setup.iso", 2'000'000, QStringLiteral("Find"));
+    const auto differing = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return static_cast<qsizetype>(-1);
+        qsizetype count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (colourDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 24) ++count;
+            }
+        }
+        return count;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> pages = {
+        {"find", [&] { model->setSection(ExplorerSection::search); }},
+        {"duplicates start", [&] { model->setSection(ExplorerSection::duplicates); }},
+        {"duplicates groups",
+         [&] {
+             model->setSection(ExplorerSection::duplicates);
+             if (model->duplicates().empty()) model->findDuplicates();
+             ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+         }},
+        {"cleanup list", [&] { model->setSection(ExplorerSection::cleanup); }},
+        {"space map", [&] { model->setSection(ExplorerSection::map); }},
+    };
+    for (const auto& [name, show] : pages) {
+        SCOPED_TRACE(name);
+        Appearance::apply(QStringLiteral("light"));
+        show();
+        settle();
+        QTest::qWait(50);
+        Appearance::apply(QStringLiteral("dark"));
+        settle();
+        QTest::qWait(50);
+        const QImage switched = v.page()->grab().toImage();
+
+        auto* fresh = new ExplorerView(*model, *settings);
+        fresh->resize(v.size());
+        fresh->show();
+        settle();
+        QTest::qWait(50);
+        ASSERT_EQ(fresh->page()->size(), v.page()->size());
+        const QImage opened = fresh->page()->grab().toImage();
+        delete fresh;
+        const qsizetype off = differing(switched, opened);
+        EXPECT_LT(off, switched.width() * switched.height() / 500) << off << " pixels differ";
+    }
+}
+
 // A message that follows another takes its place: one toast on show, Escape closes it, and
 // it stands above the page's action bar, whichever form of the page shows.
 TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
