@@ -63,8 +63,11 @@ void FileListView::openMenu(const QPoint& at) {
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
+    // Only a highlighted row is acted on: Ctrl+click or Ctrl+Space takes the highlight off
+    // and leaves the row current.
     const QModelIndex current = currentIndex();
-    const bool onItem = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item;
+    const bool onItem = current.isValid() && selectionModel()->isSelected(current) &&
+                        model_->rowAt(current.row()).kind == FileListRow::Kind::item;
     if (onItem && event->modifiers() == Qt::NoModifier) {
         const FileListRow& row = model_->rowAt(current.row());
         switch (event->key()) {

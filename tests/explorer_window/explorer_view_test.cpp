@@ -1057,6 +1057,52 @@ TEST_F(ExplorerViewTest, TheCurrentRowOfAListStaysOnItsFileWhenRowsGo) {
     EXPECT_EQ(model->queue().items.front().url, urls[1]);
 }
 
+// A row the user took the highlight off (Ctrl+click, Ctrl+Space) is left alone by the keys:
+// Delete, Space and Return act only on the highlighted file.
+TEST_F(ExplorerViewTest, TheKeysOfAListLeaveARowWhoseHighlightWasTakenOff) {
+    open(ExplorerSection::cleanup);
+    const std::vector<std::string> urls = {home + "/work/a.bin", home + "/work/b.bin"};
+    for (const std::string& url : urls) ASSERT_TRUE(model->stage(url, 1000, QStringLiteral("Find")));
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListView* rows = list->list();
+    QStringList opened;
+    FileCommands::Services services = FileCommands::defaultServices();
+    services.bus = QDBusConnection(QStringLiteral("no bus here"));
+    services.openUrl = [&](const QUrl& url) { opened << url.toLocalFile(); };
+    FileCommands::services() = services;
+    struct Restore {
+        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
+    } restore;
+    const auto rowCentre = [&] {
+        return rows->visualRect(rows->listModel()->index(rows->listModel()->rowOf(QString::fromStdString(urls[1]))))
+            .center();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> unhighlight = {
+        {"ctrl+click", [&] { QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre()); }},
+        {"ctrl+space", [&] { QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [how, takeOff] : unhighlight) {
+        SCOPED_TRACE(how);
+        rows->setFocus();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCentre());
+        ASSERT_EQ(rows->selectionModel()->selectedRows().size(), 1);
+        takeOff();
+        ASSERT_TRUE(rows->selectionModel()->selectedRows().isEmpty());
+        ASSERT_TRUE(rows->currentIndex().isValid());
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(model->queue().items.size(), 2u);
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+    }
+    // Highlighted again, the row is the one Delete drops.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCentre());
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 1u);
+    EXPECT_EQ(model->queue().items.front().url, urls[0]);
+}
+
 TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {
     tree.writeSize("home/downloads/setup.iso", 2'000'000);
     tree.writeSize("home/archive/old-big.bin", 55'000'000);
