@@ -34,10 +34,15 @@ FileListView::FileListView(QWidget* parent)
         currentPath_ = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item
                            ? model_->rowAt(current.row()).path
                            : QString();
+        currentHighlighted_ = current.isValid() && selectionModel()->isSelected(current);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         const int row = currentPath_.isEmpty() ? -1 : model_->rowOf(currentPath_);
-        if (row >= 0) setCurrentIndex(model_->index(row));
+        if (row < 0) return;
+        // A row whose highlight the user took off stays without it.
+        selectionModel()->setCurrentIndex(model_->index(row), currentHighlighted_
+                                                                  ? QItemSelectionModel::ClearAndSelect
+                                                                  : QItemSelectionModel::NoUpdate);
     });
     connect(delegate_, &FileRowDelegate::toggled, this, &FileListView::toggled);
     connect(this, &QWidget::customContextMenuRequested, this, &FileListView::openMenu);

@@ -1095,6 +1095,13 @@ TEST_F(ExplorerViewTest, TheKeysOfAListLeaveARowWhoseHighlightWasTakenOff) {
         settle();
         EXPECT_EQ(model->queue().items.size(), 2u);
         EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+        // Rows made again (another item listed and dropped) bring no highlight back.
+        ASSERT_TRUE(model->stage(home + "/work/c.bin", 1000, QStringLiteral("Find")));
+        model->unstage(home + "/work/c.bin");
+        settle();
+        EXPECT_TRUE(rows->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(rows, Qt::Key_Delete);
+        EXPECT_EQ(model->queue().items.size(), 2u);
     }
     // Highlighted again, the row is the one Delete drops.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCentre());
