@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "apps/apps_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -574,6 +575,29 @@ TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
     settle();
     ASSERT_NE(v.toast(), nullptr);
     EXPECT_EQ(clearOfTheBars("when the results form brings its bar"), 1);
+}
+
+// A page of another part of the window whose foot is a Trash bar of its own (the apps'
+// leftovers): the toast stands above it too.
+TEST_F(ExplorerViewTest, ToastStandsAboveATrashBarAtAPagesFoot) {
+    auto& v = open(ExplorerSection::apps);
+    auto* apps = page<AppsView>();
+    ASSERT_NE(apps, nullptr);
+    apps->setTab(AppsTab::leftovers);
+    settle();
+    TrashBar* bar = nullptr;
+    for (TrashBar* found : apps->findChildren<TrashBar*>()) {
+        if (found->isVisible()) bar = found;
+    }
+    ASSERT_NE(bar, nullptr);
+    model->setMessage(QStringLiteral("Nothing was moved."));
+    settle();
+    ASSERT_NE(v.toast(), nullptr);
+    QTest::qWait(300);  // the way in
+    const QRect toast(v.toast()->mapTo(&v, QPoint(0, 0)), v.toast()->size());
+    const QRect frame(bar->mapTo(&v, QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(toast.intersects(frame)) << toast.bottom() << " over a bar from " << frame.top();
+    EXPECT_EQ(toast.bottom() + 1 + 16, frame.top());
 }
 
 // ---- Find ---------------------------------------------------------------------------------
