@@ -35,6 +35,7 @@
 #include "ui/spinner.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
+#include "ui/trash_bar.h"
 
 namespace korvane {
 
@@ -45,9 +46,11 @@ QIcon toolIcon(const QString& symbol, const QWidget* widget) {
     return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
 }
 
-// The bars at a page's foot that hold its commands (or the space map's path).
+// The bars at a page's foot that hold its commands (or the space map's path); some pages
+// stand a Trash bar at their foot without a bottom bar around it.
 bool isFootBar(const QObject* object) {
-    return qobject_cast<const BottomBar*>(object) || qobject_cast<const PathBarView*>(object);
+    return qobject_cast<const BottomBar*>(object) || qobject_cast<const PathBarView*>(object) ||
+           qobject_cast<const TrashBar*>(object);
 }
 
 QList<QWidget*> footBars(const QWidget* page) {
@@ -394,7 +397,8 @@ int ExplorerView::toastFloor() const {
     for (const QWidget* bar : footBars(page_)) {
         if (!bar->isVisibleTo(detail_)) continue;
         const QRect frame(bar->mapTo(detail_, QPoint(0, 0)), bar->size());
-        if (frame.bottom() >= detail_->height() - 2) floor = std::min(floor, frame.top());
+        // At the foot, or above only the page's own margin there.
+        if (frame.bottom() >= detail_->height() - 24) floor = std::min(floor, frame.top());
     }
     return floor;
 }

@@ -34,10 +34,15 @@ FileListView::FileListView(QWidget* parent)
         currentPath_ = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item
                            ? model_->rowAt(current.row()).path
                            : QString();
+        currentHighlighted_ = current.isValid() && selectionModel()->isSelected(current);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         const int row = currentPath_.isEmpty() ? -1 : model_->rowOf(currentPath_);
-        if (row >= 0) setCurrentIndex(model_->index(row));
+        if (row < 0) return;
+        // A row whose highlight the user took off stays without it.
+        selectionModel()->setCurrentIndex(model_->index(row), currentHighlighted_
+                                                                  ? QItemSelectionModel::ClearAndSelect
+                                                                  : QItemSelectionModel::NoUpdate);
     });
     connect(delegate_, &FileRowDelegate::toggled, this, &FileListView::toggled);
     connect(this, &QWidget::customContextMenuRequested, this, &FileListView::openMenu);
@@ -63,8 +68,11 @@ void FileListView::openMenu(const QPoint& at) {
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
+    // Only a highlighted row is acted on: Ctrl+click or Ctrl+Space takes the highlight off
+    // and leaves the row current.
     const QModelIndex current = currentIndex();
-    const bool onItem = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item;
+    const bool onItem = current.isValid() && selectionModel()->isSelected(current) &&
+                        model_->rowAt(current.row()).kind == FileListRow::Kind::item;
     if (onItem && event->modifiers() == Qt::NoModifier) {
         const FileListRow& row = model_->rowAt(current.row());
         switch (event->key()) {

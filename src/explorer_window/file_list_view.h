@@ -42,6 +42,7 @@ private:
     FileListModel* model_;
     FileRowDelegate* delegate_;
     QString currentPath_;
+    bool currentHighlighted_ = false;
 };
 
 }  // namespace korvane

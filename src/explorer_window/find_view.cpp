@@ -90,8 +90,20 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     });
     // A click on the row already current changes no row, yet it is the user's pick.
     connect(table_, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
+        if (!index.isValid() || !table_->selectionModel()->isRowSelected(index.row())) return;
         selection_ = results_->rowAt(index.row()).url;
+        refreshSelection();
+    });
+    // Ctrl+click or Ctrl+Space takes the highlight off a row and leaves it current: then
+    // nothing is picked, now and when new results hold that file again.
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (refreshing_) return;
+        const QModelIndexList rows = table_->selectionModel()->selectedRows();
+        if (rows.isEmpty()) {
+            selection_.reset();
+        } else {
+            selection_ = results_->rowAt(rows.front().row()).url;
+        }
         refreshSelection();
     });
 
@@ -221,12 +233,9 @@ bool FindView::isFiltering() const {
 std::optional<FolderSize> FindView::selected() const {
     // The highlighted row is the one acted on; the stored path only brings the highlight
     // back when new results hold it again.
-    const QModelIndex current = table_->currentIndex();
-    if (current.isValid() && current.row() < results_->rowCount()) return results_->rowAt(current.row());
-    if (!selection_) return std::nullopt;
-    const int row = results_->rowOf(*selection_);
-    if (row < 0) return std::nullopt;
-    return results_->rowAt(row);
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.front().row() >= results_->rowCount()) return std::nullopt;
+    return results_->rowAt(rows.front().row());
 }
 
 void FindView::showEvent(QShowEvent* event) {

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "apps/apps_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -455,6 +456,68 @@ TEST_F(ExplorerViewTest, SidebarAndLinksFollowAnAppearanceSwitchLive) {
     Appearance::apply(QStringLiteral("light"));
 }
 
+// Find, Duplicates (start form and groups), the Cleanup List and the Space Map drawn after a switch to dark
+// with the window open look as they do in a window opened in dark.
+TEST_F(ExplorerViewTest, PagesSwitchedLiveLookAsPagesOpenedInThatAppearance) {
+    std::string content(1'500'000, 'k');
+    for (std::size_t i = 0; i < content.size(); i += 7) content[i] = static_cast<char>('a' + i % 23);
+    tree.write("home/photos/trip.raw", content);
+    tree.write("home/backup/trip.raw", content);
+    tree.writeSize("home/downloads/setup.iso", 2'000'000);
+    Appearance::apply(QStringLiteral("light"));
+    struct Restore {
+        ~Restore() { Appearance::apply(QStringLiteral("light")); }
+    } restore;
+    auto& v = open(ExplorerSection::search);
+    model->setQuery(QStringLiteral("trip"));
+    ASSERT_TRUE(runUntil([&] { return !model->isSearching() && model->results().size() == 2; }));
+    model->stage(home + "/downloads/setup.iso", 2'000'000, QStringLiteral("Find"));
+    const auto differing = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return static_cast<qsizetype>(-1);
+        qsizetype count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (colourDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 24) ++count;
+            }
+        }
+        return count;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> pages = {
+        {"find", [&] { model->setSection(ExplorerSection::search); }},
+        {"duplicates start", [&] { model->setSection(ExplorerSection::duplicates); }},
+        {"duplicates groups",
+         [&] {
+             model->setSection(ExplorerSection::duplicates);
+             if (model->duplicates().empty()) model->findDuplicates();
+             ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+         }},
+        {"cleanup list", [&] { model->setSection(ExplorerSection::cleanup); }},
+        {"space map", [&] { model->setSection(ExplorerSection::map); }},
+    };
+    for (const auto& [name, show] : pages) {
+        SCOPED_TRACE(name);
+        Appearance::apply(QStringLiteral("light"));
+        show();
+        settle();
+        QTest::qWait(50);
+        Appearance::apply(QStringLiteral("dark"));
+        settle();
+        QTest::qWait(50);
+        const QImage switched = v.page()->grab().toImage();
+
+        auto* fresh = new ExplorerView(*model, *settings);
+        fresh->resize(v.size());
+        fresh->show();
+        settle();
+        QTest::qWait(50);
+        ASSERT_EQ(fresh->page()->size(), v.page()->size());
+        const QImage opened = fresh->page()->grab().toImage();
+        delete fresh;
+        const qsizetype off = differing(switched, opened);
+        EXPECT_LT(off, switched.width() * switched.height() / 500) << off << " pixels differ";
+    }
+}
+
 // A message that follows another takes its place: one toast on show, Escape closes it, and
 // it stands above the page's action bar, whichever form of the page shows.
 TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
@@ -512,6 +575,29 @@ TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
     settle();
     ASSERT_NE(v.toast(), nullptr);
     EXPECT_EQ(clearOfTheBars("when the results form brings its bar"), 1);
+}
+
+// A page of another part of the window whose foot is a Trash bar of its own (the apps'
+// leftovers): the toast stands above it too.
+TEST_F(ExplorerViewTest, ToastStandsAboveATrashBarAtAPagesFoot) {
+    auto& v = open(ExplorerSection::apps);
+    auto* apps = page<AppsView>();
+    ASSERT_NE(apps, nullptr);
+    apps->setTab(AppsTab::leftovers);
+    settle();
+    TrashBar* bar = nullptr;
+    for (TrashBar* found : apps->findChildren<TrashBar*>()) {
+        if (found->isVisible()) bar = found;
+    }
+    ASSERT_NE(bar, nullptr);
+    model->setMessage(QStringLiteral("Nothing was moved."));
+    settle();
+    ASSERT_NE(v.toast(), nullptr);
+    QTest::qWait(300);  // the way in
+    const QRect toast(v.toast()->mapTo(&v, QPoint(0, 0)), v.toast()->size());
+    const QRect frame(bar->mapTo(&v, QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(toast.intersects(frame)) << toast.bottom() << " over a bar from " << frame.top();
+    EXPECT_EQ(toast.bottom() + 1 + 16, frame.top());
 }
 
 // ---- Find ---------------------------------------------------------------------------------
@@ -752,6 +838,68 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
     checkCommands(QStringLiteral("after new results"));
 }
 
+// A row the user took the highlight off (Ctrl+click, Ctrl+Space) is no longer acted on, and
+// new results do not bring its highlight back.
+TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
+    tree.writeSize("home/one/clip-b.bin", 3'000'000);
+    tree.writeSize("home/two/clip-c.bin", 1'000'000);
+    QStringList asked;
+    FileCommands::Services services = FileCommands::defaultServices();
+    services.bus = QDBusConnection(QStringLiteral("no bus here"));
+    services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
+    services.ownPreview = [&](const QString& path) { asked << QStringLiteral("preview ") + path; };
+    FileCommands::services() = services;
+    struct Restore {
+        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
+    } restore;
+
+    auto& v = open(ExplorerSection::search);
+    activate();
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(v.searchField(), QStringLiteral("clip"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 2; }));
+    QTreeView* table = find->table();
+    auto* reveal = child<QPushButton>(find, QStringLiteral("reveal"));
+    auto* stage = child<QPushButton>(find, QStringLiteral("stage"));
+    const auto rowCentre = [&](int row) {
+        return table->visualRect(find->results()->index(row, FindResultsModel::name)).center();
+    };
+    const auto unhighlight = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"ctrl+click", [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0)); }},
+        {"ctrl+space",
+         [&] {
+             table->setFocus();
+             QTest::keyClick(table, Qt::Key_Space, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [how, takeOff] : unhighlight) {
+        SCOPED_TRACE(how);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+        ASSERT_TRUE(stage->isEnabled());
+        takeOff();
+        ASSERT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(reveal->isEnabled());
+        EXPECT_FALSE(stage->isEnabled());
+        asked.clear();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        settle();
+        QTest::qWait(100);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(model->queue().items.empty());
+        // The same search answered again: still nothing highlighted, nothing to act on.
+        model->search();
+        ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }));
+        settle();
+        EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(stage->isEnabled());
+    }
+}
+
 // ---- Old files ------------------------------------------------------------------------------
 
 TEST_F(ExplorerViewTest, OldFilesListsOnlyBigUnusedFilesAndTrashesTheTickedWithUndo) {
@@ -931,6 +1079,59 @@ TEST_F(ExplorerViewTest, TheCurrentRowOfAListStaysOnItsFileWhenRowsGo) {
     QTest::keyClick(rows, Qt::Key_Delete);
     ASSERT_EQ(model->queue().items.size(), 1u);
     EXPECT_EQ(model->queue().items.front().url, urls[1]);
+}
+
+// A row the user took the highlight off (Ctrl+click, Ctrl+Space) is left alone by the keys:
+// Delete, Space and Return act only on the highlighted file.
+TEST_F(ExplorerViewTest, TheKeysOfAListLeaveARowWhoseHighlightWasTakenOff) {
+    open(ExplorerSection::cleanup);
+    const std::vector<std::string> urls = {home + "/work/a.bin", home + "/work/b.bin"};
+    for (const std::string& url : urls) ASSERT_TRUE(model->stage(url, 1000, QStringLiteral("Find")));
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListView* rows = list->list();
+    QStringList opened;
+    FileCommands::Services services = FileCommands::defaultServices();
+    services.bus = QDBusConnection(QStringLiteral("no bus here"));
+    services.openUrl = [&](const QUrl& url) { opened << url.toLocalFile(); };
+    FileCommands::services() = services;
+    struct Restore {
+        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
+    } restore;
+    const auto rowCentre = [&] {
+        return rows->visualRect(rows->listModel()->index(rows->listModel()->rowOf(QString::fromStdString(urls[1]))))
+            .center();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> unhighlight = {
+        {"ctrl+click", [&] { QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre()); }},
+        {"ctrl+space", [&] { QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier); }},
+    };
+    for (const auto& [how, takeOff] : unhighlight) {
+        SCOPED_TRACE(how);
+        rows->setFocus();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCentre());
+        ASSERT_EQ(rows->selectionModel()->selectedRows().size(), 1);
+        takeOff();
+        ASSERT_TRUE(rows->selectionModel()->selectedRows().isEmpty());
+        ASSERT_TRUE(rows->currentIndex().isValid());
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QTest::keyClick(rows, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(model->queue().items.size(), 2u);
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+        // Rows made again (another item listed and dropped) bring no highlight back.
+        ASSERT_TRUE(model->stage(home + "/work/c.bin", 1000, QStringLiteral("Find")));
+        model->unstage(home + "/work/c.bin");
+        settle();
+        EXPECT_TRUE(rows->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(rows, Qt::Key_Delete);
+        EXPECT_EQ(model->queue().items.size(), 2u);
+    }
+    // Highlighted again, the row is the one Delete drops.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCentre());
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 1u);
+    EXPECT_EQ(model->queue().items.front().url, urls[0]);
 }
 
 TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBatch) {
