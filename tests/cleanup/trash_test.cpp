@@ -347,6 +347,44 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
 }
 
+// A drive mounted read-only inside the home, holding a trash from earlier days: no
+// emptying can free it, so it is neither counted nor named as a failure.
+TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
+    if (const char* inner = std::getenv("KORVANE_TRASH_READONLY_HOME")) {
+        const std::string home(inner);
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string item = home + "/Old Drive/.Trash-" + std::to_string(geteuid()) + "/files/old.iso";
+        ASSERT_EQ(test::readFile(item).size(), 2'000'000u) << "the drive was prepared";
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_TRUE(test::exists(item));
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    test::TempTree tree;
+    const std::string home = tree.mkdir("home");
+    tree.mkdir("home/Old Drive");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome =
+        test::run({"unshare", "-rm", "sh", "-c",
+                   "drive=\"$1/Old Drive\"; mount -t tmpfs -o size=16m korvane-drive \"$drive\" || exit 77; "
+                   "mkdir -p \"$drive/.Trash-$(id -u)/files\" \"$drive/.Trash-$(id -u)/info\" && "
+                   "head -c 2000000 /dev/zero > \"$drive/.Trash-$(id -u)/files/old.iso\" && "
+                   "mount -o remount,bind,ro \"$drive\" || exit 77; "
+                   "exec \"$2\" --gtest_filter=TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
+                   "sh", home, executable},
+                  {"KORVANE_TRASH_READONLY_HOME=" + home});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
+        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+}
+
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
     std::string folder = tree.mkdir("home/.local/share/Trash/files/locked");
     tree.write("home/.local/share/Trash/files/locked/file", "x");
