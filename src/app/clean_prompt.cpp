@@ -131,13 +131,17 @@ void CleanPrompt::askByDialog(const QString& text, std::function<void(bool)> ans
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     auto answered = std::make_shared<bool>(false);
-    connect(box, &QMessageBox::buttonClicked, box, [answer, clean, answered](QAbstractButton* button) {
+    // Answers reach the asker only while this prompt lives; a question left open when
+    // it goes is taken away with it, so no later click can clean.
+    connect(box, &QMessageBox::buttonClicked, this, [answer, clean, answered](QAbstractButton* button) {
+        if (*answered) return;
         *answered = true;
         answer(button == clean);
     });
     connect(box, &QObject::destroyed, this, [answer, answered] {
         if (!*answered) answer(false);
     });
+    connect(this, &QObject::destroyed, box, &QWidget::close);
     box->show();
     box->raise();
     box->activateWindow();

@@ -31,7 +31,8 @@ public:
 
     static QString question(const std::string& name, std::int64_t bytes);
 
-    // Returns at once; `answer` runs later on this object's thread, exactly once.
+    // Returns at once; `answer` runs later on this object's thread, exactly once, unless
+    // this object is gone by then (its open questions go with it).
     void ask(const std::string& name, std::int64_t bytes, std::function<void(bool)> answer);
 
 private:

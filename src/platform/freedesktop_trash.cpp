@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,6 +293,10 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
                 info.st_uid != geteuid() || info.st_dev != topInfo.st_dev) {
                 continue;
             }
+            // A drive mounted read-only keeps its trash whatever is asked: counting it
+            // would show bytes that no emptying can free.
+            struct statvfs fileSystem;
+            if (fstatvfs(trash.folder.get(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY)) continue;
             const std::pair identity{info.st_dev, info.st_ino};
             if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
             seen.push_back(identity);

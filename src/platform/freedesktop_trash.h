@@ -36,7 +36,8 @@ HomeTrash openHomeTrash(const std::string& home, bool create);
 // is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
 // and "$topdir/.Trash-$uid" of the user's drives and of every mount inside `home`, other
 // than the home trash's own file system. Only real folders owned by the user whose
-// "files/" and "info/" are not links count; each trash appears once.
+// "files/" and "info/" are not links count, none on a read-only mount; each trash
+// appears once.
 std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
 
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the

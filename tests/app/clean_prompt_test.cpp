@@ -4,11 +4,14 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/clean_prompt.h"
 #include "support/run_until.h"
@@ -140,6 +143,34 @@ TEST(CleanPrompt, WithoutABusTheDialogAsks) {
     }
     ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 2000));
     EXPECT_TRUE(*answer);
+}
+
+// Questions still open when the prompt goes are taken away with it, and a click that
+// was already on its way cleans nothing.
+TEST(CleanPrompt, NoAnswerOutlivesThePrompt) {
+    auto prompt = std::make_unique<CleanPrompt>(QDBusConnection(QStringLiteral("no-such-connection")), 1500);
+    int answers = 0;
+    prompt->ask("Go", 2'000'000, [&](bool) { ++answers; });
+    prompt->ask("npm", 67'100'000, [&](bool) { ++answers; });
+    auto shownQuestions = [] {
+        std::vector<QPointer<QMessageBox>> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box && box->objectName() == QLatin1String("cleanPrompt") && box->isVisible())
+                boxes.emplace_back(box);
+        }
+        return boxes;
+    };
+    ASSERT_TRUE(runUntil([&] { return shownQuestions().size() == 2; }, 2000));
+    const auto boxes = shownQuestions();
+    prompt.reset();
+    for (QAbstractButton* button : boxes[0]->buttons()) {
+        if (button->text() == QLatin1String("Clean")) button->click();
+    }
+    const auto gone = [](const QPointer<QMessageBox>& box) { return box.isNull() || !box->isVisible(); };
+    EXPECT_TRUE(runUntil([&] { return gone(boxes[0]) && gone(boxes[1]); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(answers, 0);
 }
 
 }  // namespace korvane::test

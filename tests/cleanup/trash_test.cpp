@@ -20,6 +20,7 @@
 #include "cleanup/cleaner.h"
 #include "cleanup/store.h"
 #include "cleanup/trends.h"
+#include "index/size_scanner.h"
 #include "platform/freedesktop_trash.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
@@ -340,6 +341,98 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
                                     "--gtest_filter=TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
                                     "sh", home, executable},
                                    {"KORVANE_TRASH_DRIVE_HOME=" + home});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
+        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+}
+
+// A drive mounted read-only inside the home, holding a trash from earlier days: no
+// emptying can free it, so it is neither counted nor named as a failure.
+TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
+    if (const char* inner = std::getenv("KORVANE_TRASH_READONLY_HOME")) {
+        const std::string home(inner);
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string item = home + "/Old Drive/.Trash-" + std::to_string(geteuid()) + "/files/old.iso";
+        ASSERT_EQ(test::readFile(item).size(), 2'000'000u) << "the drive was prepared";
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_TRUE(test::exists(item));
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    test::TempTree tree;
+    const std::string home = tree.mkdir("home");
+    tree.mkdir("home/Old Drive");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome =
+        test::run({"unshare", "-rm", "sh", "-c",
+                   "drive=\"$1/Old Drive\"; mount -t tmpfs -o size=16m korvane-drive \"$drive\" || exit 77; "
+                   "mkdir -p \"$drive/.Trash-$(id -u)/files\" \"$drive/.Trash-$(id -u)/info\" && "
+                   "head -c 2000000 /dev/zero > \"$drive/.Trash-$(id -u)/files/old.iso\" && "
+                   "mount -o remount,bind,ro \"$drive\" || exit 77; "
+                   "exec \"$2\" --gtest_filter=TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
+                   "sh", home, executable},
+                  {"KORVANE_TRASH_READONLY_HOME=" + home});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
+        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+}
+
+// Drives inside the home as a hostile machine lays them out: one mounted at a path with
+// a space and bound a second time (the same trash seen twice), one whose ".Trash-<uid>"
+// is a link to the user's documents, one whose trash's "files" is such a link. The real
+// trash is counted and emptied once; nothing a link points to is touched.
+TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
+    if (const char* inner = std::getenv("KORVANE_TRASH_HOSTILE_HOME")) {
+        const std::string home(inner);
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string uid = std::to_string(geteuid());
+        const std::string blob = home + "/Drive A/.Trash-" + uid + "/files/blob";
+        ASSERT_TRUE(test::exists(home + "/Drive A again/.Trash-" + uid + "/files/blob")) << "bound twice";
+        const std::int64_t blobBytes = SizeScanner::size(blob);
+        ASSERT_GT(blobBytes, 0);
+        EXPECT_EQ(TrashInfo::size(home), blobBytes);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(blob));
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    test::TempTree tree;
+    const std::string home = tree.mkdir("home");
+    for (const char* drive : {"home/Drive A", "home/Drive A again", "home/LinkedTrash", "home/LinkedFiles"}) {
+        tree.mkdir(drive);
+    }
+    tree.write("home/Documents/thesis.tex", "years of work");
+    tree.write("home/Documents/files/notes.txt", "more work");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome =
+        test::run({"unshare", "-rm", "sh", "-c",
+                   "set -e; h=\"$1\"; t=.Trash-$(id -u); "
+                   "for d in \"Drive A\" LinkedTrash LinkedFiles; do "
+                   "mount -t tmpfs -o size=16m korvane-drive \"$h/$d\" || exit 77; done; "
+                   "mount --bind \"$h/Drive A\" \"$h/Drive A again\" || exit 77; "
+                   "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\"; "
+                   "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\"; "
+                   "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\"; "
+                   "mkdir -p \"$h/LinkedFiles/$t/info\"; ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\"; "
+                   "exec \"$2\" --gtest_filter=TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
+                   "sh", home, executable},
+                  {"KORVANE_TRASH_HOSTILE_HOME=" + home});
     if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
         GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
     }
