@@ -149,7 +149,10 @@ PackageFacts askPackageManagers(const std::vector<DesktopApp>& entries, const st
         for (const DesktopApp* entry : withShadowed(visible)) {
             anyFlatpak = anyFlatpak || entry->flatpakClaim.has_value();
             anySnap = anySnap || entry->snapClaim.has_value();
-            if (!entry->flatpakClaim && !entry->snapClaim && !isInside(normalizePath(entry->path), dataHome))
+            // dpkg-query echoes a path it doesn't know, line breaks and all, among the owner
+            // lines it prints; no packaged path holds one.
+            if (!entry->flatpakClaim && !entry->snapClaim && !isInside(normalizePath(entry->path), dataHome) &&
+                entry->path.find('\n') == std::string::npos)
                 systemEntries.push_back(entry->path);
         }
     }

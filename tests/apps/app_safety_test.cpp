@@ -273,4 +273,27 @@ TEST(AppSafety, ToolsThatNeverAnswerAreNamedAndTheListStillComes) {
     (void)editor;
 }
 
+TEST(AppSafety, AnEntryPathWithALineBreakCannotForgeAnotherEntrysOwner) {
+    FakeDesktop desktop;
+    // A data folder the user can write to, close to "/" so that a folder path inside it can
+    // spell a whole line: "firefox-esr: <the other entry>".
+    TempTree data("/tmp");
+    const std::string victim = data.write("helper.desktop", "[Desktop Entry]\nType=Application\nName=Disk Helper\n");
+    data.write("n\nfirefox-esr: " + victim, "[Desktop Entry]\nType=Application\nName=Odd\n");
+    // As dpkg-query -S does: a path no package has is echoed on the error stream.
+    desktop.tree.write("fake/dpkg-query.sh",
+                       "for a in \"$@\"; do case \"$a\" in /*) echo \"dpkg-query: no path found matching pattern $a\" >&2 ;; "
+                       "esac; done\n");
+    desktop.answer("dpkg-query", "", "firefox-esr\t200000\t115\toptional\n");
+
+    auto apps = byName(AppInventory::apps({data.path()}, desktop.home(), false, desktop.tree / "snaps"));
+    ASSERT_TRUE(apps.contains("Disk Helper"));
+    EXPECT_EQ(apps["Disk Helper"].origin, AppOrigin::local);
+    EXPECT_EQ(apps["Disk Helper"].package, "");
+    EXPECT_TRUE(apps["Disk Helper"].refusal);
+    EXPECT_EQ(AppUninstaller::uninstall(apps["Disk Helper"], desktop.home(), desktop.outsideTrash()).errors.size(), 1u);
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("apt-get"), 0);
+}
+
 }  // namespace korvane::test
