@@ -233,8 +233,12 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
             }
             installation = user && !system ? "user" : system && !user ? "system" : "";
         }
-        if (installation.empty() && !app.refusal)
-            app.refusal = app.name + " can't be uninstalled here: Flatpak doesn't list it as installed.";
+        // An entry in an export folder is only a file there: the installation must list the app.
+        if (!app.refusal && (installation.empty() || !facts.flatpaks.contains({app.package, installation}))) {
+            app.refusal = facts.flatpaksKnown
+                              ? app.name + " can't be uninstalled here: Flatpak doesn't list it as installed."
+                              : app.name + " can't be uninstalled here: flatpak didn't say whether it is installed.";
+        }
         app.systemInstallation = installation != "user";
         if (auto known = facts.flatpaks.find({app.package, installation}); known != facts.flatpaks.end()) {
             app.version = known->second.version;

@@ -273,6 +273,34 @@ TEST(AppSafety, ToolsThatNeverAnswerAreNamedAndTheListStillComes) {
     (void)editor;
 }
 
+TEST(AppSafety, AnExportedEntryIsRemovedOnlyFromAnInstallationThatListsItsApp) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    // A file named like a runtime in the user's export folder, and an app that only another
+    // installation holds although its entry lies in the system's export folder.
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Platform.desktop", "Name=Innocent\n");
+    desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop", "Name=Draw\n");
+    desktop.answer("flatpak", "list", "org.example.Editor\textra\t1.0\t1 MB\norg.example.Draw\tuser\t2.0\t1 MB\n");
+    desktop.tree.writeSize("home/.var/app/org.example.Platform/x", 100);
+    desktop.tree.writeSize("home/.config/org.example.Editor/x", 100);
+
+    auto apps = byName(inventory(desktop, true));
+    EXPECT_FALSE(apps["Draw"].refusal);
+    const TrashOperation trash = desktop.outsideTrash();
+    const FindListing before = findListing(desktop.tree.path());
+    for (const char* name : {"Innocent", "Editor"}) {
+        ASSERT_TRUE(apps.contains(name)) << name;
+        EXPECT_EQ(apps[name].refusal,
+                  std::string(name) + " can't be uninstalled here: Flatpak doesn't list it as installed.");
+        const CleanResult result = AppUninstaller::uninstall(apps[name], home, trash);
+        EXPECT_EQ(result.errors, std::vector<std::string>{*apps[name].refusal});
+    }
+    EXPECT_EQ(desktop.callsStartingWith("flatpak uninstall"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+    EXPECT_EQ(findListing(desktop.tree.path()), before);
+}
+
 TEST(AppSafety, AnEntryPathWithALineBreakCannotForgeAnotherEntrysOwner) {
     FakeDesktop desktop;
     // A data folder the user can write to, close to "/" so that a folder path inside it can
