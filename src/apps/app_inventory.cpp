@@ -222,6 +222,13 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
                           "\", which isn't a Flatpak app id.";
             return true;
         }
+        if (!source.flatpakId) {
+            // Not that package's row, nor its updates: the entry only says so.
+            app.refusal = app.name + " can't be uninstalled here: its entry names the Flatpak \"" + app.package +
+                          "\" but isn't that app's entry.";
+            app.package.clear();
+            return true;
+        }
         app.bundleID = app.package;
         std::string installation = source.flatpakInstallation;
         if (installation.empty() && facts.flatpaksKnown) {
@@ -252,6 +259,12 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
         if (!PackageTools::isSnapName(app.package)) {
             app.refusal = app.name + " can't be uninstalled here: its entry names \"" + app.package +
                           "\", which isn't a snap name.";
+            return true;
+        }
+        if (!source.snapName) {
+            app.refusal = app.name + " can't be uninstalled here: its entry names the snap \"" + app.package +
+                          "\" but isn't that snap's entry.";
+            app.package.clear();
             return true;
         }
         if (auto known = facts.snaps.find(app.package); known != facts.snaps.end()) {
