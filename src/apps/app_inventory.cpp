@@ -149,7 +149,10 @@ PackageFacts askPackageManagers(const std::vector<DesktopApp>& entries, const st
         for (const DesktopApp* entry : withShadowed(visible)) {
             anyFlatpak = anyFlatpak || entry->flatpakClaim.has_value();
             anySnap = anySnap || entry->snapClaim.has_value();
-            if (!entry->flatpakClaim && !entry->snapClaim && !isInside(normalizePath(entry->path), dataHome))
+            // dpkg-query echoes a path it doesn't know, line breaks and all, among the owner
+            // lines it prints; no packaged path holds one.
+            if (!entry->flatpakClaim && !entry->snapClaim && !isInside(normalizePath(entry->path), dataHome) &&
+                entry->path.find('\n') == std::string::npos)
                 systemEntries.push_back(entry->path);
         }
     }
@@ -219,6 +222,13 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
                           "\", which isn't a Flatpak app id.";
             return true;
         }
+        if (!source.flatpakId) {
+            // Not that package's row, nor its updates: the entry only says so.
+            app.refusal = app.name + " can't be uninstalled here: its entry names the Flatpak \"" + app.package +
+                          "\" but isn't that app's entry.";
+            app.package.clear();
+            return true;
+        }
         app.bundleID = app.package;
         std::string installation = source.flatpakInstallation;
         if (installation.empty() && facts.flatpaksKnown) {
@@ -230,8 +240,12 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
             }
             installation = user && !system ? "user" : system && !user ? "system" : "";
         }
-        if (installation.empty() && !app.refusal)
-            app.refusal = app.name + " can't be uninstalled here: Flatpak doesn't list it as installed.";
+        // An entry in an export folder is only a file there: the installation must list the app.
+        if (!app.refusal && (installation.empty() || !facts.flatpaks.contains({app.package, installation}))) {
+            app.refusal = facts.flatpaksKnown
+                              ? app.name + " can't be uninstalled here: Flatpak doesn't list it as installed."
+                              : app.name + " can't be uninstalled here: flatpak didn't say whether it is installed.";
+        }
         app.systemInstallation = installation != "user";
         if (auto known = facts.flatpaks.find({app.package, installation}); known != facts.flatpaks.end()) {
             app.version = known->second.version;
@@ -245,6 +259,12 @@ bool takeOrigin(InstalledApp& app, const DesktopApp& source, const PackageFacts&
         if (!PackageTools::isSnapName(app.package)) {
             app.refusal = app.name + " can't be uninstalled here: its entry names \"" + app.package +
                           "\", which isn't a snap name.";
+            return true;
+        }
+        if (!source.snapName) {
+            app.refusal = app.name + " can't be uninstalled here: its entry names the snap \"" + app.package +
+                          "\" but isn't that snap's entry.";
+            app.package.clear();
             return true;
         }
         if (auto known = facts.snaps.find(app.package); known != facts.snaps.end()) {

@@ -38,6 +38,18 @@ void collect(const std::string& folder, const std::string& idPrefix, int depth,
     }
 }
 
+// "org.example.App" and its other exports ("org.example.App.Writer") for a Flatpak.
+bool isNamedFor(const std::string& id, const std::string& package, char separator) {
+    return id == package || (id.size() > package.size() + 1 && id.starts_with(package) && id[package.size()] == separator);
+}
+
+// snapd names an entry "<snap>_<app>", "<snap>+<instance key>_<app>" for an instance.
+bool isNamedForSnap(const std::string& id, std::string instance) {
+    if (id == instance) return true;
+    if (auto underscore = instance.find('_'); underscore != std::string::npos) instance[underscore] = '+';
+    return isNamedFor(id, instance, '_');
+}
+
 }  // namespace
 
 bool isPackageName(const std::string& name) {
@@ -116,17 +128,23 @@ std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const s
             app.icon = entry->value("Icon");
             app.flatpakClaim = entry->value("X-Flatpak");
             if (flatpakFolder) {
-                // The export folder's file name is the app id Flatpak installed it under.
-                app.flatpakClaim = id;
+                // The export folder's file name is the app id Flatpak installed it under, or
+                // that id and more for an app's other entries, which name the app in X-Flatpak.
+                if (!app.flatpakClaim || !isNamedFor(id, *app.flatpakClaim, '.')) app.flatpakClaim = id;
                 app.flatpakInstallation = path.starts_with(userFlatpak) ? "user" : "system";
             }
-            if (app.flatpakClaim && PackageTools::isFlatpakId(*app.flatpakClaim)) {
+            // Outside the tools' own folders anyone may write a claim: it counts only for an
+            // entry named for the package, as the tools name the entries they export.
+            if (app.flatpakClaim && PackageTools::isFlatpakId(*app.flatpakClaim) &&
+                (flatpakFolder || isNamedFor(id, *app.flatpakClaim, '.'))) {
                 app.flatpakId = app.flatpakClaim;
                 app.flatpakUser = path.starts_with(userFlatpak);
             }
             app.snapClaim = entry->value("X-SnapInstanceName");
             if (!app.snapClaim && snapdFolder) app.snapClaim = id.substr(0, id.find('_'));
-            if (app.snapClaim && PackageTools::isSnapName(*app.snapClaim)) app.snapName = app.snapClaim;
+            if (app.snapClaim && PackageTools::isSnapName(*app.snapClaim) &&
+                (snapdFolder || isNamedForSnap(id, *app.snapClaim)))
+                app.snapName = app.snapClaim;
             app.visible =
                 entry->value("Type") == "Application" && !entry->isTrue("NoDisplay") && !entry->isTrue("Hidden");
             if (first != seen.end()) {

@@ -19,9 +19,11 @@ struct DesktopApp {
     std::string exec;  // Exec= as written (string escapes undone)
     std::optional<std::string> program;    // Exec='s program, a bare name looked up in PATH
     std::optional<std::string> icon;       // Icon=
-    std::optional<std::string> flatpakId;  // for an entry Flatpak exported, when it is a valid app id
+    // The claims below when valid and the entry lies in the tool's own folder or is named
+    // for the package (a copy of the tool's entry); otherwise absent.
+    std::optional<std::string> flatpakId;  // for an entry Flatpak exported
     bool flatpakUser = false;              // ... from the user's own installation
-    std::optional<std::string> snapName;   // for an entry snapd wrote, when it is a valid snap name
+    std::optional<std::string> snapName;   // for an entry snapd wrote
     bool visible = false;                  // Type=Application, neither NoDisplay nor Hidden
     // What the entry claims, checked or not: an entry that says it is a Flatpak or a snap
     // stays one even when the id it gives may not be handed to the tool.

@@ -273,4 +273,95 @@ TEST(AppSafety, ToolsThatNeverAnswerAreNamedAndTheListStillComes) {
     (void)editor;
 }
 
+TEST(AppSafety, AnExportedEntryIsRemovedOnlyFromAnInstallationThatListsItsApp) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    // A file named like a runtime in the user's export folder, and an app that only another
+    // installation holds although its entry lies in the system's export folder.
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Platform.desktop", "Name=Innocent\n");
+    desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop", "Name=Draw\n");
+    desktop.answer("flatpak", "list", "org.example.Editor\textra\t1.0\t1 MB\norg.example.Draw\tuser\t2.0\t1 MB\n");
+    desktop.tree.writeSize("home/.var/app/org.example.Platform/x", 100);
+    desktop.tree.writeSize("home/.config/org.example.Editor/x", 100);
+
+    auto apps = byName(inventory(desktop, true));
+    EXPECT_FALSE(apps["Draw"].refusal);
+    const TrashOperation trash = desktop.outsideTrash();
+    const FindListing before = findListing(desktop.tree.path());
+    for (const char* name : {"Innocent", "Editor"}) {
+        ASSERT_TRUE(apps.contains(name)) << name;
+        EXPECT_EQ(apps[name].refusal,
+                  std::string(name) + " can't be uninstalled here: Flatpak doesn't list it as installed.");
+        const CleanResult result = AppUninstaller::uninstall(apps[name], home, trash);
+        EXPECT_EQ(result.errors, std::vector<std::string>{*apps[name].refusal});
+    }
+    EXPECT_EQ(desktop.callsStartingWith("flatpak uninstall"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+    EXPECT_EQ(findListing(desktop.tree.path()), before);
+}
+
+TEST(AppSafety, AnEntryIsThePackageItClaimsOnlyWhenNamedForIt) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.entry(desktop.userEntries(), "innocent.desktop", "Name=Innocent\nExec=x\nX-Flatpak=org.example.Editor\n");
+    desktop.entry(desktop.userEntries(), "helper.desktop", "Name=Helper\nExec=y\nX-SnapInstanceName=lxd\n");
+    // Named for the package: another export of the app, and a copy of a snap instance's entry.
+    desktop.entry(desktop.userEntries(), "org.example.Editor.Writer.desktop",
+                  "Name=Writer\nExec=z\nX-Flatpak=org.example.Editor\n");
+    desktop.entry(desktop.userEntries(), "chat+work_chat.desktop", "Name=Work Chat\nExec=c\nX-SnapInstanceName=chat_work\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.Calc.desktop",
+                  "Name=Calc\nX-Flatpak=org.example.Editor\n");
+    desktop.answer("flatpak", "list", "org.example.Editor\tuser\t2.0\t1 MB\n");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\nlxd 5.0 100 - c -\nchat_work 1 2 - c -\n");
+
+    auto apps = byName(inventory(desktop, false));
+    EXPECT_FALSE(apps.contains("Writer"));  // one row for the Flatpak, shown by its own entry
+    EXPECT_FALSE(apps.contains("Calc"));
+    EXPECT_FALSE(apps["Editor"].refusal);
+    EXPECT_EQ(apps["Work Chat"].origin, AppOrigin::snap);
+    EXPECT_EQ(apps["Work Chat"].package, "chat_work");
+    EXPECT_FALSE(apps["Work Chat"].refusal);
+    ASSERT_TRUE(apps.contains("Innocent"));
+    EXPECT_EQ(apps["Innocent"].refusal, "Innocent can't be uninstalled here: its entry names the Flatpak "
+                                        "\"org.example.Editor\" but isn't that app's entry.");
+    ASSERT_TRUE(apps.contains("Helper"));
+    EXPECT_EQ(apps["Helper"].refusal,
+              "Helper can't be uninstalled here: its entry names the snap \"lxd\" but isn't that snap's entry.");
+
+    const TrashOperation trash = desktop.outsideTrash();
+    const FindListing before = findListing(desktop.tree.path());
+    for (const char* name : {"Innocent", "Helper"}) {
+        const CleanResult result = AppUninstaller::uninstall(apps[name], home, trash);
+        EXPECT_EQ(result.errors, std::vector<std::string>{*apps[name].refusal});
+    }
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("flatpak uninstall"), 0);
+    EXPECT_EQ(findListing(desktop.tree.path()), before);
+}
+
+TEST(AppSafety, AnEntryPathWithALineBreakCannotForgeAnotherEntrysOwner) {
+    FakeDesktop desktop;
+    // A data folder the user can write to, close to "/" so that a folder path inside it can
+    // spell a whole line: "firefox-esr: <the other entry>".
+    TempTree data("/tmp");
+    const std::string victim = data.write("helper.desktop", "[Desktop Entry]\nType=Application\nName=Disk Helper\n");
+    data.write("n\nfirefox-esr: " + victim, "[Desktop Entry]\nType=Application\nName=Odd\n");
+    // As dpkg-query -S does: a path no package has is echoed on the error stream.
+    desktop.tree.write("fake/dpkg-query.sh",
+                       "for a in \"$@\"; do case \"$a\" in /*) echo \"dpkg-query: no path found matching pattern $a\" >&2 ;; "
+                       "esac; done\n");
+    desktop.answer("dpkg-query", "", "firefox-esr\t200000\t115\toptional\n");
+
+    auto apps = byName(AppInventory::apps({data.path()}, desktop.home(), false, desktop.tree / "snaps"));
+    ASSERT_TRUE(apps.contains("Disk Helper"));
+    EXPECT_EQ(apps["Disk Helper"].origin, AppOrigin::local);
+    EXPECT_EQ(apps["Disk Helper"].package, "");
+    EXPECT_TRUE(apps["Disk Helper"].refusal);
+    EXPECT_EQ(AppUninstaller::uninstall(apps["Disk Helper"], desktop.home(), desktop.outsideTrash()).errors.size(), 1u);
+    EXPECT_EQ(desktop.callsStartingWith("pkexec"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("apt-get"), 0);
+}
+
 }  // namespace korvane::test

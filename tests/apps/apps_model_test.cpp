@@ -33,6 +33,7 @@ struct ModelFixture {
         desktop.entry(desktop.systemEntries(), "tool.desktop", "Name=Tool\nExec=tool\n");  // unowned, outside the home
         desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop",
                       "Name=Editor\nExec=flatpak run org.example.Editor\nX-Flatpak=org.example.Editor\n");
+        desktop.answer("flatpak", "list", "org.example.Editor\tuser\t1.0\t0 bytes\n");
         desktop.tree.writeSize("home/.config/notes/n.txt", 3'000);
         desktop.tree.mkdir("proc");
         AppsModel::Options options;
