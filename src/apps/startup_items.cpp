@@ -15,6 +15,7 @@
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
+#include "platform/line_reader.h"
 #include "platform/path_normalize.h"
 #include "platform/process.h"
 #include "platform/xdg.h"
@@ -349,35 +350,12 @@ bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, Exe
     if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return true;
     if (!S_ISREG(info.st_mode)) return false;
     ExecReader reader(specifiers, state);
-    std::string pending;
-    std::vector<char> buffer(64 * 1024);
-    while (true) {
-        ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
-        while (!chunk.empty()) {
-            std::size_t end = chunk.find('\n');
-            if (end == std::string_view::npos) {
-                pending.append(chunk);
-                // Past the limit the unit fails anyway; no need to keep reading.
-                if (pending.size() > ExecReader::lineLimit && !reader.line(pending)) return true;
-                break;
-            }
-            bool goesOn;
-            if (pending.empty()) {
-                goesOn = reader.line(chunk.substr(0, end));
-            } else {
-                pending.append(chunk.substr(0, end));
-                goesOn = reader.line(pending);
-                pending.clear();
-            }
-            if (!goesOn) return true;
-            chunk.remove_prefix(end + 1);
-        }
-    }
-    if (!pending.empty() && !reader.line(pending)) return true;
+    // A line past the limit fails the unit anyway: no need to read on.
+    const LinesRead read = readLines(
+        file.get(), [&reader](std::string_view line) { return reader.line(line); },
+        std::numeric_limits<std::size_t>::max(), ExecReader::lineLimit);
+    if (read == LinesRead::failed) return false;
+    if (read == LinesRead::stopped) return true;
     reader.finish();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/file_descriptor.h"
+#include "platform/line_reader.h"
 #include "platform/process.h"
 
 namespace korvane {
@@ -204,36 +205,10 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     KeyFileReader reader;
-    std::string pending;
-    std::vector<char> buffer(64 * 1024);
-    std::size_t total = 0;
-    while (true) {
-        ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-        if (total > limit) return std::nullopt;
-        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
-        while (!chunk.empty()) {
-            std::size_t end = chunk.find('\n');
-            if (end == std::string_view::npos) {
-                pending.append(chunk);
-                break;
-            }
-            bool fine;
-            if (pending.empty()) {
-                fine = reader.line(chunk.substr(0, end));
-            } else {
-                pending.append(chunk.substr(0, end));
-                fine = reader.line(pending);
-                pending.clear();
-            }
-            if (!fine) return std::nullopt;
-            chunk.remove_prefix(end + 1);
-        }
+    if (readLines(file.get(), [&reader](std::string_view line) { return reader.line(line); }, limit) !=
+        LinesRead::whole) {
+        return std::nullopt;
     }
-    if (!pending.empty() && !reader.line(pending)) return std::nullopt;
     return reader.finish();
 }
 

@@ -371,11 +371,13 @@ TEST_F(ExplorerModelTest, AFileChangedOnDiskReachesTheKindTotalsThroughALiveUpda
     const auto indexBefore = m.index();
 
     tree.writeSize("home/work/clip.mp4", 3'000'000);
-    ASSERT_TRUE(runUntil([&] { return m.kindTotals().count(FileKind::video) > 0; }, 20'000));
+    // Writing the file is two events (made, then written), which a loaded machine may
+    // deliver in two rounds: the second update must leave nothing pending either.
+    ASSERT_TRUE(runUntil(
+        [&] { return m.kindTotals().count(FileKind::video) > 0 && m.pendingChanges().empty(); }, 20'000));
     EXPECT_GE(m.kindTotals().at(FileKind::video), 3'000'000);
     EXPECT_NE(m.index(), indexBefore);
     EXPECT_FALSE(m.kindTotalsStale());
-    EXPECT_TRUE(m.pendingChanges().empty());
 }
 
 TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindowShows) {
