@@ -6,36 +6,14 @@
 set -u
 exe=$1
 work=$2
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+first_display=90
+. "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
 # space is reserved, not written.
 mkdir -p "$HOME/.npm/_cacache/content-v2" "$HOME/.cache/pip/http" "$HOME/.cache/go-build/00"
 fallocate -l 180M "$HOME/.npm/_cacache/content-v2/pack" 2>/dev/null || head -c 180000000 /dev/zero >"$HOME/.npm/_cacache/content-v2/pack"
 fallocate -l 120M "$HOME/.cache/pip/http/wheels" 2>/dev/null || head -c 120000000 /dev/zero >"$HOME/.cache/pip/http/wheels"
 fallocate -l 70M "$HOME/.cache/go-build/00/build" 2>/dev/null || head -c 70000000 /dev/zero >"$HOME/.cache/go-build/00/build"
-mkdir -p "$HOME/.config/Korvane"
-printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
-
-number=90
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$number"
-cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-}
-trap cleanup EXIT
-tries=0
-until xdpyinfo >/dev/null 2>&1; do
-    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no display"; exit 1; }
-    sleep 0.05
-done
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
 tries=0
