@@ -17,6 +17,7 @@
 #include "platform/mounted_volumes.h"
 
 #include "support/process.h"
+#include "support/own_namespace.h"
 #include "support/temp_tree.h"
 #include "system/system_stats.h"
 
@@ -293,33 +294,11 @@ TEST(SystemStatsTest, BindMountsOfOneFileSystemGiveOneRow) {
     const std::string source = tree.mkdir("source");
     const std::string first = tree.mkdir("first");
     const std::string second = tree.mkdir("second");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        const auto say = [&](const std::string& text) {
-            [[maybe_unused]] const ssize_t written = ::write(report[1], text.data(), text.size());
-            ::_exit(0);
-        };
-        const auto writeFile = [](const char* path, const std::string& text) {
-            const int fd = ::open(path, O_WRONLY);
-            if (fd < 0) return false;
-            const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ::close(fd);
-            return ok;
-        };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) say("skip");
-        writeFile("/proc/self/setgroups", "deny");
-        if (!writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            say("skip");
-        }
+    // The child reports before × 16 + after × 4 + rows (each at most 3) as its status.
+    const int answer = test::inOwnNamespace([&] {
         if (::mount(source.c_str(), first.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(source.c_str(), second.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            say("skip");
+            return test::namespaceRefused;
         }
         const auto count = [&](const std::vector<std::string>& paths) {
             return std::count_if(paths.begin(), paths.end(),
@@ -339,20 +318,12 @@ TEST(SystemStatsTest, BindMountsOfOneFileSystemGiveOneRow) {
                 ++rows;
             }
         }
-        say(std::to_string(count(before)) + " " + std::to_string(count(after)) + " " + std::to_string(rows));
-    }
-    ASSERT_GT(child, 0);
-    ::close(report[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (answer == "skip") GTEST_SKIP() << "user and mount namespaces are not available";
-    std::istringstream numbers(answer);
-    long before = -1, after = -1, rows = -1;
-    numbers >> before >> after >> rows;
+        const auto capped = [](long value) { return static_cast<int>(std::min(value, 3L)); };
+        return capped(count(before)) * 16 + capped(count(after)) * 4 + capped(rows);
+    });
+    if (answer == test::namespaceRefused) GTEST_SKIP() << "user and mount namespaces are not available";
+    ASSERT_GE(answer, 0) << "the child died";
+    const int before = answer / 16, after = answer / 4 % 4, rows = answer % 4;
     if (before == 0) GTEST_SKIP() << "the temporary folder's file system isn't listed as a volume";
     EXPECT_EQ(before, 2) << answer;
     EXPECT_LE(after, 1) << answer;
