@@ -6,7 +6,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -27,8 +29,10 @@ void makeParents(const std::string& path) {
     }
 }
 
+// The reason matters most on a crowded test machine: "No space left on device".
 void fail(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " failed: " + path);
+    const int error = errno;
+    throw std::runtime_error(what + " failed: " + path + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 }  // namespace
@@ -61,8 +65,11 @@ std::string TempTree::write(std::string_view relative, std::string_view content)
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
             ::close(fd);
+            errno = error;
             fail("write", path);
         }
         done += static_cast<std::size_t>(n);
