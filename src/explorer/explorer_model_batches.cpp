@@ -113,17 +113,24 @@ void ExplorerModel::undoLastBatch(Done done) {
         return;
     }
     const std::vector<TrashedItem> batch = lastBatch_;
-    undoingBatchId_ = lastBatchId_;
+    const std::uint64_t batchId = lastBatchId_;
+    // The record of this batch: another batch that ends meanwhile brings its own.
+    const std::optional<LastBatchRecord> record = lastBatchRecord_;
+    undoingBatchId_ = batchId;
     inBackground([batch] { return TrashUndo::restore(batch); },
-                 [this, batch, done](std::vector<std::string> failures) {
+                 [this, batch, batchId, record, done](std::vector<std::string> failures) {
                      const std::size_t count = batch.size();
                      for (const TrashedItem& item : batch) noteOwnChange(item.original);
-                     undoingBatchId_ = 0;
+                     if (undoingBatchId_ == batchId) undoingBatchId_ = 0;
                      // The batch and the message change together, so the batch's own text
-                     // is never announced once more without its Undo.
-                     lastBatchId_ = 0;
-                     lastBatch_.clear();
-                     lastBatchMessage_.reset();
+                     // is never announced once more without its Undo. A batch that ended
+                     // while this one was put back stays the one to undo.
+                     if (lastBatchId_ == batchId) {
+                         lastBatchId_ = 0;
+                         lastBatch_.clear();
+                         lastBatchMessage_.reset();
+                         lastBatchRecord_.reset();
+                     }
                      message_ = failures.empty() ? QStringLiteral("Put back ") +
                                                        countedText(static_cast<std::int64_t>(count), "item") +
                                                        QStringLiteral(" from the Trash.")
@@ -131,8 +138,7 @@ void ExplorerModel::undoLastBatch(Done done) {
                      messageBatchId_ = 0;
                      emit lastBatchChanged();
                      emit messageChanged();
-                     if (failures.empty() && lastBatchRecord_ && onUndoRecord) onUndoRecord(lastBatchRecord_->date);
-                     lastBatchRecord_.reset();
+                     if (failures.empty() && record && onUndoRecord) onUndoRecord(record->date);
                      refreshIndex(done);
                  });
 }

@@ -13,11 +13,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -878,6 +880,48 @@ TEST_F(ExplorerModelTest, UndoIsAnnouncedOnceAndASecondClickWhileItRunsChangesNo
         EXPECT_EQ(text, QStringLiteral("Put back 1 item from the Trash.")) << text.toStdString();
         EXPECT_FALSE(undo);
     }
+}
+
+// Undo of one batch ends after another batch has ended: the later batch stays the one
+// to undo, and only the undone batch's history record goes.
+TEST_F(ExplorerModelTest, UndoEndingAfterANewerBatchLeavesThatBatchAndItsRecord) {
+    const std::string first = tree.writeSize("home/work/a/one.bin", 200'000, 'o');
+    const std::string second = tree.writeSize("home/work/b/two.bin", 300'000, 't');
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(m.stage(first, 200'000, QStringLiteral("Find")));
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatchRecord()->date, Date::fromReference(1001));
+
+    // One pool thread, held until both jobs wait for it: the second batch's move runs
+    // and is applied before the Undo's putting back.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::atomic<bool> release = false;
+    pool->start([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(m.stage(second, 300'000, QStringLiteral("Find")));
+    bool cleaned = false;
+    bool undone = false;
+    m.cleanQueue([&] { cleaned = true; });
+    m.undoLastBatch([&] { undone = true; });
+    release = true;
+    const bool finished = runUntil([&] { return cleaned && undone; });
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(finished);
+
+    EXPECT_TRUE(test::exists(first));
+    EXPECT_FALSE(test::exists(second));
+    EXPECT_EQ(undoneRecords, std::vector<Date>{Date::fromReference(1001)});
+    ASSERT_EQ(m.lastBatch().size(), 1u);
+    EXPECT_EQ(m.lastBatch()[0].original, second);
+    ASSERT_TRUE(m.lastBatchRecord().has_value());
+    EXPECT_EQ(m.lastBatchRecord()->date, Date::fromReference(1002));
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    EXPECT_TRUE(test::exists(second));
+    EXPECT_EQ(undoneRecords, (std::vector<Date>{Date::fromReference(1001), Date::fromReference(1002)}));
 }
 
 // ---- The watch limit ----------------------------------------------------------------------------
