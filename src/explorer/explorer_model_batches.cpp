@@ -41,6 +41,19 @@ std::set<std::string> goneOf(const std::vector<std::string>& urls, const std::se
     return gone;
 }
 
+// Which file a path names: device and inode, of the link itself when not following.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path, bool follow) {
+    struct stat info {};
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
 std::vector<PickRow> withoutRows(const std::vector<PickRow>& rows, const std::set<std::string>& urls) {
     std::vector<PickRow> kept;
     for (const auto& row : rows) {
@@ -247,10 +260,12 @@ void ExplorerModel::trashSelectedDuplicates(Done done) {
     }
     // Right before anything moves, each group's copy that stays is read again: when none
     // of them still holds the group's content, the group's ticked copies stay where they
-    // are, since they may now be the only ones left.
+    // are, since they may now be the only ones left. A ticked copy that is the very file
+    // kept (a hard link, or reached through a link swapped in since the search) stays too:
+    // moving it frees nothing and may take the kept copy with it.
     struct Check {
         std::vector<std::string> ticked;
-        std::vector<std::string> skippedNames;
+        std::vector<std::string> notes;
     };
     std::vector<std::pair<DuplicateGroup, std::vector<std::string>>> work;
     for (const auto& group : duplicates_) {
@@ -270,29 +285,40 @@ void ExplorerModel::trashSelectedDuplicates(Done done) {
             Check check;
             for (const auto& [group, ticked] : work) {
                 std::optional<std::string> firstKept;
-                bool verified = false;
+                std::optional<FileIdentity> kept;
+                std::string keptName;
                 for (const auto& file : group.files) {
                     if (selection.count(file)) continue;
                     if (!firstKept) firstKept = file;
+                    const auto before = identityOf(file, true);
                     const auto digest = sha256OfFile(file);
-                    if (digest && digest->hex == group.id) {
-                        verified = true;
+                    if (before && digest && digest->hex == group.id && identityOf(file, true) == before) {
+                        kept = before;
+                        keptName = lastPathComponent(file);
                         break;
                     }
                 }
-                if (verified) {
-                    check.ticked.insert(check.ticked.end(), ticked.begin(), ticked.end());
-                } else {
-                    check.skippedNames.push_back(lastPathComponent(firstKept.value_or(group.files.front())));
+                if (!kept) {
+                    check.notes.push_back(lastPathComponent(firstKept.value_or(group.files.front())) +
+                                          " changed or is gone, so its other copies were kept.");
+                    continue;
+                }
+                for (const auto& file : ticked) {
+                    // The entry itself goes to the Trash: its last component is not followed.
+                    if (identityOf(file, false) == kept) {
+                        check.notes.push_back(lastPathComponent(file) + " is the same file as " + keptName +
+                                              ", so it was kept.");
+                    } else {
+                        check.ticked.push_back(file);
+                    }
                 }
             }
             return check;
         },
         [this, done](Check check) {
             QStringList notes;
-            for (std::size_t i = 0; i < check.skippedNames.size() && i < 2; ++i) {
-                notes << QString::fromStdString(check.skippedNames[i]) +
-                             QStringLiteral(" changed or is gone, so its other copies were kept.");
+            for (std::size_t i = 0; i < check.notes.size() && i < 2; ++i) {
+                notes << QString::fromStdString(check.notes[i]);
             }
             const QString note = notes.join(QLatin1Char(' '));
             if (check.ticked.empty()) {

@@ -804,6 +804,60 @@ TEST_F(ExplorerModelTest, DuplicatesKeepACopyAndRecheckItBeforeTrashing) {
     EXPECT_EQ(records.back().name, QStringLiteral("Duplicate files"));
 }
 
+// Between the search and the move, the copy that stays becomes the very file ticked for
+// the Trash: a hard link made in its place, a link to the ticked copy, or a folder on its
+// way swapped for a link to the ticked copy's folder. Moving the ticked copy would free
+// nothing, or take the last copy with it.
+TEST_F(ExplorerModelTest, ATickedCopyThatIsTheKeptFileItselfStays) {
+    struct Case {
+        std::string kept;
+        std::string ticked;
+        std::function<void()> swap;
+    };
+    const std::vector<Case> cases = {
+        {home + "/work/h/a.bin", home + "/work/h/b.bin",
+         [&] {
+             std::filesystem::remove(home + "/work/h/b.bin");
+             tree.hardlink("home/work/h/a.bin", "home/work/h/b.bin");
+         }},
+        {home + "/work/s/a.bin", home + "/work/s/b.bin",
+         [&] {
+             std::filesystem::remove(home + "/work/s/a.bin");
+             tree.symlink("b.bin", "home/work/s/a.bin");
+         }},
+        {home + "/work/x/f.bin", home + "/work/y/f.bin",
+         [&] {
+             std::filesystem::remove_all(home + "/work/x");
+             tree.symlink("y", "home/work/x");
+         }},
+    };
+    // Sizes apart, so the groups come in this order.
+    std::vector<std::string> contents;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        contents.emplace_back(1'300'000 - 100'000 * i, static_cast<char>('h' + i));
+        tree.write(cases[i].kept.substr(tree.path().size() + 1), contents[i]);
+        tree.write(cases[i].ticked.substr(tree.path().size() + 1), contents[i]);
+    }
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(await([&](auto done) { m.findDuplicates(done); }));
+    ASSERT_EQ(m.duplicates().size(), cases.size());
+    std::set<std::string> ticked;
+    for (const Case& c : cases) ticked.insert(c.ticked);
+    ASSERT_EQ(m.duplicateSelection(), ticked);
+
+    for (const Case& c : cases) c.swap();
+    ASSERT_TRUE(await([&](auto done) { m.trashSelectedDuplicates(done); }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(test::exists(cases[i].ticked)) << cases[i].ticked;
+        EXPECT_TRUE(test::readFile(cases[i].kept) == contents[i]) << cases[i].kept;
+    }
+    EXPECT_TRUE(m.lastBatch().empty());
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(m.message(), QStringLiteral("b.bin is the same file as a.bin, so it was kept. b.bin is the same file "
+                                          "as a.bin, so it was kept."));
+}
+
 TEST_F(ExplorerModelTest, UndoFollowsAPartlyMovedDuplicatesBatchWhateverItsMessageSays) {
     const std::string keptA = tree.writeSize("home/work/d/a1.bin", 1'100'000, 'a');
     const std::string copyA = tree.writeSize("home/work/d/a2.bin", 1'100'000, 'a');
