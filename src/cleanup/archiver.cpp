@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -151,6 +152,15 @@ ArchiveResult Archiver::archive(const std::vector<std::string>& items, const std
             fileSystemPlace(S_ISLNK(itemInfo.st_mode) ? deletingLastPathComponent(p) : p, mounts);
         if (!archivePlace || !itemPlace || sameFileSystem(*archivePlace, *itemPlace)) {
             result.errors.push_back(name + ": the archive must be on another drive");
+            continue;
+        }
+
+        // A drive mounted somewhere inside the item would be copied with it and then go
+        // to the Trash with the item, to be emptied from that drive later.
+        if (S_ISDIR(itemInfo.st_mode) && std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& mount) {
+                return mount.mountPoint.rfind(p + "/", 0) == 0;
+            })) {
+            result.errors.push_back(name + ": another drive is mounted inside it, so it was kept");
             continue;
         }
 

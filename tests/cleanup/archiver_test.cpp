@@ -277,6 +277,49 @@ TEST(ArchiverDrives, ABindMountOfTheHomesFileSystemIsNotAnotherDrive) {
     EXPECT_EQ(status, 0);
 }
 
+// What must keep the original where it is: a drive mounted inside the item (here the
+// archive drive itself, bind-mounted into it, and another drive), and an archive drive
+// too full for the copy.
+TEST(ArchiverDrives, AMountInsideTheItemOrAFullDriveKeepsTheOriginal) {
+    TempTree tree;
+    const std::string drive = tree.mkdir("drive");
+    const std::string small = tree.mkdir("small");
+    const std::string inner = tree.write("home/Media/own.mov", std::string(20'000, 'o'));
+    const std::string viaBind = tree.mkdir("home/Media/archive-drive");
+    const std::string other = tree.mkdir("home/Projects/nas");
+    const std::string project = tree.write("home/Projects/notes.txt", "notes");
+    const std::string big = tree.write("home/Movies/big.mov", std::string(200'000, 'b'));
+    const int status = inOwnNamespace([&] {
+        if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, nullptr) != 0) return 10;
+        if (::mount(drive.c_str(), viaBind.c_str(), nullptr, MS_BIND, nullptr) != 0) return 11;
+        if (::mount("tmpfs", other.c_str(), "tmpfs", 0, nullptr) != 0) return 12;
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return 13;
+        std::ofstream(other + "/share.dat") << "on the other drive";
+        std::vector<std::string> trashed;
+        const TrashOperation trash = [&](const std::string& path) -> std::optional<std::string> {
+            trashed.push_back(path);
+            return std::nullopt;
+        };
+        const ArchiveResult mounted = Archiver::archive({tree / "home/Media", tree / "home/Projects"}, drive,
+                                                        tree / "home", may3, trash);
+        if (mounted.errors != std::vector<std::string>{"Media: another drive is mounted inside it, so it was kept",
+                                                       "Projects: another drive is mounted inside it, so it was kept"}) {
+            return 20;
+        }
+        if (!trashed.empty() || !exists(inner) || !exists(project) || !exists(other + "/share.dat")) return 21;
+        if (!run({"find", drive, "-mindepth", "1"}).output.empty()) return 22;
+
+        const ArchiveResult full = Archiver::archive({big}, small, tree / "home", may3, trash);
+        if (full.errors.size() != 1 || full.errors[0].find("No space left on device") == std::string::npos) return 30;
+        if (!trashed.empty() || readFile(big) != std::string(200'000, 'b')) return 31;
+        if (!run({"find", small, "-name", ".korvane-copy-*"}).output.empty()) return 32;
+        if (exists(small + "/Korvane Archive/2024-05-03/Movies/big.mov")) return 33;
+        return 0;
+    });
+    if (status == namespaceRefused) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST(ArchiverDays, DayFolderFollowsTheLocalTimeZone) {
     const char* saved = std::getenv("TZ");
     const std::string previous = saved ? saved : "";
