@@ -122,11 +122,12 @@ CleanupListView::CleanupListView(ExplorerModel& model, QWidget* parent) : QWidge
     connect(trash_, &QPushButton::clicked, this, &CleanupListView::confirmTrash);
     list_->fillMenu = [this](QMenu& menu, const FileListRow& item) {
         const QString path = item.path;
+        const std::string url = item.url;
         menu.addAction(tr("Show in Files"), [path] { FileCommands::reveal(path); });
-        menu.addAction(tr("Remove from List"), this, [this, path] { model_.unstage(path.toStdString()); });
+        menu.addAction(tr("Remove from List"), this, [this, url] { model_.unstage(url); });
     };
     connect(list_, &FileListView::removeRequested, this,
-            [this](int at) { model_.unstage(list_->listModel()->rowAt(at).path.toStdString()); });
+            [this](int at) { model_.unstage(list_->listModel()->rowAt(at).url); });
     connect(&model_, &ExplorerModel::queueChanged, this, &CleanupListView::refresh);
     refresh();
 }
@@ -184,6 +185,7 @@ void CleanupListView::refresh() {
                      QString::fromStdString(PathDisplay::tilde(deletingLastPathComponent(item.url), model_.home()));
         row.bytes = item.bytes;
         row.path = QString::fromStdString(item.url);
+        row.url = item.url;
         row.isFolder = isFolder(item.url);
         rows.push_back(std::move(row));
     }

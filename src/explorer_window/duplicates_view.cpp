@@ -98,7 +98,7 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
         if (item.group < 0 || item.group >= static_cast<int>(groups.size())) return;
         // The model may publish while it checks; the group is copied first.
         const DuplicateGroup group = groups[static_cast<std::size_t>(item.group)];
-        model_.toggleDuplicate(item.path.toStdString(), group);
+        model_.toggleDuplicate(item.url, group);
     });
     for (auto signal : {&ExplorerModel::duplicatesChanged, &ExplorerModel::duplicateSelectionChanged,
                         &ExplorerModel::isFindingDuplicatesChanged, &ExplorerModel::includeNoiseDuplicatesChanged,
@@ -259,6 +259,7 @@ void DuplicatesView::refresh() {
             row.detail = (group.isClone(file) ? tr("Clone, shares storage · ") : QString()) +
                          QString::fromStdString(PathDisplay::tilde(deletingLastPathComponent(file), model_.home()));
             row.path = QString::fromStdString(file);
+            row.url = file;
             row.checkable = true;
             row.checked = selection.count(file) > 0;
             row.group = static_cast<int>(g);

@@ -11,7 +11,7 @@ FileListRow FileListRow::heading(const QString& title, const QString& trailing) 
 }
 
 bool FileListRow::sameItem(const FileListRow& other) const {
-    return kind == other.kind && path == other.path && group == other.group &&
+    return kind == other.kind && url == other.url && path == other.path && group == other.group &&
            (kind == Kind::item || title == other.title);
 }
 
@@ -40,6 +40,13 @@ void FileListModel::setRows(std::vector<FileListRow> rows) {
 int FileListModel::rowOf(const QString& path) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].kind == FileListRow::Kind::item && rows_[i].path == path) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FileListModel::rowOf(const std::string& url) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == FileListRow::Kind::item && rows_[i].url == url) return static_cast<int>(i);
     }
     return -1;
 }

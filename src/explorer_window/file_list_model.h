@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -22,7 +23,10 @@ struct FileListRow {
     // An item's detail line, or a heading's trailing text.
     QString detail;
     std::optional<std::int64_t> bytes;
+    // The path as shown and handed to the desktop, and the item's own path: a file name
+    // need not be UTF-8, so what is acted on is always `url`, never the text.
     QString path;
+    std::string url;
     bool isFolder = false;
     bool checkable = false;
     bool checked = false;
@@ -47,6 +51,7 @@ public:
     const FileListRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     // The first item row with that path, or -1.
     int rowOf(const QString& path) const;
+    int rowOf(const std::string& url) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

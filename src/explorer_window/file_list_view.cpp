@@ -31,13 +31,13 @@ FileListView::FileListView(QWidget* parent)
     // the keys never act on whatever slid into its place.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = currentIndex();
-        currentPath_ = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item
-                           ? model_->rowAt(current.row()).path
-                           : QString();
+        currentUrl_ = current.isValid() && model_->rowAt(current.row()).kind == FileListRow::Kind::item
+                          ? model_->rowAt(current.row()).url
+                          : std::string();
         currentHighlighted_ = current.isValid() && selectionModel()->isSelected(current);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        const int row = currentPath_.isEmpty() ? -1 : model_->rowOf(currentPath_);
+        const int row = currentUrl_.empty() ? -1 : model_->rowOf(currentUrl_);
         if (row < 0) return;
         // A row whose highlight the user took off stays without it.
         selectionModel()->setCurrentIndex(model_->index(row), currentHighlighted_

@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include <functional>
+#include <string>
 
 #include "explorer_window/file_list_model.h"
 
@@ -41,7 +42,7 @@ protected:
 private:
     FileListModel* model_;
     FileRowDelegate* delegate_;
-    QString currentPath_;
+    std::string currentUrl_;
     bool currentHighlighted_ = false;
 };
 

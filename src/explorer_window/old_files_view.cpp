@@ -28,6 +28,7 @@ void addSection(std::vector<FileListRow>& rows, const QString& title, const std:
         row.detail = QString::fromStdString(pick.detail);
         row.bytes = pick.bytes;
         row.path = QString::fromStdString(pick.url);
+        row.url = pick.url;
         row.checkable = true;
         row.checked = pick.isSelected;
         rows.push_back(std::move(row));
@@ -74,7 +75,7 @@ OldFilesView::OldFilesView(ExplorerModel& model, QWidget* parent) : QWidget(pare
     layout->addWidget(stack_);
 
     connect(list_, &FileListView::toggled, this,
-            [this](int at) { model_.toggleOldFile(list_->listModel()->rowAt(at).path.toStdString()); });
+            [this](int at) { model_.toggleOldFile(list_->listModel()->rowAt(at).url); });
     connect(stage_, &QPushButton::clicked, this, [this] {
         for (const PickRow& pick : model_.selectedOldFiles()) {
             model_.stage(pick.url, pick.bytes, QStringLiteral("Old files"));

@@ -1081,6 +1081,45 @@ TEST_F(ExplorerViewTest, TheCurrentRowOfAListStaysOnItsFileWhenRowsGo) {
     EXPECT_EQ(model->queue().items.front().url, urls[1]);
 }
 
+// File names need not be UTF-8. Two names that differ only in bytes that are not text
+// read the same on screen; the keys and ticks still act on the row's own file.
+TEST_F(ExplorerViewTest, RowsWhoseNamesAreNotTextActOnTheirOwnFile) {
+    std::string content(1'200'000, 'n');
+    const std::string kept = tree.write("home/a/scan-\xff.tif", content);
+    const std::string copy = tree.write("home/b/scan-\xff.tif", content);
+    open(ExplorerSection::duplicates);
+    auto* duplicates = page<DuplicatesView>();
+    ASSERT_NE(duplicates, nullptr);
+    child<QPushButton>(duplicates, QStringLiteral("findDuplicates"))->click();
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+    settle();
+    ASSERT_EQ(model->duplicateSelection(), std::set<std::string>{copy});
+    FileListModel* groupRows = duplicates->list()->listModel();
+    const int copyRow = groupRows->rowOf(copy);
+    ASSERT_GE(copyRow, 0);
+    emit duplicates->list()->toggled(copyRow);
+    EXPECT_TRUE(model->duplicateSelection().empty());
+    emit duplicates->list()->toggled(groupRows->rowOf(kept));
+    EXPECT_EQ(model->duplicateSelection(), std::set<std::string>{kept});
+
+    model->setSection(ExplorerSection::cleanup);
+    const std::string other = home + "/work/other.bin";
+    const std::vector<std::string> urls = {home + "/work/take-\xfe.bin", home + "/work/take-\xff.bin"};
+    ASSERT_TRUE(model->stage(other, 1000, QStringLiteral("Find")));
+    for (const std::string& url : urls) ASSERT_TRUE(model->stage(url, 1000, QStringLiteral("Find")));
+    auto* list = page<CleanupListView>();
+    ASSERT_NE(list, nullptr);
+    FileListView* rows = list->list();
+    rows->setCurrentIndex(rows->listModel()->index(rows->listModel()->rowOf(urls[1])));
+    model->unstage(other);
+    ASSERT_TRUE(rows->currentIndex().isValid());
+    EXPECT_EQ(rows->listModel()->rowAt(rows->currentIndex().row()).url, urls[1]);
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(model->queue().items.size(), 1u);
+    EXPECT_EQ(model->queue().items.front().url, urls[0]);
+}
+
 // A row the user took the highlight off (Ctrl+click, Ctrl+Space) is left alone by the keys:
 // Delete, Space and Return act only on the highlighted file.
 TEST_F(ExplorerViewTest, TheKeysOfAListLeaveARowWhoseHighlightWasTakenOff) {
