@@ -38,8 +38,8 @@ struct CompressJob {
     QString source;    // for showing; a name that is no valid UTF-8 shows with replacement marks
     std::string path;  // the file's name as the system has it, byte for byte; empty: `source`
     bool isVideo = false;
-    qint64 originalBytes = 0;  // measured when queued, never again
-    std::optional<QString> output;
+    qint64 originalBytes = 0;           // measured when queued, never again
+    std::optional<std::string> output;  // the copy's path as the system has it, byte for byte
     std::optional<qint64> outputBytes;
     std::optional<QString> error;  // why there is no copy
     bool isRunning = false;
@@ -57,8 +57,9 @@ public:
     // Receives the history name, the bytes freed and whether they went to the Trash.
     using RecordCallback = std::function<void(const QString& name, qint64 bytes, bool movedToTrash)>;
     // The open dialogs; null means cancelled. Replaceable so tests and shots need no dialog.
-    using FilesChooser = std::function<std::optional<QStringList>()>;
-    using FolderChooser = std::function<std::optional<QString>()>;
+    // They answer with paths as bytes, so a name that is no UTF-8 stays that file's name.
+    using FilesChooser = std::function<std::optional<std::vector<std::string>>()>;
+    using FolderChooser = std::function<std::optional<std::string>()>;
 
     explicit CompressModel(QObject* parent = nullptr);
     ~CompressModel() override;
@@ -112,7 +113,8 @@ public:
     bool makeGIF() const { return makeGIF_; }
     bool useVideoTarget() const { return useVideoTarget_; }
     double videoTargetMB() const { return videoTargetMB_; }
-    const std::optional<QString>& outputFolder() const { return outputFolder_; }
+    // The chosen folder's path as bytes; none: next to the originals.
+    const std::optional<std::string>& outputFolder() const { return outputFolder_; }
     bool removeOriginals() const { return removeOriginals_; }
 
     void setFormat(ImageCompressor::Format value);
@@ -127,7 +129,7 @@ public:
     void setMakeGIF(bool value);
     void setUseVideoTarget(bool value);
     void setVideoTargetMB(double value);
-    void setOutputFolder(const std::optional<QString>& value);  // none: next to the originals
+    void setOutputFolder(const std::optional<std::string>& value);  // none: next to the originals
     void setRemoveOriginals(bool value);
 
     // Set by the main model; called at most once per run, when originals went to the Trash.
@@ -177,7 +179,7 @@ private:
     bool makeGIF_ = false;
     bool useVideoTarget_ = false;
     double videoTargetMB_ = 25.0;
-    std::optional<QString> outputFolder_;
+    std::optional<std::string> outputFolder_;
     bool removeOriginals_ = false;
 
     // The run under way: its fixed options, the positions it visits and what it freed.

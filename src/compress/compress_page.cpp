@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -535,14 +536,15 @@ void CompressPage::refreshOptions() {
     }
     videoTargetRow_->setVisible(model_.useVideoTarget() && !gif);
 
-    const std::optional<QString>& folder = model_.outputFolder();
+    const std::optional<std::string>& folder = model_.outputFolder();
+    const QString shownFolder = folder ? QFile::decodeName(QByteArray::fromStdString(*folder)) : QString();
     QString title = tr("Next to Originals");
     if (folder) {
-        title = QFileInfo(*folder).fileName();
-        if (title.isEmpty()) title = *folder;  // the root folder has no name of its own
+        title = QFileInfo(shownFolder).fileName();
+        if (title.isEmpty()) title = shownFolder;  // the root folder has no name of its own
     }
     saveCopies_->setText(title);
-    saveCopies_->setToolTip(folder.value_or(QString()));
+    saveCopies_->setToolTip(shownFolder);
     {
         const QSignalBlocker quiet(removeOriginals_);
         removeOriginals_->setChecked(model_.removeOriginals());

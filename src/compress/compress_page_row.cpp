@@ -209,7 +209,7 @@ void CompressJobRow::buildStatus() {
             reveal->setObjectName(QStringLiteral("reveal"));
             reveal->setToolTip(tr("Show the copy in Files"));
             reveal->setAccessibleName(tr("Show the copy in Files"));
-            const QString output = *job_.output;
+            const std::string output = *job_.output;
             connect(reveal, &QToolButton::clicked, this, [output] { FileCommands::reveal(output); });
             row->addWidget(reveal);
             break;

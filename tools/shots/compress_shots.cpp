@@ -2,6 +2,7 @@
 // finished run, failed and kept-as-is jobs, and the options for PNG, a custom edge, GIFs
 // and a chosen folder.
 
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ CompressJob job(const char* relative, qint64 bytes, bool video = false) {
 }
 
 CompressJob done(CompressJob j, const char* output, qint64 bytes) {
-    j.output = file(output);
+    j.output = QFile::encodeName(file(output)).toStdString();
     j.outputBytes = bytes;
     return j;
 }
@@ -83,8 +84,8 @@ class CompressPicture : public QWidget {
 public:
     explicit CompressPicture(CompressModel::State state, const std::function<void(CompressModel&)>& options = {}) {
         model_ = new CompressModel(this);
-        model_->setFilesChooser([] { return std::optional<QStringList>(); });
-        model_->setFolderChooser([] { return std::optional<QString>(); });
+        model_->setFilesChooser([] { return std::optional<std::vector<std::string>>(); });
+        model_->setFolderChooser([] { return std::optional<std::string>(); });
         if (options) options(*model_);
         model_->setState(std::move(state));
         auto* layout = new QVBoxLayout(this);
@@ -140,16 +141,16 @@ const ShotRegistrar failedJobs{
         return new CompressPicture({jobs, false, thumbnails()});
     }};
 
-const ShotRegistrar otherOptions{"compress", "page", "pngGifFolder", pageSize, [] {
-                                     return new CompressPicture({queued(), false, thumbnails()},
-                                                                [](CompressModel& model) {
-                                                                    model.setFormat(ImageCompressor::Format::png);
-                                                                    model.setResize(ResizeChoice::custom);
-                                                                    model.setCustomEdge(2400);
-                                                                    model.setMakeGIF(true);
-                                                                    model.setUseVideoTarget(true);
-                                                                    model.setOutputFolder(file("Pictures/Smaller"));
-                                                                });
-                                 }};
+const ShotRegistrar otherOptions{
+    "compress", "page", "pngGifFolder", pageSize, [] {
+        return new CompressPicture({queued(), false, thumbnails()}, [](CompressModel& model) {
+            model.setFormat(ImageCompressor::Format::png);
+            model.setResize(ResizeChoice::custom);
+            model.setCustomEdge(2400);
+            model.setMakeGIF(true);
+            model.setUseVideoTarget(true);
+            model.setOutputFolder(QFile::encodeName(file("Pictures/Smaller")).toStdString());
+        });
+    }};
 
 }  // namespace
