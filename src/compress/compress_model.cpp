@@ -132,23 +132,17 @@ void CompressModel::chooseOutputFolder() {
     if (std::optional<std::string> folder = folderChooser_()) setOutputFolder(folder);
 }
 
-void CompressModel::loadThumbnail(const QString& source) {
-    if (thumbnails_.contains(source)) return;
-    bool isVideo = mediaKind(source) == MediaKind::movie;
-    std::string path = QFile::encodeName(source).toStdString();
-    for (const CompressJob& queued : jobs_) {
-        if (queued.source == source) {
-            path = queued.filePath();
-            break;
-        }
-    }
+void CompressModel::loadThumbnail(const std::string& path) {
+    const QByteArray key = QByteArray::fromStdString(path);
+    if (thumbnails_.contains(key)) return;
+    bool isVideo = mediaKind(QFile::decodeName(key)) == MediaKind::movie;
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, source] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
         QImage image = watcher->result();
         watcher->deleteLater();
         if (image.isNull()) return;
-        thumbnails_.insert(source, image);
-        emit thumbnailChanged(source);
+        thumbnails_.insert(key, image);
+        emit thumbnailChanged(key);
     });
     watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path, isVideo] {
         std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide);

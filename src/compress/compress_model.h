@@ -75,15 +75,17 @@ public:
     void chooseFiles();
     // "Choose Folder…": the folder dialog; a cancel keeps the folder.
     void chooseOutputFolder();
-    // Asks once per source for its thumbnail; `thumbnailChanged` tells when it is there.
-    void loadThumbnail(const QString& source);
+    // Asks once per file for its thumbnail; `thumbnailChanged` tells when it is there.
+    // Thumbnails are kept by the file's path as bytes (`CompressJob::filePath`): two names
+    // that read the same as text are two pictures.
+    void loadThumbnail(const std::string& path);
     // Compresses the pending jobs one by one; does nothing while a run is under way.
     void run();
 
     const QList<CompressJob>& jobs() const { return jobs_; }
     // "Clear List"; refused (false) while a run is under way.
     bool clearJobs();
-    const QHash<QString, QImage>& thumbnails() const { return thumbnails_; }
+    const QHash<QByteArray, QImage>& thumbnails() const { return thumbnails_; }
     bool isRunning() const { return isRunning_; }
 
     // The list, the running flag and the thumbnails set at once: for the pictures of the
@@ -92,7 +94,7 @@ public:
     struct State {
         QList<CompressJob> jobs;
         bool isRunning = false;
-        QHash<QString, QImage> thumbnails;
+        QHash<QByteArray, QImage> thumbnails;
     };
     bool setState(State state);
 
@@ -142,7 +144,7 @@ public:
 signals:
     void jobsChanged();
     void optionsChanged();
-    void thumbnailChanged(const QString& source);
+    void thumbnailChanged(const QByteArray& path);
     void runningChanged(bool running);
     void runFinished();
 
@@ -155,7 +157,7 @@ private:
     void setOption(T& field, const T& value);
 
     QList<CompressJob> jobs_;
-    QHash<QString, QImage> thumbnails_;
+    QHash<QByteArray, QImage> thumbnails_;
     bool isRunning_ = false;
     bool runUnderWay_ = false;  // a real run, not a state set for a picture
 

@@ -226,9 +226,9 @@ CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(pare
     connect(&model_, &CompressModel::jobsChanged, this, &CompressPage::refreshJobs);
     connect(&model_, &CompressModel::optionsChanged, this, &CompressPage::refreshOptions);
     connect(&model_, &CompressModel::runningChanged, this, &CompressPage::refreshRunning);
-    connect(&model_, &CompressModel::thumbnailChanged, this, [this](const QString& source) {
+    connect(&model_, &CompressModel::thumbnailChanged, this, [this](const QByteArray& path) {
         for (CompressJobRow* row : rows_) {
-            if (row->job().source == source) row->refreshThumbnail();
+            if (QByteArray::fromStdString(row->job().filePath()) == path) row->refreshThumbnail();
         }
     });
     refreshJobs();

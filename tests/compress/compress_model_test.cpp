@@ -202,13 +202,29 @@ TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
     std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
     CompressModel model;
     QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
-    model.loadThumbnail(q(photo));
+    model.loadThumbnail(photo);
     ASSERT_TRUE(arrived.wait(30'000));
-    QImage image = model.thumbnails().value(q(photo));
+    QImage image = model.thumbnails().value(QByteArray::fromStdString(photo));
     EXPECT_EQ(image.width(), 128);
     EXPECT_EQ(image.height(), 96);
-    model.loadThumbnail(q(photo));
+    model.loadThumbnail(photo);
     EXPECT_FALSE(arrived.wait(300));
+}
+
+TEST(CompressModelTest, NamesThatReadTheSameHaveTheirOwnThumbnails) {
+    TempTree tree;
+    // Two names that read the same once invalid bytes are replaced by U+FFFD; one picture
+    // lies, the other stands.
+    std::string wide = test::makePicture(tree, "caf\xe9.jpg", 320, 240);
+    std::string tall = test::makePicture(tree, "caf\xef\xbf\xbd.jpg", 240, 320);
+    CompressModel model;
+    model.add(std::vector<std::string>{wide, tall});
+    ASSERT_EQ(model.jobs().size(), 2);
+    QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
+    for (const CompressJob& job : model.jobs()) model.loadThumbnail(job.filePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }, 30'000));
+    EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(wide)).size(), QSize(128, 96));
+    EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(tall)).size(), QSize(96, 128));
 }
 
 TEST(CompressModelTest, NamesThatAreNoUtf8StayTheFileTheUserChose) {

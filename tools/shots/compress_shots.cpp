@@ -70,12 +70,13 @@ QList<CompressJob> queued() {
             job("Videos/Skate park.mp4", 96'300'000, true)};
 }
 
-QHash<QString, QImage> thumbnails() {
+QHash<QByteArray, QImage> thumbnails() {
     const QList<CompressJob> jobs = queued();
-    return {{jobs[0].source, photo(QColor(0x3172D5), QColor(0xE6C443), QColor(0xFFF4D0))},
-            {jobs[1].source, photo(QColor(0x248177), QColor(0x39834A), QColor(0xFFFFFF))},
-            {jobs[2].source, photo(QColor(0x5E5CE6), QColor(0xC54282), QColor(0xE39639))},
-            {jobs[4].source, photo(QColor(0xF2F2F2), QColor(0x66768D), QColor(0x3172D5))}};
+    const auto key = [&](qsizetype i) { return QByteArray::fromStdString(jobs[i].filePath()); };
+    return {{key(0), photo(QColor(0x3172D5), QColor(0xE6C443), QColor(0xFFF4D0))},
+            {key(1), photo(QColor(0x248177), QColor(0x39834A), QColor(0xFFFFFF))},
+            {key(2), photo(QColor(0x5E5CE6), QColor(0xC54282), QColor(0xE39639))},
+            {key(4), photo(QColor(0xF2F2F2), QColor(0x66768D), QColor(0x3172D5))}};
 }
 
 // The page over a model that it owns; the state is set before the page is made, as when
