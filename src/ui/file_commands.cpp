@@ -114,8 +114,9 @@ void FileCommands::reveal(const std::string& path) {
     std::string absolute = path;
     if (absolute.empty() || absolute.front() != '/') {
         std::error_code failed;
-        const std::string here = std::filesystem::current_path(failed).string();
-        absolute = (here.empty() || here.back() == '/' ? here : here + "/") + path;
+        std::string here = std::filesystem::current_path(failed).string();
+        if (here.empty() || here.back() != '/') here += '/';
+        absolute = here + path;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
