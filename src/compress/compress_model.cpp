@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMimeDatabase>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
@@ -40,9 +41,11 @@ MediaKind mediaKind(const QString& path) {
     return image ? MediaKind::image : MediaKind::none;
 }
 
-std::optional<std::string> folderOption(const std::optional<QString>& folder) {
-    if (!folder) return std::nullopt;
-    return QFile::encodeName(*folder).toStdString();
+// The path a dialog's URL names, byte for byte: the URL keeps the bytes of a name that is
+// no UTF-8 percent-encoded, where its text form would have replaced them.
+std::optional<std::string> localPath(const QUrl& url) {
+    if (!url.isLocalFile()) return std::nullopt;
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ CompressModel::CompressModel(QObject* parent) : QObject(parent) {
     encodePool_.setMaxThreadCount(1);
     thumbnailPool_.setMaxThreadCount(2);
     trash_ = [](const std::string& path) { return TrashUndo::moveToTrash(path); };
-    filesChooser_ = []() -> std::optional<QStringList> {
+    filesChooser_ = []() -> std::optional<std::vector<std::string>> {
         QFileDialog dialog(nullptr, QString(), QString(),
                            QStringLiteral("Photos and videos (*.heic *.heif *.jpg *.jpeg *.png *.webp *.avif *.gif "
                                           "*.tif *.tiff *.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
@@ -62,14 +65,18 @@ CompressModel::CompressModel(QObject* parent) : QObject(parent) {
         dialog.setWindowTitle(
             QStringLiteral("Choose photos or videos. Compressed copies are saved next to the originals."));
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.selectedFiles();
+        std::vector<std::string> paths;
+        for (const QUrl& url : dialog.selectedUrls()) {
+            if (std::optional<std::string> path = localPath(url)) paths.push_back(std::move(*path));
+        }
+        return paths;
     };
-    folderChooser_ = []() -> std::optional<QString> {
+    folderChooser_ = []() -> std::optional<std::string> {
         QFileDialog dialog(nullptr, QStringLiteral("Choose where compressed copies go."));
         dialog.setFileMode(QFileDialog::Directory);  // new folders can be made in it
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().front();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+        return localPath(dialog.selectedUrls().front());
     };
 }
 
@@ -117,31 +124,25 @@ void CompressModel::add(const std::vector<std::string>& paths) {
 
 void CompressModel::chooseFiles() {
     if (!filesChooser_) return;
-    if (std::optional<QStringList> files = filesChooser_()) add(*files);
+    if (std::optional<std::vector<std::string>> files = filesChooser_()) add(*files);
 }
 
 void CompressModel::chooseOutputFolder() {
     if (!folderChooser_) return;
-    if (std::optional<QString> folder = folderChooser_()) setOutputFolder(folder);
+    if (std::optional<std::string> folder = folderChooser_()) setOutputFolder(folder);
 }
 
-void CompressModel::loadThumbnail(const QString& source) {
-    if (thumbnails_.contains(source)) return;
-    bool isVideo = mediaKind(source) == MediaKind::movie;
-    std::string path = QFile::encodeName(source).toStdString();
-    for (const CompressJob& queued : jobs_) {
-        if (queued.source == source) {
-            path = queued.filePath();
-            break;
-        }
-    }
+void CompressModel::loadThumbnail(const std::string& path) {
+    const QByteArray key = QByteArray::fromStdString(path);
+    if (thumbnails_.contains(key)) return;
+    bool isVideo = mediaKind(QFile::decodeName(key)) == MediaKind::movie;
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, source] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
         QImage image = watcher->result();
         watcher->deleteLater();
         if (image.isNull()) return;
-        thumbnails_.insert(source, image);
-        emit thumbnailChanged(source);
+        thumbnails_.insert(key, image);
+        emit thumbnailChanged(key);
     });
     watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path, isVideo] {
         std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide);
@@ -211,7 +212,7 @@ CompressionTask::Input CompressModel::runInput() const {
     input.image.quality = quality_;
     input.image.resize = korvane::resize(resize_, customEdge_);
     input.image.targetBytes = useTargetSize_ ? CompressionTask::megabytes(targetMB_) : std::nullopt;
-    input.image.folder = folderOption(outputFolder_);
+    input.image.folder = outputFolder_;
     input.video.codec = codec_;
     input.video.container = container_;
     input.video.resolution = resolution_;
@@ -270,7 +271,8 @@ void CompressModel::apply(const QUuid& id, const CompressionTask::Outcome& outco
     saved_ += outcome.saved;
     CompressJob* target = job(id);
     if (!target) return;
-    if (outcome.output) target->output = QString::fromStdString(*outcome.output);
+    // The copy's path stays bytes: as text, a name that is no UTF-8 would name another file.
+    if (outcome.output) target->output = *outcome.output;
     if (outcome.outputBytes) target->outputBytes = *outcome.outputBytes;
     if (outcome.error) target->error = QString::fromStdString(*outcome.error);
     target->isRunning = false;
@@ -330,7 +332,7 @@ void CompressModel::setUseVideoTarget(bool value) {
 void CompressModel::setVideoTargetMB(double value) {
     setOption(videoTargetMB_, value);
 }
-void CompressModel::setOutputFolder(const std::optional<QString>& value) {
+void CompressModel::setOutputFolder(const std::optional<std::string>& value) {
     setOption(outputFolder_, value);
 }
 void CompressModel::setRemoveOriginals(bool value) {

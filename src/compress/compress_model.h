@@ -38,8 +38,8 @@ struct CompressJob {
     QString source;    // for showing; a name that is no valid UTF-8 shows with replacement marks
     std::string path;  // the file's name as the system has it, byte for byte; empty: `source`
     bool isVideo = false;
-    qint64 originalBytes = 0;  // measured when queued, never again
-    std::optional<QString> output;
+    qint64 originalBytes = 0;           // measured when queued, never again
+    std::optional<std::string> output;  // the copy's path as the system has it, byte for byte
     std::optional<qint64> outputBytes;
     std::optional<QString> error;  // why there is no copy
     bool isRunning = false;
@@ -57,8 +57,9 @@ public:
     // Receives the history name, the bytes freed and whether they went to the Trash.
     using RecordCallback = std::function<void(const QString& name, qint64 bytes, bool movedToTrash)>;
     // The open dialogs; null means cancelled. Replaceable so tests and shots need no dialog.
-    using FilesChooser = std::function<std::optional<QStringList>()>;
-    using FolderChooser = std::function<std::optional<QString>()>;
+    // They answer with paths as bytes, so a name that is no UTF-8 stays that file's name.
+    using FilesChooser = std::function<std::optional<std::vector<std::string>>()>;
+    using FolderChooser = std::function<std::optional<std::string>()>;
 
     explicit CompressModel(QObject* parent = nullptr);
     ~CompressModel() override;
@@ -74,15 +75,17 @@ public:
     void chooseFiles();
     // "Choose Folder…": the folder dialog; a cancel keeps the folder.
     void chooseOutputFolder();
-    // Asks once per source for its thumbnail; `thumbnailChanged` tells when it is there.
-    void loadThumbnail(const QString& source);
+    // Asks once per file for its thumbnail; `thumbnailChanged` tells when it is there.
+    // Thumbnails are kept by the file's path as bytes (`CompressJob::filePath`): two names
+    // that read the same as text are two pictures.
+    void loadThumbnail(const std::string& path);
     // Compresses the pending jobs one by one; does nothing while a run is under way.
     void run();
 
     const QList<CompressJob>& jobs() const { return jobs_; }
     // "Clear List"; refused (false) while a run is under way.
     bool clearJobs();
-    const QHash<QString, QImage>& thumbnails() const { return thumbnails_; }
+    const QHash<QByteArray, QImage>& thumbnails() const { return thumbnails_; }
     bool isRunning() const { return isRunning_; }
 
     // The list, the running flag and the thumbnails set at once: for the pictures of the
@@ -91,7 +94,7 @@ public:
     struct State {
         QList<CompressJob> jobs;
         bool isRunning = false;
-        QHash<QString, QImage> thumbnails;
+        QHash<QByteArray, QImage> thumbnails;
     };
     bool setState(State state);
 
@@ -112,7 +115,8 @@ public:
     bool makeGIF() const { return makeGIF_; }
     bool useVideoTarget() const { return useVideoTarget_; }
     double videoTargetMB() const { return videoTargetMB_; }
-    const std::optional<QString>& outputFolder() const { return outputFolder_; }
+    // The chosen folder's path as bytes; none: next to the originals.
+    const std::optional<std::string>& outputFolder() const { return outputFolder_; }
     bool removeOriginals() const { return removeOriginals_; }
 
     void setFormat(ImageCompressor::Format value);
@@ -127,7 +131,7 @@ public:
     void setMakeGIF(bool value);
     void setUseVideoTarget(bool value);
     void setVideoTargetMB(double value);
-    void setOutputFolder(const std::optional<QString>& value);  // none: next to the originals
+    void setOutputFolder(const std::optional<std::string>& value);  // none: next to the originals
     void setRemoveOriginals(bool value);
 
     // Set by the main model; called at most once per run, when originals went to the Trash.
@@ -140,7 +144,7 @@ public:
 signals:
     void jobsChanged();
     void optionsChanged();
-    void thumbnailChanged(const QString& source);
+    void thumbnailChanged(const QByteArray& path);
     void runningChanged(bool running);
     void runFinished();
 
@@ -153,7 +157,7 @@ private:
     void setOption(T& field, const T& value);
 
     QList<CompressJob> jobs_;
-    QHash<QString, QImage> thumbnails_;
+    QHash<QByteArray, QImage> thumbnails_;
     bool isRunning_ = false;
     bool runUnderWay_ = false;  // a real run, not a state set for a picture
 
@@ -177,7 +181,7 @@ private:
     bool makeGIF_ = false;
     bool useVideoTarget_ = false;
     double videoTargetMB_ = 25.0;
-    std::optional<QString> outputFolder_;
+    std::optional<std::string> outputFolder_;
     bool removeOriginals_ = false;
 
     // The run under way: its fixed options, the positions it visits and what it freed.

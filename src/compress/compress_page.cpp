@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -225,9 +226,9 @@ CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(pare
     connect(&model_, &CompressModel::jobsChanged, this, &CompressPage::refreshJobs);
     connect(&model_, &CompressModel::optionsChanged, this, &CompressPage::refreshOptions);
     connect(&model_, &CompressModel::runningChanged, this, &CompressPage::refreshRunning);
-    connect(&model_, &CompressModel::thumbnailChanged, this, [this](const QString& source) {
+    connect(&model_, &CompressModel::thumbnailChanged, this, [this](const QByteArray& path) {
         for (CompressJobRow* row : rows_) {
-            if (row->job().source == source) row->refreshThumbnail();
+            if (QByteArray::fromStdString(row->job().filePath()) == path) row->refreshThumbnail();
         }
     });
     refreshJobs();
@@ -535,14 +536,15 @@ void CompressPage::refreshOptions() {
     }
     videoTargetRow_->setVisible(model_.useVideoTarget() && !gif);
 
-    const std::optional<QString>& folder = model_.outputFolder();
+    const std::optional<std::string>& folder = model_.outputFolder();
+    const QString shownFolder = folder ? QFile::decodeName(QByteArray::fromStdString(*folder)) : QString();
     QString title = tr("Next to Originals");
     if (folder) {
-        title = QFileInfo(*folder).fileName();
-        if (title.isEmpty()) title = *folder;  // the root folder has no name of its own
+        title = QFileInfo(shownFolder).fileName();
+        if (title.isEmpty()) title = shownFolder;  // the root folder has no name of its own
     }
     saveCopies_->setText(title);
-    saveCopies_->setToolTip(folder.value_or(QString()));
+    saveCopies_->setToolTip(shownFolder);
     {
         const QSignalBlocker quiet(removeOriginals_);
         removeOriginals_->setChecked(model_.removeOriginals());

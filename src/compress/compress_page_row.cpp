@@ -27,8 +27,8 @@ constexpr int thumbnailSide = 40;
 // the row is drawn (it has come on screen) the model is asked for the picture.
 class Thumbnail : public QWidget {
 public:
-    Thumbnail(CompressModel& model, const QString& source, QWidget* parent)
-        : QWidget(parent), model_(model), source_(source), icon_(FileIcon::iconFor(source)) {
+    Thumbnail(CompressModel& model, const CompressJob& job, QWidget* parent)
+        : QWidget(parent), model_(model), path_(job.filePath()), icon_(FileIcon::iconFor(job.source)) {
         setObjectName(QStringLiteral("thumbnail"));
         setFixedSize(thumbnailSide, thumbnailSide);
     }
@@ -37,11 +37,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!asked_) {
             asked_ = true;
-            model_.loadThumbnail(source_);
+            model_.loadThumbnail(path_);
         }
         QPainter painter(this);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const auto found = model_.thumbnails().constFind(source_);
+        const auto found = model_.thumbnails().constFind(QByteArray::fromStdString(path_));
         if (found == model_.thumbnails().cend() || found->isNull()) {
             icon_.paint(&painter, rect(), Qt::AlignCenter);
             return;
@@ -59,7 +59,7 @@ protected:
 
 private:
     CompressModel& model_;
-    QString source_;
+    std::string path_;
     QIcon icon_;
     bool asked_ = false;
 };
@@ -135,7 +135,7 @@ CompressJobRow::CompressJobRow(CompressModel& model, const CompressJob& job, boo
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(10, 6, 10, 6);
     layout_->setSpacing(10);
-    thumbnail_ = new Thumbnail(model, job.source, this);
+    thumbnail_ = new Thumbnail(model, job, this);
     layout_->addWidget(thumbnail_);
     auto* name = new TextLabel(QFileInfo(job.source).fileName(), TextStyle::body, Tone::primary, this);
     name->setObjectName(QStringLiteral("name"));
@@ -209,7 +209,7 @@ void CompressJobRow::buildStatus() {
             reveal->setObjectName(QStringLiteral("reveal"));
             reveal->setToolTip(tr("Show the copy in Files"));
             reveal->setAccessibleName(tr("Show the copy in Files"));
-            const QString output = *job_.output;
+            const std::string output = *job_.output;
             connect(reveal, &QToolButton::clicked, this, [output] { FileCommands::reveal(output); });
             row->addWidget(reveal);
             break;

@@ -25,7 +25,7 @@ public:
     const CompressJob& job() const { return job_; }
     // Shows the job's newest state; the status part is rebuilt only when it changed.
     void setJob(const CompressJob& job);
-    // The model has a new thumbnail for this row's source.
+    // The model has a new thumbnail for this row's file.
     void refreshThumbnail();
 
     enum class Status { pending, running, failed, done };

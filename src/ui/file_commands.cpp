@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <filesystem>
+
+#include "platform/path_parts.h"
 #include "ui/preview_window.h"
 
 namespace korvane {
@@ -22,6 +25,12 @@ QString parentFolder(const QString& path) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
+// The file URL of a path given as bytes, every byte beyond the plain ones percent-encoded,
+// so the URL names that file whatever its name's encoding.
+QUrl fileUrl(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 // Runs `onFailure` when the call comes back with an error (no such service, no answer).
@@ -98,6 +107,23 @@ void FileCommands::reveal(const QString& path) {
     message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     callOrFallBack(message, [path] {
         if (services().openUrl) services().openUrl(QUrl::fromLocalFile(parentFolder(path)));
+    });
+}
+
+void FileCommands::reveal(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        std::error_code failed;
+        std::string here = std::filesystem::current_path(failed).string();
+        if (here.empty() || here.back() != '/') here += '/';
+        absolute = here + path;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    message << QStringList{fileUrl(absolute).toString(QUrl::FullyEncoded)} << QString();
+    callOrFallBack(message, [folder = deletingLastPathComponent(absolute)] {
+        if (services().openUrl) services().openUrl(fileUrl(folder.empty() ? "/" : folder));
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <string>
 
 namespace korvane {
 
@@ -37,6 +38,9 @@ public:
     // "Show in Files": org.freedesktop.FileManager1.ShowItems selects it in the file
     // manager; without an answering file manager the parent folder is opened instead.
     static void reveal(const QString& path);
+    // The same for a path held as the file system's bytes: a name that is no UTF-8 reaches
+    // the file manager as itself, not as the name its U+FFFD spelling would give.
+    static void reveal(const std::string& path);
     // Shows the Trash as the file manager lists it ("trash:///", where items can be put
     // back): the file manager's D-Bus service first, then "gio open"; `onNothingOpened`
     // runs on `context`'s thread when neither could. Never waits: both steps are

@@ -93,13 +93,13 @@ TEST(CompressModelTest, DefaultsAndFolderChoice) {
     EXPECT_DOUBLE_EQ(model.videoTargetMB(), 25.0);
     EXPECT_FALSE(model.outputFolder().has_value());
 
-    std::optional<QString> answer = QStringLiteral("/tmp/copies");
+    std::optional<std::string> answer = "/tmp/copies";
     model.setFolderChooser([&] { return answer; });
     model.chooseOutputFolder();
-    EXPECT_EQ(model.outputFolder(), QStringLiteral("/tmp/copies"));
+    EXPECT_EQ(model.outputFolder(), "/tmp/copies");
     answer.reset();
     model.chooseOutputFolder();
-    EXPECT_EQ(model.outputFolder(), QStringLiteral("/tmp/copies"));
+    EXPECT_EQ(model.outputFolder(), "/tmp/copies");
 }
 
 TEST(CompressModelTest, ARunKeepsSmallerCopiesTrashesOriginalsAndRecordsOnce) {
@@ -122,7 +122,7 @@ TEST(CompressModelTest, ARunKeepsSmallerCopiesTrashesOriginalsAndRecordsOnce) {
     EXPECT_FALSE(model.isRunning());
     const CompressJob& done = model.jobs()[0];
     ASSERT_TRUE(done.output.has_value()) << done.error.value_or(QString()).toStdString();
-    EXPECT_EQ(*done.output, q(tree / "photo-compressed.jpg"));
+    EXPECT_EQ(*done.output, tree / "photo-compressed.jpg");
     EXPECT_LT(*done.outputBytes, original);
     EXPECT_FALSE(done.isRunning);
     EXPECT_EQ(trash.moved, std::vector<std::string>{photo});
@@ -180,7 +180,7 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     const CompressJob& job = model.jobs()[0];
     ASSERT_TRUE(job.output.has_value() || job.error.has_value());
     if (job.output) {
-        EXPECT_TRUE(job.output->endsWith(QStringLiteral(".gif")));
+        EXPECT_TRUE(job.output->ends_with(".gif"));
     }
     EXPECT_TRUE(trash.moved.empty());
     EXPECT_TRUE(test::exists(clip));
@@ -202,13 +202,29 @@ TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
     std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
     CompressModel model;
     QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
-    model.loadThumbnail(q(photo));
+    model.loadThumbnail(photo);
     ASSERT_TRUE(arrived.wait(30'000));
-    QImage image = model.thumbnails().value(q(photo));
+    QImage image = model.thumbnails().value(QByteArray::fromStdString(photo));
     EXPECT_EQ(image.width(), 128);
     EXPECT_EQ(image.height(), 96);
-    model.loadThumbnail(q(photo));
+    model.loadThumbnail(photo);
     EXPECT_FALSE(arrived.wait(300));
+}
+
+TEST(CompressModelTest, NamesThatReadTheSameHaveTheirOwnThumbnails) {
+    TempTree tree;
+    // Two names that read the same once invalid bytes are replaced by U+FFFD; one picture
+    // lies, the other stands.
+    std::string wide = test::makePicture(tree, "caf\xe9.jpg", 320, 240);
+    std::string tall = test::makePicture(tree, "caf\xef\xbf\xbd.jpg", 240, 320);
+    CompressModel model;
+    model.add(std::vector<std::string>{wide, tall});
+    ASSERT_EQ(model.jobs().size(), 2);
+    QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
+    for (const CompressJob& job : model.jobs()) model.loadThumbnail(job.filePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }, 30'000));
+    EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(wide)).size(), QSize(128, 96));
+    EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(tall)).size(), QSize(96, 128));
 }
 
 TEST(CompressModelTest, NamesThatAreNoUtf8StayTheFileTheUserChose) {
@@ -232,9 +248,30 @@ TEST(CompressModelTest, NamesThatAreNoUtf8StayTheFileTheUserChose) {
     const CompressJob& job = model.jobs()[0];
     ASSERT_TRUE(job.output.has_value()) << job.error.value_or(QString()).toStdString();
     EXPECT_EQ(trash.moved, std::vector<std::string>{chosen});
+    EXPECT_EQ(job.output, tree / "caf\xe9-compressed.jpg");
     EXPECT_EQ(test::readPicture(tree / "caf\xe9-compressed.jpg").width, 320);
     EXPECT_EQ(test::readFile(other), otherBytes);
     EXPECT_FALSE(test::exists(tree / "caf\xef\xbf\xbd-compressed.jpg"));
+}
+
+TEST(CompressModelTest, AChosenFolderWhoseNameIsNoUtf8GetsTheCopies) {
+    TempTree tree;
+    std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
+    std::string chosen = tree.mkdir("copies\xe9");
+    std::string twin = tree.mkdir("copies\xef\xbf\xbd");
+    CompressModel model;
+    model.setFolderChooser([&] { return std::optional<std::string>(chosen); });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), chosen);
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.5);
+    model.add(std::vector<std::string>{photo});
+    runToEnd(model);
+    const CompressJob& job = model.jobs()[0];
+    ASSERT_TRUE(job.output.has_value()) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(job.output, chosen + "/photo-compressed.jpg");
+    EXPECT_TRUE(test::exists(chosen + "/photo-compressed.jpg"));
+    EXPECT_FALSE(test::exists(twin + "/photo-compressed.jpg"));
 }
 
 TEST(CompressModelTest, ALinkIsMeasuredByTheFileItLeadsTo) {

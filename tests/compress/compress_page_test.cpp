@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <tuple>
 
@@ -34,6 +36,8 @@
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
 #include "support/scoped_environment.h"
+#include "ui/file_commands.h"
+#include "ui/private_bus.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -85,6 +89,43 @@ bool drop(CompressPage& page, const QList<QUrl>& urls) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.isDropTarget());
     return dropped.isAccepted();
+}
+
+// The file manager on a private bus, recording the URIs it was asked to show.
+class ShowingFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startup) {
+        (void)startup;
+        shown += uris;
+    }
+};
+
+// Points FileCommands at the private bus and records the URLs it would open; restores
+// the real services afterwards.
+class RecordingFileCommands {
+public:
+    explicit RecordingFileCommands(const QDBusConnection& bus) : saved_(FileCommands::services()) {
+        FileCommands::services().bus = bus;
+        FileCommands::services().openUrl = [this](const QUrl& url) { opened << url; };
+    }
+    ~RecordingFileCommands() { FileCommands::services() = saved_; }
+    RecordingFileCommands(const RecordingFileCommands&) = delete;
+    RecordingFileCommands& operator=(const RecordingFileCommands&) = delete;
+
+    QList<QUrl> opened;
+
+private:
+    FileCommands::Services saved_;
+};
+
+// The path a file URL names, byte for byte.
+std::string localBytes(const QUrl& url) {
+    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 class CompressPageTest : public ::testing::Test {
@@ -180,10 +221,10 @@ TEST_F(CompressPageTest, ADroppedNameThatIsNoUtf8StaysItsOwnFile) {
 TEST_F(CompressPageTest, TheChoosersAreAskedFromBothButtons) {
     const std::string photo = tree.writeSize("a.png", 100);
     int asked = 0;
-    model.setFilesChooser([&]() -> std::optional<QStringList> {
+    model.setFilesChooser([&]() -> std::optional<std::vector<std::string>> {
         ++asked;
         if (asked == 1) return std::nullopt;  // cancelled
-        return QStringList{q(photo)};
+        return std::vector<std::string>{photo};
     });
     QTest::mouseClick(child<QPushButton>(*page, "chooseFiles"), Qt::LeftButton);
     EXPECT_TRUE(model.jobs().isEmpty());
@@ -243,23 +284,72 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     EXPECT_EQ(model.jobs()[0].output, done.output);
 }
 
+TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
+    test::PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    // Names that read the same once invalid bytes are replaced by U+FFFD: the photo, its
+    // twin, and a copy of the twin made earlier; the folder's own name is no UTF-8 either.
+    const std::string folder = tree.mkdir("album\xe9");
+    const std::string chosen = test::makePicture(tree, "album\xe9/caf\xe9.jpg", 320, 240);
+    const std::string twin = test::makePicture(tree, "album\xe9/caf\xef\xbf\xbd.jpg", 64, 48);
+    const std::string twinCopy = tree.write("album\xe9/caf\xef\xbf\xbd-compressed.jpg", "an earlier copy");
+    const std::string twinBytes = test::readFile(twin);
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.5);
+    model.add(std::vector<std::string>{chosen});
+    QSignalSpy finished(&model, &CompressModel::runFinished);
+    QTest::mouseClick(&button("compress"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(120'000));
+
+    const CompressJob job = model.jobs()[0];
+    ASSERT_TRUE(job.output && job.outputBytes) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(*job.output, folder + "/caf\xe9-compressed.jpg");
+    EXPECT_EQ(test::readPicture(*job.output).width, 320);
+    EXPECT_EQ(test::readFile(twin), twinBytes);
+    EXPECT_EQ(test::readFile(twinCopy), "an earlier copy");
+    EXPECT_FALSE(test::exists(folder + "/caf\xef\xbf\xbd-compressed-2.jpg"));
+    EXPECT_EQ(child<QWidget>(*page->rows()[0], "name")->toolTip(),
+              QFile::decodeName(QByteArray::fromStdString(chosen)));
+
+    // "Show the copy": the file manager is asked to select that very file; without a file
+    // manager, its folder opens.
+    auto* reveal = child<QToolButton>(*page->rows()[0], "reveal");
+    ASSERT_NE(reveal, nullptr);
+    RecordingFileCommands commands(bus.client());
+    {
+        ShowingFileManager manager;
+        bus.service().registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                     QDBusConnection::ExportAllSlots);
+        bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
+        reveal->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5'000));
+        ASSERT_EQ(manager.shown.size(), 1);
+        EXPECT_EQ(localBytes(QUrl::fromEncoded(manager.shown[0].toLatin1())), *job.output);
+        bus.service().unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.service().unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    }
+    EXPECT_TRUE(commands.opened.isEmpty());
+    reveal->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.opened.isEmpty(); }, 5'000));
+    EXPECT_EQ(localBytes(commands.opened[0]), folder);
+}
+
 TEST_F(CompressPageTest, RowsFollowTheJobInTheOrderRunningErrorResult) {
     struct Case {
         const char* name;
         bool running;
         std::optional<QString> error;
-        std::optional<QString> output;
+        std::optional<std::string> output;
         std::optional<qint64> outputBytes;
         const char* shown;
     };
     const std::vector<Case> cases = {
         {"pending", false, std::nullopt, std::nullopt, std::nullopt, "2 KB"},
         {"running beats an error", true, QStringLiteral("Couldn't read a.jpg"), std::nullopt, std::nullopt, "running"},
-        {"error beats a copy", false, QStringLiteral("Couldn't read a.jpg"), QStringLiteral("/x/a-compressed.jpg"), 500,
+        {"error beats a copy", false, QStringLiteral("Couldn't read a.jpg"), "/x/a-compressed.jpg", 500,
          "Couldn't read a.jpg"},
-        {"a copy without its size still waits", false, std::nullopt, QStringLiteral("/x/a-compressed.jpg"),
-         std::nullopt, "2 KB"},
-        {"done", false, std::nullopt, QStringLiteral("/x/a-compressed.jpg"), 500, "2 KB \u2192 500 bytes \u221275%"},
+        {"a copy without its size still waits", false, std::nullopt, "/x/a-compressed.jpg", std::nullopt, "2 KB"},
+        {"done", false, std::nullopt, "/x/a-compressed.jpg", 500, "2 KB \u2192 500 bytes \u221275%"},
     };
     for (const Case& c : cases) {
         CompressJob job;
@@ -390,13 +480,13 @@ TEST_F(CompressPageTest, VideoAndOutputControlsWriteTheModel) {
     auto* saveCopies = child<QPushButton>(*page, "saveCopies");
     EXPECT_EQ(saveCopies->text(), QStringLiteral("Next to Originals"));
     const std::string folder = tree.mkdir("Smaller Copies");
-    model.setFolderChooser([&]() -> std::optional<QString> { return q(folder); });
+    model.setFolderChooser([&]() -> std::optional<std::string> { return folder; });
     QList<QAction*> items = saveCopies->menu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Next to Originals"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("Choose Folder\u2026"));
     items[1]->trigger();
-    EXPECT_EQ(model.outputFolder(), q(folder));
+    EXPECT_EQ(model.outputFolder(), folder);
     EXPECT_EQ(saveCopies->text(), QStringLiteral("Smaller Copies"));
     items[0]->trigger();
     EXPECT_FALSE(model.outputFolder().has_value());
@@ -411,7 +501,7 @@ TEST_F(CompressPageTest, ANewPageShowsTheModelsOptionsAndList) {
     model.setResize(ResizeChoice::custom);
     model.setCustomEdge(1234);
     model.setMakeGIF(true);
-    model.setOutputFolder(QStringLiteral("/tmp"));
+    model.setOutputFolder("/tmp");
     model.add({q(tree.writeSize("b.jpg", 10))});
     CompressPage again(model);
     EXPECT_EQ(child<QComboBox>(again, "format")->currentText(), QStringLiteral("PNG"));
@@ -465,3 +555,5 @@ TEST(CompressHosting, TheExplorerOwnsFillsHostsAndRecordsTheModel) {
 
 }  // namespace
 }  // namespace korvane
+
+#include "compress_page_test.moc"

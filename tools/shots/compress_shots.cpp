@@ -2,6 +2,7 @@
 // finished run, failed and kept-as-is jobs, and the options for PNG, a custom edge, GIFs
 // and a chosen folder.
 
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ CompressJob job(const char* relative, qint64 bytes, bool video = false) {
 }
 
 CompressJob done(CompressJob j, const char* output, qint64 bytes) {
-    j.output = file(output);
+    j.output = QFile::encodeName(file(output)).toStdString();
     j.outputBytes = bytes;
     return j;
 }
@@ -69,12 +70,13 @@ QList<CompressJob> queued() {
             job("Videos/Skate park.mp4", 96'300'000, true)};
 }
 
-QHash<QString, QImage> thumbnails() {
+QHash<QByteArray, QImage> thumbnails() {
     const QList<CompressJob> jobs = queued();
-    return {{jobs[0].source, photo(QColor(0x3172D5), QColor(0xE6C443), QColor(0xFFF4D0))},
-            {jobs[1].source, photo(QColor(0x248177), QColor(0x39834A), QColor(0xFFFFFF))},
-            {jobs[2].source, photo(QColor(0x5E5CE6), QColor(0xC54282), QColor(0xE39639))},
-            {jobs[4].source, photo(QColor(0xF2F2F2), QColor(0x66768D), QColor(0x3172D5))}};
+    const auto key = [&](qsizetype i) { return QByteArray::fromStdString(jobs[i].filePath()); };
+    return {{key(0), photo(QColor(0x3172D5), QColor(0xE6C443), QColor(0xFFF4D0))},
+            {key(1), photo(QColor(0x248177), QColor(0x39834A), QColor(0xFFFFFF))},
+            {key(2), photo(QColor(0x5E5CE6), QColor(0xC54282), QColor(0xE39639))},
+            {key(4), photo(QColor(0xF2F2F2), QColor(0x66768D), QColor(0x3172D5))}};
 }
 
 // The page over a model that it owns; the state is set before the page is made, as when
@@ -83,8 +85,8 @@ class CompressPicture : public QWidget {
 public:
     explicit CompressPicture(CompressModel::State state, const std::function<void(CompressModel&)>& options = {}) {
         model_ = new CompressModel(this);
-        model_->setFilesChooser([] { return std::optional<QStringList>(); });
-        model_->setFolderChooser([] { return std::optional<QString>(); });
+        model_->setFilesChooser([] { return std::optional<std::vector<std::string>>(); });
+        model_->setFolderChooser([] { return std::optional<std::string>(); });
         if (options) options(*model_);
         model_->setState(std::move(state));
         auto* layout = new QVBoxLayout(this);
@@ -140,16 +142,16 @@ const ShotRegistrar failedJobs{
         return new CompressPicture({jobs, false, thumbnails()});
     }};
 
-const ShotRegistrar otherOptions{"compress", "page", "pngGifFolder", pageSize, [] {
-                                     return new CompressPicture({queued(), false, thumbnails()},
-                                                                [](CompressModel& model) {
-                                                                    model.setFormat(ImageCompressor::Format::png);
-                                                                    model.setResize(ResizeChoice::custom);
-                                                                    model.setCustomEdge(2400);
-                                                                    model.setMakeGIF(true);
-                                                                    model.setUseVideoTarget(true);
-                                                                    model.setOutputFolder(file("Pictures/Smaller"));
-                                                                });
-                                 }};
+const ShotRegistrar otherOptions{
+    "compress", "page", "pngGifFolder", pageSize, [] {
+        return new CompressPicture({queued(), false, thumbnails()}, [](CompressModel& model) {
+            model.setFormat(ImageCompressor::Format::png);
+            model.setResize(ResizeChoice::custom);
+            model.setCustomEdge(2400);
+            model.setMakeGIF(true);
+            model.setUseVideoTarget(true);
+            model.setOutputFolder(QFile::encodeName(file("Pictures/Smaller")).toStdString());
+        });
+    }};
 
 }  // namespace
