@@ -1,5 +1,7 @@
 #include "compress/compress_model.h"
 
+#include <dirent.h>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,6 +48,33 @@ MediaKind mediaKind(const QString& path) {
 std::optional<std::string> localPath(const QUrl& url) {
     if (!url.isLocalFile()) return std::nullopt;
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// A file dialog that works in text hands back a name whose bytes are no UTF-8 with those
+// bytes replaced by U+FFFD, which may be another file's real name or no file at all. The
+// folder is read again: the one entry that reads the same as the answer is the file meant;
+// with two such entries the answer cannot tell them apart and none is taken.
+struct DialogAnswer {
+    std::string path;
+    bool ambiguous = false;
+};
+
+DialogAnswer fileMeant(const std::string& answer) {
+    static const std::string replacement = "\xEF\xBF\xBD";
+    const std::size_t slash = answer.rfind('/');
+    if (slash == std::string::npos || answer.find(replacement, slash) == std::string::npos) return {answer};
+    const std::string folder = slash == 0 ? "/" : answer.substr(0, slash);
+    const QString wanted = QFile::decodeName(QByteArray::fromStdString(answer.substr(slash + 1)));
+    std::vector<std::string> matches;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (QFile::decodeName(QByteArray::fromStdString(name)) == wanted) matches.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    if (matches.size() == 1) return {answer.substr(0, slash + 1) + matches.front()};
+    return {answer, matches.size() > 1};
 }
 
 }  // namespace
@@ -124,12 +153,35 @@ void CompressModel::add(const std::vector<std::string>& paths) {
 
 void CompressModel::chooseFiles() {
     if (!filesChooser_) return;
-    if (std::optional<std::vector<std::string>> files = filesChooser_()) add(*files);
+    std::optional<std::vector<std::string>> files = filesChooser_();
+    if (!files) return;
+    std::vector<std::string> meant;
+    for (const std::string& answer : *files) {
+        DialogAnswer found = fileMeant(answer);
+        if (!found.ambiguous) {
+            meant.push_back(std::move(found.path));
+            continue;
+        }
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(answer));
+        if (!isMedia(shown)) continue;
+        // Listed with the reason, so the user sees why nothing happens to it.
+        CompressJob job;
+        job.id = QUuid::createUuid();
+        job.source = shown;
+        job.path = answer;
+        job.isVideo = mediaKind(shown) == MediaKind::movie;
+        job.error = QStringLiteral("%1 can't be told apart from another file whose name reads the same. "
+                                   "Drag it onto this page instead.")
+                        .arg(QFileInfo(shown).fileName());
+        jobs_.append(job);
+        emit jobsChanged();
+    }
+    add(meant);
 }
 
 void CompressModel::chooseOutputFolder() {
     if (!folderChooser_) return;
-    if (std::optional<std::string> folder = folderChooser_()) setOutputFolder(folder);
+    if (std::optional<std::string> folder = folderChooser_()) setOutputFolder(fileMeant(*folder).path);
 }
 
 void CompressModel::loadThumbnail(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "compress/media_preview.h"
 #include "index/size_scanner.h"
@@ -252,6 +253,47 @@ TEST(CompressModelTest, NamesThatAreNoUtf8StayTheFileTheUserChose) {
     EXPECT_EQ(test::readPicture(tree / "caf\xe9-compressed.jpg").width, 320);
     EXPECT_EQ(test::readFile(other), otherBytes);
     EXPECT_FALSE(test::exists(tree / "caf\xef\xbf\xbd-compressed.jpg"));
+}
+
+// Qt's own file dialog answers in text: the bytes of a name that is no UTF-8 come back as
+// U+FFFD, which may spell another file's name.
+TEST(CompressModelTest, ADialogsTextAnswerTakesTheOneFileItCanMean) {
+    TempTree tree;
+    for (const char* folder : {"trash", "alone", "twins", "plain"}) tree.mkdir(folder);
+    const std::string only = test::makePicture(tree, "alone/caf\xe9.jpg", 320, 240);
+    const std::string first = test::makePicture(tree, "twins/caf\xe9.jpg", 320, 240);
+    const std::string second = test::makePicture(tree, "twins/caf\xef\xbf\xbd.jpg", 64, 48);
+    const std::string plain = test::makePicture(tree, "plain/photo.jpg", 320, 240);
+    const std::string firstBytes = test::readFile(first);
+    const std::string secondBytes = test::readFile(second);
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setRemoveOriginals(true);
+    model.setFilesChooser([&] {
+        return std::optional<std::vector<std::string>>(
+            {tree / "alone/caf\xef\xbf\xbd.jpg", tree / "twins/caf\xef\xbf\xbd.jpg", plain});
+    });
+    model.chooseFiles();
+    ASSERT_EQ(model.jobs().size(), 3);
+    std::map<std::string, std::optional<QString>> queued;
+    for (const CompressJob& job : model.jobs()) queued[job.filePath()] = job.error;
+    ASSERT_EQ(queued.count(only), 1u);
+    EXPECT_FALSE(queued[only].has_value());
+    ASSERT_EQ(queued.count(second), 1u);
+    ASSERT_TRUE(queued[second].has_value());
+    EXPECT_EQ(queued[second]->toStdString(),
+              "caf\uFFFD.jpg can't be told apart from another file whose name reads the same. "
+              "Drag it onto this page instead.");
+    EXPECT_EQ(queued.count(plain), 1u);
+    runToEnd(model);
+    std::sort(trash.moved.begin(), trash.moved.end());
+    EXPECT_EQ(trash.moved, (std::vector<std::string>{only, plain}));
+    EXPECT_EQ(test::readFile(first), firstBytes);
+    EXPECT_EQ(test::readFile(second), secondBytes);
+    EXPECT_FALSE(test::exists(tree / "twins/caf\xe9-compressed.jpg"));
+    EXPECT_FALSE(test::exists(tree / "twins/caf\xef\xbf\xbd-compressed.jpg"));
 }
 
 TEST(CompressModelTest, AChosenFolderWhoseNameIsNoUtf8GetsTheCopies) {
