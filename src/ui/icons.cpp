@@ -165,9 +165,9 @@ bool manyColoured(const QImage& picture) {
                 first = line[x];
                 continue;
             }
-            const int distance = std::max({std::abs(qRed(line[x]) - qRed(*first)),
-                                           std::abs(qGreen(line[x]) - qGreen(*first)),
-                                           std::abs(qBlue(line[x]) - qBlue(*first))});
+            const int distance =
+                std::max({std::abs(qRed(line[x]) - qRed(*first)), std::abs(qGreen(line[x]) - qGreen(*first)),
+                          std::abs(qBlue(line[x]) - qBlue(*first))});
             if (distance > 24) ++astray;
         }
     }

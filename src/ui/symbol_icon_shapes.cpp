@@ -186,9 +186,10 @@ void informationRing(QPainter& painter, int side, const QColor& tint) {
     const int stemTop = dotTop + dot + gap;
     const int stemBottom = static_cast<int>(std::lround(box * 0.78));
     const int left = (box - width.mark) / 2;
-    paintMark(painter,
-              {QRect(left, stemTop, width.mark, std::max(1, stemBottom - stemTop)), QRect(left, dotTop, width.mark, dot)},
-              tint);
+    paintMark(
+        painter,
+        {QRect(left, stemTop, width.mark, std::max(1, stemBottom - stemTop)), QRect(left, dotTop, width.mark, dot)},
+        tint);
 }
 
 void tick(QPainter& painter, int side, const QColor& colour) {
@@ -293,13 +294,17 @@ bool drawn(const QString& symbol) {
     return shapeOf(symbol) != Shape::none;
 }
 
-QImage draw(const QString& symbol, int pixels, const QColor& tint) {
+QImage draw(const QString& symbol, int pixels, const QColor& translucentTint) {
     const Shape shape = shapeOf(symbol);
     if (shape == Shape::none || pixels <= 0) return {};
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Parts overlap (a rounded outline over its fill, a shackle's legs under its arch), so
+    // they are drawn opaque and the tint's transparency is applied to the whole once.
+    QColor tint = translucentTint;
+    tint.setAlpha(255);
     switch (shape) {
         case Shape::warningFilled:
         case Shape::warningOutline:
@@ -323,6 +328,10 @@ QImage draw(const QString& symbol, int pixels, const QColor& tint) {
             break;
         case Shape::none:
             break;
+    }
+    if (translucentTint.alpha() < 255) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, translucentTint.alpha()));
     }
     painter.end();
     return image;

@@ -227,4 +227,30 @@ TEST(Icons, StatusMarksKeepTheirShapesAtSmallSizes) {
     }
 }
 
+// A mark drawn by the kit is in the tint alone, and a translucent tint (a tertiary text
+// colour) leaves the whole mark evenly translucent, its overlapping parts included.
+TEST(Icons, DrawnMarksTakeTheTintAndItsTransparency) {
+    for (const char* symbol : {"exclamationmark.triangle.fill", "info.circle", "checkmark.circle.fill", "lock.fill",
+                               "exclamationmark.octagon.fill"}) {
+        for (const int alpha : {255, 128}) {
+            const QColor tint(0x16, 0x6B, 0x37, alpha);
+            const QImage image = Icons::pixmap(QString::fromLatin1(symbol), 12, tint, 2.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    strongest = std::max(strongest, pixel.alpha());
+                    if (pixel.alpha() < 64) continue;
+                    EXPECT_NEAR(pixel.red(), tint.red(), 8) << symbol << " alpha " << alpha;
+                    EXPECT_NEAR(pixel.green(), tint.green(), 8) << symbol << " alpha " << alpha;
+                    EXPECT_NEAR(pixel.blue(), tint.blue(), 8) << symbol << " alpha " << alpha;
+                }
+            }
+            EXPECT_NEAR(strongest, alpha, 2) << symbol;
+        }
+    }
+}
+
 }  // namespace korvane::test
