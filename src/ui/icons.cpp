@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "ui/symbol_icon_engine.h"
+#include "ui/symbol_icon_shapes.h"
 
 namespace korvane::Icons {
 
@@ -145,27 +148,30 @@ constexpr Entry entries[] = {
 
 constexpr const char* unknownSymbol = "image-missing";
 
-// The clear mark, a filled disc with a cross cut out of it. Themes have no name that
-// draws it everywhere ("edit-clear" is a backspace key, "window-close" a bare cross in
-// most themes, and Breeze's disc turns into a ring at larger sizes), so it is drawn here.
-QPixmap clearMark(int pixels, const QColor& tint) {
-    QPixmap image(pixels, pixels);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = pixels;
-    const qreal diameter = side * 0.92;
-    const QPointF centre(side / 2, side / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
-    painter.drawEllipse(centre, diameter / 2, diameter / 2);
-    const qreal arm = diameter * 0.2;
-    QPen cut(Qt::transparent, std::max(1.5, diameter * 0.12), Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(cut);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
-    painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
-    return image;
+// Whether a picture is drawn in colours (gradients, a light glyph on a coloured ground)
+// rather than as a one-colour symbol: a fair share of its solid pixels stray from the
+// colour of the first one.
+bool manyColoured(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    std::optional<QRgb> first;
+    int solid = 0;
+    int astray = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < 192) continue;
+            ++solid;
+            if (!first) {
+                first = line[x];
+                continue;
+            }
+            const int distance =
+                std::max({std::abs(qRed(line[x]) - qRed(*first)), std::abs(qGreen(line[x]) - qGreen(*first)),
+                          std::abs(qBlue(line[x]) - qBlue(*first))});
+            if (distance > 24) ++astray;
+        }
+    }
+    return solid > 0 && astray * 5 > solid;
 }
 
 QIcon themeIcon(const QString& symbol) {
@@ -213,18 +219,32 @@ QIcon icon(const QString& symbol) {
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(size * devicePixelRatio));
-    if (symbol == QLatin1String("xmark.circle.fill")) {
-        QPixmap drawn = clearMark(pixels, tint);
+    if (SymbolShapes::drawn(symbol)) {
+        QPixmap drawn = QPixmap::fromImage(SymbolShapes::draw(symbol, pixels, tint));
         drawn.setDevicePixelRatio(devicePixelRatio);
         return drawn;
     }
     // Themes draw their small sizes as one-colour symbols and their large sizes as
     // full-colour pictures, which would recolour into a blot. Large symbols take the
     // 22-pixel drawing, rendered (as a vector) at the size asked for.
+    const QIcon theme = themeIcon(symbol);
     const int drawing = std::min(pixels, 22);
-    QPixmap image = themeIcon(symbol).pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
+    QPixmap image = theme.pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
     image.setDevicePixelRatio(1.0);
     if (image.isNull()) return image;
+    // Some themes start their full-colour pictures below 22 device pixels (Breeze's status
+    // pictures from 20), which a small symbol on a 2x screen asks for: the 16-pixel
+    // drawing is the one-colour symbol. It is asked for at least as large as the picture
+    // first, since scaling down keeps the edges finer than scaling up.
+    if (drawing > 16 && manyColoured(image.toImage())) {
+        for (const qreal ratio : {std::ceil(pixels / 16.0), 2.0, 1.0}) {
+            const QPixmap symbolic = theme.pixmap(QSize(16, 16), ratio);
+            if (symbolic.isNull() || manyColoured(symbolic.toImage())) continue;
+            image = symbolic;
+            image.setDevicePixelRatio(1.0);
+            break;
+        }
+    }
     image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = tinted(image, tint);
     image.setDevicePixelRatio(devicePixelRatio);

@@ -9,8 +9,10 @@
 // Symbols are drawn in the colour of the text beside them, never in the theme's own
 // colours (Breeze draws near-black strokes meant for a light window): icon() gives the
 // text colour of the appearance at paint time, pixmap() any colour asked for (secondary,
-// a status colour, white on a badge). The clear mark "xmark.circle.fill" is drawn by the
-// kit, since no theme name gives a filled disc with a cross at every size.
+// a status colour, white on a badge). The status marks (the warning triangle, the
+// information ring, the done and clear discs, the stop octagon) and the closed padlock
+// are drawn by the kit (ui/symbol_icon_shapes.h): no theme name gives those shapes at
+// every size.
 
 #include <QColor>
 #include <QIcon>

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/appearance.h"
 #include "ui/clean_icon.h"
@@ -141,6 +144,111 @@ TEST(Icons, ClearMarkIsAFilledDiscWithACross) {
             } else {
                 EXPECT_LT(alpha, 64) << point.where << " at " << size;
             }
+        }
+    }
+}
+
+// The status marks beside a line of text are used at 10 to 12 pixels, on 1x and 2x
+// screens. Theme pictures turned them into boxes there (a page with "!" for the warning
+// triangle, a speech bubble for the information ring, a recoloured full-colour picture at
+// 20 device pixels): each must keep its outline, with the mark inside it still cut out
+// or drawn apart from the outline.
+TEST(Icons, StatusMarksKeepTheirShapesAtSmallSizes) {
+    enum Outline { triangle, round };
+    const struct {
+        const char* symbol;
+        Outline outline;
+        bool holed;  // a mark cut out of a filled shape, or drawn inside a ring
+    } marks[] = {{"exclamationmark.triangle.fill", triangle, true},
+                 {"exclamationmark.triangle", triangle, true},
+                 {"info.circle", round, true},
+                 {"checkmark.circle.fill", round, true},
+                 {"checkmark.circle", round, true},
+                 {"exclamationmark.octagon.fill", round, true},
+                 {"xmark.circle.fill", round, true}};
+    for (const auto& mark : marks) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const int size : {10, 11, 12, 16, 22}) {
+                const QPixmap pixmap = Icons::pixmap(QString::fromLatin1(mark.symbol), size, Qt::black, ratio);
+                const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+                const std::string where = std::string(mark.symbol) + " at " + std::to_string(size) + " x" +
+                                          std::to_string(static_cast<int>(ratio));
+                const int side = qRound(size * ratio);
+                ASSERT_EQ(image.size(), QSize(side, side)) << where;
+                const auto solid = [&](int x, int y) { return qAlpha(image.pixel(x, y)) >= 128; };
+                // The visible rows and, per row, the first and last visible column.
+                int top = -1;
+                int bottom = -1;
+                std::vector<std::pair<int, int>> spans(side, {-1, -1});
+                for (int y = 0; y < side; ++y) {
+                    for (int x = 0; x < side; ++x) {
+                        if (!solid(x, y)) continue;
+                        if (spans[y].first < 0) spans[y].first = x;
+                        spans[y].second = x;
+                    }
+                    if (spans[y].first < 0) continue;
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+                ASSERT_GE(top, 0) << where;
+                ASSERT_GE(bottom - top + 1, side * 3 / 4) << where << ": too flat";
+                const auto width = [&](int y) { return spans[y].second - spans[y].first + 1; };
+                int widest = 0;
+                for (int y = top; y <= bottom; ++y) widest = std::max(widest, width(y));
+                if (mark.outline == triangle) {
+                    // An apex over a base, not the straight sides of a box.
+                    EXPECT_LE(width(top) * 3, widest) << where << ": no apex";
+                    EXPECT_GE(width(bottom) + side / 6, widest) << where << ": no base";
+                } else {
+                    // Round (or cut) corners, not the square ones of a box or a bubble.
+                    int left = side;
+                    int right = 0;
+                    for (int y = top; y <= bottom; ++y) {
+                        if (spans[y].first < 0) continue;
+                        left = std::min(left, spans[y].first);
+                        right = std::max(right, spans[y].second);
+                    }
+                    for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom},
+                                               std::pair{right, bottom}}) {
+                        EXPECT_FALSE(solid(x, y)) << where << ": square corner at " << x << "," << y;
+                    }
+                }
+                // Some clear pixel lies between visible ones on its row: the mark is not
+                // filled in with the shape.
+                bool hole = false;
+                for (int y = top; y <= bottom && !hole; ++y) {
+                    for (int x = spans[y].first; x <= spans[y].second && !hole; ++x) {
+                        if (qAlpha(image.pixel(x, y)) < 64) hole = true;
+                    }
+                }
+                EXPECT_EQ(hole, mark.holed) << where << ": mark not apart from its shape";
+            }
+        }
+    }
+}
+
+// A mark drawn by the kit is in the tint alone, and a translucent tint (a tertiary text
+// colour) leaves the whole mark evenly translucent, its overlapping parts included.
+TEST(Icons, DrawnMarksTakeTheTintAndItsTransparency) {
+    for (const char* symbol : {"exclamationmark.triangle.fill", "info.circle", "checkmark.circle.fill", "lock.fill",
+                               "exclamationmark.octagon.fill"}) {
+        for (const int alpha : {255, 128}) {
+            const QColor tint(0x16, 0x6B, 0x37, alpha);
+            const QImage image = Icons::pixmap(QString::fromLatin1(symbol), 12, tint, 2.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    strongest = std::max(strongest, pixel.alpha());
+                    if (pixel.alpha() < 64) continue;
+                    EXPECT_NEAR(pixel.red(), tint.red(), 8) << symbol << " alpha " << alpha;
+                    EXPECT_NEAR(pixel.green(), tint.green(), 8) << symbol << " alpha " << alpha;
+                    EXPECT_NEAR(pixel.blue(), tint.blue(), 8) << symbol << " alpha " << alpha;
+                }
+            }
+            EXPECT_NEAR(strongest, alpha, 2) << symbol;
         }
     }
 }
