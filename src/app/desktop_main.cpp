@@ -119,12 +119,14 @@ int main(int argc, char** argv) {
     if (request.startsWith(QLatin1String("link "))) delegate.openLink(request.mid(5));
     if (request.startsWith(QLatin1String("analyze "))) delegate.analyze(request.mid(8));
 
-    // The desktop learns about the app and its actions in the background.
-    (void)QtConcurrent::run(
-        [home = korvane::currentHome(), executable = korvane::Executables::commandLine()] {
+    // The desktop learns about the app and its actions in the background; entries that
+    // would start an unknown program are not written.
+    if (std::string executable = korvane::Executables::commandLine(); !executable.empty()) {
+        (void)QtConcurrent::run([home = korvane::currentHome(), executable = std::move(executable)] {
             korvane::lowerThisThreadPriority();
             korvane::DesktopEntries::install(home, executable);
         });
+    }
 
     const int status = QApplication::exec();
     // Quitting waits for nothing the user would not lose: settings and histories are written

@@ -1,0 +1,123 @@
+// korvane without a command word becomes korvane-desktop, the program beside its own real
+// file: never one named by argv[0], the current folder or PATH, and when none can be
+// started it says so and exits with status 1.
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/own_namespace.h"
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+extern char** environ;
+
+namespace korvane::test {
+namespace {
+
+// A program that would run instead of the tray app if Korvane looked in the wrong place.
+void plantImposter(TempTree& tree, const std::string& folder) {
+    tree.write(folder + "/korvane-desktop", "#!/bin/sh\necho imposter ran\ntouch \"$(dirname \"$0\")/ran\"\n");
+    tree.chmod(folder + "/korvane-desktop", 0755);
+}
+
+std::vector<std::string> withoutDisplay(const TempTree& tree) {
+    return {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + tree.path(), "XDG_RUNTIME_DIR=" + tree.path(),
+            "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+TEST(LaunchTest, TheTrayAppIsTheProgramBesideTheRealFile) {
+    TempTree tree;
+    plantImposter(tree, "elsewhere");
+    tree.mkdir("home/.local/bin");
+    tree.symlink(KORVANE_EXE, "home/.local/bin/korvane");
+    // Installed as a link, started under a false name from a folder that holds an
+    // imposter which PATH names too: the real korvane-desktop answers (no display here).
+    const std::string elsewhere = tree / "elsewhere";
+    const auto result = run({"bash", "-c",
+                             "cd \"$1\" && PATH=\"$1:$PATH\" exec -a \"$1/korvane\" \"$2\"", "bash", elsewhere,
+                             tree / "home/.local/bin/korvane"},
+                            withoutDisplay(tree));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Korvane needs a desktop session; see `korvane help` for the command line.\n");
+    EXPECT_FALSE(exists(tree / "elsewhere/ran"));
+}
+
+TEST(LaunchTest, ATrayAppThatCannotStartIsNamedWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* desktopMode;  // nullptr: no korvane-desktop beside the copy
+        const char* reason;
+    };
+    for (const Case& each : {Case{"missing", nullptr, "No such file or directory"},
+                             Case{"not executable", "0644", "Permission denied"}}) {
+        SCOPED_TRACE(each.name);
+        TempTree tree;
+        const auto copied = shell("cp " + shellQuote(KORVANE_EXE) + " " + shellQuote(tree / "korvane"));
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        if (each.desktopMode) {
+            tree.write("korvane-desktop", "#!/bin/sh\necho should not run\n");
+            tree.chmod("korvane-desktop", 0644);
+        }
+        const auto result = run({tree / "korvane"}, withoutDisplay(tree));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "Korvane's tray app could not start (" + (tree / "korvane-desktop") + ": " +
+                                     each.reason + "); the command line still works: see `korvane help`.\n");
+    }
+}
+
+// Where /proc is not mounted nothing says where korvane is: it must not fall back to a
+// program of the same name in the current folder.
+TEST(LaunchTest, WithoutProcNoProgramOfTheCurrentFolderRuns) {
+    TempTree tree;
+    plantImposter(tree, "here");
+    const std::string here = tree / "here";
+    const std::string output = tree / "output";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
+            !text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("ASAN_OPTIONS=")) {
+            environment.push_back(text);
+        }
+    }
+    // The sanitizer's leak check needs /proc itself.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string program = KORVANE_EXE;
+    char* argv[] = {program.data(), nullptr};
+
+    const int found = inOwnNamespace([&]() -> int {
+        if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return namespaceRefused;
+        const pid_t child = ::fork();
+        if (child < 0) return 100;
+        if (child == 0) {
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (out < 0 || ::chdir(here.c_str()) != 0) ::_exit(101);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(102);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
+        return WEXITSTATUS(status);
+    });
+    if (found == namespaceRefused) GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(found, 1) << readFile(output);
+    EXPECT_FALSE(exists(here + "/ran")) << readFile(output);
+    EXPECT_NE(readFile(output).find("Korvane's tray app could not start: /proc does not say where korvane is"),
+              std::string::npos)
+        << readFile(output);
+}
+
+}  // namespace
+}  // namespace korvane::test
