@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
 
     korvane::SingleInstance instance;
     if (!instance.listen()) {
+        if (!instance.listenError().isEmpty()) {
+            printLine("Korvane can't listen for later launches at " +
+                      korvane::SingleInstance::socketPath().toStdString() + ": " +
+                      instance.listenError().toStdString());
+            return 1;
+        }
         // Another instance started at the same moment and won.
         if (handOverToStartingInstance(request)) return 0;
         printLine("Korvane is already running but does not answer at " +

@@ -91,6 +91,7 @@ bool SingleInstance::listen() {
     // With the lock held, a socket at the path answers nobody: a crashed instance left it.
     QLocalServer::removeServer(path);
     if (server_.listen(path)) return true;
+    listenError_ = server_.errorString();
     lock_.reset();
     return false;
 }

@@ -30,8 +30,10 @@ public:
 
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // Starts listening; false when another instance holds the lock or the socket.
+    // Starts listening; false when another instance holds the lock or the socket, or
+    // when the socket cannot be made (then `listenError` says why).
     bool listen();
+    const QString& listenError() const { return listenError_; }
 
 signals:
     void linkReceived(const QString& url);
@@ -43,6 +45,7 @@ private:
 
     QLocalServer server_;
     FileDescriptor lock_{-1};
+    QString listenError_;
 };
 
 }  // namespace korvane

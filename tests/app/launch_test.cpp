@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,21 @@ TEST(LaunchTest, ATrayAppThatCannotStartIsNamedWithItsReason) {
         EXPECT_EQ(result.output, "Korvane's tray app could not start (" + (tree / "korvane-desktop") + ": " +
                                      each.reason + "); the command line still works: see `korvane help`.\n");
     }
+}
+
+// A runtime folder too deep for a socket's name: the launch says so at once instead of
+// waiting for an instance that cannot exist.
+TEST(LaunchTest, ASocketThatCannotBeMadeIsNamed) {
+    TempTree tree;
+    const std::string runtime = tree.mkdir(std::string(60, 'r') + "/" + std::string(60, 'u'));
+    ::chmod(runtime.c_str(), 0700);
+    const auto result = run({KORVANE_EXE}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen",
+                                            "HOME=" + tree.mkdir("home"), "XDG_RUNTIME_DIR=" + runtime,
+                                            "KORVANE_DATA_DIR=" + (tree / "data"), "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("Korvane can't listen for later launches at " + runtime + "/korvane.socket: "),
+              std::string::npos)
+        << result.output;
 }
 
 // Where /proc is not mounted nothing says where korvane is: it must not fall back to a
