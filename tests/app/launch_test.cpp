@@ -88,51 +88,72 @@ TEST(LaunchTest, ASocketThatCannotBeMadeIsNamed) {
         << result.output;
 }
 
-// Where /proc is not mounted nothing says where korvane is: it must not fall back to a
-// program of the same name in the current folder.
-TEST(LaunchTest, WithoutProcNoProgramOfTheCurrentFolderRuns) {
-    TempTree tree;
-    plantImposter(tree, "here");
-    const std::string here = tree / "here";
-    const std::string output = tree / "output";
+// Runs korvane with `arguments` in `folder` where /proc is not mounted, its output going to
+// `output`; its exit status, `namespaceRefused`, or above 99 when it could not be run.
+int runWithoutProc(const std::vector<std::string>& arguments, const std::string& folder, const std::string& output,
+                   const std::string& home) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
-            !text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("ASAN_OPTIONS=")) {
+            !text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("ASAN_OPTIONS=") &&
+            !text.starts_with("HOME=") && !text.starts_with("XDG_CONFIG_HOME=")) {
             environment.push_back(text);
         }
     }
     // The sanitizer's leak check needs /proc itself.
     environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    environment.push_back("HOME=" + home);
     std::vector<char*> envp;
     for (auto& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string program = KORVANE_EXE;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words{KORVANE_EXE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
-    const int found = inOwnNamespace([&]() -> int {
+    return inOwnNamespace([&]() -> int {
         if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return namespaceRefused;
         const pid_t child = ::fork();
         if (child < 0) return 100;
         if (child == 0) {
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (out < 0 || ::chdir(here.c_str()) != 0) ::_exit(101);
+            if (out < 0 || ::chdir(folder.c_str()) != 0) ::_exit(101);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execve(argv[0], argv, envp.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(102);
         }
         int status = 0;
         if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
         return WEXITSTATUS(status);
     });
-    if (found == namespaceRefused) GTEST_SKIP() << "no mount namespace of our own here";
-    EXPECT_EQ(found, 1) << readFile(output);
-    EXPECT_FALSE(exists(here + "/ran")) << readFile(output);
-    EXPECT_NE(readFile(output).find("Korvane's tray app could not start: /proc does not say where korvane is"),
-              std::string::npos)
-        << readFile(output);
+}
+
+// Where /proc is not mounted nothing says where korvane is: it must not fall back to a
+// program of the same name in the current folder, nor write an autostart entry that
+// starts nothing and call it switched on.
+TEST(LaunchTest, WithoutProcNoUnknownProgramIsStartedOrNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    for (const Case& each :
+         {Case{{}, "Korvane's tray app could not start: /proc does not say where korvane is"},
+          Case{{"--launch-at-login", "on"},
+               "Couldn't change launch at login: Korvane can't tell where its own program is (/proc is not mounted)."}}) {
+        SCOPED_TRACE(each.said);
+        TempTree tree;
+        plantImposter(tree, "here");
+        const std::string output = tree / "output";
+        const int status = runWithoutProc(each.arguments, tree / "here", output, tree.mkdir("home"));
+        if (status == namespaceRefused) GTEST_SKIP() << "no mount namespace of our own here";
+        EXPECT_EQ(status, 1) << readFile(output);
+        EXPECT_FALSE(exists(tree / "here/ran")) << readFile(output);
+        EXPECT_FALSE(exists(tree / "home/.config/autostart/korvane.desktop"));
+        EXPECT_NE(readFile(output).find(each.said), std::string::npos) << readFile(output);
+    }
 }
 
 }  // namespace
