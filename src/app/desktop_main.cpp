@@ -60,7 +60,8 @@ QString requestFrom(const std::vector<std::string>& arguments) {
 // Another launch holds the instance's lock and is about to listen, or already does:
 // the request goes to it once it answers.
 bool handOverToStartingInstance(const QString& request) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (korvane::SingleInstance::handOver(request)) return true;
         ::usleep(100 * 1000);
     }
