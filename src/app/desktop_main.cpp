@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // Quitting waits for nothing the user would not lose: settings and histories are written
     // whole at every change, and windows save their frames as they close. A write under way
-    // is let finish, so no half-written temporary file stays behind; background work that
+    // is let finish and none starts after it, so no half-written temporary file stays
+    // behind; background work that
     // would only write later (a rescan, a measurement, a tool's probe) is left where it
     // stands instead of being waited for by every destructor down to the thread pool's.
     QApplication::closeAllWindows();
