@@ -36,10 +36,11 @@ std::vector<std::string> withoutDisplay(const TempTree& tree) {
 TEST(LaunchTest, TheTrayAppIsTheProgramBesideTheRealFile) {
     TempTree tree;
     plantImposter(tree, "elsewhere");
-    tree.mkdir("home/.local/bin");
+    plantImposter(tree, "home/.local/bin");
     tree.symlink(KORVANE_EXE, "home/.local/bin/korvane");
-    // Installed as a link, started under a false name from a folder that holds an
-    // imposter which PATH names too: the real korvane-desktop answers (no display here).
+    // Installed as a link beside an imposter, started under a false name from a folder
+    // that holds another one which PATH names too: the real korvane-desktop answers (it
+    // says there is no display here).
     const std::string elsewhere = tree / "elsewhere";
     const auto result = run({"bash", "-c",
                              "cd \"$1\" && PATH=\"$1:$PATH\" exec -a \"$1/korvane\" \"$2\"", "bash", elsewhere,
@@ -48,6 +49,7 @@ TEST(LaunchTest, TheTrayAppIsTheProgramBesideTheRealFile) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Korvane needs a desktop session; see `korvane help` for the command line.\n");
     EXPECT_FALSE(exists(tree / "elsewhere/ran"));
+    EXPECT_FALSE(exists(tree / "home/.local/bin/ran"));
 }
 
 TEST(LaunchTest, ATrayAppThatCannotStartIsNamedWithItsReason) {
