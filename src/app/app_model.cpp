@@ -234,7 +234,22 @@ std::optional<std::int64_t> AppModel::freeSpace() const {
 }
 
 void AppModel::notify(const std::string& title, const std::string& body) {
-    notifier_->send(title, body);
+    // Notification servers read a notice's body as markup (links, pictures, bold); ours is
+    // plain text that may hold a link's category id or a file's name, so it is escaped.
+    std::string plain;
+    plain.reserve(body.size());
+    for (const char c : body) {
+        if (c == '&') {
+            plain += "&amp;";
+        } else if (c == '<') {
+            plain += "&lt;";
+        } else if (c == '>') {
+            plain += "&gt;";
+        } else {
+            plain += c;
+        }
+    }
+    notifier_->send(title, plain);
 }
 
 // Derived values

@@ -85,6 +85,10 @@ void AppModel::analyze(const std::string& path, Done done) {
 void AppModel::installCommandLineTool(std::function<void(QString)> done) {
     std::string executable = environment_.executable;
     if (executable.empty()) executable = Executables::commandLine();
+    if (executable.empty()) {
+        done(QStringLiteral("Couldn't find Korvane's own program (/proc is not mounted), so nothing was installed."));
+        return;
+    }
     if (environment_.stepAside) environment_.stepAside();
     inBackground<ProcessOutcome>(
         [executable] {

@@ -5,8 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +57,45 @@ QString requestFrom(const std::vector<std::string>& arguments) {
     return korvane::SingleInstance::openRequest();
 }
 
+// Another launch holds the instance's lock and is about to listen, or already does:
+// the request goes to it once it answers.
+bool handOverToStartingInstance(const QString& request) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (korvane::SingleInstance::handOver(request)) return true;
+        ::usleep(100 * 1000);
+    }
+    return false;
+}
+
+// SIGTERM (the session ending, systemd stopping the app) and SIGINT (Ctrl+C where it was
+// started) quit the app the way its Quit does, so a file being written is finished.
+int quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const int saved = errno;
+    const char byte = 'q';
+    (void)!::write(quitSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void quitOnSignals(QObject* context) {
+    if (::pipe2(quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte = 0;
+        while (::read(quitSignalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -79,9 +124,19 @@ int main(int argc, char** argv) {
 
     korvane::SingleInstance instance;
     if (!instance.listen()) {
+        if (!instance.listenError().isEmpty()) {
+            printLine("Korvane can't listen for later launches at " +
+                      korvane::SingleInstance::socketPath().toStdString() + ": " +
+                      instance.listenError().toStdString());
+            return 1;
+        }
         // Another instance started at the same moment and won.
-        return korvane::SingleInstance::handOver(request) ? 0 : 1;
+        if (handOverToStartingInstance(request)) return 0;
+        printLine("Korvane is already running but does not answer at " +
+                  korvane::SingleInstance::socketPath().toStdString() + ".");
+        return 1;
     }
+    quitOnSignals(&application);
 
     korvane::Icons::useFallbackTheme();
 
@@ -119,21 +174,24 @@ int main(int argc, char** argv) {
     if (request.startsWith(QLatin1String("link "))) delegate.openLink(request.mid(5));
     if (request.startsWith(QLatin1String("analyze "))) delegate.analyze(request.mid(8));
 
-    // The desktop learns about the app and its actions in the background.
-    (void)QtConcurrent::run(
-        [home = korvane::currentHome(), executable = korvane::Executables::commandLine()] {
+    // The desktop learns about the app and its actions in the background; entries that
+    // would start an unknown program are not written.
+    if (std::string executable = korvane::Executables::commandLine(); !executable.empty()) {
+        (void)QtConcurrent::run([home = korvane::currentHome(), executable = std::move(executable)] {
             korvane::lowerThisThreadPriority();
             korvane::DesktopEntries::install(home, executable);
         });
+    }
 
     const int status = QApplication::exec();
     // Quitting waits for nothing the user would not lose: settings and histories are written
     // whole at every change, and windows save their frames as they close. A write under way
-    // is let finish, so no half-written temporary file stays behind; background work that
+    // is let finish and none starts after it, so no half-written temporary file stays
+    // behind; background work that
     // would only write later (a rescan, a measurement, a tool's probe) is left where it
     // stands instead of being waited for by every destructor down to the thread pool's.
     QApplication::closeAllWindows();
-    korvane::waitForFileWrites(std::chrono::seconds(5));
+    korvane::finishFileWrites(std::chrono::seconds(5));
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     // The same process becomes the tray app, with the same arguments and the name the
     // user started, so the window system and the process list still say "korvane".
     const std::string desktop = korvane::Executables::desktop();
+    if (desktop.empty()) {
+        printLine("Korvane's tray app could not start: /proc does not say where korvane is, so "
+                  "korvane-desktop cannot be found beside it; the command line still works: see `korvane help`.");
+        return 1;
+    }
     ::execv(desktop.c_str(), argv);
     printLine("Korvane's tray app could not start (" + desktop + ": " + std::strerror(errno) +
               "); the command line still works: see `korvane help`.");

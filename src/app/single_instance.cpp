@@ -1,8 +1,13 @@
 #include "app/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <QUrl>
 
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -11,11 +16,35 @@ namespace {
 
 constexpr qint64 longestRequest = 64 * 1024;
 
+// The process at the other end runs as this user. Anyone may put a socket in the shared
+// temporary folder, and root may connect anywhere: neither gets a request or gives one.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                        &length) == 0 &&
+           credentials.uid == ::getuid();
+}
+
+// A request travels as one line: its text percent-encoded, so that a line break in a
+// folder's name or a link cannot end it early and start another request.
+QByteArray encoded(const QString& request) {
+    const qsizetype blank = request.indexOf(QLatin1Char(' '));
+    if (blank < 0) return request.toUtf8() + '\n';
+    return request.left(blank + 1).toUtf8() + QUrl::toPercentEncoding(request.mid(blank + 1)) + '\n';
+}
+
 }  // namespace
 
 QString SingleInstance::socketPath() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) return runtime + QStringLiteral("/korvane.socket");
+    // A runtime folder inherited from another user (su, sudo -E) is where that user's
+    // instance listens, not ours.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime.startsWith('/') && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid()) {
+        return QString::fromLocal8Bit(runtime) + QStringLiteral("/korvane.socket");
+    }
     return QDir::tempPath() + QStringLiteral("/korvane-%1.socket").arg(::getuid());
 }
 
@@ -23,7 +52,8 @@ bool SingleInstance::handOver(const QString& request, int timeoutMilliseconds) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMilliseconds)) return false;
-    socket.write(request.toUtf8() + '\n');
+    if (!peerIsThisUser(socket)) return false;
+    socket.write(encoded(request));
     if (!socket.waitForBytesWritten(timeoutMilliseconds)) return false;
     // The instance answers once it has taken the request, so the sender may exit.
     if (!socket.waitForReadyRead(timeoutMilliseconds)) return false;
@@ -35,22 +65,35 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!peerIsThisUser(*socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         }
     });
 }
 
 bool SingleInstance::listen() {
     const QString path = socketPath();
-    // Ask first: with access options Qt binds elsewhere and renames over the path, which
-    // would take the name from a running instance instead of failing.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(500)) return false;
-    // Nobody answers: a crashed instance left the socket behind.
+    // Whoever holds the lock is the instance: of two launches at the same moment only one
+    // gets past it (the other would otherwise take the socket's name from the first), and
+    // a crashed instance's lock goes with its process.
+    lock_ = FileDescriptor(
+        ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+               S_IRUSR | S_IWUSR));
+    if (!lock_.isOpen() || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+        lock_.reset();
+        return false;
+    }
+    // With the lock held, a socket at the path answers nobody: a crashed instance left it.
     QLocalServer::removeServer(path);
-    return server_.listen(path);
+    if (server_.listen(path)) return true;
+    listenError_ = server_.errorString();
+    lock_.reset();
+    return false;
 }
 
 void SingleInstance::read(QLocalSocket* socket) {
@@ -58,14 +101,24 @@ void SingleInstance::read(QLocalSocket* socket) {
         if (socket->bytesAvailable() > longestRequest) socket->abort();
         return;
     }
-    const QString line = QString::fromUtf8(socket->readLine(longestRequest)).chopped(1);
+    // One request per connection: nothing after its line is read.
+    socket->disconnect(this);
+    QByteArray line = socket->readLine(longestRequest);
+    if (!line.endsWith('\n')) {
+        socket->abort();
+        return;
+    }
+    line.chop(1);
     socket->write("ok\n");
     socket->flush();
-    if (line.startsWith(QLatin1String("link "))) {
-        emit linkReceived(line.mid(5));
-    } else if (line.startsWith(QLatin1String("analyze "))) {
-        emit analyzeReceived(line.mid(8));
-    } else if (line == QLatin1String("open")) {
+    const qsizetype blank = line.indexOf(' ');
+    const QByteArray kind = blank < 0 ? line : line.left(blank);
+    const QString payload = blank < 0 ? QString() : QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(blank + 1)));
+    if (kind == "link") {
+        emit linkReceived(payload);
+    } else if (kind == "analyze") {
+        emit analyzeReceived(payload);
+    } else if (line == "open") {
         emit openReceived();
     }
 }

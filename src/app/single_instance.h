@@ -1,22 +1,26 @@
 #pragma once
 
-// One tray app per user. The first instance listens on a local socket named for the
-// user; a later launch with a link or a folder hands its request over and exits. A socket
-// left behind by a crashed instance answers nobody and is removed before listening.
+// One tray app per user. The first instance holds a lock beside a local socket named for
+// the user and listens on it; a later launch with a link or a folder hands its request
+// over and exits. A socket left behind by a crashed instance is replaced; a socket or a
+// peer of another user is never talked to.
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+
+#include "platform/file_descriptor.h"
 
 namespace korvane {
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // $XDG_RUNTIME_DIR/korvane.socket, else one in the temporary folder named by the uid.
+    // $XDG_RUNTIME_DIR/korvane.socket when that folder is this user's own, else one in the
+    // temporary folder named by the uid.
     static QString socketPath();
 
-    // Sends the request to a running instance; false when none answers.
+    // Sends the request to a running instance of this user; false when none answers.
     static bool handOver(const QString& request, int timeoutMilliseconds = 1000);
 
     // Requests: "link <url>", "analyze <path>" and "open", one per connection.
@@ -26,8 +30,10 @@ public:
 
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // Starts listening; false when another instance holds the socket.
+    // Starts listening; false when another instance holds the lock or the socket, or
+    // when the socket cannot be made (then `listenError` says why).
     bool listen();
+    const QString& listenError() const { return listenError_; }
 
 signals:
     void linkReceived(const QString& url);
@@ -38,6 +44,8 @@ private:
     void read(class QLocalSocket* socket);
 
     QLocalServer server_;
+    FileDescriptor lock_{-1};
+    QString listenError_;
 };
 
 }  // namespace korvane

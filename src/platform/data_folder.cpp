@@ -26,12 +26,16 @@ namespace {
 std::mutex writesLock;
 std::condition_variable writesDone;
 int writesInFlight = 0;
+bool writesFinished = false;
 
 // Counts one writeFileAtomically call from its start to its end, however it returns.
+// Once the process has finished its writes, a later one waits here until the process
+// ends: begun after the wait for writes under way, it would be cut off half-way.
 class WriteInFlight {
 public:
     WriteInFlight() {
-        const std::lock_guard lock(writesLock);
+        std::unique_lock lock(writesLock);
+        writesDone.wait(lock, [] { return !writesFinished; });
         ++writesInFlight;
     }
     ~WriteInFlight() {
@@ -47,8 +51,9 @@ public:
 
 }  // namespace
 
-bool waitForFileWrites(std::chrono::milliseconds limit) {
+bool finishFileWrites(std::chrono::milliseconds limit) {
     std::unique_lock lock(writesLock);
+    writesFinished = true;
     return writesDone.wait_for(lock, limit, [] { return writesInFlight == 0; });
 }
 

@@ -22,9 +22,10 @@ std::string defaultDataFolder();
 // file and the reason; the target is then unchanged.
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// Waits until no writeFileAtomically call is under way on any thread, or `limit` has passed;
-// true when none is. A quitting app calls it so that it leaves no half-written temporary
-// file behind, without waiting for the background work that would write next.
-bool waitForFileWrites(std::chrono::milliseconds limit);
+// For a process about to end: from now on every writeFileAtomically call that starts
+// waits for good, and this waits until none is under way on any thread, or `limit` has
+// passed; true when none is. A quitting app calls it so that it leaves no half-written
+// temporary file behind, without waiting for the background work that would write next.
+bool finishFileWrites(std::chrono::milliseconds limit);
 
 }  // namespace korvane

@@ -16,9 +16,11 @@ std::string running() {
 
 namespace {
 
+// Empty when the running program's place is unknown: a bare name would be looked up in
+// the current folder by exec and in PATH by a desktop entry, both chosen by someone else.
 std::string beside(const char* name) {
     const std::string self = running();
-    if (self.empty()) return name;
+    if (self.empty() || self.front() != '/') return {};
     return deletingLastPathComponent(self) + "/" + name;
 }
 

@@ -14,10 +14,11 @@ namespace korvane::Executables {
 std::string running();
 
 // The command-line program beside the running one: what entries, links and the installed
-// command start, whichever of the two programs is running.
+// command start, whichever of the two programs is running. Empty when /proc does not say
+// where the running program is.
 std::string commandLine();
 
-// The tray app's program beside the running one.
+// The tray app's program beside the running one; empty when /proc does not say.
 std::string desktop();
 
 }  // namespace korvane::Executables

@@ -59,6 +59,8 @@ void AutostartLaunchAtLogin::set(bool enabled) {
         }
         return;
     }
+    // An entry without a program would start nothing at login, yet read as switched on.
+    if (executable_.empty()) throw std::runtime_error("Korvane can't tell where its own program is (/proc is not mounted).");
     const std::string folder = deletingLastPathComponent(entryPath_);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -2,9 +2,21 @@
 
 #include "app/single_instance.h"
 
+#include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +58,114 @@ TEST(SingleInstanceTest, ASocketLeftByACrashIsReplaced) {
     tree.write("korvane.socket", "");  // a file where a socket was, answering nobody
     SingleInstance instance;
     EXPECT_TRUE(instance.listen());
+}
+
+// A folder's name may hold a line break; it must not end the request early and let the
+// rest be read as a request of its own.
+TEST(SingleInstanceTest, ARequestIsOneRequestWhateverItHolds) {
+    TempTree tree;
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", tree.path());
+    SingleInstance instance;
+    ASSERT_TRUE(instance.listen());
+    QSignalSpy links(&instance, &SingleInstance::linkReceived);
+    QSignalSpy folders(&instance, &SingleInstance::analyzeReceived);
+    QSignalSpy opens(&instance, &SingleInstance::openReceived);
+    const QString folder = QStringLiteral("/home/me/a\nlink korvane://clean?category=npm\nopen %41 100%");
+    auto sent = QtConcurrent::run([folder] { return SingleInstance::handOver(SingleInstance::analyzeRequest(folder)); });
+    EXPECT_TRUE(folders.wait(5000));
+    while (!sent.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(sent.result());
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders.at(0).at(0).toString(), folder);
+
+    // A peer that writes two requests on one connection gets only the first one heard.
+    QLocalSocket raw;
+    raw.connectToServer(SingleInstance::socketPath());
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    raw.write("open\nlink korvane://report\n");
+    raw.flush();
+    EXPECT_TRUE(opens.wait(5000));
+    raw.write("link korvane://caches\n");
+    raw.flush();
+    QTest::qWait(300);
+    EXPECT_EQ(links.size(), 0);
+    EXPECT_EQ(folders.size(), 1);
+}
+
+// Two launches at the same moment: the later one may find no socket yet (or remove the
+// first one's as stale); the first instance's lock still keeps it from listening too.
+TEST(SingleInstanceTest, OnlyOneInstanceListensEvenWhenTheSocketIsGone) {
+    TempTree tree;
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", tree.path());
+    {
+        SingleInstance first;
+        ASSERT_TRUE(first.listen());
+        ASSERT_TRUE(QFile::remove(SingleInstance::socketPath()));
+        SingleInstance second;
+        EXPECT_FALSE(second.listen());
+    }
+    // The lock goes with the instance: the next one listens.
+    SingleInstance next;
+    EXPECT_TRUE(next.listen());
+}
+
+// A runtime folder that belongs to someone else (su, sudo -E) is not where ours listens.
+TEST(SingleInstanceTest, TheSocketIsNeverInAnotherUsersRuntimeFolder) {
+    TempTree tree;
+    std::string foreign = "/";
+    if (::getuid() == 0) {
+        foreign = tree.mkdir("other");
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", foreign);
+    EXPECT_FALSE(SingleInstance::socketPath().startsWith(QString::fromStdString(foreign == "/" ? "//" : foreign)))
+        << SingleInstance::socketPath().toStdString();
+    environment.set("XDG_RUNTIME_DIR", tree.path());
+    EXPECT_EQ(SingleInstance::socketPath(), QString::fromStdString(tree.path() + "/korvane.socket"));
+}
+
+// A socket of another user where ours should be: nothing is handed to it. Only root can
+// be another user here.
+TEST(SingleInstanceTest, RequestsAreNeverHandedToAnotherUser) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    TempTree tree;
+    ::chmod(tree.path().c_str(), 0777);
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", tree.path());
+    const std::string path = SingleInstance::socketPath().toStdString();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        // Answers like an instance and exits with the number of bytes it was told.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 4) != 0) {
+            ::_exit(101);
+        }
+        ::chmod(path.c_str(), 0777);
+        (void)!::write(ready[1], "r", 1);
+        const int peer = ::accept(server, nullptr, nullptr);
+        (void)!::write(peer, "ok\n", 3);
+        char buffer[256];
+        ssize_t total = 0;
+        for (ssize_t got; (got = ::read(peer, buffer, sizeof buffer)) > 0;) total += got;
+        ::_exit(static_cast<int>(std::min<ssize_t>(total, 99)));
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_FALSE(SingleInstance::handOver(SingleInstance::linkRequest("korvane://find?q=secret"), 500));
+    int status = 0;
+    ASSERT_EQ(::waitpid(squatter, &status, 0), squatter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ if await_window 400x660; then
 fi
 xdotool key Escape
 
-"$exe" korvane://report
+# Bounded: were the first instance gone, this launch would become the app and stay.
+timeout 20 "$exe" korvane://report
 echo "handover status $?"
 await_window 1180x740 && echo "explorer ok"
 

@@ -49,7 +49,13 @@ class ClientMessage(ctypes.Structure):
 class Event(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+# Without these the display pointer would pass as a C int, cut to 32 bits: a crash
+# wherever the library's memory lies above 4 GiB.
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
 event = Event()
 event.xclient.type = 33  # ClientMessage
 event.xclient.window = int(sys.argv[1], 16)
@@ -58,6 +64,7 @@ event.xclient.format = 32
 event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
+x.XCloseDisplay(display)
 EOF
 }
 # "+12+34": where a window's top-left corner is on the screen.
@@ -103,7 +110,8 @@ await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ] && echo "popo
 set -- $(corner_of "$popover")
 xdotool mousemove $(($1 + 60)) $(($2 + 660 - 24)) click 1
 await_shown 1180x740 && await_hidden 400x660 "$popover" && echo "explorer again ok"
-"$exe"
+# Bounded: were the first instance gone, this launch would become the app and stay.
+timeout 20 "$exe"
 echo "handover status $?"
 await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ] && echo "second launch brings the popover ok"
 
@@ -115,5 +123,6 @@ while kill -0 "$app" 2>/dev/null; do
     sleep 0.02
 done
 wait "$app"
+echo "ended with status $?"
 echo "ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
 app=

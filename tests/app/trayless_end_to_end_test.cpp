@@ -22,7 +22,7 @@ TEST(TraylessEndToEndTest, ThePopoverWindowComesBackWhenNothingElseIsShown) {
     for (const char* step : {"popover window ok", "explorer ok", "popover hidden ok", "explorer closed ok",
                              "popover back after explorer ok", "popover hidden for the panel ok", "panel ok",
                              "popover back after unpinning ok", "explorer again ok", "handover status 0",
-                             "second launch brings the popover ok"}) {
+                             "second launch brings the popover ok", "ended with status 0"}) {
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out << readFile(tree / "app.log");
     }
 }
