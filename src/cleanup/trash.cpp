@@ -60,6 +60,19 @@ std::vector<std::string> restore(const std::vector<TrashedItem>& items) {
             messages.push_back(name + " is no longer in the Trash");
             continue;
         }
+        // The item may have left the Trash by other means and another one taken its name
+        // there since: only the one whose record names this place is ours to put back.
+        if (FreedesktopTrash::infoFileFor(item.trashed)) {
+            auto recorded = FreedesktopTrash::recordedOriginal(item.trashed, currentHome());
+            if (!recorded) {
+                messages.push_back(name + ": its record in the Trash is missing or unreadable; left it in the Trash");
+                continue;
+            }
+            if (!FreedesktopTrash::samePlace(*recorded, item.original)) {
+                messages.push_back(name + " is no longer in the Trash");
+                continue;
+            }
+        }
         // Missing parent folders are made again on the way, never through a link.
         if (auto failure = FreedesktopTrash::putBack(item.trashed, item.original, currentHome())) {
             messages.push_back(name + ": " + *failure);

@@ -376,6 +376,125 @@ std::optional<std::string> putBack(const std::string& trashedPath, const std::st
     return std::nullopt;
 }
 
+namespace {
+
+// Our records are a few hundred bytes and the longest path fits in a few kilobytes: a
+// bigger one (or a pipe that never ends) is no record of ours.
+constexpr std::size_t infoSizeLimit = 64 * 1024;
+
+std::optional<std::string> readInfo(int infoFolder, const std::string& name) {
+    FileDescriptor file(openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.isOpen() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t count = read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > infoSizeLimit) return std::nullopt;
+    }
+}
+
+// Components without empty ones and "."; absent for a relative path or a "..".
+std::optional<std::string> plainAbsolute(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::string result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") return std::nullopt;
+        result += '/';
+        result += piece;
+    }
+    return result.empty() ? std::string("/") : result;
+}
+
+// The path with the links of its deepest existing folder resolved.
+std::string resolvedPlace(const std::string& path) {
+    std::string head = path, tail;
+    while (head != "/" && !head.empty()) {
+        if (char* resolved = realpath(head.c_str(), nullptr)) {
+            std::string result(resolved);
+            std::free(resolved);
+            return (result == "/" ? "" : result) + tail;
+        }
+        tail = "/" + lastPathComponent(head) + tail;
+        head = parentOf(head);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> recordedPath(std::string_view text) {
+    std::optional<std::string> value;
+    bool inGroup = false, sawGroup = false;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            // The record's group comes first; any other group before it makes it no record.
+            inGroup = line == "[Trash Info]" && !sawGroup;
+            if (!sawGroup && !inGroup) return std::nullopt;
+            sawGroup = true;
+            continue;
+        }
+        if (!sawGroup) return std::nullopt;
+        // Spaces around "=" are allowed, as desktop-entry readers allow them.
+        std::size_t equals = line.find('=');
+        if (!inGroup || equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals), raw = line.substr(equals + 1);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+        if (key != "Path") continue;
+        auto decoded = decodePath(raw);
+        if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) return std::nullopt;
+        if (value && *value != *decoded) return std::nullopt;  // two places: neither can be trusted
+        value = std::move(decoded);
+    }
+    return value;
+}
+
+std::optional<std::string> recordedOriginal(const std::string& trashedPath, const std::string& home) {
+    ParentReach item = reachParent(home, trashedPath);
+    if (item.error != 0 || lastPathComponent(item.folderPath) != "files") return std::nullopt;
+    const std::string trash = parentOf(item.folderPath);
+    ParentReach trashReach = reachParent(home, item.folderPath);
+    if (trashReach.error != 0) return std::nullopt;
+    FileDescriptor info = openBeneath(trashReach.folder.get(), "info", O_PATH | O_DIRECTORY);
+    if (!info.isOpen()) return std::nullopt;
+    auto text = readInfo(info.get(), item.name + ".trashinfo");
+    auto path = text ? recordedPath(*text) : std::nullopt;
+    if (!path) return std::nullopt;
+    if (path->front() == '/') return path;
+    // A volume trash records the place below the volume's top folder.
+    std::string top;
+    if (lastPathComponent(trash).starts_with(".Trash-")) {
+        top = parentOf(trash);
+    } else if (lastPathComponent(parentOf(trash)) == ".Trash") {
+        top = parentOf(parentOf(trash));
+    } else {
+        return std::nullopt;  // the home trash records absolute paths only
+    }
+    return (top == "/" ? "" : top) + "/" + *path;
+}
+
+bool samePlace(const std::string& first, const std::string& second) {
+    auto a = plainAbsolute(first), b = plainAbsolute(second);
+    if (!a || !b) return false;
+    return *a == *b || resolvedPlace(*a) == resolvedPlace(*b);
+}
+
 std::optional<std::string> infoFileFor(const std::string& trashedPath) {
     std::string folder = parentOf(trashedPath);
     if (lastPathComponent(folder) != "files") return std::nullopt;

@@ -54,6 +54,21 @@ std::string moveToTrash(const std::string& path, const std::string& home);
 std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original,
                                    const std::string& home);
 
+// The Path= of a ".trashinfo" text, decoded: the value of the one "Path" key of its
+// "[Trash Info]" group (a key given twice counts only when both say the same). Absent
+// when the text is not such a record or its Path= is malformed.
+std::optional<std::string> recordedPath(std::string_view infoText);
+
+// Where the ".trashinfo" of the item at "<trash>/files/<name>" says it came from, as an
+// absolute path (a volume trash's relative Path= joined to the volume's top folder).
+// The record is reached without links and read only when it is a small regular file.
+// Absent when there is no such record or it cannot be read.
+std::optional<std::string> recordedOriginal(const std::string& trashedPath, const std::string& home);
+
+// Whether two absolute paths name one place, spelled alike or through the links of the
+// folders above them that exist. A ".." in either never matches.
+bool samePlace(const std::string& first, const std::string& second);
+
 // "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>"; absent for
 // a path that is not directly inside a "files" folder.
 std::optional<std::string> infoFileFor(const std::string& trashedPath);

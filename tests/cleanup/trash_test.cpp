@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -202,6 +203,111 @@ TEST_F(TrashTest, RestoreReportsEveryItemThatStays) {
     EXPECT_EQ(test::readFile(taken), "new");
     EXPECT_TRUE(test::exists(*takenTrashed));
     EXPECT_EQ(test::readFile(deepFolder), "deep");
+}
+
+// Korvane's item left the Trash by other means (emptied by the file manager) and another
+// tool then trashed a file of the same name into the same place: Undo must not bring
+// that other file to Korvane's old place.
+TEST_F(TrashTest, AnotherItemThatTookTheNameInTheTrashIsNotPutBack) {
+    if (!test::hasProgram("trash-put")) GTEST_SKIP() << "trash-cli missing";
+    std::string ours = tree.write("home/a/notes.txt", "from a");
+    auto trashed = TrashUndo::moveToTrash(ours);
+    ASSERT_TRUE(trashed);
+    test::removeTree(trash + "/files");
+    test::removeTree(trash + "/info");
+    std::string theirs = tree.write("home/b/notes.txt", "from b");
+    ASSERT_EQ(test::run({"trash-put", theirs}).status, 0);
+    ASSERT_EQ(test::readFile(*trashed), "from b") << "trash-cli took the same name";
+
+    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}),
+              std::vector<std::string>{"notes.txt is no longer in the Trash"});
+    EXPECT_FALSE(test::exists(ours));
+    EXPECT_EQ(test::readFile(*trashed), "from b");
+    EXPECT_TRUE(test::exists(trash + "/info/notes.txt.trashinfo"));
+}
+
+// Whatever the record beside an item says or is, the item goes back only to the place
+// its undo record names, and only when the record names that place too.
+TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
+    const std::string unreadable = ": its record in the Trash is missing or unreadable; left it in the Trash";
+    struct Case {
+        std::string label;
+        std::function<void(const std::string& info, const std::string& original)> spoil;
+        std::string message;  // after the item's name
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string& info, const std::string&) { test::removeTree(info); }, unreadable},
+        {"a pipe that never ends",
+         [](const std::string& info, const std::string&) {
+             test::removeTree(info);
+             ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
+         },
+         unreadable},
+        {"a link to a record that would match",
+         [&](const std::string& info, const std::string& original) {
+             std::string elsewhere = tree.write("elsewhere.trashinfo", "[Trash Info]\nPath=" + original + "\n");
+             test::removeTree(info);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), info.c_str()), 0);
+         },
+         unreadable},
+        {"huge",
+         [](const std::string& info, const std::string& original) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
+                        "tr '\\0' '#' >> \"$1\"", "sh", info, original});
+         },
+         unreadable},
+        {"pointing to /etc",
+         [](const std::string& info, const std::string&) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=/etc/hostname\\n' > \"$1\"", "sh", info});
+         },
+         " is no longer in the Trash"},
+        {"two places",
+         [](const std::string& info, const std::string& original) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\nPath=/etc/hostname\\n' \"$2\" > \"$1\"", "sh",
+                        info, original});
+         },
+         unreadable},
+        {"a way round through ..",
+         [](const std::string& info, const std::string& original) {
+             std::string roundabout = original.substr(0, original.rfind('/')) + "/../docs/item.txt";
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"", "sh", info, roundabout});
+         },
+         " is no longer in the Trash"},
+    };
+    for (const auto& [label, spoil, message] : cases) {
+        std::string original = tree.write("home/docs/item.txt", label);
+        auto trashed = TrashUndo::moveToTrash(original);
+        ASSERT_TRUE(trashed) << label;
+        std::string info = *FreedesktopTrash::infoFileFor(*trashed);
+        spoil(info, original);
+        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message})
+            << label;
+        EXPECT_FALSE(test::exists(original)) << label;
+        EXPECT_EQ(test::readFile(*trashed), label);
+        EXPECT_TRUE(test::exists("/etc/hostname"));
+        test::removeTree(*trashed);
+        test::removeTree(info);
+    }
+}
+
+TEST(TrashRecords, PathIsReadAsTheRecordsOwnersReadIt) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"[Trash Info]\nPath=/home/u/a%20b%25\nDeletionDate=2024-05-01T10:00:00\n", "/home/u/a b%"},
+        {"[Trash Info]\nPath=/home/u/no-date\n", "/home/u/no-date"},
+        {"# written by hand\n\n[Trash Info]\r\nPath = /home/u/spaced\r\n", "/home/u/spaced"},
+        {"[Trash Info]\nPath=Photos/relative.jpg\n", "Photos/relative.jpg"},
+        {"[Trash Info]\nPath=/same\nPath=/same\n", "/same"},
+        {"[Trash Info]\nPath=/first\n[Extra]\nPath=/elsewhere\n", "/first"},
+        {"[Trash Info]\nPath=/first\nPath=/second\n", std::nullopt},
+        {"Path=/no/group\n", std::nullopt},
+        {"[Other]\nPath=/x\n[Trash Info]\nPath=/y\n", std::nullopt},
+        {"[Trash Info]\nDeletionDate=2024-05-01T10:00:00\n", std::nullopt},
+        {"[Trash Info]\nPath=/bad%4\n", std::nullopt},
+        {"[Trash Info]\nPath=/nul%00byte\n", std::nullopt},
+        {"[Trash Info]\nPath=\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, path] : cases) EXPECT_EQ(FreedesktopTrash::recordedPath(text), path) << text;
 }
 
 TEST_F(TrashTest, SameNamesGetDistinctPlacesAndEveryOneComesBack) {
