@@ -98,7 +98,7 @@ namespace {
 // Bytes held by one trash's items; absent when its "files/" cannot be listed. A trash
 // without "files/" holds nothing.
 std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) {
-    if (!trash.files.isOpen()) return errno == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
+    if (!trash.files.isOpen()) return trash.filesError == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
     std::string files = trash.path + "/files";
     if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); !folder.isOpen()) {
         return std::nullopt;
@@ -110,6 +110,9 @@ std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) 
 // listed. Names of items that stay are added to `stuck`.
 bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>& stuck) {
     const std::string files = trash.path + "/files";
+    // A "files/" that is there but cannot be opened holds items we cannot see: calling
+    // the trash emptied would count them as freed while they stay.
+    if (!trash.files.isOpen() && trash.filesError != ENOENT) return false;
     if (trash.files.isOpen()) {
         FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;

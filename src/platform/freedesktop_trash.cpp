@@ -225,7 +225,9 @@ HomeTrash openHomeTrash(const std::string& home, bool create) {
     for (auto [name, handle] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
         *handle = create ? ownFolderIn(trash.folder.get(), name)
                          : openBeneath(trash.folder.get(), name, O_PATH | O_DIRECTORY);
-        if (!handle->isOpen() && (errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
+        if (handle->isOpen()) continue;
+        if (handle == &trash.files) trash.filesError = errno;
+        if ((errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
             trash.refusal = symbolicLinkRefusal(trash.path + "/" + name);
         }
     }
@@ -301,6 +303,7 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
             if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
             seen.push_back(identity);
             trash.files = openBeneath(trash.folder.get(), "files", O_PATH | O_DIRECTORY);
+            if (!trash.files.isOpen()) trash.filesError = errno;
             const bool filesLink = !trash.files.isOpen() && (errno == ELOOP || errno == ENOTDIR);
             trash.info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
             const bool infoLink = !trash.info.isOpen() && (errno == ELOOP || errno == ENOTDIR);

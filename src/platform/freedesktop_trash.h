@@ -27,7 +27,8 @@ struct HomeTrash {
     // "Refused, symbolic link: <place>" when the trash, "files/" or "info/" is a link or
     // reached through one (or is not a folder): nothing may be done to it then.
     std::optional<std::string> refusal;
-    int error = 0;  // why the trash folder could not be opened (ENOENT: it was never made)
+    int error = 0;       // why the trash folder could not be opened (ENOENT: it was never made)
+    int filesError = 0;  // why "files/" could not be opened (ENOENT: nothing was ever trashed)
 };
 // Opens the home trash; with `create`, makes what is missing (owner-only folders).
 HomeTrash openHomeTrash(const std::string& home, bool create);

@@ -587,6 +587,26 @@ TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
     EXPECT_TRUE(test::exists(trash + "/files/item"));
 }
 
+// A Trash whose items cannot be reached, at whichever level the permission is missing,
+// is never called emptied: that would count the bytes still in it as freed.
+TEST_F(TrashTest, ATrashThatCannotBeOpenedIsNeverReportedEmptied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every folder";
+    std::string bin = tree.mkdir("bin");
+    environment.set("PATH", bin + ":" + std::string(std::getenv("PATH")));
+    tree.write("bin/gio", "#!/bin/sh\necho 'gio: Permission denied'; exit 1\n");
+    tree.chmod("bin/gio", 0755);
+    tree.write("home/.local/share/Trash/files/kept", "still here");
+    tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
+    for (const std::string& locked : {trash, trash + "/files"}) {
+        tree.chmod(locked.substr(tree.path().size() + 1), 0);
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt) << locked;
+        EXPECT_EQ(TrashInfo::empty(home), "gio: Permission denied") << locked;
+        tree.chmod(locked.substr(tree.path().size() + 1), 0700);
+        EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
+        EXPECT_TRUE(test::exists(trash + "/info/kept.trashinfo")) << locked;
+    }
+}
+
 TEST(TrashMessages, CouldNotDeleteNamesAtMostThree) {
     const std::string tail =
         ": in use, or owned by another user. Quit the app using it, or open the Trash and delete it there.";
