@@ -97,17 +97,17 @@ bool openVolumeTrash(const std::string& home, const std::string& trash, Destinat
     return destination.files.isOpen() && destination.info.isOpen();
 }
 
-Destination destinationFor(const std::string& path, const struct stat& item, const std::string& home) {
+Destination destinationFor(const std::string& path, dev_t device, const std::string& home) {
     HomeTrash trash = openHomeTrash(home, true);
     if (trash.refusal) refuse(*trash.refusal);
     if (!trash.folder.isOpen()) fail(path, "the Trash folder " + trash.path + " could not be created");
     struct stat trashInfo;
-    if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == item.st_dev) {
+    if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == device) {
         if (!trash.files.isOpen() || !trash.info.isOpen()) fail(path, "the Trash folder is not usable");
         return {std::move(trash.files), std::move(trash.info), trash.path + "/files", encodePath(path)};
     }
     std::string physical = realParent(path);
-    std::string top = mountTop(physical, item.st_dev);
+    std::string top = mountTop(physical, device);
     std::string uid = std::to_string(geteuid());
     std::string topPrefix = top == "/" ? "/" : top + "/";
     std::string relative = (physical + "/" + lastPathComponent(path)).substr(topPrefix.size());
@@ -261,6 +261,11 @@ std::vector<std::string> volumeTops(const std::string& home) {
         realHome = resolved;
         std::free(resolved);
     }
+    // With the data folder (and so the home trash) on another file system, what is
+    // trashed from the home itself goes to the trash of the home's own file system.
+    if (struct stat homeInfo; stat(realHome.c_str(), &homeInfo) == 0) {
+        tops.push_back(mountTop(realHome, homeInfo.st_dev));
+    }
     for (const auto& mount : readMountTable()) {
         // An automount point would be mounted by merely looking into it.
         if (mount.fileSystem == "autofs") continue;
@@ -326,7 +331,15 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     if (fstatat(parent.folder.get(), parent.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
         fail(path, std::strerror(errno));
     }
-    Destination destination = destinationFor(path, item, home);
+    // The top folder of a file system of its own (where a drive is mounted, a btrfs
+    // subvolume) is an entry of the folder above it, so only that folder's trash can
+    // take it; looking for a trash on its own file system would make one beside it.
+    dev_t device = item.st_dev;
+    struct stat parentInfo;
+    const bool ownFileSystem = S_ISDIR(item.st_mode) && fstat(parent.folder.get(), &parentInfo) == 0 &&
+                               parentInfo.st_dev != item.st_dev;
+    if (ownFileSystem) device = parentInfo.st_dev;
+    Destination destination = destinationFor(path, device, home);
     std::string text = infoText(destination.pathValue, std::time(nullptr));
     for (int number = 1; number < 10000; ++number) {
         std::string candidate = candidateName(parent.name, number);
@@ -348,6 +361,7 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
         if (error == 0) return destination.filesPath + "/" + candidate;
         unlinkat(destination.info.get(), infoName.c_str(), 0);
         if (error == EEXIST || error == ENOTEMPTY) continue;  // an item without its info holds the name
+        if (error == EBUSY && ownFileSystem) fail(path, "a drive is mounted there");
         fail(path, std::strerror(error));
     }
     fail(path, "no free name in the Trash");

@@ -546,6 +546,82 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
 }
 
+// Runs this test binary again, filtered to `test`, as root of a user and mount namespace
+// of its own, after `setup` (a shell script given a fresh folder as $1) has mounted what
+// the test needs in that folder; the inner run finds the folder in
+// KORVANE_TRASH_NAMESPACE_ROOT. False when the system allows no such namespace.
+bool runInOwnMounts(const std::string& test, const std::string& setup) {
+    test::TempTree tree;
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
+                                    setup + " || exit 77; exec \"$2\" --gtest_filter=\"$3\"", "sh", tree.path(),
+                                    executable, test},
+                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) return false;
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+    return true;
+}
+
+// The folder where a drive is mounted is no item of that drive: trashing it is refused
+// with a reason, and no trash is made for it anywhere.
+TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        try {
+            TrashUndo::moveToTrash(home + "/Mounts/usb");
+            ADD_FAILURE() << "a mount point was moved";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
+        }
+        EXPECT_EQ(test::readFile(home + "/Mounts/usb/photo.jpg"), "pixels");
+        EXPECT_FALSE(test::exists(home + "/Mounts/.Trash-" + std::to_string(geteuid())));
+        EXPECT_FALSE(test::exists(home + "/Mounts/usb/.Trash-" + std::to_string(geteuid())));
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
+                        "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
+                        "printf pixels > \"$1/home/Mounts/usb/photo.jpg\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// A data folder (and so the home trash) on another disk than the home: what is trashed
+// from the home goes to the trash of the home's own file system, and is measured and
+// emptied there.
+TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", std::string(root) + "/data/share");
+        test::TempTree docs(home);
+        const std::string report = docs.writeSize("report.pdf", 300'000);
+        auto trashed = TrashUndo::moveToTrash(report);
+        ASSERT_TRUE(trashed);
+        EXPECT_EQ(trashed->rfind(home + "/.Trash-" + std::to_string(geteuid()) + "/files/", 0), 0u) << *trashed;
+        const std::int64_t bytes = SizeScanner::size(*trashed);
+        EXPECT_GE(bytes, 300'000);
+        EXPECT_EQ(TrashInfo::size(home), bytes);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
+                        "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
+                        "mount -t tmpfs -o size=8m data \"$1/data\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
     std::string folder = tree.mkdir("home/.local/share/Trash/files/locked");
     tree.write("home/.local/share/Trash/files/locked/file", "x");
