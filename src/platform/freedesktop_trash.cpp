@@ -79,6 +79,18 @@ std::string mountTop(std::string folder, dev_t device) {
     return folder;
 }
 
+// Whether two open places lie on one mount. A bind mount of the same file system has
+// the same device number, so the mount id tells them apart where the kernel gives one.
+bool onOneMount(int first, int second) {
+    struct statx a {}, b {};
+    if (statx(first, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &a) != 0 ||
+        statx(second, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &b) != 0) {
+        return false;
+    }
+    if (a.stx_dev_major != b.stx_dev_major || a.stx_dev_minor != b.stx_dev_minor) return false;
+    return !(a.stx_mask & STATX_MNT_ID) || !(b.stx_mask & STATX_MNT_ID) || a.stx_mnt_id == b.stx_mnt_id;
+}
+
 struct Destination {
     FileDescriptor files{-1}, info{-1};
     std::string filesPath;
@@ -225,7 +237,13 @@ HomeTrash openHomeTrash(const std::string& home, bool create) {
     for (auto [name, handle] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
         *handle = create ? ownFolderIn(trash.folder.get(), name)
                          : openBeneath(trash.folder.get(), name, O_PATH | O_DIRECTORY);
-        if (handle->isOpen()) continue;
+        if (handle->isOpen()) {
+            // Emptying what is mounted there would delete another file system's files.
+            if (!onOneMount(trash.folder.get(), handle->get()) && !trash.refusal) {
+                trash.refusal = "Refused, another file system is mounted at " + trash.path + "/" + name;
+            }
+            continue;
+        }
         if (handle == &trash.files) trash.filesError = errno;
         if ((errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
             trash.refusal = symbolicLinkRefusal(trash.path + "/" + name);
@@ -284,6 +302,8 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
     for (const std::string& top : volumeTops(home)) {
         struct stat topInfo;
         if (stat(top.c_str(), &topInfo) != 0 || (homeDevice && topInfo.st_dev == *homeDevice)) continue;
+        const FileDescriptor topFolder(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!topFolder.isOpen()) continue;
         const std::string prefix = top == "/" ? "/" : top + "/";
         std::vector<std::string> candidates;
         struct stat shared;
@@ -297,7 +317,8 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
             trash.folder = folderFromAnchor(home, candidate, false);
             struct stat info;
             if (!trash.folder.isOpen() || fstat(trash.folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-                info.st_uid != geteuid() || info.st_dev != topInfo.st_dev) {
+                info.st_uid != geteuid() || info.st_dev != topInfo.st_dev ||
+                !onOneMount(topFolder.get(), trash.folder.get())) {
                 continue;
             }
             // A drive mounted read-only keeps its trash whatever is asked: counting it
@@ -312,8 +333,13 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
             const bool filesLink = !trash.files.isOpen() && (errno == ELOOP || errno == ENOTDIR);
             trash.info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
             const bool infoLink = !trash.info.isOpen() && (errno == ELOOP || errno == ENOTDIR);
-            // A link in a trash could send an emptying anywhere: such a trash is left alone.
+            // A link in a trash could send an emptying anywhere, and a mount there would
+            // take it onto another file system: such a trash is left alone.
             if (filesLink || infoLink) continue;
+            if ((trash.files.isOpen() && !onOneMount(trash.folder.get(), trash.files.get())) ||
+                (trash.info.isOpen() && !onOneMount(trash.folder.get(), trash.info.get()))) {
+                continue;
+            }
             trashes.push_back(std::move(trash));
         }
     }

@@ -25,7 +25,9 @@ struct HomeTrash {
     std::string path;                                // homeTrash(home)
     FileDescriptor folder{-1}, files{-1}, info{-1};  // handles (O_PATH); not open when missing
     // "Refused, symbolic link: <place>" when the trash, "files/" or "info/" is a link or
-    // reached through one (or is not a folder): nothing may be done to it then.
+    // reached through one (or is not a folder), "Refused, another file system is mounted
+    // at <place>" when "files/" or "info/" is a mount of its own: nothing may be done to
+    // it then.
     std::optional<std::string> refusal;
     int error = 0;       // why the trash folder could not be opened (ENOENT: it was never made)
     int filesError = 0;  // why "files/" could not be opened (ENOENT: nothing was ever trashed)
@@ -36,9 +38,9 @@ HomeTrash openHomeTrash(const std::string& home, bool create);
 // The trashes of the other file systems the user's items can be on, as they stand (none
 // is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
 // and "$topdir/.Trash-$uid" of the user's drives and of every mount inside `home`, other
-// than the home trash's own file system. Only real folders owned by the user whose
-// "files/" and "info/" are not links count, none on a read-only mount; each trash
-// appears once.
+// than the home trash's own file system. Only real folders owned by the user on the
+// volume's own mount whose "files/" and "info/" are neither links nor mounts of their
+// own count, none on a read-only mount; each trash appears once.
 std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
 
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the

@@ -6,6 +6,7 @@
 #include "cleanup/trash.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -618,6 +619,54 @@ TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
     if (!runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
                         "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
                         "mount -t tmpfs -o size=8m data \"$1/data\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// Folders of the user's mounted on the parts of a trash, as a hostile machine might lay
+// them: on the home trash's "files", on a drive trash's "files", and a drive's
+// ".Trash-<uid>" that is a second mount of another folder of that drive. The Trash
+// never empties or counts what is mounted there.
+TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string uid = std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string homeFiles = home + "/.local/share/Trash/files";
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home), "Refused, another file system is mounted at " + homeFiles);
+        EXPECT_THROW(TrashUndo::moveToTrash(home + "/Documents/thesis.tex"), std::runtime_error);
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        ASSERT_EQ(::umount2(homeFiles.c_str(), 0), 0);
+
+        const std::string blob = home + "/Drive/.Trash-" + uid + "/files/blob";
+        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(blob));
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(blob));
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        EXPECT_EQ(test::readFile(home + "/Pictures/shot/one.png"), "a holiday");
+        EXPECT_EQ(test::readFile(home + "/Other/keep/files/precious"), "do not lose");
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
+                        "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
+                        "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
+                        "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
+                        "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
+                        "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\" || exit 77; "
+                        "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
+                        "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
+                        "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
+                        "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
+                        "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
+                        "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
+                        "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
+                        "mount -t tmpfs -o size=8m other \"$h/Other\"; "
+                        "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
+                        "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
+                        "mount --bind \"$h/Other/keep\" \"$h/Other/$t\"")) {
         GTEST_SKIP() << "no user namespace to mount a file system in";
     }
 }
