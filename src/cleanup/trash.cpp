@@ -212,10 +212,13 @@ bool removeItem(const std::string& path) {
     return !removeTree(path);
 }
 
-std::optional<std::string> emptyWithFileManager() {
+std::optional<std::string> emptyWithFileManager(std::chrono::milliseconds timeLimit) {
     auto gio = findProgram("gio");
-    ShellResult result = gio ? Shell::exec(*gio, {"trash", "--empty"}) : ShellResult{-1, "gio is not installed."};
+    ShellResult result =
+        gio ? Shell::exec(*gio, {"trash", "--empty"}, {}, timeLimit) : ShellResult{-1, "gio is not installed."};
     if (result.status == 0) return std::nullopt;
+    // A desktop that hung (its trash service gone) may have printed half a sentence.
+    if (result.timedOut) return "The file manager couldn't empty the Trash.";
     std::string trimmed(ToolOutput::trimmed(result.output));
     if (!trimmed.empty()) return trimmed;
     return "The file manager couldn't empty the Trash.";

@@ -703,13 +703,18 @@ TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
     EXPECT_EQ(test::readFile(tree / "arguments"), "trash --empty\n");
 
     // A Trash whose items cannot be listed is measured as unknown and handed to the desktop.
-    if (geteuid() == 0) return;  // root lists every folder
-    tree.write("home/.local/share/Trash/files/item", "x");
-    tree.chmod("home/.local/share/Trash/files", 0);
-    EXPECT_EQ(TrashInfo::size(home), std::nullopt);
-    EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
-    tree.chmod("home/.local/share/Trash/files", 0700);
-    EXPECT_TRUE(test::exists(trash + "/files/item"));
+    if (geteuid() != 0) {  // root lists every folder
+        tree.write("home/.local/share/Trash/files/item", "x");
+        tree.chmod("home/.local/share/Trash/files", 0);
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
+        tree.chmod("home/.local/share/Trash/files", 0700);
+        EXPECT_TRUE(test::exists(trash + "/files/item"));
+    }
+
+    // A desktop whose trash service hangs is stopped at the limit rather than waited for.
+    tree.write("bin/gio", "#!/bin/sh\necho 'Emptying'; exec sleep 60\n");
+    EXPECT_EQ(TrashInfo::emptyWithFileManager(std::chrono::seconds(1)), "The file manager couldn't empty the Trash.");
 }
 
 // A Trash whose items cannot be reached, at whichever level the permission is missing,
