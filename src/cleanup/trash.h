@@ -40,6 +40,8 @@ namespace TrashUndo {
 std::optional<std::string> moveToTrash(const std::string& path);
 
 // Puts the items back; returns one message per item that stayed in the Trash, in order.
+// An item in a freedesktop trash goes back only when its ".trashinfo" names its original
+// place too: whatever took its name in the Trash since stays there.
 std::vector<std::string> restore(const std::vector<TrashedItem>& items);
 }  // namespace TrashUndo
 
