@@ -60,6 +60,19 @@ std::vector<std::string> restore(const std::vector<TrashedItem>& items) {
             messages.push_back(name + " is no longer in the Trash");
             continue;
         }
+        // The item may have left the Trash by other means and another one taken its name
+        // there since: only the one whose record names this place is ours to put back.
+        if (FreedesktopTrash::infoFileFor(item.trashed)) {
+            auto recorded = FreedesktopTrash::recordedOriginal(item.trashed, currentHome());
+            if (!recorded) {
+                messages.push_back(name + ": its record in the Trash is missing or unreadable; left it in the Trash");
+                continue;
+            }
+            if (!FreedesktopTrash::samePlace(*recorded, item.original)) {
+                messages.push_back(name + " is no longer in the Trash");
+                continue;
+            }
+        }
         // Missing parent folders are made again on the way, never through a link.
         if (auto failure = FreedesktopTrash::putBack(item.trashed, item.original, currentHome())) {
             messages.push_back(name + ": " + *failure);
@@ -85,7 +98,7 @@ namespace {
 // Bytes held by one trash's items; absent when its "files/" cannot be listed. A trash
 // without "files/" holds nothing.
 std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) {
-    if (!trash.files.isOpen()) return errno == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
+    if (!trash.files.isOpen()) return trash.filesError == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
     std::string files = trash.path + "/files";
     if (FileDescriptor folder(open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); !folder.isOpen()) {
         return std::nullopt;
@@ -97,6 +110,9 @@ std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) 
 // listed. Names of items that stay are added to `stuck`.
 bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>& stuck) {
     const std::string files = trash.path + "/files";
+    // A "files/" that is there but cannot be opened holds items we cannot see: calling
+    // the trash emptied would count them as freed while they stay.
+    if (!trash.files.isOpen() && trash.filesError != ENOENT) return false;
     if (trash.files.isOpen()) {
         FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;
@@ -196,10 +212,13 @@ bool removeItem(const std::string& path) {
     return !removeTree(path);
 }
 
-std::optional<std::string> emptyWithFileManager() {
+std::optional<std::string> emptyWithFileManager(std::chrono::milliseconds timeLimit) {
     auto gio = findProgram("gio");
-    ShellResult result = gio ? Shell::exec(*gio, {"trash", "--empty"}) : ShellResult{-1, "gio is not installed."};
+    ShellResult result =
+        gio ? Shell::exec(*gio, {"trash", "--empty"}, {}, timeLimit) : ShellResult{-1, "gio is not installed."};
     if (result.status == 0) return std::nullopt;
+    // A desktop that hung (its trash service gone) may have printed half a sentence.
+    if (result.timedOut) return "The file manager couldn't empty the Trash.";
     std::string trimmed(ToolOutput::trimmed(result.output));
     if (!trimmed.empty()) return trimmed;
     return "The file manager couldn't empty the Trash.";

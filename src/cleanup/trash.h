@@ -5,6 +5,7 @@
 // platform/freedesktop_trash.h), so what we move shows up in the file manager,
 // trash-cli and gio, and what they moved is measured and emptied here.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,8 @@ namespace TrashUndo {
 std::optional<std::string> moveToTrash(const std::string& path);
 
 // Puts the items back; returns one message per item that stayed in the Trash, in order.
+// An item in a freedesktop trash goes back only when its ".trashinfo" names its original
+// place too: whatever took its name in the Trash since stays there.
 std::vector<std::string> restore(const std::vector<TrashedItem>& items);
 }  // namespace TrashUndo
 
@@ -64,8 +67,9 @@ std::optional<std::string> empty();  // of the current user's home
 // Deletes one item for good, unlocking it first when a plain attempt fails. Links are
 // removed as links. True when the item is gone.
 bool removeItem(const std::string& path);
-// Asks the desktop ("gio trash --empty") to empty the Trash; absent on success.
-std::optional<std::string> emptyWithFileManager();
+// Asks the desktop ("gio trash --empty") to empty the Trash; absent on success. A desktop
+// that has not answered within `timeLimit` is stopped and counts as having failed.
+std::optional<std::string> emptyWithFileManager(std::chrono::milliseconds timeLimit = std::chrono::minutes(10));
 // The message `empty` gives for the names of the items it could not delete (at least one).
 std::string couldNotDeleteMessage(const std::vector<std::string>& names);
 }  // namespace TrashInfo

@@ -79,6 +79,18 @@ std::string mountTop(std::string folder, dev_t device) {
     return folder;
 }
 
+// Whether two open places lie on one mount. A bind mount of the same file system has
+// the same device number, so the mount id tells them apart where the kernel gives one.
+bool onOneMount(int first, int second) {
+    struct statx a {}, b {};
+    if (statx(first, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &a) != 0 ||
+        statx(second, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &b) != 0) {
+        return false;
+    }
+    if (a.stx_dev_major != b.stx_dev_major || a.stx_dev_minor != b.stx_dev_minor) return false;
+    return !(a.stx_mask & STATX_MNT_ID) || !(b.stx_mask & STATX_MNT_ID) || a.stx_mnt_id == b.stx_mnt_id;
+}
+
 struct Destination {
     FileDescriptor files{-1}, info{-1};
     std::string filesPath;
@@ -97,17 +109,17 @@ bool openVolumeTrash(const std::string& home, const std::string& trash, Destinat
     return destination.files.isOpen() && destination.info.isOpen();
 }
 
-Destination destinationFor(const std::string& path, const struct stat& item, const std::string& home) {
+Destination destinationFor(const std::string& path, dev_t device, const std::string& home) {
     HomeTrash trash = openHomeTrash(home, true);
     if (trash.refusal) refuse(*trash.refusal);
     if (!trash.folder.isOpen()) fail(path, "the Trash folder " + trash.path + " could not be created");
     struct stat trashInfo;
-    if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == item.st_dev) {
+    if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == device) {
         if (!trash.files.isOpen() || !trash.info.isOpen()) fail(path, "the Trash folder is not usable");
         return {std::move(trash.files), std::move(trash.info), trash.path + "/files", encodePath(path)};
     }
     std::string physical = realParent(path);
-    std::string top = mountTop(physical, item.st_dev);
+    std::string top = mountTop(physical, device);
     std::string uid = std::to_string(geteuid());
     std::string topPrefix = top == "/" ? "/" : top + "/";
     std::string relative = (physical + "/" + lastPathComponent(path)).substr(topPrefix.size());
@@ -225,7 +237,15 @@ HomeTrash openHomeTrash(const std::string& home, bool create) {
     for (auto [name, handle] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
         *handle = create ? ownFolderIn(trash.folder.get(), name)
                          : openBeneath(trash.folder.get(), name, O_PATH | O_DIRECTORY);
-        if (!handle->isOpen() && (errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
+        if (handle->isOpen()) {
+            // Emptying what is mounted there would delete another file system's files.
+            if (!onOneMount(trash.folder.get(), handle->get()) && !trash.refusal) {
+                trash.refusal = "Refused, another file system is mounted at " + trash.path + "/" + name;
+            }
+            continue;
+        }
+        if (handle == &trash.files) trash.filesError = errno;
+        if ((errno == ELOOP || errno == ENOTDIR) && !trash.refusal) {
             trash.refusal = symbolicLinkRefusal(trash.path + "/" + name);
         }
     }
@@ -259,6 +279,11 @@ std::vector<std::string> volumeTops(const std::string& home) {
         realHome = resolved;
         std::free(resolved);
     }
+    // With the data folder (and so the home trash) on another file system, what is
+    // trashed from the home itself goes to the trash of the home's own file system.
+    if (struct stat homeInfo; stat(realHome.c_str(), &homeInfo) == 0) {
+        tops.push_back(mountTop(realHome, homeInfo.st_dev));
+    }
     for (const auto& mount : readMountTable()) {
         // An automount point would be mounted by merely looking into it.
         if (mount.fileSystem == "autofs") continue;
@@ -277,6 +302,8 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
     for (const std::string& top : volumeTops(home)) {
         struct stat topInfo;
         if (stat(top.c_str(), &topInfo) != 0 || (homeDevice && topInfo.st_dev == *homeDevice)) continue;
+        const FileDescriptor topFolder(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!topFolder.isOpen()) continue;
         const std::string prefix = top == "/" ? "/" : top + "/";
         std::vector<std::string> candidates;
         struct stat shared;
@@ -290,7 +317,8 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
             trash.folder = folderFromAnchor(home, candidate, false);
             struct stat info;
             if (!trash.folder.isOpen() || fstat(trash.folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-                info.st_uid != geteuid() || info.st_dev != topInfo.st_dev) {
+                info.st_uid != geteuid() || info.st_dev != topInfo.st_dev ||
+                !onOneMount(topFolder.get(), trash.folder.get())) {
                 continue;
             }
             // A drive mounted read-only keeps its trash whatever is asked: counting it
@@ -301,11 +329,17 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
             if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
             seen.push_back(identity);
             trash.files = openBeneath(trash.folder.get(), "files", O_PATH | O_DIRECTORY);
+            if (!trash.files.isOpen()) trash.filesError = errno;
             const bool filesLink = !trash.files.isOpen() && (errno == ELOOP || errno == ENOTDIR);
             trash.info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
             const bool infoLink = !trash.info.isOpen() && (errno == ELOOP || errno == ENOTDIR);
-            // A link in a trash could send an emptying anywhere: such a trash is left alone.
+            // A link in a trash could send an emptying anywhere, and a mount there would
+            // take it onto another file system: such a trash is left alone.
             if (filesLink || infoLink) continue;
+            if ((trash.files.isOpen() && !onOneMount(trash.folder.get(), trash.files.get())) ||
+                (trash.info.isOpen() && !onOneMount(trash.folder.get(), trash.info.get()))) {
+                continue;
+            }
             trashes.push_back(std::move(trash));
         }
     }
@@ -323,7 +357,15 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     if (fstatat(parent.folder.get(), parent.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
         fail(path, std::strerror(errno));
     }
-    Destination destination = destinationFor(path, item, home);
+    // The top folder of a file system of its own (where a drive is mounted, a btrfs
+    // subvolume) is an entry of the folder above it, so only that folder's trash can
+    // take it; looking for a trash on its own file system would make one beside it.
+    dev_t device = item.st_dev;
+    struct stat parentInfo;
+    const bool ownFileSystem = S_ISDIR(item.st_mode) && fstat(parent.folder.get(), &parentInfo) == 0 &&
+                               parentInfo.st_dev != item.st_dev;
+    if (ownFileSystem) device = parentInfo.st_dev;
+    Destination destination = destinationFor(path, device, home);
     std::string text = infoText(destination.pathValue, std::time(nullptr));
     for (int number = 1; number < 10000; ++number) {
         std::string candidate = candidateName(parent.name, number);
@@ -345,6 +387,7 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
         if (error == 0) return destination.filesPath + "/" + candidate;
         unlinkat(destination.info.get(), infoName.c_str(), 0);
         if (error == EEXIST || error == ENOTEMPTY) continue;  // an item without its info holds the name
+        if (error == EBUSY && ownFileSystem) fail(path, "a drive is mounted there");
         fail(path, std::strerror(error));
     }
     fail(path, "no free name in the Trash");
@@ -374,6 +417,125 @@ std::optional<std::string> putBack(const std::string& trashedPath, const std::st
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Our records are a few hundred bytes and the longest path fits in a few kilobytes: a
+// bigger one (or a pipe that never ends) is no record of ours.
+constexpr std::size_t infoSizeLimit = 64 * 1024;
+
+std::optional<std::string> readInfo(int infoFolder, const std::string& name) {
+    FileDescriptor file(openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.isOpen() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t count = read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > infoSizeLimit) return std::nullopt;
+    }
+}
+
+// Components without empty ones and "."; absent for a relative path or a "..".
+std::optional<std::string> plainAbsolute(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::string result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") return std::nullopt;
+        result += '/';
+        result += piece;
+    }
+    return result.empty() ? std::string("/") : result;
+}
+
+// The path with the links of its deepest existing folder resolved.
+std::string resolvedPlace(const std::string& path) {
+    std::string head = path, tail;
+    while (head != "/" && !head.empty()) {
+        if (char* resolved = realpath(head.c_str(), nullptr)) {
+            std::string result(resolved);
+            std::free(resolved);
+            return (result == "/" ? "" : result) + tail;
+        }
+        tail = "/" + lastPathComponent(head) + tail;
+        head = parentOf(head);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> recordedPath(std::string_view text) {
+    std::optional<std::string> value;
+    bool inGroup = false, sawGroup = false;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            // The record's group comes first; any other group before it makes it no record.
+            inGroup = line == "[Trash Info]" && !sawGroup;
+            if (!sawGroup && !inGroup) return std::nullopt;
+            sawGroup = true;
+            continue;
+        }
+        if (!sawGroup) return std::nullopt;
+        // Spaces around "=" are allowed, as desktop-entry readers allow them.
+        std::size_t equals = line.find('=');
+        if (!inGroup || equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals), raw = line.substr(equals + 1);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+        if (key != "Path") continue;
+        auto decoded = decodePath(raw);
+        if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) return std::nullopt;
+        if (value && *value != *decoded) return std::nullopt;  // two places: neither can be trusted
+        value = std::move(decoded);
+    }
+    return value;
+}
+
+std::optional<std::string> recordedOriginal(const std::string& trashedPath, const std::string& home) {
+    ParentReach item = reachParent(home, trashedPath);
+    if (item.error != 0 || lastPathComponent(item.folderPath) != "files") return std::nullopt;
+    const std::string trash = parentOf(item.folderPath);
+    ParentReach trashReach = reachParent(home, item.folderPath);
+    if (trashReach.error != 0) return std::nullopt;
+    FileDescriptor info = openBeneath(trashReach.folder.get(), "info", O_PATH | O_DIRECTORY);
+    if (!info.isOpen()) return std::nullopt;
+    auto text = readInfo(info.get(), item.name + ".trashinfo");
+    auto path = text ? recordedPath(*text) : std::nullopt;
+    if (!path) return std::nullopt;
+    if (path->front() == '/') return path;
+    // A volume trash records the place below the volume's top folder.
+    std::string top;
+    if (lastPathComponent(trash).starts_with(".Trash-")) {
+        top = parentOf(trash);
+    } else if (lastPathComponent(parentOf(trash)) == ".Trash") {
+        top = parentOf(parentOf(trash));
+    } else {
+        return std::nullopt;  // the home trash records absolute paths only
+    }
+    return (top == "/" ? "" : top) + "/" + *path;
+}
+
+bool samePlace(const std::string& first, const std::string& second) {
+    auto a = plainAbsolute(first), b = plainAbsolute(second);
+    if (!a || !b) return false;
+    return *a == *b || resolvedPlace(*a) == resolvedPlace(*b);
 }
 
 std::optional<std::string> infoFileFor(const std::string& trashedPath) {

@@ -25,9 +25,12 @@ struct HomeTrash {
     std::string path;                                // homeTrash(home)
     FileDescriptor folder{-1}, files{-1}, info{-1};  // handles (O_PATH); not open when missing
     // "Refused, symbolic link: <place>" when the trash, "files/" or "info/" is a link or
-    // reached through one (or is not a folder): nothing may be done to it then.
+    // reached through one (or is not a folder), "Refused, another file system is mounted
+    // at <place>" when "files/" or "info/" is a mount of its own: nothing may be done to
+    // it then.
     std::optional<std::string> refusal;
-    int error = 0;  // why the trash folder could not be opened (ENOENT: it was never made)
+    int error = 0;       // why the trash folder could not be opened (ENOENT: it was never made)
+    int filesError = 0;  // why "files/" could not be opened (ENOENT: nothing was ever trashed)
 };
 // Opens the home trash; with `create`, makes what is missing (owner-only folders).
 HomeTrash openHomeTrash(const std::string& home, bool create);
@@ -35,9 +38,9 @@ HomeTrash openHomeTrash(const std::string& home, bool create);
 // The trashes of the other file systems the user's items can be on, as they stand (none
 // is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
 // and "$topdir/.Trash-$uid" of the user's drives and of every mount inside `home`, other
-// than the home trash's own file system. Only real folders owned by the user whose
-// "files/" and "info/" are not links count, none on a read-only mount; each trash
-// appears once.
+// than the home trash's own file system. Only real folders owned by the user on the
+// volume's own mount whose "files/" and "info/" are neither links nor mounts of their
+// own count, none on a read-only mount; each trash appears once.
 std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
 
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the
@@ -53,6 +56,21 @@ std::string moveToTrash(const std::string& path, const std::string& home);
 // ".trashinfo". The reason when it fails.
 std::optional<std::string> putBack(const std::string& trashedPath, const std::string& original,
                                    const std::string& home);
+
+// The Path= of a ".trashinfo" text, decoded: the value of the one "Path" key of its
+// "[Trash Info]" group (a key given twice counts only when both say the same). Absent
+// when the text is not such a record or its Path= is malformed.
+std::optional<std::string> recordedPath(std::string_view infoText);
+
+// Where the ".trashinfo" of the item at "<trash>/files/<name>" says it came from, as an
+// absolute path (a volume trash's relative Path= joined to the volume's top folder).
+// The record is reached without links and read only when it is a small regular file.
+// Absent when there is no such record or it cannot be read.
+std::optional<std::string> recordedOriginal(const std::string& trashedPath, const std::string& home);
+
+// Whether two absolute paths name one place, spelled alike or through the links of the
+// folders above them that exist. A ".." in either never matches.
+bool samePlace(const std::string& first, const std::string& second);
 
 // "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>"; absent for
 // a path that is not directly inside a "files" folder.

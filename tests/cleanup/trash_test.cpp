@@ -6,12 +6,14 @@
 #include "cleanup/trash.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -202,6 +204,111 @@ TEST_F(TrashTest, RestoreReportsEveryItemThatStays) {
     EXPECT_EQ(test::readFile(taken), "new");
     EXPECT_TRUE(test::exists(*takenTrashed));
     EXPECT_EQ(test::readFile(deepFolder), "deep");
+}
+
+// Korvane's item left the Trash by other means (emptied by the file manager) and another
+// tool then trashed a file of the same name into the same place: Undo must not bring
+// that other file to Korvane's old place.
+TEST_F(TrashTest, AnotherItemThatTookTheNameInTheTrashIsNotPutBack) {
+    if (!test::hasProgram("trash-put")) GTEST_SKIP() << "trash-cli missing";
+    std::string ours = tree.write("home/a/notes.txt", "from a");
+    auto trashed = TrashUndo::moveToTrash(ours);
+    ASSERT_TRUE(trashed);
+    test::removeTree(trash + "/files");
+    test::removeTree(trash + "/info");
+    std::string theirs = tree.write("home/b/notes.txt", "from b");
+    ASSERT_EQ(test::run({"trash-put", theirs}).status, 0);
+    ASSERT_EQ(test::readFile(*trashed), "from b") << "trash-cli took the same name";
+
+    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}),
+              std::vector<std::string>{"notes.txt is no longer in the Trash"});
+    EXPECT_FALSE(test::exists(ours));
+    EXPECT_EQ(test::readFile(*trashed), "from b");
+    EXPECT_TRUE(test::exists(trash + "/info/notes.txt.trashinfo"));
+}
+
+// Whatever the record beside an item says or is, the item goes back only to the place
+// its undo record names, and only when the record names that place too.
+TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
+    const std::string unreadable = ": its record in the Trash is missing or unreadable; left it in the Trash";
+    struct Case {
+        std::string label;
+        std::function<void(const std::string& info, const std::string& original)> spoil;
+        std::string message;  // after the item's name
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string& info, const std::string&) { test::removeTree(info); }, unreadable},
+        {"a pipe that never ends",
+         [](const std::string& info, const std::string&) {
+             test::removeTree(info);
+             ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
+         },
+         unreadable},
+        {"a link to a record that would match",
+         [&](const std::string& info, const std::string& original) {
+             std::string elsewhere = tree.write("elsewhere.trashinfo", "[Trash Info]\nPath=" + original + "\n");
+             test::removeTree(info);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), info.c_str()), 0);
+         },
+         unreadable},
+        {"huge",
+         [](const std::string& info, const std::string& original) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
+                        "tr '\\0' '#' >> \"$1\"", "sh", info, original});
+         },
+         unreadable},
+        {"pointing to /etc",
+         [](const std::string& info, const std::string&) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=/etc/hostname\\n' > \"$1\"", "sh", info});
+         },
+         " is no longer in the Trash"},
+        {"two places",
+         [](const std::string& info, const std::string& original) {
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\nPath=/etc/hostname\\n' \"$2\" > \"$1\"", "sh",
+                        info, original});
+         },
+         unreadable},
+        {"a way round through ..",
+         [](const std::string& info, const std::string& original) {
+             std::string roundabout = original.substr(0, original.rfind('/')) + "/../docs/item.txt";
+             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"", "sh", info, roundabout});
+         },
+         " is no longer in the Trash"},
+    };
+    for (const auto& [label, spoil, message] : cases) {
+        std::string original = tree.write("home/docs/item.txt", label);
+        auto trashed = TrashUndo::moveToTrash(original);
+        ASSERT_TRUE(trashed) << label;
+        std::string info = *FreedesktopTrash::infoFileFor(*trashed);
+        spoil(info, original);
+        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message})
+            << label;
+        EXPECT_FALSE(test::exists(original)) << label;
+        EXPECT_EQ(test::readFile(*trashed), label);
+        EXPECT_TRUE(test::exists("/etc/hostname"));
+        test::removeTree(*trashed);
+        test::removeTree(info);
+    }
+}
+
+TEST(TrashRecords, PathIsReadAsTheRecordsOwnersReadIt) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"[Trash Info]\nPath=/home/u/a%20b%25\nDeletionDate=2024-05-01T10:00:00\n", "/home/u/a b%"},
+        {"[Trash Info]\nPath=/home/u/no-date\n", "/home/u/no-date"},
+        {"# written by hand\n\n[Trash Info]\r\nPath = /home/u/spaced\r\n", "/home/u/spaced"},
+        {"[Trash Info]\nPath=Photos/relative.jpg\n", "Photos/relative.jpg"},
+        {"[Trash Info]\nPath=/same\nPath=/same\n", "/same"},
+        {"[Trash Info]\nPath=/first\n[Extra]\nPath=/elsewhere\n", "/first"},
+        {"[Trash Info]\nPath=/first\nPath=/second\n", std::nullopt},
+        {"Path=/no/group\n", std::nullopt},
+        {"[Other]\nPath=/x\n[Trash Info]\nPath=/y\n", std::nullopt},
+        {"[Trash Info]\nDeletionDate=2024-05-01T10:00:00\n", std::nullopt},
+        {"[Trash Info]\nPath=/bad%4\n", std::nullopt},
+        {"[Trash Info]\nPath=/nul%00byte\n", std::nullopt},
+        {"[Trash Info]\nPath=\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, path] : cases) EXPECT_EQ(FreedesktopTrash::recordedPath(text), path) << text;
 }
 
 TEST_F(TrashTest, SameNamesGetDistinctPlacesAndEveryOneComesBack) {
@@ -440,6 +547,130 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
 }
 
+// Runs this test binary again, filtered to `test`, as root of a user and mount namespace
+// of its own, after `setup` (a shell script given a fresh folder as $1) has mounted what
+// the test needs in that folder; the inner run finds the folder in
+// KORVANE_TRASH_NAMESPACE_ROOT. False when the system allows no such namespace.
+bool runInOwnMounts(const std::string& test, const std::string& setup) {
+    test::TempTree tree;
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    const std::string executable(self, static_cast<std::size_t>(length));
+    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
+                                    setup + " || exit 77; exec \"$2\" --gtest_filter=\"$3\"", "sh", tree.path(),
+                                    executable, test},
+                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
+    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) return false;
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+    return true;
+}
+
+// The folder where a drive is mounted is no item of that drive: trashing it is refused
+// with a reason, and no trash is made for it anywhere.
+TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        try {
+            TrashUndo::moveToTrash(home + "/Mounts/usb");
+            ADD_FAILURE() << "a mount point was moved";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
+        }
+        EXPECT_EQ(test::readFile(home + "/Mounts/usb/photo.jpg"), "pixels");
+        EXPECT_FALSE(test::exists(home + "/Mounts/.Trash-" + std::to_string(geteuid())));
+        EXPECT_FALSE(test::exists(home + "/Mounts/usb/.Trash-" + std::to_string(geteuid())));
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
+                        "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
+                        "printf pixels > \"$1/home/Mounts/usb/photo.jpg\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// A data folder (and so the home trash) on another disk than the home: what is trashed
+// from the home goes to the trash of the home's own file system, and is measured and
+// emptied there.
+TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", std::string(root) + "/data/share");
+        test::TempTree docs(home);
+        const std::string report = docs.writeSize("report.pdf", 300'000);
+        auto trashed = TrashUndo::moveToTrash(report);
+        ASSERT_TRUE(trashed);
+        EXPECT_EQ(trashed->rfind(home + "/.Trash-" + std::to_string(geteuid()) + "/files/", 0), 0u) << *trashed;
+        const std::int64_t bytes = SizeScanner::size(*trashed);
+        EXPECT_GE(bytes, 300'000);
+        EXPECT_EQ(TrashInfo::size(home), bytes);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
+                        "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
+                        "mount -t tmpfs -o size=8m data \"$1/data\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// Folders of the user's mounted on the parts of a trash, as a hostile machine might lay
+// them: on the home trash's "files", on a drive trash's "files", and a drive's
+// ".Trash-<uid>" that is a second mount of another folder of that drive. The Trash
+// never empties or counts what is mounted there.
+TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string uid = std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string homeFiles = home + "/.local/share/Trash/files";
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home), "Refused, another file system is mounted at " + homeFiles);
+        EXPECT_THROW(TrashUndo::moveToTrash(home + "/Documents/thesis.tex"), std::runtime_error);
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        ASSERT_EQ(::umount2(homeFiles.c_str(), 0), 0);
+
+        const std::string blob = home + "/Drive/.Trash-" + uid + "/files/blob";
+        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(blob));
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(blob));
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        EXPECT_EQ(test::readFile(home + "/Pictures/shot/one.png"), "a holiday");
+        EXPECT_EQ(test::readFile(home + "/Other/keep/files/precious"), "do not lose");
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
+                        "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
+                        "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
+                        "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
+                        "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
+                        "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\" || exit 77; "
+                        "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
+                        "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
+                        "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
+                        "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
+                        "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
+                        "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
+                        "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
+                        "mount -t tmpfs -o size=8m other \"$h/Other\"; "
+                        "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
+                        "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
+                        "mount --bind \"$h/Other/keep\" \"$h/Other/$t\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
     std::string folder = tree.mkdir("home/.local/share/Trash/files/locked");
     tree.write("home/.local/share/Trash/files/locked/file", "x");
@@ -472,13 +703,38 @@ TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
     EXPECT_EQ(test::readFile(tree / "arguments"), "trash --empty\n");
 
     // A Trash whose items cannot be listed is measured as unknown and handed to the desktop.
-    if (geteuid() == 0) return;  // root lists every folder
-    tree.write("home/.local/share/Trash/files/item", "x");
-    tree.chmod("home/.local/share/Trash/files", 0);
-    EXPECT_EQ(TrashInfo::size(home), std::nullopt);
-    EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
-    tree.chmod("home/.local/share/Trash/files", 0700);
-    EXPECT_TRUE(test::exists(trash + "/files/item"));
+    if (geteuid() != 0) {  // root lists every folder
+        tree.write("home/.local/share/Trash/files/item", "x");
+        tree.chmod("home/.local/share/Trash/files", 0);
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
+        tree.chmod("home/.local/share/Trash/files", 0700);
+        EXPECT_TRUE(test::exists(trash + "/files/item"));
+    }
+
+    // A desktop whose trash service hangs is stopped at the limit rather than waited for.
+    tree.write("bin/gio", "#!/bin/sh\necho 'Emptying'; exec sleep 60\n");
+    EXPECT_EQ(TrashInfo::emptyWithFileManager(std::chrono::seconds(1)), "The file manager couldn't empty the Trash.");
+}
+
+// A Trash whose items cannot be reached, at whichever level the permission is missing,
+// is never called emptied: that would count the bytes still in it as freed.
+TEST_F(TrashTest, ATrashThatCannotBeOpenedIsNeverReportedEmptied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every folder";
+    std::string bin = tree.mkdir("bin");
+    environment.set("PATH", bin + ":" + std::string(std::getenv("PATH")));
+    tree.write("bin/gio", "#!/bin/sh\necho 'gio: Permission denied'; exit 1\n");
+    tree.chmod("bin/gio", 0755);
+    tree.write("home/.local/share/Trash/files/kept", "still here");
+    tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
+    for (const std::string& locked : {trash, trash + "/files"}) {
+        tree.chmod(locked.substr(tree.path().size() + 1), 0);
+        EXPECT_EQ(TrashInfo::size(home), std::nullopt) << locked;
+        EXPECT_EQ(TrashInfo::empty(home), "gio: Permission denied") << locked;
+        tree.chmod(locked.substr(tree.path().size() + 1), 0700);
+        EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
+        EXPECT_TRUE(test::exists(trash + "/info/kept.trashinfo")) << locked;
+    }
 }
 
 TEST(TrashMessages, CouldNotDeleteNamesAtMostThree) {
