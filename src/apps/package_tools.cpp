@@ -201,10 +201,16 @@ std::int64_t parseSize(std::string_view text) {
         {"bytes", 1}, {"byte", 1},  {"B", 1},      {"kB", 1e3},        {"KB", 1e3},           {"MB", 1e6},
         {"GB", 1e9},  {"TB", 1e12}, {"KiB", 1024}, {"MiB", 1048576.0}, {"GiB", 1073741824.0}, {"TiB", 1099511627776.0},
     };
+    // A size past any real app's (or past what 64 bits hold, which llround can't give
+    // back) counts as the largest one believed.
+    auto bytes = [](double exact) {
+        if (!(exact < static_cast<double>(maxInstalledBytes))) return maxInstalledBytes;
+        return static_cast<std::int64_t>(std::llround(exact));
+    };
     for (auto [name, factor] : units) {
-        if (unit == name) return static_cast<std::int64_t>(std::llround(value * factor));
+        if (unit == name) return bytes(value * factor);
     }
-    return unit.empty() ? static_cast<std::int64_t>(std::llround(value)) : 0;
+    return unit.empty() ? bytes(value) : 0;
 }
 
 std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::string_view text) {

@@ -61,7 +61,8 @@ struct FlatpakApp {
 // "flatpak list --app --columns=application,installation,version,size" lines, keyed by
 // app id and installation: one app may be installed for the user and for the system.
 std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::string_view text);
-// A size as GLib writes it ("1.2 MB", "345 bytes", "12.3 kB", "4.0 GiB"); 0 when unreadable.
+// A size as GLib writes it ("1.2 MB", "345 bytes", "12.3 kB", "4.0 GiB"); 0 when unreadable,
+// at most maxInstalledBytes.
 std::int64_t parseSize(std::string_view text);
 
 struct SnapPackage {

@@ -365,3 +365,20 @@ TEST(AppSafety, AnEntryPathWithALineBreakCannotForgeAnotherEntrysOwner) {
 }
 
 }  // namespace korvane::test
+
+namespace korvane::test {
+
+TEST(AppSafety, AFlatpakSizeBeyondReasonIsClamped) {
+    // llround can't give back what 64 bits don't hold: such a size must not turn negative.
+    const std::string digits(300, '9');
+    const auto apps = PackageTools::parseFlatpakList("org.a.Big\tuser\t1\t99999999999 TB\n"
+                                                     "org.a.Huge\tuser\t1\t" + digits + " GiB\n"
+                                                     "org.a.Bare\tuser\t1\t" + digits + "\n"
+                                                     "org.a.Fine\tuser\t1\t2.5 kB\n");
+    EXPECT_EQ(apps.at({"org.a.Big", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Huge", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Bare", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Fine", "user"}).bytes, 2'500);
+}
+
+}  // namespace korvane::test
