@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apps/app_uninstaller.h"
@@ -50,6 +51,13 @@ std::string lastDottedComponent(const std::string& id) {
 
 bool endsWithAppImage(const std::string& path) {
     return path.size() > 9 && lowercase(path.substr(path.size() - 9)) == ".appimage";
+}
+
+// The program an entry starts is an AppImage only when it is one file: an Exec= naming a
+// folder (or nothing) would hand that folder to the app's uninstall.
+bool isAppImage(const std::optional<std::string>& program) {
+    struct stat info {};
+    return program && endsWithAppImage(*program) && ::stat(program->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // One listing of each support place, shared by all apps of an inventory.
@@ -366,8 +374,7 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
         app.program = entry.program;
         bool skip = false;
         bool packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
-        if (!packaged && !(entry.program && endsWithAppImage(*entry.program)) &&
-            isInside(normalizePath(entry.path), dataHome)) {
+        if (!packaged && !isAppImage(entry.program) && isInside(normalizePath(entry.path), dataHome)) {
             // A user's copy of a packaged entry is that package's app, not a local one.
             for (const auto& hidden : entry.shadowed) {
                 if (takeOrigin(app, hidden, facts, snapsFolder, skip)) {
@@ -379,7 +386,7 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
         }
         if (skip) continue;
         if (!packaged) {
-            if (entry.program && endsWithAppImage(*entry.program)) {
+            if (isAppImage(entry.program)) {
                 app.origin = AppOrigin::appImage;
                 app.package = *entry.program;
                 app.bundleBytes = SizeScanner::size(*entry.program);
@@ -409,21 +416,25 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
     }
 
     const SupportPlaces places(home, includeContainers);
+    // Whether the app's own entry already rules out removing it here.
+    std::vector<char> refusedByEntry(list.size());
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
-        if (app.refusal && app.origin != AppOrigin::debian) return;
+        refusedByEntry[i] = app.refusal && app.origin != AppOrigin::debian;
         std::optional<std::string> flatpakId;
         if (app.origin == AppOrigin::flatpak) flatpakId = app.package;
         app.leftovers = places.find(app.bundleID, flatpakId);
     });
     // A folder that two installed apps name belongs to neither: removing it with one
-    // would take the other's data.
+    // would take the other's data. An app that can't be removed here still names its
+    // folders, and they stay its own.
     std::map<std::string, int> claims;
     for (const auto& app : list) {
         for (const auto& path : app.leftovers) ++claims[path];
     }
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
+        if (refusedByEntry[i]) app.leftovers.clear();
         std::erase_if(app.leftovers, [&](const std::string& path) { return claims.at(path) > 1; });
         app.leftoverBytes = SizeScanner::size(app.leftovers);
         if (!app.refusal) app.refusal = AppUninstaller::refusalReason(app, home);

@@ -381,4 +381,62 @@ TEST(AppSafety, AFlatpakSizeBeyondReasonIsClamped) {
     EXPECT_EQ(apps.at({"org.a.Fine", "user"}).bytes, 2'500);
 }
 
+TEST(AppSafety, AFolderAnAppThatCantBeRemovedHereNamesIsNoOtherAppsEither) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    // Listed, but refused: it claims a snap that isn't its own. Its folder is still its own.
+    desktop.entry(desktop.userEntries(), "helper.desktop", "Name=Helper\nExec=helper\nX-SnapInstanceName=lxd\n");
+    desktop.entry(desktop.userEntries(), "org.example.Helper.desktop", "Name=Example Helper\nExec=example-helper\n");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\nlxd 5.0 100 - c -\n");
+    desktop.tree.writeSize("home/.config/helper/settings", 4'000);
+    desktop.tree.writeSize("home/.config/org.example.Helper/x", 100);
+
+    auto apps = byName(inventory(desktop, false));
+    ASSERT_TRUE(apps["Helper"].refusal);
+    EXPECT_TRUE(apps["Helper"].leftovers.empty());
+    EXPECT_FALSE(apps["Example Helper"].refusal);
+    EXPECT_EQ(apps["Example Helper"].leftovers, std::vector<std::string>{home + "/.config/org.example.Helper"});
+
+    const FindListing before = findListing(home);
+    const CleanResult result = AppUninstaller::uninstall(apps["Example Helper"], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(findListing(home), without(before, {apps["Example Helper"].bundle, home + "/.config/org.example.Helper"}));
+}
+
+TEST(AppSafety, AnExecNamingAFolderOrNothingIsNoAppImage) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.tree.writeSize("home/Projects/Work.AppImage/thesis.tex", 40'000);  // a folder of the user's
+    const auto folder = desktop.entry(desktop.userEntries(), "work.desktop",
+                                      "Name=Work\nExec=" + home + "/Projects/Work.AppImage\n");
+    const auto gone = desktop.entry(desktop.userEntries(), "gone.desktop", "Name=Gone\nExec=" + home + "/Apps/Gone.AppImage\n");
+    desktop.tree.writeSize("home/Apps/Real.AppImage", 30'000);
+    desktop.tree.symlink(home + "/Projects", "home/Apps/Linked.AppImage");
+    desktop.entry(desktop.userEntries(), "linked.desktop", "Name=Linked\nExec=" + home + "/Apps/Linked.AppImage\n");
+    desktop.entry(desktop.userEntries(), "real.desktop", "Name=Real\nExec=" + home + "/Apps/Real.AppImage %f\n");
+
+    auto apps = byName(inventory(desktop, false));
+    EXPECT_EQ(apps["Real"].origin, AppOrigin::appImage);
+    for (const char* name : {"Work", "Gone", "Linked"}) {
+        EXPECT_EQ(apps[name].origin, AppOrigin::local) << name;
+        EXPECT_EQ(apps[name].package, "") << name;
+        EXPECT_FALSE(apps[name].refusal) << name;  // its entry is the user's own: it may go
+    }
+    const FindListing before = findListing(home);
+    const TrashOperation trash = desktop.outsideTrash();
+    for (const char* name : {"Work", "Gone", "Linked"}) {
+        const CleanResult result = AppUninstaller::uninstall(apps[name], home, trash);
+        EXPECT_TRUE(result.errors.empty()) << name << ": " << result.errors.front();
+    }
+    EXPECT_EQ(findListing(home), without(before, {folder, gone, apps["Linked"].bundle}));
+
+    // Handed an AppImage that is a folder, the uninstaller refuses and touches nothing.
+    InstalledApp forged = apps["Real"];
+    forged.package = home + "/Projects/Work.AppImage";
+    const FindListing still = findListing(home);
+    EXPECT_EQ(AppUninstaller::uninstall(forged, home, trash).errors,
+              std::vector<std::string>{"Refused, not an app in an Applications folder: " + forged.bundle});
+    EXPECT_EQ(findListing(home), still);
+}
+
 }  // namespace korvane::test
