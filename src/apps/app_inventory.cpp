@@ -373,9 +373,12 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
         app.icon = entry.icon;
         app.program = entry.program;
         bool skip = false;
-        bool packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
-        if (!packaged && !isAppImage(entry.program) && isInside(normalizePath(entry.path), dataHome)) {
-            // A user's copy of a packaged entry is that package's app, not a local one.
+        bool packaged = false;
+        // A user's copy of a packaged entry is that package's app, not a local one, and the
+        // package's own entry (which goes with the package, the copy doesn't) tells when it
+        // is gone; a copy of a Flatpak's or a snap's entry still names its app.
+        if (entry.flatpakInstallation.empty() && !isAppImage(entry.program) &&
+            isInside(normalizePath(entry.path), dataHome)) {
             for (const auto& hidden : entry.shadowed) {
                 if (takeOrigin(app, hidden, facts, snapsFolder, skip)) {
                     packaged = true;
@@ -384,6 +387,7 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
                 }
             }
         }
+        if (!packaged) packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
         if (skip) continue;
         if (!packaged) {
             if (isAppImage(entry.program)) {

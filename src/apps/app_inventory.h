@@ -20,10 +20,10 @@ std::vector<std::string> defaultFolders(const std::string& home);
 // package stands for it, else the first), largest total first (stable). Packages of
 // priority required and the desktop's own core packages are left out, as the system's
 // own apps are; those of priority important are listed but not offered for removal.
-// A user's copy of a packaged entry counts as that package's app; an entry is the Flatpak
-// or snap it names only when named for it, and a Flatpak is offered for removal only
-// when the installation its entry comes from lists the app. Never fails: a
-// missing package manager only leaves sizes and versions unknown, and one that doesn't
+// A user's copy of a packaged entry (a Flatpak's and a snap's too) counts as that
+// package's app; an entry is the Flatpak or snap it names only when named for it, and a
+// Flatpak is offered for removal only when the installation its entry comes from lists
+// the app. Never fails: a missing package manager only leaves sizes and versions unknown, and one that doesn't
 // answer within the query limit is named in `unanswered` ("dpkg-query didn't answer …").
 // `snapsFolder` holds snapd's revision files ("<name>_<revision>.snap").
 std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const std::string& home, bool includeContainers,

@@ -439,4 +439,44 @@ TEST(AppSafety, AnExecNamingAFolderOrNothingIsNoAppImage) {
     EXPECT_EQ(findListing(home), still);
 }
 
+TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
+    // The usual way to change how an app starts: copy its entry into one's own folder.
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    const auto exported = desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop",
+                                        "Name=Editor\nExec=flatpak run org.example.Editor\nX-Flatpak=org.example.Editor\n");
+    const auto editorCopy = desktop.entry(desktop.userEntries(), "org.example.Editor.desktop",
+                                          "Name=Editor\nExec=flatpak run --socket=x11 org.example.Editor\n"
+                                          "X-Flatpak=org.example.Editor\n");
+    const auto snapEntry = desktop.entry(desktop.snapEntries(), "chat_chat.desktop",
+                                         "Name=Chat\nExec=/snap/bin/chat\nX-SnapInstanceName=chat\n");
+    const auto chatCopy = desktop.entry(desktop.userEntries(), "chat_chat.desktop",
+                                        "Name=Chat\nExec=/snap/bin/chat --quiet\nX-SnapInstanceName=chat\n");
+    desktop.answer("flatpak", "list", "org.example.Editor\tsystem\t1.0\t1 MB\norg.example.Editor\tuser\t1.1\t2 MB\n");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\nchat 1 60 - c -\n");
+    desktop.script("flatpak", "uninstall", "rm -f '" + exported + "'\n");
+    desktop.script("snap", "remove", "rm -f '" + snapEntry + "'\n");
+    desktop.tree.writeSize("home/.config/org.example.Editor/x", 100);
+
+    auto apps = byName(inventory(desktop, false));
+    const InstalledApp& editor = apps["Editor"];
+    EXPECT_EQ(editor.origin, AppOrigin::flatpak);
+    EXPECT_EQ(editor.packagedEntry, exported);
+    EXPECT_TRUE(editor.systemInstallation);  // the installation its own entry comes from
+    EXPECT_EQ(editor.version, "1.0");
+    EXPECT_FALSE(editor.refusal);
+    EXPECT_EQ(apps["Chat"].origin, AppOrigin::snap);
+    EXPECT_EQ(apps["Chat"].packagedEntry, snapEntry);
+
+    const FindListing before = findListing(home);
+    const TrashOperation trash = desktop.outsideTrash();
+    CleanResult result = AppUninstaller::uninstall(editor, home, trash);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --system -y -- org.example.Editor");
+    result = AppUninstaller::uninstall(apps["Chat"], home, trash);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "snap remove -- chat");
+    EXPECT_EQ(findListing(home), without(before, {editorCopy, chatCopy, home + "/.config/org.example.Editor"}));
+}
+
 }  // namespace korvane::test
