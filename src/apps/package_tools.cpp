@@ -9,6 +9,7 @@
 #include "cleanup/cleaner.h"
 #include "cleanup/counted.h"
 #include "platform/process.h"
+#include "platform/utf8_text.h"
 
 namespace korvane::PackageTools {
 
@@ -55,7 +56,16 @@ std::string noAnswer(const std::string& query) {
 
 ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments,
                      std::optional<std::chrono::milliseconds> limit) {
-    return Shell::exec(path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, limit);
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProcessOutcome outcome = runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace, limit,
+                                        false, maxOutputBytes);
+    if (!outcome.started) return ShellResult{-1, outcome.startError, false};
+    // A tool that runs past its limit never counts as having answered, whatever it returned;
+    // nor does one that printed more than any answer of its holds (it may print for ever).
+    const bool noAnswer = outcome.timedOut || outcome.output.size() >= maxOutputBytes;
+    return ShellResult{noAnswer && outcome.status == 0 ? -1 : outcome.status, replacingInvalidUtf8(outcome.output),
+                       noAnswer};
 }
 
 std::optional<ShellResult> run(const std::string& program, const std::vector<std::string>& arguments) {

@@ -479,4 +479,33 @@ TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
     EXPECT_EQ(findListing(home), without(before, {editorCopy, chatCopy, home + "/.config/org.example.Editor"}));
 }
 
+TEST(AppSafety, AToolThatPrintsForEverIsCutOffAndCountsAsNoAnswer) {
+    FakeDesktop desktop;
+    PackageTools::setQueryLimit(std::chrono::milliseconds(500));
+    const auto editor = desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.systemEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp\n");
+    // One never stops; the other stops, but only after more than any real answer.
+    desktop.tree.write("fake/flatpak.sh", "exec yes 'org.example.Editor\tuser\t1.0\t1 MB'\n");
+    desktop.tree.write("fake/dpkg-query.sh", "yes 'gimp: " + desktop.systemEntries() + "/gimp.desktop' | head -c " +
+                                                 std::to_string(PackageTools::maxOutputBytes + 1000) + "\n");
+
+    const auto answer = PackageTools::run("flatpak", {"list"});
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->timedOut);
+    EXPECT_LE(answer->output.size(), PackageTools::maxOutputBytes);
+
+    std::vector<std::string> unanswered;
+    auto apps = byName(inventory(desktop, false, &unanswered));
+    EXPECT_EQ(unanswered, (std::vector<std::string>{"dpkg-query didn't answer within 500 milliseconds.",
+                                                    "flatpak list didn't answer within 500 milliseconds."}));
+    EXPECT_EQ(apps["GIMP"].origin, AppOrigin::local);
+    EXPECT_TRUE(apps["GIMP"].refusal);
+    EXPECT_TRUE(apps["Editor"].refusal);
+    std::string silent;
+    EXPECT_TRUE(AppUninstaller::isRunning(apps["Editor"], desktop.tree / "proc", &silent));
+    EXPECT_EQ(silent, "flatpak ps didn't answer within 500 milliseconds.");
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    (void)editor;
+}
+
 }  // namespace korvane::test
