@@ -58,8 +58,8 @@ ShellResult runFound(const std::string& path, const std::vector<std::string>& ar
                      std::optional<std::chrono::milliseconds> limit) {
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOutcome outcome = runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace, limit,
-                                        false, maxOutputBytes);
+    ProcessOutcome outcome =
+        runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace, limit, false, maxOutputBytes);
     if (!outcome.started) return ShellResult{-1, outcome.startError, false};
     // A tool that runs past its limit never counts as having answered, whatever it returned;
     // nor does one that printed more than any answer of its holds (it may print for ever).
@@ -230,8 +230,13 @@ std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::
         if (fields.size() < 4 || trimmed(fields[0]).empty()) continue;
         FlatpakApp app;
         app.installation = std::string(trimmed(fields[1]));
-        app.version = std::string(trimmed(fields[2]));
-        app.bytes = parseSize(fields[3]);
+        // Flatpak prints a value as its app wrote it, tabs included: the size is the last
+        // column, whatever the version holds.
+        const char* versionStart = fields[2].data();
+        const char* versionEnd = fields[fields.size() - 2].data() + fields[fields.size() - 2].size();
+        app.version =
+            std::string(trimmed(std::string_view(versionStart, static_cast<std::size_t>(versionEnd - versionStart))));
+        app.bytes = parseSize(fields.back());
         std::pair<std::string, std::string> key(std::string(trimmed(fields[0])), app.installation);
         apps.emplace(std::move(key), std::move(app));
     }

@@ -379,6 +379,11 @@ TEST(AppSafety, AFlatpakSizeBeyondReasonIsClamped) {
     EXPECT_EQ(apps.at({"org.a.Huge", "user"}).bytes, PackageTools::maxInstalledBytes);
     EXPECT_EQ(apps.at({"org.a.Bare", "user"}).bytes, PackageTools::maxInstalledBytes);
     EXPECT_EQ(apps.at({"org.a.Fine", "user"}).bytes, 2'500);
+
+    // A tab inside a version moves nothing else.
+    const auto tabbed = PackageTools::parseFlatpakList("org.a.Tab\tsystem\t2.0\tbeta 3\t12.0\xc2\xa0MB\n");
+    EXPECT_EQ(tabbed.at({"org.a.Tab", "system"}).version, "2.0\tbeta 3");
+    EXPECT_EQ(tabbed.at({"org.a.Tab", "system"}).bytes, 12'000'000);
 }
 
 TEST(AppSafety, AFolderAnAppThatCantBeRemovedHereNamesIsNoOtherAppsEither) {
