@@ -114,7 +114,9 @@ std::vector<std::string> parseSimulatedRemovals(const std::string& output) {
     std::vector<std::string> removed;
     for (auto line : PackageTools::lines(output)) {
         auto words = PackageTools::columns(line);
-        if (words.size() >= 2 && words[0] == "Remv") removed.push_back(withoutArchitecture(std::string(words[1])));
+        // "Purg" where the user's configuration (APT::Get::Purge) purges what it removes.
+        if (words.size() >= 2 && (words[0] == "Remv" || words[0] == "Purg"))
+            removed.push_back(withoutArchitecture(std::string(words[1])));
     }
     return removed;
 }
