@@ -420,11 +420,18 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
     }
 
     const SupportPlaces places(home, includeContainers);
-    // Whether the app's own entry already rules out removing it here.
-    std::vector<char> refusedByEntry(list.size());
+    // Whether the app's support files stay whatever happens to it: its own entry rules out
+    // removing it here, or it is a Flatpak that another installation holds too, whose copy
+    // keeps using the same data.
+    std::vector<char> keepsSupport(list.size());
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
-        refusedByEntry[i] = app.refusal && app.origin != AppOrigin::debian;
+        keepsSupport[i] = app.refusal && app.origin != AppOrigin::debian;
+        if (app.origin == AppOrigin::flatpak) {
+            int installations = 0;
+            for (const auto& [key, known] : facts.flatpaks) installations += key.first == app.package ? 1 : 0;
+            if (installations > 1) keepsSupport[i] = true;
+        }
         std::optional<std::string> flatpakId;
         if (app.origin == AppOrigin::flatpak) flatpakId = app.package;
         app.leftovers = places.find(app.bundleID, flatpakId);
@@ -438,7 +445,7 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
     }
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
-        if (refusedByEntry[i]) app.leftovers.clear();
+        if (keepsSupport[i]) app.leftovers.clear();
         std::erase_if(app.leftovers, [&](const std::string& path) { return claims.at(path) > 1; });
         app.leftoverBytes = SizeScanner::size(app.leftovers);
         if (!app.refusal) app.refusal = AppUninstaller::refusalReason(app, home);

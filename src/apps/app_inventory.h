@@ -36,7 +36,8 @@ std::vector<std::string> supportPlaces(const std::string& home);
 // The existing support files of an app: in each place, in order, the entries whose name
 // equals (ignoring case) the id or, for an app that is no Flatpak, its last dotted
 // component; then ~/.var/app/<flatpak id> when `includeContainers`. The inventory also
-// drops every folder that more than one installed app names. An id that is no safe file name gives nothing; an entry
+// drops every folder that more than one installed app names, and gives none to a Flatpak
+// that another installation holds too (both copies use the same data). An id that is no safe file name gives nothing; an entry
 // whose target (links resolved) leaves its place, a protected place and the folders the
 // desktop shares between all apps are never support files.
 std::vector<std::string> leftovers(const std::optional<std::string>& bundleID,

@@ -462,6 +462,7 @@ TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
     desktop.script("flatpak", "uninstall", "rm -f '" + exported + "'\n");
     desktop.script("snap", "remove", "rm -f '" + snapEntry + "'\n");
     desktop.tree.writeSize("home/.config/org.example.Editor/x", 100);
+    desktop.tree.writeSize("home/.config/chat_chat/x", 100);
 
     auto apps = byName(inventory(desktop, false));
     const InstalledApp& editor = apps["Editor"];
@@ -470,6 +471,7 @@ TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
     EXPECT_TRUE(editor.systemInstallation);  // the installation its own entry comes from
     EXPECT_EQ(editor.version, "1.0");
     EXPECT_FALSE(editor.refusal);
+    EXPECT_TRUE(editor.leftovers.empty());
     EXPECT_EQ(apps["Chat"].origin, AppOrigin::snap);
     EXPECT_EQ(apps["Chat"].packagedEntry, snapEntry);
 
@@ -481,7 +483,8 @@ TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
     result = AppUninstaller::uninstall(apps["Chat"], home, trash);
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
     EXPECT_EQ(desktop.calls().back(), "snap remove -- chat");
-    EXPECT_EQ(findListing(home), without(before, {editorCopy, chatCopy, home + "/.config/org.example.Editor"}));
+    // The Editor of the user's installation still uses its data.
+    EXPECT_EQ(findListing(home), without(before, {editorCopy, chatCopy, home + "/.config/chat_chat"}));
 }
 
 TEST(AppSafety, AToolThatPrintsForEverIsCutOffAndCountsAsNoAnswer) {
@@ -511,6 +514,35 @@ TEST(AppSafety, AToolThatPrintsForEverIsCutOffAndCountsAsNoAnswer) {
     EXPECT_EQ(silent, "flatpak ps didn't answer within 500 milliseconds.");
     PackageTools::setQueryLimit(Shell::probeLimit);
     (void)editor;
+}
+
+TEST(AppSafety, AFlatpakThatAnotherInstallationHoldsTooKeepsItsData) {
+    // Both copies of the app read and write the same ~/.var/app folder: removing one copy
+    // must leave the other its data.
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    // The system's export folder comes first here, so its entry is the one shown.
+    const auto entry = desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop", "Name=Draw\n");
+    desktop.answer("flatpak", "list",
+                   "org.example.Editor\tsystem\t1.0\t5 MB\norg.example.Editor\tuser\t2.0\t6 MB\n"
+                   "org.example.Draw\tuser\t1.0\t1 MB\n");
+    desktop.script("flatpak", "uninstall", "rm -f '" + entry + "'\n");
+    desktop.tree.writeSize("home/.var/app/org.example.Editor/config/x", 9'000);
+    desktop.tree.writeSize("home/.config/org.example.Editor/y", 1'000);
+    desktop.tree.writeSize("home/.var/app/org.example.Draw/config/x", 2'000);
+
+    auto apps = byName(inventory(desktop, true));
+    EXPECT_FALSE(apps["Editor"].refusal);
+    EXPECT_TRUE(apps["Editor"].leftovers.empty());
+    EXPECT_EQ(apps["Draw"].leftovers, std::vector<std::string>{home + "/.var/app/org.example.Draw"});
+
+    const FindListing before = findListing(home);
+    const CleanResult result = AppUninstaller::uninstall(apps["Editor"], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --system -y -- org.example.Editor");
+    EXPECT_EQ(findListing(home), before);
 }
 
 }  // namespace korvane::test
