@@ -65,8 +65,11 @@ class SupportPlaces {
 public:
     SupportPlaces(const std::string& home, bool includeContainers)
         : home_(home), includeContainers_(includeContainers) {
+        std::set<std::string> listedPlaces;
         for (const auto& place : supportPlaces(home)) {
             Place listed{place, normalizePath(place), {}};
+            // One folder under two names is one place: its entries are one app's once.
+            if (!listedPlaces.insert(listed.resolved).second) continue;
             if (auto listing = listDirectory(place)) {
                 for (const auto& entry : *listing) listed.byName[lowercase(entry.name)].push_back(entry.name);
             }
