@@ -103,7 +103,9 @@ public:
                 }
             }
         }
-        if (includeContainers_ && flatpakId && PackageTools::isFlatpakId(*flatpakId)) {
+        // ~/.var/app linked to a personal folder (or the home) holds the user's own files.
+        if (includeContainers_ && flatpakId && PackageTools::isFlatpakId(*flatpakId) &&
+            !ProtectedPaths::isProtected(containers_, home_)) {
             const std::string container = containers_ + "/" + *flatpakId;
             if (::access(container.c_str(), F_OK) == 0) keep(container, normalizePath(containers_));
         }

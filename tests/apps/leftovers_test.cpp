@@ -129,4 +129,24 @@ TEST(Leftovers, TwoPlacesThatAreOneFolderAreSearchedOnce) {
     EXPECT_EQ(apps[0].leftovers, std::vector<std::string>{home + "/.config/tool"});
 }
 
+TEST(Leftovers, AContainersFolderLinkedToAPersonalFolderIsNotSearched) {
+    for (const char* target : {"Documents", ""}) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const auto home = desktop.home();
+        tree.writeSize("home/Documents/com.acme.Report/draft.odt", 1'000);  // the user's own work
+        tree.writeSize("home/Documents/org.example.Editor/notes.txt", 1'000);
+        tree.writeSize("home/com.acme.Project/x", 1'000);
+        tree.mkdir("home/.var");
+        tree.symlink(*target ? home + "/" + target : home, "home/.var/app");
+        desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+        desktop.answer("flatpak", "list", "org.example.Editor\tuser\t1.0\t1 MB\n");
+
+        EXPECT_TRUE(Leftovers::orphans(home, Leftovers::installedBundleIDs(home)).empty()) << target;
+        const auto apps = AppInventory::apps(AppInventory::defaultFolders(home), home, true, tree / "snaps");
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_TRUE(apps[0].leftovers.empty()) << target;
+    }
+}
+
 }  // namespace korvane::test
