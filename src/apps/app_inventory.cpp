@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apps/app_uninstaller.h"
@@ -52,13 +53,23 @@ bool endsWithAppImage(const std::string& path) {
     return path.size() > 9 && lowercase(path.substr(path.size() - 9)) == ".appimage";
 }
 
+// The program an entry starts is an AppImage only when it is one file: an Exec= naming a
+// folder (or nothing) would hand that folder to the app's uninstall.
+bool isAppImage(const std::optional<std::string>& program) {
+    struct stat info {};
+    return program && endsWithAppImage(*program) && ::stat(program->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // One listing of each support place, shared by all apps of an inventory.
 class SupportPlaces {
 public:
     SupportPlaces(const std::string& home, bool includeContainers)
         : home_(home), includeContainers_(includeContainers) {
+        std::set<std::string> listedPlaces;
         for (const auto& place : supportPlaces(home)) {
             Place listed{place, normalizePath(place), {}};
+            // One folder under two names is one place: its entries are one app's once.
+            if (!listedPlaces.insert(listed.resolved).second) continue;
             if (auto listing = listDirectory(place)) {
                 for (const auto& entry : *listing) listed.byName[lowercase(entry.name)].push_back(entry.name);
             }
@@ -92,7 +103,9 @@ public:
                 }
             }
         }
-        if (includeContainers_ && flatpakId && PackageTools::isFlatpakId(*flatpakId)) {
+        // ~/.var/app linked to a personal folder (or the home) holds the user's own files.
+        if (includeContainers_ && flatpakId && PackageTools::isFlatpakId(*flatpakId) &&
+            !ProtectedPaths::isProtected(containers_, home_)) {
             const std::string container = containers_ + "/" + *flatpakId;
             if (::access(container.c_str(), F_OK) == 0) keep(container, normalizePath(containers_));
         }
@@ -365,10 +378,12 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
         app.icon = entry.icon;
         app.program = entry.program;
         bool skip = false;
-        bool packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
-        if (!packaged && !(entry.program && endsWithAppImage(*entry.program)) &&
+        bool packaged = false;
+        // A user's copy of a packaged entry is that package's app, not a local one, and the
+        // package's own entry (which goes with the package, the copy doesn't) tells when it
+        // is gone; a copy of a Flatpak's or a snap's entry still names its app.
+        if (entry.flatpakInstallation.empty() && !isAppImage(entry.program) &&
             isInside(normalizePath(entry.path), dataHome)) {
-            // A user's copy of a packaged entry is that package's app, not a local one.
             for (const auto& hidden : entry.shadowed) {
                 if (takeOrigin(app, hidden, facts, snapsFolder, skip)) {
                     packaged = true;
@@ -377,9 +392,10 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
                 }
             }
         }
+        if (!packaged) packaged = takeOrigin(app, entry, facts, snapsFolder, skip);
         if (skip) continue;
         if (!packaged) {
-            if (entry.program && endsWithAppImage(*entry.program)) {
+            if (isAppImage(entry.program)) {
                 app.origin = AppOrigin::appImage;
                 app.package = *entry.program;
                 app.bundleBytes = SizeScanner::size(*entry.program);
@@ -409,21 +425,32 @@ std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const st
     }
 
     const SupportPlaces places(home, includeContainers);
+    // Whether the app's support files stay whatever happens to it: its own entry rules out
+    // removing it here, or it is a Flatpak that another installation holds too, whose copy
+    // keeps using the same data.
+    std::vector<char> keepsSupport(list.size());
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
-        if (app.refusal && app.origin != AppOrigin::debian) return;
+        keepsSupport[i] = app.refusal && app.origin != AppOrigin::debian;
+        if (app.origin == AppOrigin::flatpak) {
+            int installations = 0;
+            for (const auto& [key, known] : facts.flatpaks) installations += key.first == app.package ? 1 : 0;
+            if (installations > 1) keepsSupport[i] = true;
+        }
         std::optional<std::string> flatpakId;
         if (app.origin == AppOrigin::flatpak) flatpakId = app.package;
         app.leftovers = places.find(app.bundleID, flatpakId);
     });
     // A folder that two installed apps name belongs to neither: removing it with one
-    // would take the other's data.
+    // would take the other's data. An app that can't be removed here still names its
+    // folders, and they stay its own.
     std::map<std::string, int> claims;
     for (const auto& app : list) {
         for (const auto& path : app.leftovers) ++claims[path];
     }
     concurrentPerform(list.size(), [&](std::size_t i) {
         InstalledApp& app = list[i];
+        if (keepsSupport[i]) app.leftovers.clear();
         std::erase_if(app.leftovers, [&](const std::string& path) { return claims.at(path) > 1; });
         app.leftoverBytes = SizeScanner::size(app.leftovers);
         if (!app.refusal) app.refusal = AppUninstaller::refusalReason(app, home);

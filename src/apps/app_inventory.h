@@ -20,10 +20,10 @@ std::vector<std::string> defaultFolders(const std::string& home);
 // package stands for it, else the first), largest total first (stable). Packages of
 // priority required and the desktop's own core packages are left out, as the system's
 // own apps are; those of priority important are listed but not offered for removal.
-// A user's copy of a packaged entry counts as that package's app; an entry is the Flatpak
-// or snap it names only when named for it, and a Flatpak is offered for removal only
-// when the installation its entry comes from lists the app. Never fails: a
-// missing package manager only leaves sizes and versions unknown, and one that doesn't
+// A user's copy of a packaged entry (a Flatpak's and a snap's too) counts as that
+// package's app; an entry is the Flatpak or snap it names only when named for it, and a
+// Flatpak is offered for removal only when the installation its entry comes from lists
+// the app. Never fails: a missing package manager only leaves sizes and versions unknown, and one that doesn't
 // answer within the query limit is named in `unanswered` ("dpkg-query didn't answer …").
 // `snapsFolder` holds snapd's revision files ("<name>_<revision>.snap").
 std::vector<InstalledApp> apps(const std::vector<std::string>& folders, const std::string& home, bool includeContainers,
@@ -36,7 +36,8 @@ std::vector<std::string> supportPlaces(const std::string& home);
 // The existing support files of an app: in each place, in order, the entries whose name
 // equals (ignoring case) the id or, for an app that is no Flatpak, its last dotted
 // component; then ~/.var/app/<flatpak id> when `includeContainers`. The inventory also
-// drops every folder that more than one installed app names. An id that is no safe file name gives nothing; an entry
+// drops every folder that more than one installed app names, and gives none to a Flatpak
+// that another installation holds too (both copies use the same data). An id that is no safe file name gives nothing; an entry
 // whose target (links resolved) leaves its place, a protected place and the folders the
 // desktop shares between all apps are never support files.
 std::vector<std::string> leftovers(const std::optional<std::string>& bundleID,

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "apps/app_detail_view.h"
@@ -74,7 +75,9 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
         // Nothing is offered that would only be refused: the row says why instead.
         auto* reason = new TextLabel(tr("Can't uninstall"), TextStyle::callout, Tone::secondary);
         reason->setObjectName(QStringLiteral("refusal"));
-        reason->setToolTip(QString::fromStdString(*app_.refusal));
+        // The reason holds the entry's Name=, which a tooltip would otherwise read as markup.
+        const QString why = QString::fromStdString(*app_.refusal);
+        reason->setToolTip(Qt::mightBeRichText(why) ? Qt::convertFromPlainText(why) : why);
         reason->setAccessibleDescription(QString::fromStdString(*app_.refusal));
         row->addWidget(reason);
     } else {

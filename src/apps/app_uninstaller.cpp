@@ -70,10 +70,15 @@ std::optional<std::string> refusalReason(const InstalledApp& app, const std::str
         case AppOrigin::debian:
             if (PackageTools::isDebianPackageName(app.package)) return std::nullopt;
             return app.name + " can't be uninstalled here: \"" + app.package + "\" isn't a Debian package name.";
-        case AppOrigin::appImage:
+        case AppOrigin::appImage: {
+            // An AppImage is one file; whatever else its entry's Exec= names is not the app.
+            struct stat info {};
+            if (::stat(app.package.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                return app.name + " can't be uninstalled here: " + app.package + " isn't an AppImage file.";
             if (guardAdmits(home, {app.package, app.bundle})) return std::nullopt;
             return app.name + " lies outside your home folder and no package manager knows it, so it can't be "
                               "removed here.";
+        }
         case AppOrigin::local:
             if (guardAdmits(home, {app.bundle})) return std::nullopt;
             return app.name + "'s entry lies outside your home folder and no package installed it, so it can't be "
@@ -109,7 +114,9 @@ std::vector<std::string> parseSimulatedRemovals(const std::string& output) {
     std::vector<std::string> removed;
     for (auto line : PackageTools::lines(output)) {
         auto words = PackageTools::columns(line);
-        if (words.size() >= 2 && words[0] == "Remv") removed.push_back(withoutArchitecture(std::string(words[1])));
+        // "Purg" where the user's configuration (APT::Get::Purge) purges what it removes.
+        if (words.size() >= 2 && (words[0] == "Remv" || words[0] == "Purg"))
+            removed.push_back(withoutArchitecture(std::string(words[1])));
     }
     return removed;
 }

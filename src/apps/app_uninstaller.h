@@ -42,7 +42,7 @@ bool isRunning(const InstalledApp& app, const std::string& procRoot = "/proc", s
 // `freedBytes` counts the app's measured size once it is gone plus each support file moved.
 CleanResult uninstall(const InstalledApp& app, const std::string& home, const TrashOperation& trash);
 
-// The packages (architecture qualifiers dropped) that "apt-get -s remove" says would go.
+// The packages (architecture qualifiers dropped) that "apt-get -s" says would be removed or purged.
 std::vector<std::string> parseSimulatedRemovals(const std::string& output);
 
 }  // namespace korvane::AppUninstaller

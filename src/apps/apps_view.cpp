@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -229,8 +230,12 @@ void AppsView::askToUninstall(const InstalledApp& app) {
     dialog->setObjectName(QStringLiteral("uninstallConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setIcon(QMessageBox::Warning);
+    // Names and paths come from entries and file names anyone may write: read as markup they
+    // could hide the very files this dialog lists.
+    dialog->setTextFormat(Qt::PlainText);
     dialog->setText(QString::fromStdString(AppsText::uninstallTitle(app)));
     dialog->setInformativeText(QString::fromStdString(AppsText::uninstallMessage(app, model_.home())));
+    for (auto* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     auto* confirm =
         dialog->addButton(QString::fromStdString(AppsText::uninstallButton(app)), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmButton"));

@@ -91,10 +91,17 @@ std::vector<Leftover> orphans(const std::string& home, const std::set<std::strin
     std::set<std::string> vendors;
     for (const auto& id : installedIDs) vendors.insert(vendor(id));
     std::vector<Leftover> found;
+    // Two places may be one folder (XDG_STATE_HOME set to the data folder, or a link between
+    // them): it is searched once, so nothing is listed, counted and moved twice.
+    std::set<std::string> searched;
+    const std::string containers = home + "/.var/app";
     for (const auto& place : places(home)) {
+        const std::string resolvedPlace = normalizePath(place);
+        if (!searched.insert(resolvedPlace).second) continue;
+        // ~/.var/app linked to a personal folder (or the home) holds the user's own files.
+        if (place == containers && ProtectedPaths::isProtected(place, home)) continue;
         auto listing = listDirectory(place);
         if (!listing) continue;
-        const std::string resolvedPlace = normalizePath(place);
         for (const auto& entry : *listing) {
             const std::string& id = entry.name;
             if (!looksLikeAppId(id)) continue;

@@ -9,6 +9,7 @@
 #include "cleanup/cleaner.h"
 #include "cleanup/counted.h"
 #include "platform/process.h"
+#include "platform/utf8_text.h"
 
 namespace korvane::PackageTools {
 
@@ -55,7 +56,16 @@ std::string noAnswer(const std::string& query) {
 
 ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments,
                      std::optional<std::chrono::milliseconds> limit) {
-    return Shell::exec(path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, limit);
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProcessOutcome outcome =
+        runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace, limit, false, maxOutputBytes);
+    if (!outcome.started) return ShellResult{-1, outcome.startError, false};
+    // A tool that runs past its limit never counts as having answered, whatever it returned;
+    // nor does one that printed more than any answer of its holds (it may print for ever).
+    const bool noAnswer = outcome.timedOut || outcome.output.size() >= maxOutputBytes;
+    return ShellResult{noAnswer && outcome.status == 0 ? -1 : outcome.status, replacingInvalidUtf8(outcome.output),
+                       noAnswer};
 }
 
 std::optional<ShellResult> run(const std::string& program, const std::vector<std::string>& arguments) {
@@ -201,10 +211,16 @@ std::int64_t parseSize(std::string_view text) {
         {"bytes", 1}, {"byte", 1},  {"B", 1},      {"kB", 1e3},        {"KB", 1e3},           {"MB", 1e6},
         {"GB", 1e9},  {"TB", 1e12}, {"KiB", 1024}, {"MiB", 1048576.0}, {"GiB", 1073741824.0}, {"TiB", 1099511627776.0},
     };
+    // A size past any real app's (or past what 64 bits hold, which llround can't give
+    // back) counts as the largest one believed.
+    auto bytes = [](double exact) {
+        if (!(exact < static_cast<double>(maxInstalledBytes))) return maxInstalledBytes;
+        return static_cast<std::int64_t>(std::llround(exact));
+    };
     for (auto [name, factor] : units) {
-        if (unit == name) return static_cast<std::int64_t>(std::llround(value * factor));
+        if (unit == name) return bytes(value * factor);
     }
-    return unit.empty() ? static_cast<std::int64_t>(std::llround(value)) : 0;
+    return unit.empty() ? bytes(value) : 0;
 }
 
 std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::string_view text) {
@@ -214,8 +230,13 @@ std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::
         if (fields.size() < 4 || trimmed(fields[0]).empty()) continue;
         FlatpakApp app;
         app.installation = std::string(trimmed(fields[1]));
-        app.version = std::string(trimmed(fields[2]));
-        app.bytes = parseSize(fields[3]);
+        // Flatpak prints a value as its app wrote it, tabs included: the size is the last
+        // column, whatever the version holds.
+        const char* versionStart = fields[2].data();
+        const char* versionEnd = fields[fields.size() - 2].data() + fields[fields.size() - 2].size();
+        app.version =
+            std::string(trimmed(std::string_view(versionStart, static_cast<std::size_t>(versionEnd - versionStart))));
+        app.bytes = parseSize(fields.back());
         std::pair<std::string, std::string> key(std::string(trimmed(fields[0])), app.installation);
         apps.emplace(std::move(key), std::move(app));
     }

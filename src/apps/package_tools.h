@@ -6,6 +6,7 @@
 // here", never an error.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,9 +21,13 @@ namespace korvane::PackageTools {
 // Runs `program` found on PATH with the arguments; absent when it is not installed.
 // A query: past queryLimit() it is stopped and its result says timedOut.
 std::optional<ShellResult> run(const std::string& program, const std::vector<std::string>& arguments);
-// The same for a program path found already; `limit` as Shell::exec takes it.
+// The same for a program path found already; `limit` as Shell::exec takes it. A tool that
+// prints maxOutputBytes or more is kept to that much and counts as timed out: no answer.
 ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments,
                      std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// Far more than any answer a package manager gives here (dpkg-query over every entry
+// prints a few kilobytes).
+inline constexpr std::size_t maxOutputBytes = std::size_t{16} << 20;
 
 // How long a question to a package manager may take before it counts as no answer: the
 // probe limit of the cleaning side. Tests shorten it.
@@ -61,7 +66,8 @@ struct FlatpakApp {
 // "flatpak list --app --columns=application,installation,version,size" lines, keyed by
 // app id and installation: one app may be installed for the user and for the system.
 std::map<std::pair<std::string, std::string>, FlatpakApp> parseFlatpakList(std::string_view text);
-// A size as GLib writes it ("1.2 MB", "345 bytes", "12.3 kB", "4.0 GiB"); 0 when unreadable.
+// A size as GLib writes it ("1.2 MB", "345 bytes", "12.3 kB", "4.0 GiB"); 0 when unreadable,
+// at most maxInstalledBytes.
 std::int64_t parseSize(std::string_view text);
 
 struct SnapPackage {

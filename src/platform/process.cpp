@@ -64,13 +64,14 @@ int statusOf(int waitStatus) {
     return -1;
 }
 
-// Reads what is there; false at end of file or on a read error.
-bool drainOnce(int fd, std::string& output) {
+// Reads what is there, keeping at most `limit` bytes in all; false at end of file or on
+// a read error.
+bool drainOnce(int fd, std::string& output, std::size_t limit) {
     char buffer[65536];
     for (;;) {
         ssize_t count = read(fd, buffer, sizeof buffer);
         if (count > 0) {
-            output.append(buffer, static_cast<std::size_t>(count));
+            output.append(buffer, std::min(static_cast<std::size_t>(count), limit - std::min(limit, output.size())));
             return true;
         }
         if (count < 0 && errno == EINTR) continue;
@@ -99,7 +100,7 @@ void discardRestInBackground(int fd) {
 
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment,
                           std::chrono::milliseconds grace, std::optional<std::chrono::milliseconds> timeLimit,
-                          bool replaceEnvironment) {
+                          bool replaceEnvironment, std::size_t outputLimit) {
     ProcessOutcome outcome;
     if (arguments.empty()) {
         outcome.startError = "No program was given.";
@@ -183,14 +184,14 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
         int ready = poll(watched, count, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            pipeOpen = drainOnce(readEnd, outcome.output);
+            pipeOpen = drainOnce(readEnd, outcome.output, outputLimit);
         if (!exited) reap(WNOHANG);
     }
     // Whatever it left behind in its group goes with it.
     if (terminated) kill(-pid, SIGKILL);
     if (childHandle >= 0) close(childHandle);
     if (pipeOpen) {
-        drainOnce(readEnd, outcome.output);
+        drainOnce(readEnd, outcome.output, outputLimit);
         discardRestInBackground(readEnd);
     } else {
         close(readEnd);

@@ -5,6 +5,7 @@
 // on top of this; nothing here ever builds shell text.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,10 +38,11 @@ inline constexpr std::chrono::milliseconds processStopGrace{2000};
 // the child has exited and its output is drained (or the grace period after its exit has
 // passed). With a time limit the child runs in a process group of its own; past the
 // limit the whole group gets SIGTERM, then SIGKILL, and the outcome says `timedOut`.
+// At most `outputLimit` bytes of output are kept; the rest is read and dropped.
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment = {},
                           std::chrono::milliseconds grace = processOutputGrace,
                           std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
-                          bool replaceEnvironment = false);
+                          bool replaceEnvironment = false, std::size_t outputLimit = SIZE_MAX);
 
 // The first executable of that name in the folders of $PATH (the usual system folders
 // when PATH is unset or empty); absent when there is none.

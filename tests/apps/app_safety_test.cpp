@@ -365,3 +365,184 @@ TEST(AppSafety, AnEntryPathWithALineBreakCannotForgeAnotherEntrysOwner) {
 }
 
 }  // namespace korvane::test
+
+namespace korvane::test {
+
+TEST(AppSafety, AFlatpakSizeBeyondReasonIsClamped) {
+    // llround can't give back what 64 bits don't hold: such a size must not turn negative.
+    const std::string digits(300, '9');
+    const auto apps = PackageTools::parseFlatpakList("org.a.Big\tuser\t1\t99999999999 TB\n"
+                                                     "org.a.Huge\tuser\t1\t" + digits + " GiB\n"
+                                                     "org.a.Bare\tuser\t1\t" + digits + "\n"
+                                                     "org.a.Fine\tuser\t1\t2.5 kB\n");
+    EXPECT_EQ(apps.at({"org.a.Big", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Huge", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Bare", "user"}).bytes, PackageTools::maxInstalledBytes);
+    EXPECT_EQ(apps.at({"org.a.Fine", "user"}).bytes, 2'500);
+
+    // A tab inside a version moves nothing else.
+    const auto tabbed = PackageTools::parseFlatpakList("org.a.Tab\tsystem\t2.0\tbeta 3\t12.0\xc2\xa0MB\n");
+    EXPECT_EQ(tabbed.at({"org.a.Tab", "system"}).version, "2.0\tbeta 3");
+    EXPECT_EQ(tabbed.at({"org.a.Tab", "system"}).bytes, 12'000'000);
+}
+
+TEST(AppSafety, AFolderAnAppThatCantBeRemovedHereNamesIsNoOtherAppsEither) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    // Listed, but refused: it claims a snap that isn't its own. Its folder is still its own.
+    desktop.entry(desktop.userEntries(), "helper.desktop", "Name=Helper\nExec=helper\nX-SnapInstanceName=lxd\n");
+    desktop.entry(desktop.userEntries(), "org.example.Helper.desktop", "Name=Example Helper\nExec=example-helper\n");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\nlxd 5.0 100 - c -\n");
+    desktop.tree.writeSize("home/.config/helper/settings", 4'000);
+    desktop.tree.writeSize("home/.config/org.example.Helper/x", 100);
+
+    auto apps = byName(inventory(desktop, false));
+    ASSERT_TRUE(apps["Helper"].refusal);
+    EXPECT_TRUE(apps["Helper"].leftovers.empty());
+    EXPECT_FALSE(apps["Example Helper"].refusal);
+    EXPECT_EQ(apps["Example Helper"].leftovers, std::vector<std::string>{home + "/.config/org.example.Helper"});
+
+    const FindListing before = findListing(home);
+    const CleanResult result = AppUninstaller::uninstall(apps["Example Helper"], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(findListing(home), without(before, {apps["Example Helper"].bundle, home + "/.config/org.example.Helper"}));
+}
+
+TEST(AppSafety, AnExecNamingAFolderOrNothingIsNoAppImage) {
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.tree.writeSize("home/Projects/Work.AppImage/thesis.tex", 40'000);  // a folder of the user's
+    const auto folder = desktop.entry(desktop.userEntries(), "work.desktop",
+                                      "Name=Work\nExec=" + home + "/Projects/Work.AppImage\n");
+    const auto gone = desktop.entry(desktop.userEntries(), "gone.desktop", "Name=Gone\nExec=" + home + "/Apps/Gone.AppImage\n");
+    desktop.tree.writeSize("home/Apps/Real.AppImage", 30'000);
+    desktop.tree.symlink(home + "/Projects", "home/Apps/Linked.AppImage");
+    desktop.entry(desktop.userEntries(), "linked.desktop", "Name=Linked\nExec=" + home + "/Apps/Linked.AppImage\n");
+    desktop.entry(desktop.userEntries(), "real.desktop", "Name=Real\nExec=" + home + "/Apps/Real.AppImage %f\n");
+
+    auto apps = byName(inventory(desktop, false));
+    EXPECT_EQ(apps["Real"].origin, AppOrigin::appImage);
+    for (const char* name : {"Work", "Gone", "Linked"}) {
+        EXPECT_EQ(apps[name].origin, AppOrigin::local) << name;
+        EXPECT_EQ(apps[name].package, "") << name;
+        EXPECT_FALSE(apps[name].refusal) << name;  // its entry is the user's own: it may go
+    }
+    const FindListing before = findListing(home);
+    const TrashOperation trash = desktop.outsideTrash();
+    for (const char* name : {"Work", "Gone", "Linked"}) {
+        const CleanResult result = AppUninstaller::uninstall(apps[name], home, trash);
+        EXPECT_TRUE(result.errors.empty()) << name << ": " << result.errors.front();
+    }
+    EXPECT_EQ(findListing(home), without(before, {folder, gone, apps["Linked"].bundle}));
+
+    // Handed an AppImage that is a folder, the uninstaller refuses and touches nothing.
+    InstalledApp forged = apps["Real"];
+    forged.package = home + "/Projects/Work.AppImage";
+    const FindListing still = findListing(home);
+    EXPECT_EQ(AppUninstaller::uninstall(forged, home, trash).errors,
+              std::vector<std::string>{"Refused, not an app in an Applications folder: " + forged.bundle});
+    EXPECT_EQ(findListing(home), still);
+}
+
+TEST(AppSafety, AUsersCopyOfAFlatpakOrSnapEntryGoesWhenItsAppDoes) {
+    // The usual way to change how an app starts: copy its entry into one's own folder.
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    const auto exported = desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop",
+                                        "Name=Editor\nExec=flatpak run org.example.Editor\nX-Flatpak=org.example.Editor\n");
+    const auto editorCopy = desktop.entry(desktop.userEntries(), "org.example.Editor.desktop",
+                                          "Name=Editor\nExec=flatpak run --socket=x11 org.example.Editor\n"
+                                          "X-Flatpak=org.example.Editor\n");
+    const auto snapEntry = desktop.entry(desktop.snapEntries(), "chat_chat.desktop",
+                                         "Name=Chat\nExec=/snap/bin/chat\nX-SnapInstanceName=chat\n");
+    const auto chatCopy = desktop.entry(desktop.userEntries(), "chat_chat.desktop",
+                                        "Name=Chat\nExec=/snap/bin/chat --quiet\nX-SnapInstanceName=chat\n");
+    desktop.answer("flatpak", "list", "org.example.Editor\tsystem\t1.0\t1 MB\norg.example.Editor\tuser\t1.1\t2 MB\n");
+    desktop.answer("snap", "list", "Name Version Rev Tracking Publisher Notes\nchat 1 60 - c -\n");
+    desktop.script("flatpak", "uninstall", "rm -f '" + exported + "'\n");
+    desktop.script("snap", "remove", "rm -f '" + snapEntry + "'\n");
+    desktop.tree.writeSize("home/.config/org.example.Editor/x", 100);
+    desktop.tree.writeSize("home/.config/chat_chat/x", 100);
+
+    auto apps = byName(inventory(desktop, false));
+    const InstalledApp& editor = apps["Editor"];
+    EXPECT_EQ(editor.origin, AppOrigin::flatpak);
+    EXPECT_EQ(editor.packagedEntry, exported);
+    EXPECT_TRUE(editor.systemInstallation);  // the installation its own entry comes from
+    EXPECT_EQ(editor.version, "1.0");
+    EXPECT_FALSE(editor.refusal);
+    EXPECT_TRUE(editor.leftovers.empty());
+    EXPECT_EQ(apps["Chat"].origin, AppOrigin::snap);
+    EXPECT_EQ(apps["Chat"].packagedEntry, snapEntry);
+
+    const FindListing before = findListing(home);
+    const TrashOperation trash = desktop.outsideTrash();
+    CleanResult result = AppUninstaller::uninstall(editor, home, trash);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --system -y -- org.example.Editor");
+    result = AppUninstaller::uninstall(apps["Chat"], home, trash);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "snap remove -- chat");
+    // The Editor of the user's installation still uses its data.
+    EXPECT_EQ(findListing(home), without(before, {editorCopy, chatCopy, home + "/.config/chat_chat"}));
+}
+
+TEST(AppSafety, AToolThatPrintsForEverIsCutOffAndCountsAsNoAnswer) {
+    FakeDesktop desktop;
+    PackageTools::setQueryLimit(std::chrono::milliseconds(500));
+    const auto editor = desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.systemEntries(), "gimp.desktop", "Name=GIMP\nExec=gimp\n");
+    // One never stops; the other stops, but only after more than any real answer.
+    desktop.tree.write("fake/flatpak.sh", "exec yes 'org.example.Editor\tuser\t1.0\t1 MB'\n");
+    desktop.tree.write("fake/dpkg-query.sh", "yes 'gimp: " + desktop.systemEntries() + "/gimp.desktop' | head -c " +
+                                                 std::to_string(PackageTools::maxOutputBytes + 1000) + "\n");
+
+    const auto answer = PackageTools::run("flatpak", {"list"});
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->timedOut);
+    EXPECT_LE(answer->output.size(), PackageTools::maxOutputBytes);
+
+    std::vector<std::string> unanswered;
+    auto apps = byName(inventory(desktop, false, &unanswered));
+    EXPECT_EQ(unanswered, (std::vector<std::string>{"dpkg-query didn't answer within 500 milliseconds.",
+                                                    "flatpak list didn't answer within 500 milliseconds."}));
+    EXPECT_EQ(apps["GIMP"].origin, AppOrigin::local);
+    EXPECT_TRUE(apps["GIMP"].refusal);
+    EXPECT_TRUE(apps["Editor"].refusal);
+    std::string silent;
+    EXPECT_TRUE(AppUninstaller::isRunning(apps["Editor"], desktop.tree / "proc", &silent));
+    EXPECT_EQ(silent, "flatpak ps didn't answer within 500 milliseconds.");
+    PackageTools::setQueryLimit(Shell::probeLimit);
+    (void)editor;
+}
+
+TEST(AppSafety, AFlatpakThatAnotherInstallationHoldsTooKeepsItsData) {
+    // Both copies of the app read and write the same ~/.var/app folder: removing one copy
+    // must leave the other its data.
+    FakeDesktop desktop;
+    const auto home = desktop.home();
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    // The system's export folder comes first here, so its entry is the one shown.
+    const auto entry = desktop.entry(desktop.systemFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+    desktop.entry(desktop.userFlatpakEntries(), "org.example.Draw.desktop", "Name=Draw\n");
+    desktop.answer("flatpak", "list",
+                   "org.example.Editor\tsystem\t1.0\t5 MB\norg.example.Editor\tuser\t2.0\t6 MB\n"
+                   "org.example.Draw\tuser\t1.0\t1 MB\n");
+    desktop.script("flatpak", "uninstall", "rm -f '" + entry + "'\n");
+    desktop.tree.writeSize("home/.var/app/org.example.Editor/config/x", 9'000);
+    desktop.tree.writeSize("home/.config/org.example.Editor/y", 1'000);
+    desktop.tree.writeSize("home/.var/app/org.example.Draw/config/x", 2'000);
+
+    auto apps = byName(inventory(desktop, true));
+    EXPECT_FALSE(apps["Editor"].refusal);
+    EXPECT_TRUE(apps["Editor"].leftovers.empty());
+    EXPECT_EQ(apps["Draw"].leftovers, std::vector<std::string>{home + "/.var/app/org.example.Draw"});
+
+    const FindListing before = findListing(home);
+    const CleanResult result = AppUninstaller::uninstall(apps["Editor"], home, desktop.outsideTrash());
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(desktop.calls().back(), "flatpak uninstall --system -y -- org.example.Editor");
+    EXPECT_EQ(findListing(home), before);
+}
+
+}  // namespace korvane::test

@@ -94,16 +94,22 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
 }
 
 TEST(AppUninstaller, ARemovalThatWouldTakeOtherPackagesIsLeftToTheUser) {
-    UninstallFixture fixture;
-    InstalledApp app = fixture.debian("gimp");
-    fixture.desktop.answer("apt-get", "remove", "Remv gimp-plugins [1]\nRemv gimp [2.10]\nRemv gimp-help:all [2]\n");
-    CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
-    EXPECT_EQ(result.errors,
-              std::vector<std::string>{
-                  "Removing gimp would also remove gimp-plugins, gimp-help, so it's left to your package manager."});
-    EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"apt-get -s remove -- gimp"});
-    EXPECT_TRUE(exists(fixture.home + "/.config/gimp"));
-    EXPECT_EQ(result.freedBytes, 0);
+    // apt-get says "Purg" instead of "Remv" where the user's configuration purges on removal.
+    for (const char* verb : {"Remv", "Purg"}) {
+        UninstallFixture fixture;
+        InstalledApp app = fixture.debian("gimp");
+        const std::string v = verb;
+        fixture.desktop.answer("apt-get", "remove",
+                               v + " gimp-plugins [1]\n" + v + " gimp [2.10]\n" + v + " gimp-help:all [2]\n");
+        CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
+        EXPECT_EQ(result.errors,
+                  std::vector<std::string>{
+                      "Removing gimp would also remove gimp-plugins, gimp-help, so it's left to your package manager."})
+            << verb;
+        EXPECT_EQ(fixture.desktop.calls(), std::vector<std::string>{"apt-get -s remove -- gimp"}) << verb;
+        EXPECT_TRUE(exists(fixture.home + "/.config/gimp"));
+        EXPECT_EQ(result.freedBytes, 0);
+    }
 }
 
 TEST(AppUninstaller, ADismissedPasswordPromptIsCancelledAndTouchesNothing) {

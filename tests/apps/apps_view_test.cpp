@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -290,6 +291,48 @@ TEST(AppsView, APackageToolThatNeverAnswersIsNamedAndLoadingEnds) {
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->isVisibleTo(fixture.page.get()));
     EXPECT_EQ(line->fullText(), "flatpak list didn't answer within 300 milliseconds.");
+}
+
+TEST(AppsView, NamesAndPathsFromEntriesAreNeverReadAsMarkup) {
+    // An entry's Name= and a file name may hold anything, markup included: the dialog and
+    // the tooltip show it as written, so no line of the list of files can be hidden.
+    PageFixture fixture;
+    const std::string home = fixture.desktop.home();
+    InstalledApp sketch;
+    sketch.name = "<b>Sketch</b>";
+    sketch.bundle = home + "/.local/share/applications/sketch.desktop";
+    sketch.leftovers = {home + "/.config/<!--", home + "/.cache/sketch-->"};
+    InstalledApp tool;
+    tool.name = "<img src=\"/dev/zero\">Tool";
+    tool.bundle = "/usr/share/applications/tool.desktop";
+    tool.refusal = tool.name + "'s entry lies outside your home folder and no package installed it, so it can't be "
+                               "removed here.";
+    AppsModel::State state;
+    state.apps = {sketch, tool};
+    fixture.model->setState(state);
+
+    // What a tooltip shows: its text read as markup when it looks like markup.
+    auto* reason = fixture.row(tool.name)->findChild<TextLabel*>(QStringLiteral("refusal"));
+    ASSERT_TRUE(reason);
+    QTextDocument shown;
+    if (Qt::mightBeRichText(reason->toolTip()))
+        shown.setHtml(reason->toolTip());
+    else
+        shown.setPlainText(reason->toolTip());
+    EXPECT_EQ(shown.toPlainText().toStdString(), *tool.refusal);
+
+    QTest::mouseClick(fixture.row(sketch.name)->findChild<QPushButton*>(QStringLiteral("uninstall")), Qt::LeftButton);
+    QMessageBox* dialog = fixture.page->confirmation();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->informativeText(), "~/.local/share/applications/sketch.desktop\n~/.config/<!--\n~/.cache/sketch-->");
+    int shownTexts = 0;
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        ++shownTexts;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_EQ(shownTexts, 2);
+    dialog->close();
 }
 
 }  // namespace korvane::test

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "apps/app_inventory.h"
 #include "fake_desktop.h"
 
 namespace korvane::test {
@@ -101,6 +104,49 @@ TEST(Leftovers, AnInstalledAppWhoseEntryCantBeReadIsNoLeftover) {
     const auto found = Leftovers::orphans(desktop.home(), Leftovers::installedBundleIDs(desktop.home()));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].bundleID, "org.gone.Editor");
+}
+
+TEST(Leftovers, TwoPlacesThatAreOneFolderAreSearchedOnce) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const auto home = desktop.home();
+    tree.writeSize("home/.local/share/org.gone.Editor/x", 1'000);
+    tree.writeSize("home/.cache/com.gone.Player/x", 1'000);
+    // The state folder set to the data folder, and the config folder a link to the cache.
+    desktop.environment.set("XDG_STATE_HOME", home + "/.local/share");
+    tree.symlink(home + "/.cache", "home/.config");
+    const auto found = Leftovers::orphans(home, Leftovers::installedBundleIDs(home));
+    std::vector<std::string> paths;
+    for (const auto& leftover : found) paths.push_back(leftover.url.substr(home.size()));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"/.cache/com.gone.Player", "/.local/share/org.gone.Editor"}));
+
+    // The inventory gives an app its folder once, and keeps it as the app's own.
+    desktop.entry(desktop.userEntries(), "org.example.Tool.desktop", "Name=Tool\nExec=tool\n");
+    tree.writeSize("home/.cache/tool/x", 1'000);
+    const auto apps = AppInventory::apps(AppInventory::defaultFolders(home), home, false, tree / "snaps");
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].leftovers, std::vector<std::string>{home + "/.config/tool"});
+}
+
+TEST(Leftovers, AContainersFolderLinkedToAPersonalFolderIsNotSearched) {
+    for (const char* target : {"Documents", ""}) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const auto home = desktop.home();
+        tree.writeSize("home/Documents/com.acme.Report/draft.odt", 1'000);  // the user's own work
+        tree.writeSize("home/Documents/org.example.Editor/notes.txt", 1'000);
+        tree.writeSize("home/com.acme.Project/x", 1'000);
+        tree.mkdir("home/.var");
+        tree.symlink(*target ? home + "/" + target : home, "home/.var/app");
+        desktop.entry(desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
+        desktop.answer("flatpak", "list", "org.example.Editor\tuser\t1.0\t1 MB\n");
+
+        EXPECT_TRUE(Leftovers::orphans(home, Leftovers::installedBundleIDs(home)).empty()) << target;
+        const auto apps = AppInventory::apps(AppInventory::defaultFolders(home), home, true, tree / "snaps");
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_TRUE(apps[0].leftovers.empty()) << target;
+    }
 }
 
 }  // namespace korvane::test

@@ -91,6 +91,10 @@ TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {
     EXPECT_EQ(Updates::apply({"GIMP", "2.10", "3.0", "APT", "gimp"}),
               "Updating gimp would also remove gimp-plugin-old, libgimp-old, so it's left to your package manager.");
     EXPECT_EQ(desktop.calls(), std::vector<std::string>{"apt-get -s install --only-upgrade -- gimp"});
+    // Where the user's configuration purges what apt removes, it says "Purg".
+    desktop.answer("apt-get", "install", "Purg gimp-plugin-old [1.0]\nInst gimp [3.0] (3.0 Debian:13)\n");
+    EXPECT_EQ(Updates::apply({"GIMP", "2.10", "3.0", "APT", "gimp"}),
+              "Updating gimp would also remove gimp-plugin-old, so it's left to your package manager.");
     // A simulation apt refuses stops there too.
     desktop.answer("apt-get", "install", "E: Unable to locate package gimp\n", 100);
     EXPECT_EQ(Updates::apply({"GIMP", "2.10", "3.0", "APT", "gimp"}),
