@@ -25,7 +25,7 @@ ShellResult exec(const std::string& path, const std::vector<std::string>& argume
     argv.reserve(arguments.size() + 1);
     argv.push_back(path);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return resultOf(runProcess(argv, environment, processOutputGrace, timeLimit));
+    return resultOf(runProcess(argv, environment, processOutputGrace, timeLimit, false, outputLimit));
 }
 
 ShellResult run(const std::string& commandLine, const ShellEnvironment& environment,

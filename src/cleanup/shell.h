@@ -12,6 +12,7 @@
 // A program past its limit is stopped with its whole process group.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,9 @@ namespace Shell {
 inline constexpr std::chrono::milliseconds probeLimit = std::chrono::seconds(10);
 // A tool's own clean command.
 inline constexpr std::chrono::milliseconds toolLimit = std::chrono::minutes(10);
+// What is kept of a program's output; a program that prints on and on until its time
+// limit would otherwise fill the memory. The rest is read and dropped.
+inline constexpr std::size_t outputLimit = std::size_t{64} << 20;
 
 // Runs the program with exactly these arguments, no shell involved. The environment,
 // working folder and standard input are the app's, plus `environment`.

@@ -125,6 +125,14 @@ bool ended(pid_t pid) {
     return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
 }
 
+TEST(Shell, OnlyTheFirstPartOfAnEndlessOutputIsKept) {
+    const ShellResult flood = Shell::exec("/bin/sh", {"-c", "head -c 200000000 /dev/zero; echo done"});
+    EXPECT_EQ(flood.status, 0);
+    EXPECT_EQ(flood.output.size(), Shell::outputLimit);
+    const ShellResult run = Shell::run("yes | head -c 100000000", {}, Shell::probeLimit);
+    EXPECT_EQ(run.output.size(), Shell::outputLimit);
+}
+
 TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
     test::TempTree tree;
     const std::string pidFile = tree / "helper.pid";
