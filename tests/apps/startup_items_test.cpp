@@ -162,6 +162,9 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
                                             "ELF");
     const std::string empty = tree.write("home/apps/empty", "");
     const std::string shared = "/dev/shm/korvane-test-missing";
+    // A pipe where the program should be: nobody ever writes to it.
+    const std::string pipe = tree / "home/apps/pipe";
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0755), 0);
     tree.write("bin/helper-tool", "#!/bin/sh\n");
     tree.chmod("bin/helper-tool", 0755);
     desktop.environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
@@ -200,6 +203,7 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
         {"local bin", mine, localBin, {{S::warning, "Program isn't from a package"}}},
         {"script", mine, script, {{S::info, "Script, not from a package (normal for scripts)"}}},
         {"empty", mine, empty, {{S::warning, "Program isn't from a package"}}},
+        {"pipe", mine, pipe, {{S::warning, "Program isn't from a package"}}},
         {"bare name on PATH", mine, "helper-tool", {{S::info, "Script, not from a package (normal for scripts)"}}},
         {"bare name nowhere",
          mine,
