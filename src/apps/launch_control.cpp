@@ -118,24 +118,32 @@ std::string switchedEntry(std::string_view text, bool enabled) {
     bool inMain = false;
     bool wroteHidden = false;
     bool sawMain = false;
-    auto stripped = [](std::string l) {
+    // Lines are taken apart as GLib takes them: its blanks are these (no vertical tab).
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    auto stripped = [&](std::string l) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        l.erase(0, l.find_first_not_of(" \t"));
-        return l;
+        std::size_t start = 0;
+        while (start < l.size() && isBlank(l[start])) ++start;
+        return l.substr(start);
     };
     auto key = [&](const std::string& l) {
         std::string s = stripped(l);
         std::size_t equals = s.find('=');
         if (equals == std::string::npos) return std::string();
         std::string k = s.substr(0, equals);
-        while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
+        while (!k.empty() && isBlank(k.back())) k.pop_back();
         return k;
     };
-    auto value = [](const std::string& l) {
-        std::string v = l.substr(l.find('=') + 1);
-        v.erase(0, v.find_first_not_of(" \t"));
-        v.erase(v.find_last_not_of(" \t\r") + 1);
-        return v;
+    // True for a value GLib reads as true.
+    auto isTrueValue = [&](const std::string& l) {
+        std::string v = stripped(l);
+        v = v.substr(v.find('=') + 1);
+        std::size_t start = 0;
+        while (start < v.size() && isBlank(v[start])) ++start;
+        std::size_t end = v.size();
+        while (end > start && isBlank(v[end - 1])) --end;
+        v = v.substr(start, end - start);
+        return v == "true" || v == "1";
     };
     auto addHidden = [&] {
         if (enabled || wroteHidden) return;
@@ -160,10 +168,7 @@ std::string switchedEntry(std::string_view text, bool enabled) {
                 addHidden();
                 continue;
             }
-            if (k == "X-GNOME-Autostart-enabled" && enabled) {
-                std::string v = value(line);
-                if (v != "true" && v != "1") continue;
-            }
+            if (k == "X-GNOME-Autostart-enabled" && enabled && !isTrueValue(line)) continue;
         }
         lines.push_back(line);
     }

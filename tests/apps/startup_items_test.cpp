@@ -10,6 +10,7 @@
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
 #include "fake_desktop.h"
+#include "platform/desktop_entry.h"
 
 namespace korvane {
 
@@ -122,6 +123,14 @@ TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
               "[Desktop Entry]\nExec=a\n[Desktop Action x]\nHidden=true\n");
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\n[Desktop Action x]\nExec=b\n", false),
               "[Desktop Entry]\nExec=a\nHidden=true\n[Desktop Action x]\nExec=b\n");
+    // Blanks where GLib allows them: the entry is switched on, as the desktop then reads it.
+    EXPECT_EQ(LaunchControl::switchedEntry("\f[Desktop Entry]  \r\n\fExec=a\r\nHidden\f=\ftrue\r\n"
+                                           "X-GNOME-Autostart-enabled = \ftrue\f\r\n",
+                                           true),
+              "\f[Desktop Entry]  \r\n\fExec=a\r\nX-GNOME-Autostart-enabled = \ftrue\f\r\n");
+    auto entry = parseDesktopEntry(LaunchControl::switchedEntry("\f[Desktop Entry]\nExec=a\nHidden\f=true\n", true));
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->isTrue("Hidden"));
 }
 
 TEST(LaunchControl, UserUnitsSwitchThroughSystemctl) {
