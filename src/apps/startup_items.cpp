@@ -103,6 +103,29 @@ std::optional<std::string> templateOf(const std::string& unit) {
     return unit.substr(0, at + 1) + unit.substr(dot);
 }
 
+// The drop-in folders of a unit in one unit folder, most specific first: the unit's own
+// ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one for each
+// "-" prefix of the name ("a-.service.d"), as systemd walks them.
+void dropInFolders(const std::string& folder, const std::string& unit, std::vector<std::string>& out) {
+    out.push_back(folder + "/" + unit + ".d");
+    if (auto base = templateOf(unit)) dropInFolders(folder, *base, out);
+    const std::size_t dot = unit.rfind('.');
+    std::string prefix = unit.substr(0, std::min(unit.find('@'), dot));
+    // A trailing "-" goes once ("a-b-.service" leads on to "a-.service").
+    bool chopped = false;
+    while (true) {
+        const std::size_t dash = prefix.rfind('-');
+        if (dash == std::string::npos || dash == 0) return;
+        if (dash + 1 != prefix.size() || chopped) {
+            prefix.resize(dash + 1);
+            break;
+        }
+        prefix.resize(dash);
+        chopped = true;
+    }
+    dropInFolders(folder, prefix + unit.substr(dot), out);
+}
+
 std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
     std::vector<std::string> names = {unit};
     if (auto base = templateOf(unit)) names.push_back(*base);
@@ -524,19 +547,20 @@ std::optional<std::string> unitProgram(std::string_view unitText) {
 }
 
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath) {
-    std::vector<std::string> units;
-    if (auto base = templateOf(unit)) units.push_back(*base);
-    units.push_back(unit);
+    // In each unit folder, most important first: the unit's own folder, its template's,
+    // its prefixes'; after all of them the folders for every unit of its type.
+    std::vector<std::string> folders;
+    for (const auto& folder : searchPath) dropInFolders(folder, unit, folders);
+    const std::string type = unit.substr(unit.rfind('.') + 1);
+    for (const auto& folder : searchPath) folders.push_back(folder + "/" + type + ".d");
     std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
-    for (const auto& name : units) {
-        for (const auto& folder : searchPath) {
-            const std::string dropInFolder = folder + "/" + name + ".d";
-            auto listing = listDirectory(dropInFolder);
-            if (!listing) continue;
-            for (const auto& entry : *listing) {
-                if (entry.name.size() > 5 && entry.name.ends_with(".conf"))
-                    byName.emplace(entry.name, dropInFolder + "/" + entry.name);
-            }
+    for (const auto& dropInFolder : folders) {
+        auto listing = listDirectory(dropInFolder);
+        if (!listing) continue;
+        for (const auto& entry : *listing) {
+            // Hidden files are left out, as systemd leaves them out.
+            if (!entry.name.starts_with('.') && entry.name.ends_with(".conf"))
+                byName.emplace(entry.name, dropInFolder + "/" + entry.name);
         }
     }
     std::vector<std::string> paths;

@@ -414,6 +414,48 @@ TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
     EXPECT_EQ(LaunchControl::switchRefusal(items[3]), "All users: only changeable with an admin password");
 }
 
+TEST(StartupItems, DropInsAreFoundAndWeighedAsSystemdDoes) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    desktop.answer("systemctl", "list-unit-files", "");
+    // Each unit's program is what "systemd-analyze --user verify" (252) names for the same tree.
+    const std::string user = "home/.config/systemd/user/";
+    const std::string data = "home/.local/share/systemd/user/";
+    const std::string replace = "[Service]\nExecStart=\nExecStart=";
+    tree.write(user + "a-b-c.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "a-.service.d/50-prefix.conf", replace + "/opt/prefix\n");
+    tree.write(user + "prefixed-only.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "prefixed-.service.d/10.conf", replace + "/opt/prefixed\n");
+    tree.write(user + "typed.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(data + "service.d/10-every.conf", replace + "/opt/every-service\n");
+    tree.write(user + "a-b-c.service.d/10-own.conf", "[Service]\nType=simple\n");
+    tree.write(user + "a-b-c.service.d/.99-hidden.conf", replace + "/opt/hidden\n");
+    // The same file name in a less specific folder of the same unit folder is hidden.
+    tree.write(user + "a-b-c.service.d/60-same.conf", replace + "/opt/own-same\n");
+    tree.write(user + "a-.service.d/60-same.conf", replace + "/opt/prefix-same\n");
+    tree.write(user + "a-b-.service.d/60-same.conf", replace + "/opt/middle-same\n");
+    // An instance's own drop-in hides its template's of the same name; a later name still counts.
+    tree.write(user + "tpl@.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "tpl@.service.d/50-same.conf", replace + "/opt/template\n");
+    tree.write(user + "tpl@x.service.d/50-same.conf", replace + "/opt/instance\n");
+    tree.write(user + "tpl@y.service.d/40-early.conf", replace + "/opt/instance-early\n");
+    tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@x.service");
+    tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@y.service");
+    StartupItems::Folder folder{home + "/.config/systemd/user",
+                                "You",
+                                StartupKind::userUnit,
+                                {home + "/.config/systemd/user", home + "/.local/share/systemd/user"}};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    EXPECT_EQ(programs, (std::map<std::string, std::string>{{"a-b-c.service", "/opt/own-same"},
+                                                            {"prefixed-only.service", "/opt/prefixed"},
+                                                            {"tpl@.service", "/opt/template"},
+                                                            {"tpl@x.service", "/opt/instance"},
+                                                            {"tpl@y.service", "/opt/template"},
+                                                            {"typed.service", "/opt/every-service"}}));
+}
+
 TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     StartupFixture fixture;
     fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
