@@ -138,6 +138,15 @@ std::optional<std::string> findUnitFile(const std::string& unit, const std::vect
     return std::nullopt;
 }
 
+// True for a unit file that is a link leading to a unit of another name: not the unit's
+// own file linked in ("systemctl link"), an instance's template, or /dev/null (masked).
+bool isAlias(const std::string& unit, const std::string& path) {
+    const std::string target = normalizePath(path);
+    if (target == "/dev/null") return false;
+    const std::string targetName = target.substr(target.rfind('/') + 1);
+    return targetName != unit && targetName != templateOf(unit);
+}
+
 std::string lineFromFile(const std::string& path) {
     auto text = readUnitFile(path, 4096);
     if (!text) return {};
@@ -628,6 +637,9 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 found.push_back(std::move(item));
                 continue;
             }
+            // In the user's folder a link under another name (what Alias= leaves there) is
+            // one more name of the unit it leads to, listed and switched under that name.
+            if (user && entry.isSymbolicLink && isAlias(name, path)) continue;
             auto state = (*states)->states.find(name);
             readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name),
                      folder.scope);

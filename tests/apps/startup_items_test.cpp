@@ -456,6 +456,37 @@ TEST(StartupItems, DropInsAreFoundAndWeighedAsSystemdDoes) {
                                                             {"typed.service", "/opt/every-service"}}));
 }
 
+TEST(StartupItems, AnAliasOfTheUsersUnitIsNotASecondItem) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    const std::string user = "home/.config/systemd/user/";
+    // What "systemctl --user enable foo" leaves for a unit with Alias=bar.service, a
+    // packaged unit linked in with "systemctl --user link", and a masked one.
+    tree.write(user + "foo.service", "[Service]\nExecStart=/usr/bin/foo\n[Install]\nAlias=bar.service\n");
+    tree.symlink(tree / (user + "foo.service"), user + "bar.service");
+    tree.symlink(tree / (user + "foo.service"), user + "default.target.wants/foo.service");
+    tree.write("usr/lib/systemd/user/linked.service", "[Service]\nExecStart=/usr/bin/linked\n");
+    tree.symlink(tree / "usr/lib/systemd/user/linked.service", user + "linked.service");
+    tree.symlink("/dev/null", user + "masked.service");
+    tree.write(user + "tpl@.service", "[Service]\nExecStart=/usr/bin/tpl %i\n");
+    tree.symlink(tree / (user + "tpl@.service"), user + "tpl@x.service");
+    desktop.answer("systemctl", "list-unit-files",
+                   "bar.service alias -\nfoo.service enabled enabled\nlinked.service linked enabled\n"
+                   "masked.service masked enabled\ntpl@.service indirect enabled\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    for (const bool answered : {true, false}) {
+        if (!answered) ::unlink((tree / "bin/systemctl").c_str());
+        std::vector<std::string> seen;
+        for (const auto& item : StartupItems::read({folder}, home).items)
+            seen.push_back(item.label + " " + item.program.value_or("-"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"foo.service /usr/bin/foo", "linked.service /usr/bin/linked",
+                                                  "masked.service -", "tpl@.service /usr/bin/tpl",
+                                                  "tpl@x.service /usr/bin/tpl"}))
+            << answered;
+    }
+}
+
 TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     StartupFixture fixture;
     fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
