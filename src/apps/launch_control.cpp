@@ -195,7 +195,7 @@ std::optional<std::string> switchRefusal(const StartupItem& item) {
 }
 
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
-                                     std::vector<std::string>* unanswered) {
+                                     std::vector<std::string>* unanswered, const std::vector<StartupItem>& items) {
     std::set<std::string> labels;
     auto folders = StartupItems::defaultFolders(home);
     const std::string autostart = folders[0].path;
@@ -209,10 +209,28 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     auto answer = StartupItems::askTool(
         "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"}, timeLimit);
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
+    const auto isOffState = [](std::string_view state) {
+        return state == "disabled" || state == "masked" || state == "masked-runtime";
+    };
     if (answer && !answer->timedOut) {
         for (const auto& [unit, state] : StartupItems::parseUnitFiles(answer->output)) {
-            if (state == "disabled" || state == "masked" || state == "masked-runtime") labels.insert(unit);
+            if (isOffState(state)) labels.insert(unit);
         }
+    }
+    bool timedOut = answer && answer->timedOut;
+    for (const auto& item : items) {
+        const std::string& unit = item.label;
+        const std::size_t at = unit.find('@');
+        if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || at == std::string::npos) continue;
+        auto state = StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, timeLimit);
+        if (state && state->timedOut) {
+            timedOut = true;
+            if (unanswered) unanswered->push_back("systemctl");
+            continue;
+        }
+        const auto lines = state ? PackageTools::lines(state->output) : std::vector<std::string_view>{};
+        const auto words = lines.empty() ? std::vector<std::string_view>{} : PackageTools::columns(lines.front());
+        if (words.size() == 1 && isOffState(words.front())) labels.insert(unit);
     }
     return labels;
 }

@@ -21,11 +21,13 @@ namespace korvane::LaunchControl {
 
 // The labels of the user's own items that are switched off: autostart entries with
 // Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them), and user units
-// systemctl reports as disabled or masked. A systemctl that gives no answer within
-// `timeLimit` is named in `unanswered`.
+// systemctl reports as disabled or masked. The unit list names a template's instances
+// nowhere, so each instance among `items` is asked about by itself. A systemctl that
+// gives no answer within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
-                                     std::vector<std::string>* unanswered);
+                                     std::vector<std::string>* unanswered,
+                                     const std::vector<StartupItem>& items = {});
 
 // Why the item gets no switch here, as a sentence; absent when it can be switched.
 std::optional<std::string> switchRefusal(const StartupItem& item);

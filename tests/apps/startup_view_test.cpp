@@ -120,6 +120,37 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     EXPECT_FALSE(view.toggleError());
 }
 
+TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
+    FakeDesktop desktop;
+    // What "systemctl --user enable worker@one" leaves: the unit list then names only
+    // the template, never the instance.
+    desktop.tree.write("home/.config/systemd/user/worker@.service", "[Service]\nExecStart=/usr/bin/true %i\n");
+    desktop.tree.symlink(desktop.home() + "/.config/systemd/user/worker@.service",
+                         "home/.config/systemd/user/default.target.wants/worker@one.service");
+    desktop.answer("systemctl", "list-unit-files", "worker@.service indirect enabled\n");
+    desktop.answer("systemctl", "is-enabled", "enabled\n");
+    desktop.script("systemctl", "disable",
+                   "printf 'worker@.service disabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n"
+                   "printf 'disabled\\n' > \"$FAKE_DIR/systemctl-is-enabled.out\"\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QWidget* instance = rowOf(view, "worker@one.service");
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    instance->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(view.toggleError());
+    auto* after = rowOf(view, "worker@one.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
+    EXPECT_FALSE(after->isChecked());
+    EXPECT_EQ(after->toolTip(), "Turned off: won't start");
+    // The template itself is never asked about: it starts nothing by itself.
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user is-enabled -- worker@one.service"), 2);
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user is-enabled"), 2);
+}
+
 TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     FakeDesktop desktop;
     desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
