@@ -15,7 +15,6 @@
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
-#include "platform/line_reader.h"
 #include "platform/path_normalize.h"
 #include "platform/process.h"
 #include "platform/xdg.h"
@@ -327,6 +326,9 @@ public:
         return !state_.fatal;
     }
 
+    // The unit cannot load.
+    void refuse() { state_.fatal = true; }
+
     void finish() {
         if (continuing_ && !state_.fatal) apply(continued_);
         continued_.clear();
@@ -340,6 +342,8 @@ private:
         line = stripped(line);
         if (line.empty() || line.front() == '#' || line.front() == ';') return;
         if (line.front() == '[') {
+            // A section header that does not end in "]" makes systemd refuse the unit.
+            if (line.back() != ']') return refuse();
             inService_ = line == "[Service]";
             return;
         }
@@ -361,14 +365,67 @@ private:
     bool continuing_ = false;
 };
 
+// Cuts a unit file into lines as systemd reads it: a line ends at a line feed, a
+// carriage return or a NUL, and two different ones of these in a row (but not after a
+// NUL) end one line, so "\r\n" and "\n\r" are one line end while "\r\r" is two. A byte
+// order mark before the first line is skipped.
+class UnitLines {
+public:
+    explicit UnitLines(ExecReader& reader) : reader_(reader) {}
+
+    // False once the rest of the file does not matter.
+    bool feed(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            if (ends_ == 0) {
+                const std::size_t end = std::min(bytes.find_first_of(std::string_view("\n\r\0", 3), i), bytes.size());
+                line_.append(bytes.substr(i, end - i));
+                i = end;
+                // systemd gives up on a line this long, and with it on the unit.
+                if (line_.size() >= ExecReader::lineLimit) {
+                    reader_.refuse();
+                    return false;
+                }
+                if (i == bytes.size()) break;
+            }
+            const char c = bytes[i];
+            const int end = c == '\n' ? 1 : c == '\r' ? 2 : c == '\0' ? 4 : 0;
+            if ((ends_ & 4) != 0 || end == 0 || (ends_ & end) != 0) {
+                if (!emit()) return false;
+                continue;
+            }
+            ends_ |= end;
+            ++i;
+        }
+        return true;
+    }
+
+    void finish() {
+        if ((!line_.empty() || ends_ != 0) && !emit()) return;
+        reader_.finish();
+    }
+
+private:
+    bool emit() {
+        std::string_view line = line_;
+        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        first_ = false;
+        const bool goesOn = reader_.line(line);
+        line_.clear();
+        ends_ = 0;
+        return goesOn;
+    }
+
+    ExecReader& reader_;
+    std::string line_;
+    int ends_ = 0;  // the line ends seen since the line's text: 1 "\n", 2 "\r", 4 NUL
+    bool first_ = true;
+};
+
 void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, ExecState& state) {
     ExecReader reader(specifiers, state);
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        if (!reader.line(text.substr(0, end))) return;
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    reader.finish();
+    UnitLines lines(reader);
+    if (lines.feed(text)) lines.finish();
 }
 
 // Streams a unit file (or /dev/null, which a masked unit links to) into the reader a
@@ -382,13 +439,17 @@ bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, Exe
     if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return true;
     if (!S_ISREG(info.st_mode)) return false;
     ExecReader reader(specifiers, state);
-    // A line past the limit fails the unit anyway: no need to read on.
-    const LinesRead read = readLines(
-        file.get(), [&reader](std::string_view line) { return reader.line(line); },
-        std::numeric_limits<std::size_t>::max(), ExecReader::lineLimit);
-    if (read == LinesRead::failed) return false;
-    if (read == LinesRead::stopped) return true;
-    reader.finish();
+    UnitLines lines(reader);
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        // Once the unit cannot load, the rest of it does not matter.
+        if (!lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return true;
+    }
+    lines.finish();
     return true;
 }
 

@@ -307,6 +307,7 @@ TEST(LaunchControl, OnlyValidUnitNamesReachSystemctlAfterTheirSeparator) {
 }
 
 TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
+    using namespace std::string_literals;
     ScopedEnvironment environment;
     environment.useHome("/home/u");
     StartupItems::UnitSpecifiers specifiers = StartupItems::userUnitSpecifiers("agent@my\\x2dbox.service", "/home/u");
@@ -358,6 +359,21 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"backslash in the name", {"[Service]\nExecStart=/opt/a\\\\\n"}, std::nullopt},
         {"control character", {"[Service]\nExecStart=/usr/bin/tr\\x01ue\n"}, std::nullopt},
         {"quote in the name", {"[Service]\nExecStart=\"/usr/bin/it's\"\n"}, std::nullopt},
+        // Line ends and byte order marks, each also as systemd-analyze verify reads it.
+        {"byte order mark", {"\xEF\xBB\xBF[Service]\nExecStart=/opt/bom\n"}, "/opt/bom"},
+        {"byte order mark of a drop-in",
+         {"[Service]\nExecStart=/opt/x\n", "\xEF\xBB\xBF[Service]\nExecStart=\nExecStart=/opt/bom\n"},
+         "/opt/bom"},
+        {"only one byte order mark", {"\xEF\xBB\xBF\xEF\xBB\xBF[Service]\nExecStart=/opt/bom\n"}, std::nullopt},
+        {"carriage returns end lines", {"[Service]\nExecStart=/opt/first\rExecStart=\rExecStart=/opt/cr\n"}, "/opt/cr"},
+        {"NULs end lines", {"[Service]\nExecStart=/opt/first\0ExecStart=\0ExecStart=/opt/nul\n"s}, "/opt/nul"},
+        {"CR NUL is one line end", {"[Service]\nExecStart=\\\r\0/opt/one\n"s}, "/opt/one"},
+        {"LF CR is one line end", {"[Service]\nExecStart=\\\n\r/opt/one\n"}, "/opt/one"},
+        {"NUL CR is two", {"[Service]\nExecStart=\\\0\r/opt/two\n"s}, std::nullopt},
+        {"CR CR is two", {"[Service]\nExecStart=\\\r\r/opt/two\n"}, std::nullopt},
+        {"a section header without its ]", {"[Service]\nExecStart=/opt/a\n[Service] x\n"}, std::nullopt},
+        {"the longest line", {"[Service]\nExecStart=/opt/a\nX-A=" + std::string((1 << 20) - 5, 'x') + "\n"}, "/opt/a"},
+        {"a line too long", {"[Service]\nExecStart=/opt/a\nX-A=" + std::string((1 << 20) - 4, 'x') + "\n"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StartupItems::unitProgram(c.texts, specifiers), c.program) << c.name;
     EXPECT_EQ(StartupItems::expandSpecifiers("/opt/%N/%p/%i/%I/%n", specifiers),
