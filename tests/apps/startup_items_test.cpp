@@ -116,6 +116,34 @@ TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
     EXPECT_NE(readFile(gnome.url).find("X-GNOME-Autostart-enabled=false"), std::string::npos);
 }
 
+TEST(LaunchControl, AnEntryLinkedToASystemFileIsSwitchedByTheUsersOwnCopy) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string systemAutostart = tree / "etc/xdg/autostart";
+    const std::string text = "[Desktop Entry]\nExec=/usr/bin/agent\nX-GNOME-Autostart-enabled=false\n";
+    const std::string system = tree.write("etc/xdg/autostart/agent.desktop", text);
+    const std::string packaged = tree.write("usr/share/applications/other.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
+    tree.chmod("etc/xdg/autostart/agent.desktop", 0644);
+    tree.symlink(system, "home/.config/autostart/agent.desktop");
+    tree.symlink(packaged, "home/.config/autostart/other.desktop");
+    const std::string folder = desktop.home() + "/.config/autostart/";
+    StartupItem agent{folder + "agent.desktop", "agent", "/usr/bin/agent", true, "You", StartupKind::autostart, {}};
+    StartupItem other{folder + "other.desktop", "other", "/usr/bin/other", true, "You", StartupKind::autostart, {}};
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"agent"}));
+    EXPECT_EQ(LaunchControl::setEnabled(agent, true, desktop.home(), systemAutostart), std::nullopt);
+    EXPECT_EQ(LaunchControl::setEnabled(other, false, desktop.home(), systemAutostart), std::nullopt);
+    // The links became the user's own files; what they led to is as it was.
+    EXPECT_EQ(readFile(system), text);
+    EXPECT_EQ(readFile(packaged), "[Desktop Entry]\nExec=/usr/bin/other\n");
+    for (const auto& name : {"agent.desktop", "other.desktop"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder + name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+    EXPECT_EQ(readFile(folder + "agent.desktop"), "[Desktop Entry]\nExec=/usr/bin/agent\n");
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"other"}));
+}
+
 TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=false\nHidden=false\n"
                                            "[Desktop Action x]\nHidden=true\n",
