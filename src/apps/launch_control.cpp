@@ -186,6 +186,10 @@ std::set<std::string> disabledLabels(const std::string& home) {
     return disabledLabels(home, Shell::probeLimit, nullptr);
 }
 
+std::string switchName(const StartupItem& item) {
+    return item.kind == StartupKind::autostart ? item.label + ".desktop" : item.label;
+}
+
 std::optional<std::string> switchRefusal(const StartupItem& item) {
     if (item.scope != "You" || item.kind == StartupKind::systemUnit)
         return item.scope + ": only changeable with an admin password";
@@ -203,7 +207,7 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         for (const auto& entry : *listing) {
             if (entry.name.size() <= 8 || !entry.name.ends_with(".desktop")) continue;
             auto parsed = readDesktopEntry(autostart + "/" + entry.name);
-            if (parsed && isOff(*parsed)) labels.insert(entry.name.substr(0, entry.name.size() - 8));
+            if (parsed && isOff(*parsed)) labels.insert(entry.name);
         }
     }
     auto answer = StartupItems::askTool(

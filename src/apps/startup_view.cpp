@@ -296,7 +296,7 @@ QWidget* StartupView::row(const StartupItem& item) {
         line->addWidget(atLogin);
     }
     if (yours && !refusal) {
-        const bool off = disabled_.contains(item.label);
+        const bool off = disabled_.contains(LaunchControl::switchName(item));
         const bool waiting = pending_.contains(item.url);
         auto* toggle = new QCheckBox;
         toggle->setObjectName(QStringLiteral("switch"));

@@ -89,7 +89,7 @@ TEST(StartupItems, UnitEnablementComesFromSystemctlOnce) {
 TEST(LaunchControl, DisabledLabelsOfTheUsersOwnItems) {
     StartupFixture fixture;
     EXPECT_EQ(LaunchControl::disabledLabels(fixture.home),
-              (std::set<std::string>{"Backup", "idle.service", "tracker"}));
+              (std::set<std::string>{"Backup.desktop", "idle.service", "tracker.desktop"}));
 }
 
 TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
@@ -101,7 +101,7 @@ TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
     const std::string systemAutostart = fixture.desktop.tree / "etc/xdg/autostart";
     EXPECT_EQ(LaunchControl::setEnabled(zeal, false, fixture.home, systemAutostart), std::nullopt);
     EXPECT_EQ(readFile(zealPath), "[Desktop Entry]\nType=Application\nExec=zeal --hide %U\nHidden=true\n");
-    EXPECT_TRUE(LaunchControl::disabledLabels(fixture.home).contains("zeal"));
+    EXPECT_TRUE(LaunchControl::disabledLabels(fixture.home).contains("zeal.desktop"));
     EXPECT_EQ(LaunchControl::setEnabled(zeal, true, fixture.home, systemAutostart), std::nullopt);
     EXPECT_EQ(readFile(zealPath), "[Desktop Entry]\nType=Application\nExec=zeal --hide %U\n");
     // A file that only hid the entry of all users goes, so that entry applies again.
@@ -129,7 +129,7 @@ TEST(LaunchControl, AnEntryLinkedToASystemFileIsSwitchedByTheUsersOwnCopy) {
     const std::string folder = desktop.home() + "/.config/autostart/";
     StartupItem agent{folder + "agent.desktop", "agent", "/usr/bin/agent", true, "You", StartupKind::autostart, {}};
     StartupItem other{folder + "other.desktop", "other", "/usr/bin/other", true, "You", StartupKind::autostart, {}};
-    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"agent"}));
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"agent.desktop"}));
     EXPECT_EQ(LaunchControl::setEnabled(agent, true, desktop.home(), systemAutostart), std::nullopt);
     EXPECT_EQ(LaunchControl::setEnabled(other, false, desktop.home(), systemAutostart), std::nullopt);
     // The links became the user's own files; what they led to is as it was.
@@ -141,7 +141,7 @@ TEST(LaunchControl, AnEntryLinkedToASystemFileIsSwitchedByTheUsersOwnCopy) {
         EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
     }
     EXPECT_EQ(readFile(folder + "agent.desktop"), "[Desktop Entry]\nExec=/usr/bin/agent\n");
-    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"other"}));
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"other.desktop"}));
 }
 
 TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
@@ -543,7 +543,7 @@ TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     std::vector<std::string> unanswered;
     auto disabled = LaunchControl::disabledLabels(fixture.home, limit, &unanswered);
     EXPECT_EQ(unanswered, std::vector<std::string>{"systemctl"});
-    EXPECT_TRUE(disabled.contains("Backup"));  // what the files tell still counts
+    EXPECT_TRUE(disabled.contains("Backup.desktop"));  // what the files tell still counts
     unanswered.clear();
     std::vector<StartupItem> items = {{"/a", "a", "/usr/bin/true", true, "You", StartupKind::autostart, {}}};
     auto packaged = SecurityCheck::packageTest(items, fixture.home, limit, &unanswered);
@@ -599,7 +599,7 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(items[2].label, "sync");
     EXPECT_EQ(items[2].shownName(), "Sync Daemon");
     EXPECT_EQ(items[2].program, agent);
-    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off"}));
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
 }
 
 TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
@@ -613,7 +613,7 @@ TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("zeal"));
+    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("zeal.desktop"));
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=0\n"
                                            "[Desktop Entry]\nHidden=1\nX-GNOME-Autostart-enabled=true\n",
                                            true),
