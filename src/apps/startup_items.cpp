@@ -243,8 +243,16 @@ std::string simplified(const std::string& path) {
 }
 
 struct ExecState {
-    std::vector<std::string> programs;
-    bool fatal = false;  // the unit does not load, so nothing of it starts
+    std::vector<std::string> programs;  // one for each command, in order
+    bool fatal = false;                 // the unit does not load, so nothing of it starts
+    bool oneshot = false;               // Type=oneshot, the only type that may run several commands
+
+    // What starts: the first command's program. systemd refuses a service of any other
+    // type with more than one command.
+    std::optional<std::string> program() const {
+        if (fatal || programs.empty() || (programs.size() > 1 && !oneshot)) return std::nullopt;
+        return programs.front();
+    }
 };
 
 // The program of one ExecStart= value: the first word unquoted and unescaped, its
@@ -285,6 +293,20 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
     if (path.front() != '/' && (path.find('/') != std::string::npos || path == "." || path == ".." || path.size() > 255))
         return bad();
     state.programs.push_back(simplified(path));
+    // A lone unquoted ";" starts another command on the same line ("\;" is an argument).
+    while (true) {
+        while (!value.empty() && isWhitespace(value.front())) value.remove_prefix(1);
+        if (value.empty()) return;
+        if (value.front() == ';' && (value.size() == 1 || isWhitespace(value[1]))) {
+            value.remove_prefix(1);
+            return addCommand(value, specifiers, state);
+        }
+        if (value.starts_with("\\;") && (value.size() == 2 || isWhitespace(value[2]))) {
+            value.remove_prefix(2);
+            continue;
+        }
+        firstWord(value);
+    }
 }
 
 // Applies one unit file's lines, one at a time, to the list of ExecStart= programs.
@@ -349,8 +371,17 @@ private:
         }
         std::size_t equals = line.find('=');
         if (!inService_ || equals == std::string_view::npos) return;
-        if (stripped(line.substr(0, equals)) != "ExecStart") return;
+        const std::string_view key = stripped(line.substr(0, equals));
         std::string_view value = stripped(line.substr(equals + 1));
+        if (key == "Type") {
+            // A value that is no type is ignored, keeping the one before.
+            static constexpr std::string_view types[] = {"simple", "exec", "forking", "oneshot",
+                                                         "dbus",   "notify", "idle"};
+            if (std::find(std::begin(types), std::end(types), value) != std::end(types))
+                state_.oneshot = value == "oneshot";
+            return;
+        }
+        if (key != "ExecStart") return;
         if (value.empty()) {
             state_.programs.clear();  // an empty ExecStart= drops the commands set before it
             return;
@@ -608,8 +639,7 @@ std::optional<std::string> expandSpecifiers(std::string_view text, const UnitSpe
 std::optional<std::string> unitProgram(const std::vector<std::string>& texts, const UnitSpecifiers& specifiers) {
     ExecState state;
     for (const auto& text : texts) readExecStart(text, specifiers, state);
-    if (state.fatal || state.programs.empty()) return std::nullopt;
-    return state.programs.front();
+    return state.program();
 }
 
 std::optional<std::string> unitProgram(std::string_view unitText) {
@@ -673,7 +703,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             if (isUnitName(unit)) {
                 for (const auto& dropIn : dropIns(unit, searchPath)) readUnitInto(dropIn, specifiers, state);
             }
-            if (!state.fatal && !state.programs.empty()) item.program = state.programs.front();
+            item.program = state.program();
             item.runsAtLoad = enabled;
             units.insert(unit);
             found.push_back(std::move(item));
