@@ -89,6 +89,10 @@ std::optional<std::string> systemctl(const std::string& verb, const std::string&
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
                                            const std::string& systemAutostart) {
     const std::string folder = normalizePath(xdgConfigHome(home) + "/autostart");
+    // A user folder that is a link to the folder of all users (or into the system's
+    // folders) holds no entry of the user's own: writing there would switch it for everyone.
+    if (folder == normalizePath(systemAutostart) || folder.starts_with("/etc/") || folder.starts_with("/usr/"))
+        return std::string("All users: only changeable with an admin password");
     const std::string name = item.url.substr(item.url.rfind('/') + 1);
     // Only the user's own folder is ever written, whatever the item says about itself.
     if (!isSafeFileName(name) || normalizePath(deletingLastPathComponent(item.url)) != folder)

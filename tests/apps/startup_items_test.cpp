@@ -144,6 +144,22 @@ TEST(LaunchControl, AnEntryLinkedToASystemFileIsSwitchedByTheUsersOwnCopy) {
     EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"other.desktop"}));
 }
 
+TEST(LaunchControl, AnAutostartFolderLinkedToTheOneOfAllUsersIsNeverWritten) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string systemAutostart = tree / "etc/xdg/autostart";
+    const std::string text = "[Desktop Entry]\nExec=/usr/bin/agent\n";
+    const std::string system = tree.write("etc/xdg/autostart/agent.desktop", text);
+    tree.mkdir("home/.config");
+    tree.symlink(systemAutostart, "home/.config/autostart");
+    StartupItem agent{desktop.home() + "/.config/autostart/agent.desktop", "agent", "/usr/bin/agent", true, "You",
+                      StartupKind::autostart, {}};
+    EXPECT_EQ(LaunchControl::setEnabled(agent, false, desktop.home(), systemAutostart),
+              "All users: only changeable with an admin password");
+    EXPECT_EQ(readFile(system), text);
+    EXPECT_EQ(run({"ls", "-A", systemAutostart}).output, "agent.desktop\n");
+}
+
 TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=false\nHidden=false\n"
                                            "[Desktop Action x]\nHidden=true\n",
