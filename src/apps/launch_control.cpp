@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -217,19 +218,21 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     auto answer = StartupItems::askTool(
         "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"}, timeLimit);
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
+    // A linked unit ("systemctl --user link") is there to be enabled, not enabled.
     const auto isOffState = [](std::string_view state) {
-        return state == "disabled" || state == "masked" || state == "masked-runtime";
+        return state == "disabled" || state == "masked" || state == "masked-runtime" || state == "linked" ||
+               state == "linked-runtime";
     };
-    if (answer && !answer->timedOut) {
-        for (const auto& [unit, state] : StartupItems::parseUnitFiles(answer->output)) {
-            if (isOffState(state)) labels.insert(unit);
-        }
+    std::map<std::string, std::string> states;
+    if (answer && !answer->timedOut) states = StartupItems::parseUnitFiles(answer->output);
+    for (const auto& [unit, state] : states) {
+        if (isOffState(state)) labels.insert(unit);
     }
     bool timedOut = answer && answer->timedOut;
     for (const auto& item : items) {
         const std::string& unit = item.label;
-        const std::size_t at = unit.find('@');
-        if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || at == std::string::npos) continue;
+        if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
+            continue;
         auto state = StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, timeLimit);
         if (state && state->timedOut) {
             timedOut = true;

@@ -21,9 +21,9 @@ namespace korvane::LaunchControl {
 
 // The user's own items that are switched off, each by its `switchName`: autostart
 // entries with Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them),
-// and user units systemctl reports as disabled or masked. The unit list names a template's instances
-// nowhere, so each instance among `items` is asked about by itself. A systemctl that
-// gives no answer within `timeLimit` is named in `unanswered`.
+// and user units systemctl reports as disabled, masked or only linked. The unit list
+// names a template's instances nowhere, so each instance among `items` is asked about
+// by itself. A systemctl that gives no answer within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
                                      std::vector<std::string>* unanswered,

@@ -160,6 +160,22 @@ TEST(LaunchControl, AnAutostartFolderLinkedToTheOneOfAllUsersIsNeverWritten) {
     EXPECT_EQ(run({"ls", "-A", systemAutostart}).output, "agent.desktop\n");
 }
 
+TEST(LaunchControl, ALinkedUnitIsOff) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    // What "systemctl --user link /opt/lk.service" leaves: a unit that can be enabled, but isn't.
+    tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    tree.write("home/.config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "lk.service linked enabled\nsync.service enabled enabled\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    const auto items = StartupItems::read({folder}, home).items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0].runsAtLoad);
+    EXPECT_EQ(LaunchControl::disabledLabels(home), std::set<std::string>{"lk.service"});
+}
+
 TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=false\nHidden=false\n"
                                            "[Desktop Action x]\nHidden=true\n",
