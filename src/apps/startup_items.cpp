@@ -79,14 +79,15 @@ UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vecto
     return {parseUnitFiles(answer->output), true};
 }
 
-// Units linked from a "*.wants" folder of the unit folder are enabled there; each name
-// with the file its link leads to.
+// Units linked from a "*.wants" or "*.requires" folder of the unit folder (what
+// WantedBy= and RequiredBy= leave) are enabled there; each name with the file its link
+// leads to.
 std::map<std::string, std::string> wantedUnits(const std::string& folder) {
     std::map<std::string, std::string> wanted;
     auto listing = listDirectory(folder);
     if (!listing) return wanted;
     for (const auto& entry : *listing) {
-        if (!entry.name.ends_with(".wants")) continue;
+        if (!entry.name.ends_with(".wants") && !entry.name.ends_with(".requires")) continue;
         if (auto links = listDirectory(folder + "/" + entry.name)) {
             for (const auto& link : *links) wanted.emplace(link.name, folder + "/" + entry.name + "/" + link.name);
         }

@@ -577,6 +577,25 @@ TEST(StartupItems, AnAliasOfTheUsersUnitIsNotASecondItem) {
     }
 }
 
+TEST(StartupItems, WithoutSystemctlUnitsRequiredAtLoginAreEnabledToo) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    ::unlink((tree / "bin/systemctl").c_str());
+    // What "systemctl --user enable" leaves for RequiredBy=default.target and WantedBy=.
+    const std::string user = "home/.config/systemd/user/";
+    tree.write(user + "required.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nRequiredBy=default.target\n");
+    tree.symlink(tree / (user + "required.service"), user + "default.target.requires/required.service");
+    tree.write(user + "idle.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write("usr/lib/systemd/user/packaged.service", "[Service]\nExecStart=/usr/bin/packaged\n");
+    tree.symlink(tree / "usr/lib/systemd/user/packaged.service", user + "default.target.requires/packaged.service");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    std::vector<std::string> seen;
+    for (const auto& item : StartupItems::read({folder}, home).items)
+        seen.push_back(item.label + (item.runsAtLoad ? " at login" : ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"idle.service", "packaged.service at login", "required.service at login"}));
+}
+
 TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     StartupFixture fixture;
     fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
