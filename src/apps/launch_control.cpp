@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -89,6 +90,10 @@ std::optional<std::string> systemctl(const std::string& verb, const std::string&
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
                                            const std::string& systemAutostart) {
     const std::string folder = normalizePath(xdgConfigHome(home) + "/autostart");
+    // A user folder that is a link to the folder of all users (or into the system's
+    // folders) holds no entry of the user's own: writing there would switch it for everyone.
+    if (folder == normalizePath(systemAutostart) || folder.starts_with("/etc/") || folder.starts_with("/usr/"))
+        return std::string("All users: only changeable with an admin password");
     const std::string name = item.url.substr(item.url.rfind('/') + 1);
     // Only the user's own folder is ever written, whatever the item says about itself.
     if (!isSafeFileName(name) || normalizePath(deletingLastPathComponent(item.url)) != folder)
@@ -118,24 +123,32 @@ std::string switchedEntry(std::string_view text, bool enabled) {
     bool inMain = false;
     bool wroteHidden = false;
     bool sawMain = false;
-    auto stripped = [](std::string l) {
+    // Lines are taken apart as GLib takes them: its blanks are these (no vertical tab).
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    auto stripped = [&](std::string l) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        l.erase(0, l.find_first_not_of(" \t"));
-        return l;
+        std::size_t start = 0;
+        while (start < l.size() && isBlank(l[start])) ++start;
+        return l.substr(start);
     };
     auto key = [&](const std::string& l) {
         std::string s = stripped(l);
         std::size_t equals = s.find('=');
         if (equals == std::string::npos) return std::string();
         std::string k = s.substr(0, equals);
-        while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
+        while (!k.empty() && isBlank(k.back())) k.pop_back();
         return k;
     };
-    auto value = [](const std::string& l) {
-        std::string v = l.substr(l.find('=') + 1);
-        v.erase(0, v.find_first_not_of(" \t"));
-        v.erase(v.find_last_not_of(" \t\r") + 1);
-        return v;
+    // True for a value GLib reads as true.
+    auto isTrueValue = [&](const std::string& l) {
+        std::string v = stripped(l);
+        v = v.substr(v.find('=') + 1);
+        std::size_t start = 0;
+        while (start < v.size() && isBlank(v[start])) ++start;
+        std::size_t end = v.size();
+        while (end > start && isBlank(v[end - 1])) --end;
+        v = v.substr(start, end - start);
+        return v == "true" || v == "1";
     };
     auto addHidden = [&] {
         if (enabled || wroteHidden) return;
@@ -160,10 +173,7 @@ std::string switchedEntry(std::string_view text, bool enabled) {
                 addHidden();
                 continue;
             }
-            if (k == "X-GNOME-Autostart-enabled" && enabled) {
-                std::string v = value(line);
-                if (v != "true" && v != "1") continue;
-            }
+            if (k == "X-GNOME-Autostart-enabled" && enabled && !isTrueValue(line)) continue;
         }
         lines.push_back(line);
     }
@@ -181,6 +191,10 @@ std::set<std::string> disabledLabels(const std::string& home) {
     return disabledLabels(home, Shell::probeLimit, nullptr);
 }
 
+std::string switchName(const StartupItem& item) {
+    return item.kind == StartupKind::autostart ? item.label + ".desktop" : item.label;
+}
+
 std::optional<std::string> switchRefusal(const StartupItem& item) {
     if (item.scope != "You" || item.kind == StartupKind::systemUnit)
         return item.scope + ": only changeable with an admin password";
@@ -190,7 +204,7 @@ std::optional<std::string> switchRefusal(const StartupItem& item) {
 }
 
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
-                                     std::vector<std::string>* unanswered) {
+                                     std::vector<std::string>* unanswered, const std::vector<StartupItem>& items) {
     std::set<std::string> labels;
     auto folders = StartupItems::defaultFolders(home);
     const std::string autostart = folders[0].path;
@@ -198,16 +212,36 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         for (const auto& entry : *listing) {
             if (entry.name.size() <= 8 || !entry.name.ends_with(".desktop")) continue;
             auto parsed = readDesktopEntry(autostart + "/" + entry.name);
-            if (parsed && isOff(*parsed)) labels.insert(entry.name.substr(0, entry.name.size() - 8));
+            if (parsed && isOff(*parsed)) labels.insert(entry.name);
         }
     }
     auto answer = StartupItems::askTool(
         "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"}, timeLimit);
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
-    if (answer && !answer->timedOut) {
-        for (const auto& [unit, state] : StartupItems::parseUnitFiles(answer->output)) {
-            if (state == "disabled" || state == "masked" || state == "masked-runtime") labels.insert(unit);
+    // A linked unit ("systemctl --user link") is there to be enabled, not enabled.
+    const auto isOffState = [](std::string_view state) {
+        return state == "disabled" || state == "masked" || state == "masked-runtime" || state == "linked" ||
+               state == "linked-runtime";
+    };
+    std::map<std::string, std::string> states;
+    if (answer && !answer->timedOut) states = StartupItems::parseUnitFiles(answer->output);
+    for (const auto& [unit, state] : states) {
+        if (isOffState(state)) labels.insert(unit);
+    }
+    bool timedOut = answer && answer->timedOut;
+    for (const auto& item : items) {
+        const std::string& unit = item.label;
+        if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
+            continue;
+        auto state = StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, timeLimit);
+        if (state && state->timedOut) {
+            timedOut = true;
+            if (unanswered) unanswered->push_back("systemctl");
+            continue;
         }
+        const auto lines = state ? PackageTools::lines(state->output) : std::vector<std::string_view>{};
+        const auto words = lines.empty() ? std::vector<std::string_view>{} : PackageTools::columns(lines.front());
+        if (words.size() == 1 && isOffState(words.front())) labels.insert(unit);
     }
     return labels;
 }

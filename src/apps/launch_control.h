@@ -19,13 +19,20 @@
 
 namespace korvane::LaunchControl {
 
-// The labels of the user's own items that are switched off: autostart entries with
-// Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them), and user units
-// systemctl reports as disabled or masked. A systemctl that gives no answer within
-// `timeLimit` is named in `unanswered`.
+// The user's own items that are switched off, each by its `switchName`: autostart
+// entries with Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them),
+// and user units systemctl reports as disabled, masked or only linked. The unit list
+// names a template's instances nowhere, so each instance among `items` is asked about
+// by itself. A systemctl that gives no answer within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
-                                     std::vector<std::string>* unanswered);
+                                     std::vector<std::string>* unanswered,
+                                     const std::vector<StartupItem>& items = {});
+
+// What an item is called in `disabledLabels`: an autostart entry's file name
+// ("zeal.desktop"), a unit's name. No unit is named "*.desktop", so an entry named
+// "sync.service.desktop" never speaks for the unit sync.service.
+std::string switchName(const StartupItem& item);
 
 // Why the item gets no switch here, as a sentence; absent when it can be switched.
 std::optional<std::string> switchRefusal(const StartupItem& item);

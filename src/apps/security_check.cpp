@@ -32,7 +32,8 @@ bool exists(const std::string& path) {
 }
 
 bool startsWithScript(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe put where the program should be cannot hold the check.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char bytes[2] = {0, 0};
     ssize_t got = ::read(fd, bytes, 2);

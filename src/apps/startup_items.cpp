@@ -15,7 +15,6 @@
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
-#include "platform/line_reader.h"
 #include "platform/path_normalize.h"
 #include "platform/process.h"
 #include "platform/xdg.h"
@@ -80,14 +79,15 @@ UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vecto
     return {parseUnitFiles(answer->output), true};
 }
 
-// Units linked from a "*.wants" folder of the unit folder are enabled there; each name
-// with the file its link leads to.
+// Units linked from a "*.wants" or "*.requires" folder of the unit folder (what
+// WantedBy= and RequiredBy= leave) are enabled there; each name with the file its link
+// leads to.
 std::map<std::string, std::string> wantedUnits(const std::string& folder) {
     std::map<std::string, std::string> wanted;
     auto listing = listDirectory(folder);
     if (!listing) return wanted;
     for (const auto& entry : *listing) {
-        if (!entry.name.ends_with(".wants")) continue;
+        if (!entry.name.ends_with(".wants") && !entry.name.ends_with(".requires")) continue;
         if (auto links = listDirectory(folder + "/" + entry.name)) {
             for (const auto& link : *links) wanted.emplace(link.name, folder + "/" + entry.name + "/" + link.name);
         }
@@ -103,6 +103,29 @@ std::optional<std::string> templateOf(const std::string& unit) {
     return unit.substr(0, at + 1) + unit.substr(dot);
 }
 
+// The drop-in folders of a unit in one unit folder, most specific first: the unit's own
+// ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one for each
+// "-" prefix of the name ("a-.service.d"), as systemd walks them.
+void dropInFolders(const std::string& folder, const std::string& unit, std::vector<std::string>& out) {
+    out.push_back(folder + "/" + unit + ".d");
+    if (auto base = templateOf(unit)) dropInFolders(folder, *base, out);
+    const std::size_t dot = unit.rfind('.');
+    std::string prefix = unit.substr(0, std::min(unit.find('@'), dot));
+    // A trailing "-" goes once ("a-b-.service" leads on to "a-.service").
+    bool chopped = false;
+    while (true) {
+        const std::size_t dash = prefix.rfind('-');
+        if (dash == std::string::npos || dash == 0) return;
+        if (dash + 1 != prefix.size() || chopped) {
+            prefix.resize(dash + 1);
+            break;
+        }
+        prefix.resize(dash);
+        chopped = true;
+    }
+    dropInFolders(folder, prefix + unit.substr(dot), out);
+}
+
 std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
     std::vector<std::string> names = {unit};
     if (auto base = templateOf(unit)) names.push_back(*base);
@@ -113,6 +136,15 @@ std::optional<std::string> findUnitFile(const std::string& unit, const std::vect
         }
     }
     return std::nullopt;
+}
+
+// True for a unit file that is a link leading to a unit of another name: not the unit's
+// own file linked in ("systemctl link"), an instance's template, or /dev/null (masked).
+bool isAlias(const std::string& unit, const std::string& path) {
+    const std::string target = normalizePath(path);
+    if (target == "/dev/null") return false;
+    const std::string targetName = target.substr(target.rfind('/') + 1);
+    return targetName != unit && targetName != templateOf(unit);
 }
 
 std::string lineFromFile(const std::string& path) {
@@ -212,8 +244,16 @@ std::string simplified(const std::string& path) {
 }
 
 struct ExecState {
-    std::vector<std::string> programs;
-    bool fatal = false;  // the unit does not load, so nothing of it starts
+    std::vector<std::string> programs;  // one for each command, in order
+    bool fatal = false;                 // the unit does not load, so nothing of it starts
+    bool oneshot = false;               // Type=oneshot, the only type that may run several commands
+
+    // What starts: the first command's program. systemd refuses a service of any other
+    // type with more than one command.
+    std::optional<std::string> program() const {
+        if (fatal || programs.empty() || (programs.size() > 1 && !oneshot)) return std::nullopt;
+        return programs.front();
+    }
 };
 
 // The program of one ExecStart= value: the first word unquoted and unescaped, its
@@ -254,6 +294,20 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
     if (path.front() != '/' && (path.find('/') != std::string::npos || path == "." || path == ".." || path.size() > 255))
         return bad();
     state.programs.push_back(simplified(path));
+    // A lone unquoted ";" starts another command on the same line ("\;" is an argument).
+    while (true) {
+        while (!value.empty() && isWhitespace(value.front())) value.remove_prefix(1);
+        if (value.empty()) return;
+        if (value.front() == ';' && (value.size() == 1 || isWhitespace(value[1]))) {
+            value.remove_prefix(1);
+            return addCommand(value, specifiers, state);
+        }
+        if (value.starts_with("\\;") && (value.size() == 2 || isWhitespace(value[2]))) {
+            value.remove_prefix(2);
+            continue;
+        }
+        firstWord(value);
+    }
 }
 
 // Applies one unit file's lines, one at a time, to the list of ExecStart= programs.
@@ -295,6 +349,9 @@ public:
         return !state_.fatal;
     }
 
+    // The unit cannot load.
+    void refuse() { state_.fatal = true; }
+
     void finish() {
         if (continuing_ && !state_.fatal) apply(continued_);
         continued_.clear();
@@ -308,13 +365,24 @@ private:
         line = stripped(line);
         if (line.empty() || line.front() == '#' || line.front() == ';') return;
         if (line.front() == '[') {
+            // A section header that does not end in "]" makes systemd refuse the unit.
+            if (line.back() != ']') return refuse();
             inService_ = line == "[Service]";
             return;
         }
         std::size_t equals = line.find('=');
         if (!inService_ || equals == std::string_view::npos) return;
-        if (stripped(line.substr(0, equals)) != "ExecStart") return;
+        const std::string_view key = stripped(line.substr(0, equals));
         std::string_view value = stripped(line.substr(equals + 1));
+        if (key == "Type") {
+            // A value that is no type is ignored, keeping the one before.
+            static constexpr std::string_view types[] = {"simple", "exec", "forking", "oneshot",
+                                                         "dbus",   "notify", "idle"};
+            if (std::find(std::begin(types), std::end(types), value) != std::end(types))
+                state_.oneshot = value == "oneshot";
+            return;
+        }
+        if (key != "ExecStart") return;
         if (value.empty()) {
             state_.programs.clear();  // an empty ExecStart= drops the commands set before it
             return;
@@ -329,14 +397,67 @@ private:
     bool continuing_ = false;
 };
 
+// Cuts a unit file into lines as systemd reads it: a line ends at a line feed, a
+// carriage return or a NUL, and two different ones of these in a row (but not after a
+// NUL) end one line, so "\r\n" and "\n\r" are one line end while "\r\r" is two. A byte
+// order mark before the first line is skipped.
+class UnitLines {
+public:
+    explicit UnitLines(ExecReader& reader) : reader_(reader) {}
+
+    // False once the rest of the file does not matter.
+    bool feed(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            if (ends_ == 0) {
+                const std::size_t end = std::min(bytes.find_first_of(std::string_view("\n\r\0", 3), i), bytes.size());
+                line_.append(bytes.substr(i, end - i));
+                i = end;
+                // systemd gives up on a line this long, and with it on the unit.
+                if (line_.size() >= ExecReader::lineLimit) {
+                    reader_.refuse();
+                    return false;
+                }
+                if (i == bytes.size()) break;
+            }
+            const char c = bytes[i];
+            const int end = c == '\n' ? 1 : c == '\r' ? 2 : c == '\0' ? 4 : 0;
+            if ((ends_ & 4) != 0 || end == 0 || (ends_ & end) != 0) {
+                if (!emit()) return false;
+                continue;
+            }
+            ends_ |= end;
+            ++i;
+        }
+        return true;
+    }
+
+    void finish() {
+        if ((!line_.empty() || ends_ != 0) && !emit()) return;
+        reader_.finish();
+    }
+
+private:
+    bool emit() {
+        std::string_view line = line_;
+        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        first_ = false;
+        const bool goesOn = reader_.line(line);
+        line_.clear();
+        ends_ = 0;
+        return goesOn;
+    }
+
+    ExecReader& reader_;
+    std::string line_;
+    int ends_ = 0;  // the line ends seen since the line's text: 1 "\n", 2 "\r", 4 NUL
+    bool first_ = true;
+};
+
 void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, ExecState& state) {
     ExecReader reader(specifiers, state);
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        if (!reader.line(text.substr(0, end))) return;
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    reader.finish();
+    UnitLines lines(reader);
+    if (lines.feed(text)) lines.finish();
 }
 
 // Streams a unit file (or /dev/null, which a masked unit links to) into the reader a
@@ -350,13 +471,17 @@ bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, Exe
     if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return true;
     if (!S_ISREG(info.st_mode)) return false;
     ExecReader reader(specifiers, state);
-    // A line past the limit fails the unit anyway: no need to read on.
-    const LinesRead read = readLines(
-        file.get(), [&reader](std::string_view line) { return reader.line(line); },
-        std::numeric_limits<std::size_t>::max(), ExecReader::lineLimit);
-    if (read == LinesRead::failed) return false;
-    if (read == LinesRead::stopped) return true;
-    reader.finish();
+    UnitLines lines(reader);
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        // Once the unit cannot load, the rest of it does not matter.
+        if (!lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return true;
+    }
+    lines.finish();
     return true;
 }
 
@@ -515,8 +640,7 @@ std::optional<std::string> expandSpecifiers(std::string_view text, const UnitSpe
 std::optional<std::string> unitProgram(const std::vector<std::string>& texts, const UnitSpecifiers& specifiers) {
     ExecState state;
     for (const auto& text : texts) readExecStart(text, specifiers, state);
-    if (state.fatal || state.programs.empty()) return std::nullopt;
-    return state.programs.front();
+    return state.program();
 }
 
 std::optional<std::string> unitProgram(std::string_view unitText) {
@@ -524,19 +648,20 @@ std::optional<std::string> unitProgram(std::string_view unitText) {
 }
 
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath) {
-    std::vector<std::string> units;
-    if (auto base = templateOf(unit)) units.push_back(*base);
-    units.push_back(unit);
+    // In each unit folder, most important first: the unit's own folder, its template's,
+    // its prefixes'; after all of them the folders for every unit of its type.
+    std::vector<std::string> folders;
+    for (const auto& folder : searchPath) dropInFolders(folder, unit, folders);
+    const std::string type = unit.substr(unit.rfind('.') + 1);
+    for (const auto& folder : searchPath) folders.push_back(folder + "/" + type + ".d");
     std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
-    for (const auto& name : units) {
-        for (const auto& folder : searchPath) {
-            const std::string dropInFolder = folder + "/" + name + ".d";
-            auto listing = listDirectory(dropInFolder);
-            if (!listing) continue;
-            for (const auto& entry : *listing) {
-                if (entry.name.size() > 5 && entry.name.ends_with(".conf"))
-                    byName.emplace(entry.name, dropInFolder + "/" + entry.name);
-            }
+    for (const auto& dropInFolder : folders) {
+        auto listing = listDirectory(dropInFolder);
+        if (!listing) continue;
+        for (const auto& entry : *listing) {
+            // Hidden files are left out, as systemd leaves them out.
+            if (!entry.name.starts_with('.') && entry.name.ends_with(".conf"))
+                byName.emplace(entry.name, dropInFolder + "/" + entry.name);
         }
     }
     std::vector<std::string> paths;
@@ -579,7 +704,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             if (isUnitName(unit)) {
                 for (const auto& dropIn : dropIns(unit, searchPath)) readUnitInto(dropIn, specifiers, state);
             }
-            if (!state.fatal && !state.programs.empty()) item.program = state.programs.front();
+            item.program = state.program();
             item.runsAtLoad = enabled;
             units.insert(unit);
             found.push_back(std::move(item));
@@ -604,6 +729,9 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 found.push_back(std::move(item));
                 continue;
             }
+            // In the user's folder a link under another name (what Alias= leaves there) is
+            // one more name of the unit it leads to, listed and switched under that name.
+            if (user && entry.isSymbolicLink && isAlias(name, path)) continue;
             auto state = (*states)->states.find(name);
             readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name),
                      folder.scope);

@@ -93,9 +93,11 @@ std::optional<std::string> expandSpecifiers(std::string_view text, const UnitSpe
 std::optional<std::string> unitProgram(const std::vector<std::string>& texts, const UnitSpecifiers& specifiers);
 std::optional<std::string> unitProgram(std::string_view unitText);
 
-// The drop-in files of a unit ("<unit>.d/*.conf", and the template's for an instance)
-// over the search path, in the order systemd applies them (by file name; a file of a
-// more important folder hides one of the same name further down).
+// The drop-in files of a unit over the search path ("<unit>.d/*.conf", the template's
+// for an instance, those of each "-" prefix of its name, "a-.service.d" for
+// "a-b.service", and "service.d" for every service), in the order systemd applies them:
+// by file name, a file of a more important folder, or of a more specific one in the same
+// folder, hiding one of the same name further down. Hidden files don't count.
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath);
 
 }  // namespace korvane::StartupItems

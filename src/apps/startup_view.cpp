@@ -147,9 +147,9 @@ void StartupView::readDisabled() {
     };
     runInBackground(
         this,
-        [home = home_, limit = toolTimeLimit_] {
+        [home = home_, limit = toolTimeLimit_, items = items_] {
             Read read;
-            read.labels = LaunchControl::disabledLabels(home, limit, &read.unanswered);
+            read.labels = LaunchControl::disabledLabels(home, limit, &read.unanswered, items);
             return read;
         },
         [this](Read read) {
@@ -196,7 +196,10 @@ void StartupView::toggle(const StartupItem& item, bool on) {
             }
             rebuild();
             runInBackground(
-                this, [home = home_, limit = toolTimeLimit_] { return LaunchControl::disabledLabels(home, limit, nullptr); },
+                this,
+                [home = home_, limit = toolTimeLimit_, items = items_] {
+                    return LaunchControl::disabledLabels(home, limit, nullptr, items);
+                },
                 [this, url = item.url](std::set<std::string> labels) {
                     pending_.erase(url);
                     setDisabled(std::move(labels));
@@ -293,7 +296,7 @@ QWidget* StartupView::row(const StartupItem& item) {
         line->addWidget(atLogin);
     }
     if (yours && !refusal) {
-        const bool off = disabled_.contains(item.label);
+        const bool off = disabled_.contains(LaunchControl::switchName(item));
         const bool waiting = pending_.contains(item.url);
         auto* toggle = new QCheckBox;
         toggle->setObjectName(QStringLiteral("switch"));

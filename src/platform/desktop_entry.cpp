@@ -17,9 +17,8 @@ namespace korvane {
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// GLib's blanks: a vertical tab is none.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;

@@ -5,51 +5,29 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 #include "platform/data_folder.h"
+#include "platform/desktop_entry.h"
 #include "platform/executables.h"
 #include "platform/path_parts.h"
 #include "platform/xdg.h"
 
 namespace korvane {
 
-namespace {
-
-// True when the entry's [Desktop Entry] group says Hidden=true.
-bool isHidden(std::istream& entry) {
-    std::string line;
-    bool inMainGroup = false;
-    while (std::getline(entry, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) continue;
-        std::size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string_view key = std::string_view(line).substr(0, equals);
-        std::string_view value = std::string_view(line).substr(equals + 1);
-        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        if (key == "Hidden") return value == "true";
-    }
-    return false;
-}
-
-}  // namespace
-
 AutostartLaunchAtLogin::AutostartLaunchAtLogin(const std::string& home, std::string executable)
     : entryPath_(xdgConfigHome(home) + "/autostart/korvane.desktop"), executable_(std::move(executable)) {}
 
 bool AutostartLaunchAtLogin::isEnabled() const {
-    std::ifstream entry(entryPath_);
+    // Read as the desktop reads it: an entry GLib refuses starts nothing, Hidden=true
+    // (its last value counting) hides it, and GNOME skips one whose
+    // X-GNOME-Autostart-enabled is there but not true.
+    auto entry = readDesktopEntry(entryPath_);
     if (!entry) return false;
-    return !isHidden(entry);
+    return !entry->isTrue("Hidden") &&
+           (!entry->values.contains("X-GNOME-Autostart-enabled") || entry->isTrue("X-GNOME-Autostart-enabled"));
 }
 
 void AutostartLaunchAtLogin::set(bool enabled) {

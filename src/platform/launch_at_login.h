@@ -20,8 +20,9 @@ public:
     virtual void set(bool enabled) = 0;
 };
 
-// The entry $XDG_CONFIG_HOME/autostart/korvane.desktop. It is on when the file exists
-// and does not say Hidden=true (how a desktop's settings switch an entry off); no
+// The entry $XDG_CONFIG_HOME/autostart/korvane.desktop. It is on when the desktop would
+// start it: the file reads as an entry and says neither Hidden=true nor
+// X-GNOME-Autostart-enabled=false (how desktops' settings switch an entry off); no
 // desktop asks the user to approve an autostart entry.
 class AutostartLaunchAtLogin final : public LaunchAtLogin {
 public:

@@ -54,6 +54,9 @@ TEST(DesktopEntry, ReadsMalformedAndRepeatedEntriesAsGLibDoes) {
         {"no text", "[Desktop Entry]\nName=Good\nName=A\xff\nExec=x\n", Keys{{"Exec", "x"}}},
         {"no line end", "[Desktop Entry]\nExec=prog", Keys{{"Exec", "prog"}}},
         {"other group first", "[Other]\nName=O\n[Desktop Entry]\nName=A\n", Keys{{"Name", "A"}}},
+        {"form feeds are blanks", "\f[Desktop Entry]\n\fHidden\f=\ftrue\n", Keys{{"Hidden", "true"}}},
+        {"a vertical tab is no blank", "[Desktop Entry]\n\vHidden=true\nX-Key\v=\vx\n",
+         Keys{{"\vHidden", "true"}, {"X-Key\v", "\vx"}}},
     };
     for (const auto& c : cases) {
         auto entry = parseDesktopEntry(c.text);
@@ -67,7 +70,7 @@ TEST(DesktopEntry, ReadsMalformedAndRepeatedEntriesAsGLibDoes) {
 TEST(DesktopEntry, BooleansReadAsGLibReadsThem) {
     const std::pair<const char*, std::optional<bool>> cases[] = {
         {"true", true}, {"true \t", true}, {"1", true},        {"false", false}, {"0", false},
-        {"True", {}},   {"yes", {}},        {"", std::nullopt},
+        {"True", {}},   {"yes", {}},        {"", std::nullopt}, {"true\f", true}, {"true\v", {}},
     };
     for (const auto& [text, expected] : cases) {
         auto entry = parseDesktopEntry(std::string("[Desktop Entry]\nHidden=") + text + "\n");

@@ -10,6 +10,7 @@
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
 #include "fake_desktop.h"
+#include "platform/desktop_entry.h"
 
 namespace korvane {
 
@@ -88,7 +89,7 @@ TEST(StartupItems, UnitEnablementComesFromSystemctlOnce) {
 TEST(LaunchControl, DisabledLabelsOfTheUsersOwnItems) {
     StartupFixture fixture;
     EXPECT_EQ(LaunchControl::disabledLabels(fixture.home),
-              (std::set<std::string>{"Backup", "idle.service", "tracker"}));
+              (std::set<std::string>{"Backup.desktop", "idle.service", "tracker.desktop"}));
 }
 
 TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
@@ -100,7 +101,7 @@ TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
     const std::string systemAutostart = fixture.desktop.tree / "etc/xdg/autostart";
     EXPECT_EQ(LaunchControl::setEnabled(zeal, false, fixture.home, systemAutostart), std::nullopt);
     EXPECT_EQ(readFile(zealPath), "[Desktop Entry]\nType=Application\nExec=zeal --hide %U\nHidden=true\n");
-    EXPECT_TRUE(LaunchControl::disabledLabels(fixture.home).contains("zeal"));
+    EXPECT_TRUE(LaunchControl::disabledLabels(fixture.home).contains("zeal.desktop"));
     EXPECT_EQ(LaunchControl::setEnabled(zeal, true, fixture.home, systemAutostart), std::nullopt);
     EXPECT_EQ(readFile(zealPath), "[Desktop Entry]\nType=Application\nExec=zeal --hide %U\n");
     // A file that only hid the entry of all users goes, so that entry applies again.
@@ -115,6 +116,66 @@ TEST(LaunchControl, AutostartEntriesSwitchByTheirHiddenKey) {
     EXPECT_NE(readFile(gnome.url).find("X-GNOME-Autostart-enabled=false"), std::string::npos);
 }
 
+TEST(LaunchControl, AnEntryLinkedToASystemFileIsSwitchedByTheUsersOwnCopy) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string systemAutostart = tree / "etc/xdg/autostart";
+    const std::string text = "[Desktop Entry]\nExec=/usr/bin/agent\nX-GNOME-Autostart-enabled=false\n";
+    const std::string system = tree.write("etc/xdg/autostart/agent.desktop", text);
+    const std::string packaged = tree.write("usr/share/applications/other.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
+    tree.chmod("etc/xdg/autostart/agent.desktop", 0644);
+    tree.symlink(system, "home/.config/autostart/agent.desktop");
+    tree.symlink(packaged, "home/.config/autostart/other.desktop");
+    const std::string folder = desktop.home() + "/.config/autostart/";
+    StartupItem agent{folder + "agent.desktop", "agent", "/usr/bin/agent", true, "You", StartupKind::autostart, {}};
+    StartupItem other{folder + "other.desktop", "other", "/usr/bin/other", true, "You", StartupKind::autostart, {}};
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"agent.desktop"}));
+    EXPECT_EQ(LaunchControl::setEnabled(agent, true, desktop.home(), systemAutostart), std::nullopt);
+    EXPECT_EQ(LaunchControl::setEnabled(other, false, desktop.home(), systemAutostart), std::nullopt);
+    // The links became the user's own files; what they led to is as it was.
+    EXPECT_EQ(readFile(system), text);
+    EXPECT_EQ(readFile(packaged), "[Desktop Entry]\nExec=/usr/bin/other\n");
+    for (const auto& name : {"agent.desktop", "other.desktop"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder + name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+    EXPECT_EQ(readFile(folder + "agent.desktop"), "[Desktop Entry]\nExec=/usr/bin/agent\n");
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"other.desktop"}));
+}
+
+TEST(LaunchControl, AnAutostartFolderLinkedToTheOneOfAllUsersIsNeverWritten) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string systemAutostart = tree / "etc/xdg/autostart";
+    const std::string text = "[Desktop Entry]\nExec=/usr/bin/agent\n";
+    const std::string system = tree.write("etc/xdg/autostart/agent.desktop", text);
+    tree.mkdir("home/.config");
+    tree.symlink(systemAutostart, "home/.config/autostart");
+    StartupItem agent{desktop.home() + "/.config/autostart/agent.desktop", "agent", "/usr/bin/agent", true, "You",
+                      StartupKind::autostart, {}};
+    EXPECT_EQ(LaunchControl::setEnabled(agent, false, desktop.home(), systemAutostart),
+              "All users: only changeable with an admin password");
+    EXPECT_EQ(readFile(system), text);
+    EXPECT_EQ(run({"ls", "-A", systemAutostart}).output, "agent.desktop\n");
+}
+
+TEST(LaunchControl, ALinkedUnitIsOff) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    // What "systemctl --user link /opt/lk.service" leaves: a unit that can be enabled, but isn't.
+    tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    tree.write("home/.config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "lk.service linked enabled\nsync.service enabled enabled\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    const auto items = StartupItems::read({folder}, home).items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0].runsAtLoad);
+    EXPECT_EQ(LaunchControl::disabledLabels(home), std::set<std::string>{"lk.service"});
+}
+
 TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=false\nHidden=false\n"
                                            "[Desktop Action x]\nHidden=true\n",
@@ -122,6 +183,14 @@ TEST(LaunchControl, SwitchedEntryKeepsEverythingElse) {
               "[Desktop Entry]\nExec=a\n[Desktop Action x]\nHidden=true\n");
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\n[Desktop Action x]\nExec=b\n", false),
               "[Desktop Entry]\nExec=a\nHidden=true\n[Desktop Action x]\nExec=b\n");
+    // Blanks where GLib allows them: the entry is switched on, as the desktop then reads it.
+    EXPECT_EQ(LaunchControl::switchedEntry("\f[Desktop Entry]  \r\n\fExec=a\r\nHidden\f=\ftrue\r\n"
+                                           "X-GNOME-Autostart-enabled = \ftrue\f\r\n",
+                                           true),
+              "\f[Desktop Entry]  \r\n\fExec=a\r\nX-GNOME-Autostart-enabled = \ftrue\f\r\n");
+    auto entry = parseDesktopEntry(LaunchControl::switchedEntry("\f[Desktop Entry]\nExec=a\nHidden\f=true\n", true));
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->isTrue("Hidden"));
 }
 
 TEST(LaunchControl, UserUnitsSwitchThroughSystemctl) {
@@ -162,6 +231,9 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
                                             "ELF");
     const std::string empty = tree.write("home/apps/empty", "");
     const std::string shared = "/dev/shm/korvane-test-missing";
+    // A pipe where the program should be: nobody ever writes to it.
+    const std::string pipe = tree / "home/apps/pipe";
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0755), 0);
     tree.write("bin/helper-tool", "#!/bin/sh\n");
     tree.chmod("bin/helper-tool", 0755);
     desktop.environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
@@ -200,6 +272,7 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
         {"local bin", mine, localBin, {{S::warning, "Program isn't from a package"}}},
         {"script", mine, script, {{S::info, "Script, not from a package (normal for scripts)"}}},
         {"empty", mine, empty, {{S::warning, "Program isn't from a package"}}},
+        {"pipe", mine, pipe, {{S::warning, "Program isn't from a package"}}},
         {"bare name on PATH", mine, "helper-tool", {{S::info, "Script, not from a package (normal for scripts)"}}},
         {"bare name nowhere",
          mine,
@@ -294,6 +367,7 @@ TEST(LaunchControl, OnlyValidUnitNamesReachSystemctlAfterTheirSeparator) {
 }
 
 TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
+    using namespace std::string_literals;
     ScopedEnvironment environment;
     environment.useHome("/home/u");
     StartupItems::UnitSpecifiers specifiers = StartupItems::userUnitSpecifiers("agent@my\\x2dbox.service", "/home/u");
@@ -319,7 +393,20 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"empty path ignored", {"[Service]\nExecStart=-\nExecStart=/after\n"}, "/after"},
         {"empty value clears", {"[Service]\nExecStart=/usr/bin/true\nExecStart=\nExecStart=/opt/agent\n"}, "/opt/agent"},
         {"empty at the end", {"[Service]\nExecStart=/usr/bin/true\nExecStart=\n"}, std::nullopt},
-        {"first command runs first", {"[Service]\nExecStart=/one\nExecStart=/two\n"}, "/one"},
+        {"first command runs first", {"[Service]\nType=oneshot\nExecStart=/one\nExecStart=/two\n"}, "/one"},
+        // Only a oneshot service may have more than one command; systemd refuses any other.
+        {"two commands", {"[Service]\nExecStart=/one\nExecStart=/two\n"}, std::nullopt},
+        {"two commands on one line", {"[Service]\nExecStart=/one ; /two\n"}, std::nullopt},
+        {"two on one line, oneshot", {"[Service]\nType=oneshot\nExecStart=/one ; /two\n"}, "/one"},
+        {"an escaped semicolon is an argument", {"[Service]\nExecStart=/one \\; /two\n"}, "/one"},
+        {"a semicolon at the end", {"[Service]\nExecStart=/one ;\n"}, "/one"},
+        {"a quoted semicolon is an argument", {"[Service]\nExecStart=/one \";\" /two\n"}, "/one"},
+        {"a bad second command fails the unit", {"[Service]\nType=oneshot\nExecStart=/one ; bad/two\n"}, std::nullopt},
+        {"a type that is none is ignored", {"[Service]\nType=oneshot\nType=\nType=bogus\nExecStart=/one\nExecStart=/two\n"},
+         "/one"},
+        {"a later type counts", {"[Service]\nType=oneshot\nType=simple\nExecStart=/one\nExecStart=/two\n"},
+         std::nullopt},
+        {"cleared in between", {"[Service]\nExecStart=/one\nExecStart=\nExecStart=/two\n"}, "/two"},
         {"prefixes", {"[Service]\nExecStart=-@:+/usr/bin/agent agent\n"}, "/usr/bin/agent"},
         {"full privileges", {"[Service]\nExecStart=!!/usr/bin/agent\n"}, "/usr/bin/agent"},
         {"quotes and escapes", {"[Service]\nExecStart=\"/opt/my app/run\" x\n"}, "/opt/my app/run"},
@@ -331,7 +418,8 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"comments", {"[Service]\n# ExecStart=/no\n; ExecStart=/no\n  ExecStart = /yes \r\n"}, "/yes"},
         {"drop-in replaces", {"[Service]\nExecStart=/usr/bin/true\n", "[Service]\nExecStart=\nExecStart=%h/new\n"},
          "/home/u/new"},
-        {"drop-in adds", {"[Service]\nExecStart=/first\n", "[Service]\nExecStart=/second\n"}, "/first"},
+        {"drop-in adds", {"[Service]\nExecStart=/first\n", "[Service]\nType=oneshot\nExecStart=/second\n"}, "/first"},
+        {"drop-in adds to a service", {"[Service]\nExecStart=/first\n", "[Service]\nExecStart=/second\n"}, std::nullopt},
         {"bare name", {"[Service]\nExecStart=agent\n"}, "agent"},
         // What systemd-analyze verify says of each: the line ignored, or the whole unit refused.
         {"relative path fails the unit", {"[Service]\nExecStart=bin/agent\nExecStart=/b\n"}, std::nullopt},
@@ -345,6 +433,21 @@ TEST(StartupItems, UnitFilesReadAsSystemdReadsThem) {
         {"backslash in the name", {"[Service]\nExecStart=/opt/a\\\\\n"}, std::nullopt},
         {"control character", {"[Service]\nExecStart=/usr/bin/tr\\x01ue\n"}, std::nullopt},
         {"quote in the name", {"[Service]\nExecStart=\"/usr/bin/it's\"\n"}, std::nullopt},
+        // Line ends and byte order marks, each also as systemd-analyze verify reads it.
+        {"byte order mark", {"\xEF\xBB\xBF[Service]\nExecStart=/opt/bom\n"}, "/opt/bom"},
+        {"byte order mark of a drop-in",
+         {"[Service]\nExecStart=/opt/x\n", "\xEF\xBB\xBF[Service]\nExecStart=\nExecStart=/opt/bom\n"},
+         "/opt/bom"},
+        {"only one byte order mark", {"\xEF\xBB\xBF\xEF\xBB\xBF[Service]\nExecStart=/opt/bom\n"}, std::nullopt},
+        {"carriage returns end lines", {"[Service]\nExecStart=/opt/first\rExecStart=\rExecStart=/opt/cr\n"}, "/opt/cr"},
+        {"NULs end lines", {"[Service]\nExecStart=/opt/first\0ExecStart=\0ExecStart=/opt/nul\n"s}, "/opt/nul"},
+        {"CR NUL is one line end", {"[Service]\nExecStart=\\\r\0/opt/one\n"s}, "/opt/one"},
+        {"LF CR is one line end", {"[Service]\nExecStart=\\\n\r/opt/one\n"}, "/opt/one"},
+        {"NUL CR is two", {"[Service]\nExecStart=\\\0\r/opt/two\n"s}, std::nullopt},
+        {"CR CR is two", {"[Service]\nExecStart=\\\r\r/opt/two\n"}, std::nullopt},
+        {"a section header without its ]", {"[Service]\nExecStart=/opt/a\n[Service] x\n"}, std::nullopt},
+        {"the longest line", {"[Service]\nExecStart=/opt/a\nX-A=" + std::string((1 << 20) - 5, 'x') + "\n"}, "/opt/a"},
+        {"a line too long", {"[Service]\nExecStart=/opt/a\nX-A=" + std::string((1 << 20) - 4, 'x') + "\n"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StartupItems::unitProgram(c.texts, specifiers), c.program) << c.name;
     EXPECT_EQ(StartupItems::expandSpecifiers("/opt/%N/%p/%i/%I/%n", specifiers),
@@ -401,6 +504,98 @@ TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
     EXPECT_EQ(LaunchControl::switchRefusal(items[3]), "All users: only changeable with an admin password");
 }
 
+TEST(StartupItems, DropInsAreFoundAndWeighedAsSystemdDoes) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    desktop.answer("systemctl", "list-unit-files", "");
+    // Each unit's program is what "systemd-analyze --user verify" (252) names for the same tree.
+    const std::string user = "home/.config/systemd/user/";
+    const std::string data = "home/.local/share/systemd/user/";
+    const std::string replace = "[Service]\nExecStart=\nExecStart=";
+    tree.write(user + "a-b-c.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "a-.service.d/50-prefix.conf", replace + "/opt/prefix\n");
+    tree.write(user + "prefixed-only.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "prefixed-.service.d/10.conf", replace + "/opt/prefixed\n");
+    tree.write(user + "typed.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(data + "service.d/10-every.conf", replace + "/opt/every-service\n");
+    tree.write(user + "a-b-c.service.d/10-own.conf", "[Service]\nType=simple\n");
+    tree.write(user + "a-b-c.service.d/.99-hidden.conf", replace + "/opt/hidden\n");
+    // The same file name in a less specific folder of the same unit folder is hidden.
+    tree.write(user + "a-b-c.service.d/60-same.conf", replace + "/opt/own-same\n");
+    tree.write(user + "a-.service.d/60-same.conf", replace + "/opt/prefix-same\n");
+    tree.write(user + "a-b-.service.d/60-same.conf", replace + "/opt/middle-same\n");
+    // An instance's own drop-in hides its template's of the same name; a later name still counts.
+    tree.write(user + "tpl@.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "tpl@.service.d/50-same.conf", replace + "/opt/template\n");
+    tree.write(user + "tpl@x.service.d/50-same.conf", replace + "/opt/instance\n");
+    tree.write(user + "tpl@y.service.d/40-early.conf", replace + "/opt/instance-early\n");
+    tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@x.service");
+    tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@y.service");
+    StartupItems::Folder folder{home + "/.config/systemd/user",
+                                "You",
+                                StartupKind::userUnit,
+                                {home + "/.config/systemd/user", home + "/.local/share/systemd/user"}};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    EXPECT_EQ(programs, (std::map<std::string, std::string>{{"a-b-c.service", "/opt/own-same"},
+                                                            {"prefixed-only.service", "/opt/prefixed"},
+                                                            {"tpl@.service", "/opt/template"},
+                                                            {"tpl@x.service", "/opt/instance"},
+                                                            {"tpl@y.service", "/opt/template"},
+                                                            {"typed.service", "/opt/every-service"}}));
+}
+
+TEST(StartupItems, AnAliasOfTheUsersUnitIsNotASecondItem) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    const std::string user = "home/.config/systemd/user/";
+    // What "systemctl --user enable foo" leaves for a unit with Alias=bar.service, a
+    // packaged unit linked in with "systemctl --user link", and a masked one.
+    tree.write(user + "foo.service", "[Service]\nExecStart=/usr/bin/foo\n[Install]\nAlias=bar.service\n");
+    tree.symlink(tree / (user + "foo.service"), user + "bar.service");
+    tree.symlink(tree / (user + "foo.service"), user + "default.target.wants/foo.service");
+    tree.write("usr/lib/systemd/user/linked.service", "[Service]\nExecStart=/usr/bin/linked\n");
+    tree.symlink(tree / "usr/lib/systemd/user/linked.service", user + "linked.service");
+    tree.symlink("/dev/null", user + "masked.service");
+    tree.write(user + "tpl@.service", "[Service]\nExecStart=/usr/bin/tpl %i\n");
+    tree.symlink(tree / (user + "tpl@.service"), user + "tpl@x.service");
+    desktop.answer("systemctl", "list-unit-files",
+                   "bar.service alias -\nfoo.service enabled enabled\nlinked.service linked enabled\n"
+                   "masked.service masked enabled\ntpl@.service indirect enabled\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    for (const bool answered : {true, false}) {
+        if (!answered) ::unlink((tree / "bin/systemctl").c_str());
+        std::vector<std::string> seen;
+        for (const auto& item : StartupItems::read({folder}, home).items)
+            seen.push_back(item.label + " " + item.program.value_or("-"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"foo.service /usr/bin/foo", "linked.service /usr/bin/linked",
+                                                  "masked.service -", "tpl@.service /usr/bin/tpl",
+                                                  "tpl@x.service /usr/bin/tpl"}))
+            << answered;
+    }
+}
+
+TEST(StartupItems, WithoutSystemctlUnitsRequiredAtLoginAreEnabledToo) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    ::unlink((tree / "bin/systemctl").c_str());
+    // What "systemctl --user enable" leaves for RequiredBy=default.target and WantedBy=.
+    const std::string user = "home/.config/systemd/user/";
+    tree.write(user + "required.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nRequiredBy=default.target\n");
+    tree.symlink(tree / (user + "required.service"), user + "default.target.requires/required.service");
+    tree.write(user + "idle.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write("usr/lib/systemd/user/packaged.service", "[Service]\nExecStart=/usr/bin/packaged\n");
+    tree.symlink(tree / "usr/lib/systemd/user/packaged.service", user + "default.target.requires/packaged.service");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    std::vector<std::string> seen;
+    for (const auto& item : StartupItems::read({folder}, home).items)
+        seen.push_back(item.label + (item.runsAtLoad ? " at login" : ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"idle.service", "packaged.service at login", "required.service at login"}));
+}
+
 TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     StartupFixture fixture;
     fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
@@ -413,7 +608,7 @@ TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     std::vector<std::string> unanswered;
     auto disabled = LaunchControl::disabledLabels(fixture.home, limit, &unanswered);
     EXPECT_EQ(unanswered, std::vector<std::string>{"systemctl"});
-    EXPECT_TRUE(disabled.contains("Backup"));  // what the files tell still counts
+    EXPECT_TRUE(disabled.contains("Backup.desktop"));  // what the files tell still counts
     unanswered.clear();
     std::vector<StartupItem> items = {{"/a", "a", "/usr/bin/true", true, "You", StartupKind::autostart, {}}};
     auto packaged = SecurityCheck::packageTest(items, fixture.home, limit, &unanswered);
@@ -469,7 +664,7 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(items[2].label, "sync");
     EXPECT_EQ(items[2].shownName(), "Sync Daemon");
     EXPECT_EQ(items[2].program, agent);
-    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off"}));
+    EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
 }
 
 TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
@@ -483,7 +678,7 @@ TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("zeal"));
+    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("zeal.desktop"));
     EXPECT_EQ(LaunchControl::switchedEntry("[Desktop Entry]\nExec=a\nX-GNOME-Autostart-enabled=0\n"
                                            "[Desktop Entry]\nHidden=1\nX-GNOME-Autostart-enabled=true\n",
                                            true),

@@ -50,7 +50,7 @@ TEST(StartupView, HeadlineCountsWarningsOnly) {
     EXPECT_EQ(system->findChild<SymbolIcon*>(QStringLiteral("lock"))->toolTip(),
               "System: only changeable with an admin password");
     EXPECT_FALSE(system->findChild<TextLabel*>(QStringLiteral("atLogin")));
-    view.setDisabled({"a"});
+    view.setDisabled({"a.desktop"});
     EXPECT_EQ(rowOf(view, "a")->findChild<QCheckBox*>(QStringLiteral("switch"))->toolTip(), "Turned off: won't start");
     EXPECT_FALSE(rowOf(view, "a")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
 }
@@ -70,7 +70,7 @@ TEST(StartupView, LoadsTheFoldersAndSwitchesTheUsersItem) {
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
     ASSERT_TRUE(toggled.wait(10'000));
-    EXPECT_TRUE(view.disabled().contains("zeal"));
+    EXPECT_TRUE(view.disabled().contains("zeal.desktop"));
     EXPECT_NE(readFile(desktop.home() + "/.config/autostart/zeal.desktop").find("Hidden=true"), std::string::npos);
 
     // A failed switch shows the label and the tool's trimmed output.
@@ -118,6 +118,59 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     ASSERT_TRUE(toggled.wait(10'000));
     EXPECT_FALSE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(view.toggleError());
+}
+
+TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
+    FakeDesktop desktop;
+    // What "systemctl --user enable worker@one" leaves: the unit list then names only
+    // the template, never the instance.
+    desktop.tree.write("home/.config/systemd/user/worker@.service", "[Service]\nExecStart=/usr/bin/true %i\n");
+    desktop.tree.symlink(desktop.home() + "/.config/systemd/user/worker@.service",
+                         "home/.config/systemd/user/default.target.wants/worker@one.service");
+    desktop.answer("systemctl", "list-unit-files", "worker@.service indirect enabled\n");
+    desktop.answer("systemctl", "is-enabled", "enabled\n");
+    desktop.script("systemctl", "disable",
+                   "printf 'worker@.service disabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n"
+                   "printf 'disabled\\n' > \"$FAKE_DIR/systemctl-is-enabled.out\"\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QWidget* instance = rowOf(view, "worker@one.service");
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    instance->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(view.toggleError());
+    auto* after = rowOf(view, "worker@one.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
+    EXPECT_FALSE(after->isChecked());
+    EXPECT_EQ(after->toolTip(), "Turned off: won't start");
+    // The template itself is never asked about: it starts nothing by itself.
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user is-enabled -- worker@one.service"), 2);
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user is-enabled"), 2);
+}
+
+TEST(StartupView, AnEntryNamedLikeAUnitNeverShowsTheUnitsState) {
+    FakeDesktop desktop;
+    // An autostart entry called "sync.service.desktop", switched off, beside the unit
+    // sync.service, which is on.
+    desktop.tree.write("home/.config/autostart/sync.service.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "sync.service enabled enabled\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    // The page lists the user's items in their order: the entry, then the unit.
+    ASSERT_EQ(view.items()[0].kind, StartupKind::autostart);
+    ASSERT_EQ(view.items()[1].kind, StartupKind::userUnit);
+    QList<QWidget*> rows;
+    for (auto* row : view.findChildren<QWidget*>(QStringLiteral("startupRow")))
+        if (row->accessibleName() == "sync.service") rows.append(row);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0]->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(rows[1]->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
 }
 
 TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {

@@ -65,6 +65,19 @@ TEST(LaunchAtLogin, AutostartEntryIsWrittenAndRemoved) {
     home.write(".config/autostart/korvane.desktop",
                "[Desktop Entry]\nExec=korvane\nHidden=false\n[Other]\nHidden=true\n");
     EXPECT_TRUE(login.isEnabled());
+    // Read as GLib reads it, as the desktop then starts it or not.
+    const std::pair<const char*, bool> cases[] = {
+        {"[Desktop Entry]\nExec=korvane\nHidden=true\nHidden=false\n", true},
+        {"[Desktop Entry]\nExec=korvane\nHidden=false\n[Other]\nA=b\n[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=korvane\n  Hidden = 1\n", false},
+        {"[Desktop Entry]\nExec=korvane\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nExec=korvane\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\nExec=korvane\nnot a key\n", false},
+    };
+    for (const auto& [text, enabled] : cases) {
+        home.write(".config/autostart/korvane.desktop", text);
+        EXPECT_EQ(login.isEnabled(), enabled) << text;
+    }
 }
 
 TEST(LaunchAtLogin, FollowsXdgConfigHomeAndThrowsWhenItCannotWrite) {
