@@ -200,6 +200,8 @@ std::optional<std::string> switchRefusal(const StartupItem& item) {
         return item.scope + ": only changeable with an admin password";
     if (item.kind == StartupKind::userUnit && !StartupItems::isSwitchableUnitName(item.label))
         return "systemd wouldn't take this name as one unit, so it can't be switched here";
+    if (item.kind == StartupKind::userUnit && item.startedByOthers)
+        return "systemd starts this only when another unit needs it, so it can't be switched here";
     return std::nullopt;
 }
 

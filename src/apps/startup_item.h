@@ -31,6 +31,9 @@ struct StartupItem {
     std::string scope;                   // "You", "All users" or "System"
     StartupKind kind = StartupKind::autostart;
     std::string name;                    // what the user knows it as (an entry's Name=); the label when empty
+    // A unit without install rules ("static" to systemd): it starts when another unit
+    // needs it, and enabling or disabling it changes nothing.
+    bool startedByOthers = false;
 
     const std::string& shownName() const { return name.empty() ? label : name; }
 

@@ -690,7 +690,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
         std::vector<StartupItem> found;
         std::set<std::string> units;
         auto readUnit = [&](const std::string& unit, const std::string& path, bool enabled,
-                            const std::string& scope) {
+                            const std::string& scope, bool startedByOthers = false) {
             StartupItem item;
             item.url = path;
             item.scope = scope;
@@ -706,6 +706,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             }
             item.program = state.program();
             item.runsAtLoad = enabled;
+            item.startedByOthers = startedByOthers;
             units.insert(unit);
             found.push_back(std::move(item));
         };
@@ -733,8 +734,9 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             // one more name of the unit it leads to, listed and switched under that name.
             if (user && entry.isSymbolicLink && isAlias(name, path)) continue;
             auto state = (*states)->states.find(name);
-            readUnit(name, path, state != (*states)->states.end() ? isEnabledState(state->second) : wanted.contains(name),
-                     folder.scope);
+            const bool listed = state != (*states)->states.end();
+            readUnit(name, path, listed ? isEnabledState(state->second) : wanted.contains(name), folder.scope,
+                     listed && state->second == "static");
         }
         if (user) {
             // The user's enabled units whose files lie elsewhere (packaged services the

@@ -173,6 +173,32 @@ TEST(StartupView, AnEntryNamedLikeAUnitNeverShowsTheUnitsState) {
     EXPECT_TRUE(rows[1]->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
 }
 
+// A unit without install rules ("static") ignores enable and disable: a switch for it
+// would only bounce back.
+TEST(StartupView, AUnitOthersStartHasNoSwitch) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/systemd/user/helper.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.answer("systemctl", "list-unit-files", "helper.service static -\nagent.service enabled enabled\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QWidget* helper = rowOf(view, "helper.service");
+    ASSERT_TRUE(helper);
+    EXPECT_FALSE(helper->findChild<QCheckBox*>(QStringLiteral("switch")));
+    ASSERT_TRUE(helper->findChild<TextLabel*>(QStringLiteral("noSwitch")));
+    EXPECT_EQ(helper->findChild<TextLabel*>(QStringLiteral("noSwitch"))->fullText(),
+              "systemd starts this only when another unit needs it, so it can't be switched here");
+    QWidget* agent = rowOf(view, "agent.service");
+    ASSERT_TRUE(agent);
+    ASSERT_TRUE(agent->findChild<QCheckBox*>(QStringLiteral("switch")));
+    EXPECT_TRUE(agent->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user enable"), 0);
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user disable"), 0);
+}
+
 TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     FakeDesktop desktop;
     desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
