@@ -13,31 +13,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/path_normalize.h"
+
 namespace korvane {
 
 namespace {
 
-// Components of an absolute path without empty ones and "."; absent for ".." or a
-// relative path.
-std::optional<std::vector<std::string_view>> components(std::string_view path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view piece = path.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece == ".") continue;
-        if (piece == "..") return std::nullopt;
-        result.push_back(piece);
-    }
-    return result;
-}
-
 // The rest of `path` below `folder` when `folder`'s components begin it.
 std::optional<std::string> below(const std::vector<std::string_view>& path, const std::string& folder) {
-    auto prefix = components(folder);
+    auto prefix = plainComponents(folder);
     if (!prefix || prefix->size() > path.size()) return std::nullopt;
     for (std::size_t index = 0; index < prefix->size(); ++index) {
         if ((*prefix)[index] != path[index]) return std::nullopt;
@@ -121,7 +105,7 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view relativ
 }
 
 std::optional<Anchor> anchorFor(const std::string& home, const std::string& path) {
-    auto parts = components(path);
+    auto parts = plainComponents(path);
     if (!parts) return std::nullopt;
     if (!home.empty() && home.front() == '/') {
         if (auto rest = below(*parts, home)) return Anchor{home, *rest};

@@ -17,6 +17,7 @@
 #include "platform/beneath.h"
 #include "platform/mount_table.h"
 #include "platform/mounted_volumes.h"
+#include "platform/path_normalize.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
 #include "platform/xdg.h"
@@ -441,18 +442,12 @@ std::optional<std::string> readInfo(int infoFolder, const std::string& name) {
     }
 }
 
-// Components without empty ones and "."; absent for a relative path or a "..".
+// The path as written without empty components and "."; absent for a relative path or a "..".
 std::optional<std::string> plainAbsolute(std::string_view path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
+    auto parts = plainComponents(path);
+    if (!parts) return std::nullopt;
     std::string result;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view piece = path.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece == ".") continue;
-        if (piece == "..") return std::nullopt;
+    for (std::string_view piece : *parts) {
         result += '/';
         result += piece;
     }

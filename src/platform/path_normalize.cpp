@@ -109,4 +109,20 @@ std::string absolutePath(std::string_view root, std::string_view relative) {
     return path;
 }
 
+std::optional<std::vector<std::string_view>> plainComponents(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view piece = path.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") return std::nullopt;
+        result.push_back(piece);
+    }
+    return result;
+}
+
 }  // namespace korvane

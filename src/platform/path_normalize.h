@@ -4,8 +4,10 @@
 // removed, no trailing "/" except for "/" itself. Works for paths that do not exist
 // (yet): the missing rest is appended to the resolved existing prefix.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -16,5 +18,9 @@ std::string normalizePath(const std::string& path);
 // when the root is "/". The first form appends to `out`, so a loop can reuse one buffer.
 void appendAbsolutePath(std::string& out, std::string_view root, std::string_view relative);
 std::string absolutePath(std::string_view root, std::string_view relative);
+
+// The components of an absolute path as written, without empty ones and "."; absent for a
+// relative path or one with "..", whose meaning depends on the links on the way.
+std::optional<std::vector<std::string_view>> plainComponents(std::string_view path);
 
 }  // namespace korvane
