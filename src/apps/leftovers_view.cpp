@@ -121,8 +121,8 @@ void LeftoversView::rebuild() {
         auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 14);
         reveal->setToolTip(tr("Show in Files"));
         reveal->setAccessibleName(tr("Show in Files"));
-        QStringList all;
-        for (const auto& item : items) all << QString::fromStdString(item.url);
+        std::vector<std::string> all;
+        for (const auto& item : items) all.push_back(item.url);
         connect(reveal, &QToolButton::clicked, this, [all] { FileCommands::reveal(all); });
         row->addWidget(reveal);
         std::vector<std::string> urls;

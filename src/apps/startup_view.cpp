@@ -34,10 +34,10 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        const QString file = QString::fromStdString(item_.url);
+        const std::string file = item_.url;
         menu.addAction(QObject::tr("Show in Files"), [file] { FileCommands::reveal(file); });
         if (auto program = SecurityCheck::programPath(item_)) {
-            const QString path = QString::fromStdString(*program);
+            const std::string path = *program;
             menu.addAction(QObject::tr("Show Program in Files"), [path] { FileCommands::reveal(path); });
         }
         menu.exec(event->globalPos());

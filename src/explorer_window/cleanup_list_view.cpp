@@ -121,9 +121,8 @@ CleanupListView::CleanupListView(ExplorerModel& model, QWidget* parent) : QWidge
     });
     connect(trash_, &QPushButton::clicked, this, &CleanupListView::confirmTrash);
     list_->fillMenu = [this](QMenu& menu, const FileListRow& item) {
-        const QString path = item.path;
         const std::string url = item.url;
-        menu.addAction(tr("Show in Files"), [path] { FileCommands::reveal(path); });
+        menu.addAction(tr("Show in Files"), [url] { FileCommands::reveal(url); });
         menu.addAction(tr("Remove from List"), this, [this, url] { model_.unstage(url); });
     };
     connect(list_, &FileListView::removeRequested, this,

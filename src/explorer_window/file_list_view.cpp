@@ -48,7 +48,7 @@ FileListView::FileListView(QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this, &FileListView::openMenu);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const FileListRow& row = model_->rowAt(index.row());
-        if (row.kind == FileListRow::Kind::item) FileCommands::open(row.path);
+        if (row.kind == FileListRow::Kind::item) FileCommands::open(row.url);
     });
 }
 
@@ -62,7 +62,7 @@ void FileListView::openMenu(const QPoint& at) {
     if (fillMenu) {
         fillMenu(menu, row);
     } else {
-        FileActions::addTo(menu, row.path);
+        FileActions::addTo(menu, row.url);
     }
     if (!menu.isEmpty()) menu.exec(viewport()->mapToGlobal(at));
 }
@@ -82,7 +82,7 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
                 return;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                FileCommands::open(row.path);
+                FileCommands::open(row.url);
                 event->accept();
                 return;
             case Qt::Key_Delete:

@@ -168,7 +168,7 @@ bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
     if (!onCheck && !onReveal) return false;
     if (event->type() == QEvent::MouseButtonRelease) {
         if (onCheck) emit toggled(index.row());
-        if (onReveal) FileCommands::reveal(row.path);
+        if (onReveal) FileCommands::reveal(row.url);
     }
     return true;
 }

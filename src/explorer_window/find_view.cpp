@@ -80,9 +80,8 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
         fillMenu(menu, item);
         menu.exec(table_->viewport()->mapToGlobal(at));
     });
-    connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        FileCommands::open(QString::fromStdString(results_->rowAt(index.row()).url));
-    });
+    connect(table_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { FileCommands::open(results_->rowAt(index.row()).url); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
         if (refreshing_) return;
         if (index.isValid()) selection_ = results_->rowAt(index.row()).url;
@@ -349,9 +348,10 @@ void FindView::refreshEmptyState() {
 
 void FindView::fillMenu(QMenu& menu, const FolderSize& item) {
     const QString path = QString::fromStdString(item.url);
-    menu.addAction(tr("Open"), [path] { FileCommands::open(path); });
-    menu.addAction(tr("Show in Files"), [path] { FileCommands::reveal(path); });
-    menu.addAction(tr("Quick Look"), [path] { QuickLook::show(path); });
+    const std::string file = item.url;
+    menu.addAction(tr("Open"), [file] { FileCommands::open(file); });
+    menu.addAction(tr("Show in Files"), [file] { FileCommands::reveal(file); });
+    menu.addAction(tr("Quick Look"), [file] { QuickLook::show(file); });
     if (item.isFolder) {
         const std::string url = item.url;
         menu.addAction(tr("Show in Space Map"), this, [this, url] { model_.showInMap(url); });
@@ -365,7 +365,7 @@ void FindView::fillMenu(QMenu& menu, const FolderSize& item) {
         menu.addAction(tr("Compress…"), this, [this, url] { model_.sendToCompress({url}); });
     }
     menu.addSeparator();
-    menu.addAction(tr("Copy Path"), [path] { FileCommands::copyPath(path); });
+    menu.addAction(tr("Copy Path"), [file] { FileCommands::copyPath(file); });
 }
 
 bool FindView::eventFilter(QObject* watched, QEvent* event) {
@@ -385,11 +385,11 @@ void FindView::addSelectedToList() {
 }
 
 void FindView::revealSelected() {
-    if (const auto item = selected()) FileCommands::reveal(QString::fromStdString(item->url));
+    if (const auto item = selected()) FileCommands::reveal(item->url);
 }
 
 void FindView::previewSelected() {
-    if (const auto item = selected()) QuickLook::show(QString::fromStdString(item->url));
+    if (const auto item = selected()) QuickLook::show(item->url);
 }
 
 }  // namespace korvane

@@ -484,13 +484,13 @@ QWidget* OverviewView::lists() {
             auto* button =
                 new ItemButton(path, item.isFolder, leafName(item.url), QString(), sizeText(item.bytes), card);
             button->setObjectName(QStringLiteral("itemRow"));
-            FileActions::attach(button, path);
+            FileActions::attach(button, item.url);
             const std::string url = item.url;
-            connect(button, &QAbstractButton::clicked, this, [this, url, path, showInMap] {
+            connect(button, &QAbstractButton::clicked, this, [this, url, showInMap] {
                 if (showInMap) {
                     model_.showInMap(url);
                 } else {
-                    FileCommands::reveal(path);
+                    FileCommands::reveal(url);
                 }
             });
             card->body()->addWidget(button);

@@ -109,13 +109,13 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     reveal->setObjectName(QStringLiteral("reveal"));
     reveal->setToolTip(QStringLiteral("Show in Files"));
     reveal->setAccessibleName(QStringLiteral("Show in Files"));
-    connect(reveal, &SymbolButton::clicked, this, [path] { FileCommands::reveal(path); });
+    connect(reveal, &SymbolButton::clicked, this, [url = item.url] { FileCommands::reveal(url); });
     layout->addWidget(reveal);
 
     setToolTip(onOpen_ ? QStringLiteral("Show what's inside")
                        : QString::fromStdString(PathDisplay::tilde(item.url, home)));
     setCursor(onOpen_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    FileActions::attach(this, path);
+    FileActions::attach(this, item.url);
 }
 
 void SizedItemRow::mouseReleaseEvent(QMouseEvent* event) {

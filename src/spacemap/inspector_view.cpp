@@ -358,9 +358,8 @@ QWidget* InspectorView::actions(const FolderSize& item) {
     reveal->setObjectName(QStringLiteral("reveal"));
     auto* open = new QPushButton(tr("Open"), box);
     open->setObjectName(QStringLiteral("open"));
-    const QString path = text(item.url);
-    connect(reveal, &QPushButton::clicked, this, [path] { FileCommands::reveal(path); });
-    connect(open, &QPushButton::clicked, this, [path] { FileCommands::open(path); });
+    connect(reveal, &QPushButton::clicked, this, [url] { FileCommands::reveal(url); });
+    connect(open, &QPushButton::clicked, this, [url] { FileCommands::open(url); });
     row->addWidget(reveal, 1);
     row->addWidget(open, 1);
     lines->addLayout(row);

@@ -507,9 +507,10 @@ void SpaceMapPage::buildShortcuts() {
 
 void SpaceMapPage::fillMenu(QMenu& menu, const FolderSize& item) {
     const QString path = QString::fromStdString(item.url);
+    const std::string file = item.url;
     if (item.isFolder) menu.addAction(tr("Open"), this, [this, item] { open(item); });
-    menu.addAction(tr("Show in Files"), this, [path] { FileCommands::reveal(path); });
-    menu.addAction(tr("Quick Look"), this, [path] { FileCommands::quickLook(path); });
+    menu.addAction(tr("Show in Files"), this, [file] { FileCommands::reveal(file); });
+    menu.addAction(tr("Quick Look"), this, [file] { FileCommands::quickLook(file); });
     menu.addSeparator();
     menu.addAction(tr("Add to Cleanup List"), this,
                    [this, item] { model_.stage(item.url, item.bytes, QString::fromLatin1(stageSource)); });
@@ -518,7 +519,7 @@ void SpaceMapPage::fillMenu(QMenu& menu, const FolderSize& item) {
         menu.addAction(tr("Compress…"), this, [this, item] { model_.sendToCompress({item.url}); });
     }
     menu.addSeparator();
-    menu.addAction(tr("Copy Path"), this, [path] { FileCommands::copyPath(path); });
+    menu.addAction(tr("Copy Path"), this, [file] { FileCommands::copyPath(file); });
 }
 
 void SpaceMapPage::showMenu(const FolderSize& item, const QPoint& globalPosition) {

@@ -1,11 +1,17 @@
 #include "ui/file_actions.h"
 
+#include <QFile>
+
 #include "ui/file_commands.h"
 #include "ui/quick_look.h"
 
 namespace korvane {
 
 void FileActions::addTo(QMenu& menu, const QString& path) {
+    addTo(menu, QFile::encodeName(path).toStdString());
+}
+
+void FileActions::addTo(QMenu& menu, const std::string& path) {
     QObject::connect(menu.addAction(QObject::tr("Open")), &QAction::triggered, &menu,
                      [path] { FileCommands::open(path); });
     QObject::connect(menu.addAction(QObject::tr("Show in Files")), &QAction::triggered, &menu,
@@ -18,6 +24,10 @@ void FileActions::addTo(QMenu& menu, const QString& path) {
 }
 
 void FileActions::attach(QWidget* widget, const QString& path) {
+    attach(widget, QFile::encodeName(path).toStdString());
+}
+
+void FileActions::attach(QWidget* widget, const std::string& path) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [widget, path](const QPoint& where) {
         auto* menu = new QMenu(widget);

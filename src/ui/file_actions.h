@@ -10,14 +10,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 namespace korvane {
 
 class FileActions {
 public:
-    // Appends the commands to `menu`.
+    // Appends the commands to `menu`. A path held as the file system's bytes is acted on
+    // as those bytes (a name need not be UTF-8).
     static void addTo(QMenu& menu, const QString& path);
+    static void addTo(QMenu& menu, const std::string& path);
     // Makes a right-click (or the menu key) on `widget` open the commands for `path`.
     static void attach(QWidget* widget, const QString& path);
+    static void attach(QWidget* widget, const std::string& path);
 };
 
 }  // namespace korvane

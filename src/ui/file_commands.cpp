@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -14,23 +14,42 @@
 #include <filesystem>
 
 #include "platform/path_parts.h"
+#include "platform/utf8_text.h"
 #include "ui/preview_window.h"
 
 namespace korvane {
 
 namespace {
 
-// The folder that holds the item ("/" for the root).
-QString parentFolder(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    return folder.isEmpty() ? QStringLiteral("/") : folder;
+// The path as bytes when it only exists as text (UTF-8, the file system's encoding here).
+std::string bytesOf(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
-// The file URL of a path given as bytes, every byte beyond the plain ones percent-encoded,
-// so the URL names that file whatever its name's encoding.
-QUrl fileUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"), QUrl::StrictMode);
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::error_code failed;
+    std::string here = std::filesystem::current_path(failed).string();
+    if (here.empty() || here.back() != '/') here += '/';
+    return here + path;
+}
+
+// The folder that holds the item ("/" for the root).
+std::string parentFolder(const std::string& absolute) {
+    const std::string folder = deletingLastPathComponent(absolute);
+    return folder.empty() ? std::string("/") : folder;
+}
+
+QString uriText(const std::string& path) {
+    return FileCommands::fileUrl(path).toString(QUrl::FullyEncoded);
+}
+
+QDBusMessage showItems(const QStringList& uris) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    message << uris << QString();
+    return message;
 }
 
 // Runs `onFailure` when the call comes back with an error (no such service, no answer).
@@ -87,7 +106,7 @@ void openWithGio(QObject* context, std::function<void()> onNothingOpened) {
 FileCommands::Services FileCommands::defaultServices() {
     Services defaults;
     defaults.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    defaults.ownPreview = [](const QString& path) { PreviewWindow::showFile(path); };
+    defaults.ownPreview = [](const std::string& path) { PreviewWindow::showFile(path); };
     return defaults;
 }
 
@@ -96,66 +115,78 @@ FileCommands::Services& FileCommands::services() {
     return current;
 }
 
+QUrl FileCommands::fileUrl(const std::string& path) {
+    // What a path may hold as itself (RFC 3986 pchar) stays; every other byte is escaped.
+    return QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(absolutePath(path)).toPercentEncoding("/!$&'()*+,;=:@"),
+        QUrl::StrictMode);
+}
+
 void FileCommands::open(const QString& path) {
-    if (services().openUrl) services().openUrl(QUrl::fromLocalFile(path));
+    open(bytesOf(path));
+}
+
+void FileCommands::open(const std::string& path) {
+    if (services().openUrl) services().openUrl(fileUrl(path));
 }
 
 void FileCommands::reveal(const QString& path) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    callOrFallBack(message, [path] {
-        if (services().openUrl) services().openUrl(QUrl::fromLocalFile(parentFolder(path)));
-    });
+    reveal(bytesOf(path));
 }
 
 void FileCommands::reveal(const std::string& path) {
-    std::string absolute = path;
-    if (absolute.empty() || absolute.front() != '/') {
-        std::error_code failed;
-        std::string here = std::filesystem::current_path(failed).string();
-        if (here.empty() || here.back() != '/') here += '/';
-        absolute = here + path;
-    }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message << QStringList{fileUrl(absolute).toString(QUrl::FullyEncoded)} << QString();
-    callOrFallBack(message, [folder = deletingLastPathComponent(absolute)] {
-        if (services().openUrl) services().openUrl(fileUrl(folder.empty() ? "/" : folder));
+    const std::string absolute = absolutePath(path);
+    callOrFallBack(showItems({uriText(absolute)}), [folder = parentFolder(absolute)] {
+        if (services().openUrl) services().openUrl(fileUrl(folder));
     });
 }
 
 void FileCommands::reveal(const QStringList& paths) {
-    if (paths.isEmpty()) return;
-    QStringList urls;
-    for (const auto& path : paths) urls << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message << urls << QString();
-    callOrFallBack(message, [first = paths.front()] {
-        if (services().openUrl) services().openUrl(QUrl::fromLocalFile(parentFolder(first)));
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(paths.size()));
+    for (const auto& path : paths) bytes.push_back(bytesOf(path));
+    reveal(bytes);
+}
+
+void FileCommands::reveal(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    QStringList uris;
+    for (const auto& path : paths) uris << uriText(path);
+    callOrFallBack(showItems(uris), [folder = parentFolder(absolutePath(paths.front()))] {
+        if (services().openUrl) services().openUrl(fileUrl(folder));
     });
 }
 
 void FileCommands::quickLook(const QString& path) {
+    quickLook(bytesOf(path));
+}
+
+void FileCommands::quickLook(const std::string& path) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.NautilusPreviewer"), QStringLiteral("/org/gnome/NautilusPreviewer"),
         QStringLiteral("org.gnome.NautilusPreviewer"), QStringLiteral("ShowFile"));
     // The file's URI, no parent window, and keep the preview open if it already shows.
-    message << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) << 0 << false;
+    message << uriText(path) << 0 << false;
     callOrFallBack(message, [path] {
         if (services().ownPreview) services().ownPreview(path);
     });
 }
 
 void FileCommands::copyPath(const QString& path) {
+    copyPath(bytesOf(path));
+}
+
+void FileCommands::copyPath(const std::string& path) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     auto* data = new QMimeData;
-    data->setText(path);
+    if (replacingInvalidUtf8(path) == path) {
+        data->setText(QString::fromStdString(path));
+    } else {
+        const QByteArray uri = fileUrl(path).toEncoded();
+        data->setText(QString::fromLatin1(uri));
+        data->setData(QStringLiteral("text/uri-list"), uri + "\r\n");
+    }
     clipboard->setMimeData(data);
 }
 

@@ -6,6 +6,11 @@
 // parent folder; a preview with no previewer on the bus opens Korvane's own window).
 // Paths travel as one D-Bus string or URL, never through a shell.
 //
+// A file name on Linux is bytes and need not be UTF-8: the forms taking std::string carry
+// those bytes to the desktop unchanged (as percent-encoded file URLs). The QString forms
+// are for paths that only exist as text; a name that is no UTF-8 has already lost its
+// bytes there, so whoever holds the bytes uses the std::string forms.
+//
 // The services behind the commands are one replaceable set, so tests can point them at a
 // private bus and record what would have been opened.
 
@@ -16,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -25,16 +31,22 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         // Opens a URL with the desktop's default handler (QDesktopServices::openUrl).
         std::function<void(const QUrl&)> openUrl;
-        // Korvane's own preview of a file (PreviewWindow).
-        std::function<void(const QString&)> ownPreview;
+        // Korvane's own preview of a file (PreviewWindow), given the path's bytes.
+        std::function<void(const std::string&)> ownPreview;
     };
 
     // The services in use; tests replace them and restore them afterwards.
     static Services& services();
     static Services defaultServices();
 
+    // The file URL of a path given as bytes: "file://" and the absolute path with every
+    // byte beyond the plain ones percent-encoded (a relative path is taken from the
+    // current folder), so it names that file whatever its name's encoding.
+    static QUrl fileUrl(const std::string& path);
+
     // "Open": the file or folder with the desktop's default app.
     static void open(const QString& path);
+    static void open(const std::string& path);
     // "Show in Files": org.freedesktop.FileManager1.ShowItems selects it in the file
     // manager; without an answering file manager the parent folder is opened instead.
     static void reveal(const QString& path);
@@ -50,11 +62,17 @@ public:
     static QString cannotOpenTrashText();
     // The same for several items at once, all selected in the file manager.
     static void reveal(const QStringList& paths);
+    static void reveal(const std::vector<std::string>& paths);
     // "Quick Look": the GNOME previewer (org.gnome.NautilusPreviewer ShowFile) when the
     // bus has one, otherwise Korvane's own preview window.
     static void quickLook(const QString& path);
-    // "Copy Path": the clipboard holds exactly the path as plain text afterwards.
+    static void quickLook(const std::string& path);
+    // "Copy Path": the clipboard holds exactly the path as plain text afterwards. A path
+    // that is no UTF-8 has no text that names it, and its U+FFFD spelling would name
+    // another file: the text is then its file URL, which names exactly that file (the form
+    // GNOME's own "parse names" take for such a path), also offered as text/uri-list.
     static void copyPath(const QString& path);
+    static void copyPath(const std::string& path);
 };
 
 }  // namespace korvane

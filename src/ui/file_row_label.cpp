@@ -1,5 +1,6 @@
 #include "ui/file_row_label.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -13,9 +14,13 @@ namespace korvane {
 
 FileRowLabel::FileRowLabel(const QString& path, const QString& title, const QString& detail,
                            std::optional<std::int64_t> bytes, bool isFolder, QWidget* parent)
-    : QWidget(parent), path_(path), isFolder_(isFolder) {
+    : FileRowLabel(QFile::encodeName(path).toStdString(), title, detail, bytes, isFolder, parent) {}
+
+FileRowLabel::FileRowLabel(const std::string& path, const QString& title, const QString& detail,
+                           std::optional<std::int64_t> bytes, bool isFolder, QWidget* parent)
+    : QWidget(parent), path_(QString::fromStdString(path)), file_(path), isFolder_(isFolder) {
     setObjectName(QStringLiteral("fileRow"));
-    auto* icon = new FileIcon(path, 28, this);
+    auto* icon = new FileIcon(path_, 28, this);
     icon->setObjectName(QStringLiteral("icon"));
 
     auto* titleLabel = new TextLabel(title, TextStyle::body, Tone::primary, this);
@@ -46,7 +51,7 @@ FileRowLabel::FileRowLabel(const QString& path, const QString& title, const QStr
     reveal->setObjectName(QStringLiteral("reveal"));
     reveal->setToolTip(tr("Show in Files"));
     reveal->setAccessibleName(tr("Show in Files"));
-    connect(reveal, &QToolButton::clicked, this, [this] { FileCommands::reveal(path_); });
+    connect(reveal, &QToolButton::clicked, this, [this] { FileCommands::reveal(file_); });
     row->addWidget(reveal, 0, Qt::AlignVCenter);
     setAccessibleName(title);
 }

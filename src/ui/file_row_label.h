@@ -3,13 +3,15 @@
 // One row of a file list: the file's icon (28), its title over its detail (callout,
 // secondary), each on one line with an ellipsis in the middle, the size when known, and
 // a small button that shows the item in the file manager. Object names: "icon", "title",
-// "detail", "size", "reveal".
+// "detail", "size", "reveal". Given the path's bytes, the reveal button shows that very
+// file, whatever its name's encoding.
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace korvane {
 
@@ -20,12 +22,15 @@ class FileRowLabel : public QWidget {
 public:
     FileRowLabel(const QString& path, const QString& title, const QString& detail,
                  std::optional<std::int64_t> bytes = std::nullopt, bool isFolder = false, QWidget* parent = nullptr);
+    FileRowLabel(const std::string& path, const QString& title, const QString& detail,
+                 std::optional<std::int64_t> bytes = std::nullopt, bool isFolder = false, QWidget* parent = nullptr);
 
     const QString& path() const { return path_; }
     bool isFolder() const { return isFolder_; }
 
 private:
     QString path_;
+    std::string file_;
     bool isFolder_;
 };
 

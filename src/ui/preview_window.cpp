@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -13,9 +12,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cleanup/byte_format.h"
-#include "ui/file_commands.h"
+#include "platform/path_parts.h"
 #include "system/background_qt.h"
+#include "ui/file_commands.h"
 #include "ui/file_icon.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
@@ -26,9 +30,55 @@ namespace {
 
 const QSize imageBox(900, 640);
 
+// What the file system says about the path, asked by its bytes.
+struct Facts {
+    bool exists = false;
+    bool isFile = false;
+    bool isFolder = false;
+    qint64 size = 0;
+    QDateTime modified;
+};
+
+Facts factsOf(const std::string& path) {
+    Facts facts;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return facts;
+    facts.exists = true;
+    facts.isFile = S_ISREG(status.st_mode);
+    facts.isFolder = S_ISDIR(status.st_mode);
+    facts.size = static_cast<qint64>(status.st_size);
+    facts.modified = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
+    return facts;
+}
+
+// Opens the file by its bytes; a QString spelling of a name that is no UTF-8 names
+// another file.
+bool openForReading(QFile& file, const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+// The file's kind, by its name and, for a file that can be read, its first bytes.
+QMimeType typeOf(const std::string& path, const QString& name, const Facts& facts) {
+    const QMimeDatabase types;
+    if (facts.isFolder) return types.mimeTypeForName(QStringLiteral("inode/directory"));
+    QFile file;
+    if (facts.isFile && openForReading(file, path)) return types.mimeTypeForFileNameAndData(name, &file);
+    return types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
 }  // namespace
 
 PreviewWindow* PreviewWindow::showFile(const QString& path) {
+    return showFile(QFile::encodeName(path).toStdString());
+}
+
+PreviewWindow* PreviewWindow::showFile(const std::string& path) {
     auto* window = new PreviewWindow(path);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
@@ -37,24 +87,26 @@ PreviewWindow* PreviewWindow::showFile(const QString& path) {
     return window;
 }
 
-PreviewWindow::PreviewWindow(const QString& path, QWidget* parent) : QWidget(parent, Qt::Window) {
+PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
+    : PreviewWindow(QFile::encodeName(path).toStdString(), parent) {}
+
+PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
+    : QWidget(parent, Qt::Window), path_(path), name_(QString::fromStdString(lastPathComponent(path))) {
     setObjectName(QStringLiteral("previewWindow"));
-    setWindowTitle(QFileInfo(path).fileName());
+    setWindowTitle(name_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    const QFileInfo info(path);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    const Facts facts = factsOf(path_);
+    const QMimeType type = typeOf(path_, name_, facts);
     QWidget* view = nullptr;
-    if (info.isFile() && type.name().startsWith(QLatin1String("image/"))) {
-        view = imageView(path);
-    }
-    if (!view && info.isFile() && type.inherits(QStringLiteral("text/plain"))) view = textView(path);
-    if (!view) view = detailsView(path);
+    if (facts.isFile && type.name().startsWith(QLatin1String("image/"))) view = imageView();
+    if (!view && facts.isFile && type.inherits(QStringLiteral("text/plain"))) view = textView();
+    if (!view) view = detailsView();
     layout->addWidget(view);
 }
 
-QWidget* PreviewWindow::imageView(const QString& path) {
+QWidget* PreviewWindow::imageView() {
     kind_ = Kind::image;
     loading_ = true;
     auto* holder = new QWidget(this);
@@ -69,8 +121,10 @@ QWidget* PreviewWindow::imageView(const QString& path) {
     // picture takes the spinner's place when it is ready.
     runInBackground(
         this,
-        [path] {
-            QImageReader reader(path);
+        [path = path_] {
+            QFile file;
+            if (!openForReading(file, path)) return QImage();
+            QImageReader reader(&file);
             reader.setAutoTransform(true);
             QSize size = reader.size();
             if (size.isValid() && (size.width() > imageBox.width() || size.height() > imageBox.height())) {
@@ -79,17 +133,17 @@ QWidget* PreviewWindow::imageView(const QString& path) {
             }
             return reader.read();
         },
-        [this, path, holder, spinner](QImage image) { showImage(path, holder, spinner, image); });
+        [this, holder, spinner](QImage image) { showImage(holder, spinner, image); });
     return holder;
 }
 
-void PreviewWindow::showImage(const QString& path, QWidget* holder, QWidget* spinner, const QImage& image) {
+void PreviewWindow::showImage(QWidget* holder, QWidget* spinner, const QImage& image) {
     loading_ = false;
     spinner->hide();
     spinner->deleteLater();
     if (image.isNull()) {
         // Not a picture after all (or a broken one): what is known about the file instead.
-        QWidget* details = detailsView(path);
+        QWidget* details = detailsView();
         layout()->replaceWidget(holder, details);
         holder->hide();
         holder->deleteLater();
@@ -101,51 +155,50 @@ void PreviewWindow::showImage(const QString& path, QWidget* holder, QWidget* spi
     label->setObjectName(QStringLiteral("image"));
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(QPixmap::fromImage(image));
-    label->setAccessibleName(QFileInfo(path).fileName());
+    label->setAccessibleName(name_);
     holder->layout()->addWidget(label);
     label->show();
     if (isWindow()) resize(sizeHint().expandedTo(size()));
     emit loaded();
 }
 
-QWidget* PreviewWindow::textView(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+QWidget* PreviewWindow::textView() {
+    QFile file;
+    if (!openForReading(file, path_)) return nullptr;
     kind_ = Kind::text;
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("text"));
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setPlainText(QString::fromUtf8(file.read(textLimit)));
-    text->setAccessibleName(QFileInfo(path).fileName());
+    text->setAccessibleName(name_);
     resize(720, 520);
     return text;
 }
 
-QWidget* PreviewWindow::detailsView(const QString& path) {
+QWidget* PreviewWindow::detailsView() {
     kind_ = Kind::details;
-    const QFileInfo info(path);
+    const Facts facts = factsOf(path_);
     auto* panel = new QWidget(this);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(32, 28, 32, 24);
     column->setSpacing(8);
-    column->addWidget(new FileIcon(path, 64, panel), 0, Qt::AlignHCenter);
-    auto* name =
-        new TextLabel(info.fileName().isEmpty() ? path : info.fileName(), TextStyle::headline, Tone::primary, panel);
+    column->addWidget(new FileIcon(QString::fromStdString(path_), 64, panel), 0, Qt::AlignHCenter);
+    auto* name = new TextLabel(name_, TextStyle::headline, Tone::primary, panel);
     name->setObjectName(QStringLiteral("name"));
     name->setAlignment(Qt::AlignHCenter);
     column->addWidget(name);
     QStringList lines;
-    lines << QMimeDatabase().mimeTypeForFile(info).comment();
-    if (info.isFile()) lines << QString::fromStdString(ByteFormat::longText(info.size()));
-    if (info.exists()) lines << QLocale().toString(info.lastModified(), QLocale::LongFormat);
+    lines << typeOf(path_, name_, facts).comment();
+    if (facts.isFile) lines << QString::fromStdString(ByteFormat::longText(facts.size));
+    if (facts.exists) lines << QLocale().toString(facts.modified, QLocale::LongFormat);
     auto* details = new TextLabel(lines.join(QLatin1Char('\n')), TextStyle::callout, Tone::secondary, panel);
     details->setObjectName(QStringLiteral("details"));
     details->setAlignment(Qt::AlignHCenter);
     column->addWidget(details);
     auto* open = new QPushButton(tr("Open"), panel);
     open->setObjectName(QStringLiteral("open"));
-    connect(open, &QPushButton::clicked, this, [path] { FileCommands::open(path); });
+    connect(open, &QPushButton::clicked, this, [path = path_] { FileCommands::open(path); });
     column->addSpacing(8);
     column->addWidget(open, 0, Qt::AlignHCenter);
     return panel;

@@ -2,12 +2,15 @@
 
 // Korvane's own preview of a file, for desktops without a previewer service: an image
 // scaled to fit, the start of a text file as text, or for anything else the file's icon,
-// kind, size and date with an Open button. Images are decoded in the background. Escape or Space closes it. Each preview is its
-// own window that deletes itself when closed.
+// kind, size and date with an Open button. Images are decoded in the background. Escape or
+// Space closes it. Each preview is its own window that deletes itself when closed. The file
+// is read by its path's bytes, so a name that is no UTF-8 is previewed as itself.
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <string>
 
 namespace korvane {
 
@@ -15,9 +18,11 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWindow(const QString& path, QWidget* parent = nullptr);
+    explicit PreviewWindow(const std::string& path, QWidget* parent = nullptr);
 
     // Makes a preview window and shows it.
     static PreviewWindow* showFile(const QString& path);
+    static PreviewWindow* showFile(const std::string& path);
 
     enum class Kind { image, text, details };
     Kind kind() const { return kind_; }
@@ -34,10 +39,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* imageView(const QString& path);
-    QWidget* textView(const QString& path);
-    QWidget* detailsView(const QString& path);
-    void showImage(const QString& path, QWidget* holder, QWidget* spinner, const QImage& image);
+    QWidget* imageView();
+    QWidget* textView();
+    QWidget* detailsView();
+    void showImage(QWidget* holder, QWidget* spinner, const QImage& image);
+
+    // The file's path as the file system's bytes, and its name as shown.
+    std::string path_;
+    QString name_;
 
     Kind kind_ = Kind::details;
     bool loading_ = false;

@@ -8,4 +8,8 @@ void show(const QString& path) {
     FileCommands::quickLook(path);
 }
 
+void show(const std::string& path) {
+    FileCommands::quickLook(path);
+}
+
 }  // namespace korvane::QuickLook

@@ -6,8 +6,12 @@
 
 #include <QString>
 
+#include <string>
+
 namespace korvane::QuickLook {
 
 void show(const QString& path);
+// The same for a path held as the file system's bytes.
+void show(const std::string& path);
 
 }  // namespace korvane::QuickLook

@@ -763,7 +763,9 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
     FileCommands::Services services = FileCommands::defaultServices();
     services.bus = QDBusConnection(QStringLiteral("no bus here"));
     services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
-    services.ownPreview = [&](const QString& path) { asked << QStringLiteral("preview ") + path; };
+    services.ownPreview = [&](const std::string& path) {
+        asked << QStringLiteral("preview ") + QString::fromStdString(path);
+    };
     FileCommands::services() = services;
     struct Restore {
         ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
@@ -847,7 +849,9 @@ TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
     FileCommands::Services services = FileCommands::defaultServices();
     services.bus = QDBusConnection(QStringLiteral("no bus here"));
     services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
-    services.ownPreview = [&](const QString& path) { asked << QStringLiteral("preview ") + path; };
+    services.ownPreview = [&](const std::string& path) {
+        asked << QStringLiteral("preview ") + QString::fromStdString(path);
+    };
     FileCommands::services() = services;
     struct Restore {
         ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }

@@ -5,9 +5,18 @@
 #include <QDBusMessage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "explorer_window/file_list_model.h"
+#include "explorer_window/file_list_view.h"
+#include "explorer_window/file_row_delegate.h"
+#include "platform/path_parts.h"
 #include "private_bus.h"
 #include "support/temp_tree.h"
 #include "ui/file_actions.h"
@@ -60,12 +69,12 @@ public:
         saved_ = FileCommands::services();
         FileCommands::services().bus = bus;
         FileCommands::services().openUrl = [this](const QUrl& url) { opened << url; };
-        FileCommands::services().ownPreview = [this](const QString& path) { previewed << path; };
+        FileCommands::services().ownPreview = [this](const std::string& path) { previewed.push_back(path); };
     }
     ~RecordingServices() { FileCommands::services() = saved_; }
 
     QList<QUrl> opened;
-    QStringList previewed;
+    std::vector<std::string> previewed;
 
 private:
     FileCommands::Services saved_;
@@ -78,6 +87,31 @@ bool waitUntil(Predicate done) {
 }
 
 const QString awkwardPath = QStringLiteral("/tmp/A folder; $(touch x) 'quoted'/file name.txt");
+
+// "café.jpg" written in Latin-1, which is no UTF-8, and the name its U+FFFD spelling gives:
+// a different file.
+const std::string latinName = "caf\xe9.jpg";
+const std::string twinName = "caf\xef\xbf\xbd.jpg";
+
+// The path a file URI names, as bytes; "" when the URI is not a plain ASCII file URI.
+std::string bytesOfUri(const QString& uri) {
+    const QByteArray text = uri.toUtf8();
+    if (!text.startsWith("file://") || QString::fromLatin1(text) != uri) return {};
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) > 0x7e || static_cast<unsigned char>(c) < 0x21) return {};
+    }
+    return QByteArray::fromPercentEncoding(text.mid(7)).toStdString();
+}
+
+// Registers the stand-ins for the file manager and the previewer on the bus.
+void offerServices(PrivateBus& bus, FakeFileManager& manager, FakePreviewer& previewer) {
+    bus.service().registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                 QDBusConnection::ExportAllSlots);
+    bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    bus.service().registerObject(QStringLiteral("/org/gnome/NautilusPreviewer"), &previewer,
+                                 QDBusConnection::ExportAllSlots);
+    bus.service().registerService(QStringLiteral("org.gnome.NautilusPreviewer"));
+}
 
 }  // namespace
 
@@ -121,7 +155,7 @@ TEST(FileCommands, QuickLookUsesThePreviewerWithOneStringArgument) {
     ASSERT_TRUE(waitUntil([&] { return !previewer.files.isEmpty(); }));
     EXPECT_EQ(QUrl(previewer.files.first()).toLocalFile(), awkwardPath);
     QTest::qWait(50);
-    EXPECT_TRUE(services.previewed.isEmpty());
+    EXPECT_TRUE(services.previewed.empty());
 }
 
 TEST(FileCommands, QuickLookWithoutAPreviewerOpensOurOwnWindow) {
@@ -129,8 +163,8 @@ TEST(FileCommands, QuickLookWithoutAPreviewerOpensOurOwnWindow) {
     if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
     RecordingServices services(bus.client());
     QuickLook::show(awkwardPath);
-    ASSERT_TRUE(waitUntil([&] { return !services.previewed.isEmpty(); }));
-    EXPECT_EQ(services.previewed, QStringList{awkwardPath});
+    ASSERT_TRUE(waitUntil([&] { return !services.previewed.empty(); }));
+    EXPECT_EQ(services.previewed, std::vector<std::string>{awkwardPath.toStdString()});
 }
 
 TEST(FileCommands, CopyPathLeavesOnlyThePath) {
@@ -156,6 +190,175 @@ TEST(FileCommands, ActionsInOrderAndOpenHandsOverTheFile) {
     menu.actions().first()->trigger();
     ASSERT_EQ(services.opened.size(), 1);
     EXPECT_EQ(services.opened.first().toLocalFile(), awkwardPath);
+}
+
+// Each command on a name that is no UTF-8, and on its U+FFFD twin, reaches the desktop
+// as a URI that decodes to that very file's bytes.
+TEST(FileCommands, ANameThatIsNoUtf8ReachesTheDesktopAsItsOwnBytes) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    FakeFileManager manager;
+    FakePreviewer previewer;
+    offerServices(bus, manager, previewer);
+    RecordingServices services(bus.client());
+    TempTree tree;
+    const std::string latin = tree.write(latinName, "latin");
+    const std::string twin = tree.write(twinName, "twin");
+
+    struct Case {
+        const char* command;
+        std::function<void(const std::string&)> run;
+        // The URIs the desktop was handed so far.
+        std::function<QStringList()> reached;
+    };
+    const auto openedUris = [&] {
+        QStringList uris;
+        for (const QUrl& url : services.opened) uris << QString::fromLatin1(url.toEncoded());
+        return uris;
+    };
+    const std::vector<Case> cases = {
+        {"open", [](const std::string& path) { FileCommands::open(path); }, openedUris},
+        {"reveal", [](const std::string& path) { FileCommands::reveal(path); }, [&] { return manager.shown; }},
+        {"reveal several", [](const std::string& path) { FileCommands::reveal(std::vector<std::string>{path}); },
+         [&] { return manager.shown; }},
+        {"quick look", [](const std::string& path) { QuickLook::show(path); }, [&] { return previewer.files; }},
+        {"menu: Open",
+         [](const std::string& path) {
+             QMenu menu;
+             FileActions::addTo(menu, path);
+             menu.actions().at(0)->trigger();
+         },
+         openedUris},
+        {"menu: Show in Files",
+         [](const std::string& path) {
+             QMenu menu;
+             FileActions::addTo(menu, path);
+             menu.actions().at(1)->trigger();
+         },
+         [&] { return manager.shown; }},
+        {"menu: Quick Look",
+         [](const std::string& path) {
+             QMenu menu;
+             FileActions::addTo(menu, path);
+             menu.actions().at(2)->trigger();
+         },
+         [&] { return previewer.files; }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& path : {latin, twin}) {
+            SCOPED_TRACE(std::string(c.command) + (path == latin ? " latin" : " twin"));
+            const qsizetype before = c.reached().size();
+            c.run(path);
+            ASSERT_TRUE(waitUntil([&] { return c.reached().size() == before + 1; }));
+            EXPECT_EQ(bytesOfUri(c.reached().last()), path) << c.reached().last().toStdString();
+        }
+    }
+    // Several items at once, each as itself.
+    manager.shown.clear();
+    FileCommands::reveal(std::vector<std::string>{latin, twin});
+    ASSERT_TRUE(waitUntil([&] { return manager.shown.size() == 2; }));
+    EXPECT_EQ(bytesOfUri(manager.shown[0]), latin);
+    EXPECT_EQ(bytesOfUri(manager.shown[1]), twin);
+    QTest::qWait(50);
+    EXPECT_TRUE(services.previewed.empty());
+}
+
+// Without a file manager or a previewer the fallbacks get the bytes too: the parent folder
+// whose name is no UTF-8, and Korvane's own preview of the file itself.
+TEST(FileCommands, TheFallbacksForANameThatIsNoUtf8GetItsBytes) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    RecordingServices services(bus.client());
+    TempTree tree;
+    const std::string latin = tree.write("caf\xe9/" + latinName, "latin");
+    tree.write("caf\xef\xbf\xbd/" + latinName, "twin");
+    FileCommands::reveal(latin);
+    ASSERT_TRUE(waitUntil([&] { return services.opened.size() == 1; }));
+    EXPECT_EQ(bytesOfUri(QString::fromLatin1(services.opened.first().toEncoded())), tree / "caf\xe9");
+    FileCommands::reveal(std::vector<std::string>{latin});
+    ASSERT_TRUE(waitUntil([&] { return services.opened.size() == 2; }));
+    EXPECT_EQ(bytesOfUri(QString::fromLatin1(services.opened.last().toEncoded())), tree / "caf\xe9");
+    QuickLook::show(latin);
+    ASSERT_TRUE(waitUntil([&] { return !services.previewed.empty(); }));
+    EXPECT_EQ(services.previewed, std::vector<std::string>{latin});
+}
+
+// A path with no text of its own is copied as its file URL (plain text and a URI list),
+// which names exactly that file; any other path is copied as itself.
+TEST(FileCommands, CopyPathOfANameThatIsNoUtf8GivesItsFileUrl) {
+    TempTree tree;
+    struct Case {
+        std::string path;
+        QString text;
+        QByteArray uriList;
+    };
+    const std::string latin = tree / latinName;
+    const std::string twin = tree / twinName;
+    const QByteArray latinUri = "file://" + QByteArray::fromStdString(tree / "caf").toPercentEncoding("/") + "%E9.jpg";
+    const std::vector<Case> cases = {
+        {latin, QString::fromLatin1(latinUri), latinUri + "\r\n"},
+        {twin, QString::fromStdString(twin), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        FileCommands::copyPath(c.path);
+        const QMimeData* now = QApplication::clipboard()->mimeData();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->text(), c.text);
+        EXPECT_EQ(now->data(QStringLiteral("text/uri-list")), c.uriList);
+        if (!c.uriList.isEmpty()) {
+            EXPECT_EQ(bytesOfUri(c.text), c.path);
+        }
+    }
+}
+
+// A file list row whose name is no UTF-8: a double-click opens that file and its reveal
+// button shows that file, not its U+FFFD twin listed beside it.
+TEST(FileCommands, AFileListActsOnTheRowsBytes) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    FakeFileManager manager;
+    FakePreviewer previewer;
+    offerServices(bus, manager, previewer);
+    RecordingServices services(bus.client());
+    TempTree tree;
+    const std::string latin = tree.write(latinName, "latin");
+    const std::string twin = tree.write(twinName, "twin");
+    FileListView list;
+    std::vector<FileListRow> rows;
+    for (const std::string& path : {twin, latin}) {
+        FileListRow row;
+        row.title = QString::fromStdString(lastPathComponent(path));
+        row.detail = QString::fromStdString(tree.path());
+        row.path = QString::fromStdString(path);
+        row.url = path;
+        rows.push_back(row);
+    }
+    list.listModel()->setRows(rows);
+    list.resize(500, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // The rows are laid out in batches, after the event loop ran.
+    ASSERT_TRUE(waitUntil([&] { return list.visualRect(list.listModel()->index(1)).isValid(); }));
+    const QRect latinRow = list.visualRect(list.listModel()->index(1));
+    // A double-click as the window system gives it: a click, then the second press.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, latinRow.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, latinRow.center());
+    ASSERT_EQ(services.opened.size(), 1);
+    EXPECT_EQ(bytesOfUri(QString::fromLatin1(services.opened.first().toEncoded())), latin);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, FileRowDelegate::revealRect(latinRow).center());
+    ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }));
+    ASSERT_EQ(manager.shown.size(), 1);
+    EXPECT_EQ(bytesOfUri(manager.shown.first()), latin);
+}
+
+TEST(PreviewWindow, ReadsTheFileItsBytesName) {
+    TempTree tree;
+    const std::string latin = tree.write("caf\xe9.txt", "latin\n");
+    tree.write("caf\xef\xbf\xbd.txt", "twin\n");
+    PreviewWindow preview(latin);
+    ASSERT_EQ(preview.kind(), PreviewWindow::Kind::text);
+    EXPECT_EQ(preview.findChild<QPlainTextEdit*>(QStringLiteral("text"))->toPlainText(), QStringLiteral("latin\n"));
 }
 
 TEST(PreviewWindow, ShowsImagesTextAndDetails) {
