@@ -103,7 +103,7 @@ ChangesView::ChangesView(const std::vector<FolderChange>& changes, std::optional
         auto* size = new TextLabel(sizeText(change), TextStyle::body, Tone::secondary);
         size->setObjectName(QStringLiteral("delta"));
         rowLayout->addWidget(size);
-        FileActions::attach(row, path);
+        FileActions::attach(row, change.path);
         layout->addWidget(row);
     }
 }
