@@ -230,6 +230,17 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     for (const auto& [unit, state] : states) {
         if (isOffState(state)) labels.insert(unit);
     }
+    // Disabling a unit linked in with "systemctl --user link" removes the link too, so
+    // systemctl no longer lists it and its file is gone from where it was found: nothing
+    // is left that could start it.
+    if (answer && !answer->timedOut && answer->status == 0) {
+        for (const auto& item : items) {
+            struct stat info {};
+            if (item.kind == StartupKind::userUnit && !switchRefusal(item) && !states.contains(item.label) &&
+                ::lstat(item.url.c_str(), &info) != 0 && errno == ENOENT)
+                labels.insert(item.label);
+        }
+    }
     bool timedOut = answer && answer->timedOut;
     for (const auto& item : items) {
         const std::string& unit = item.label;

@@ -290,7 +290,9 @@ QWidget* StartupView::row(const StartupItem& item) {
         texts->addWidget(reason);
     }
     line->addLayout(texts, 1);
-    if (item.runsAtLoad) {
+    // Switched off by the user, it no longer starts, whatever it said when it was read.
+    const bool switchedOff = yours && !refusal && disabled_.contains(LaunchControl::switchName(item));
+    if (item.runsAtLoad && !switchedOff) {
         auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
         atLogin->setObjectName(QStringLiteral("atLogin"));
         line->addWidget(atLogin);

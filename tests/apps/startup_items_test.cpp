@@ -667,6 +667,31 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
 }
 
+// What "systemctl --user link", "enable" and "disable" (systemd 252) leave: disabling
+// removes the link as well, after which systemctl lists the unit no more.
+TEST(LaunchControl, ALinkedUnitThatWasDisabledIsOff) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/default.target.wants/lk.service");
+    tree.write("home/.config/systemd/user/plain.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "lk.service enabled enabled\nplain.service static -\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    const auto items = StartupItems::read({folder}, home).items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[0].runsAtLoad);
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{});
+    ::unlink((tree / "home/.config/systemd/user/lk.service").c_str());
+    ::unlink((tree / "home/.config/systemd/user/default.target.wants/lk.service").c_str());
+    desktop.answer("systemctl", "list-unit-files", "plain.service static -\n");
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{"lk.service"});
+    // A systemctl that fails tells nothing; the unit keeps the state it was read with.
+    desktop.answer("systemctl", "list-unit-files", "", 1);
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{});
+}
+
 TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {
     FakeDesktop desktop;
     const std::string path = desktop.tree.write("home/.config/autostart/zeal.desktop",

@@ -120,6 +120,35 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     EXPECT_FALSE(view.toggleError());
 }
 
+TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
+    FakeDesktop desktop;
+    // "systemctl --user link" then "enable"; disabling removes both links (systemd 252),
+    // after which systemctl lists the unit no more.
+    const std::string user = desktop.home() + "/.config/systemd/user/";
+    desktop.tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.tree.symlink(desktop.tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    desktop.tree.symlink(desktop.tree / "opt/lk.service", "home/.config/systemd/user/default.target.wants/lk.service");
+    desktop.answer("systemctl", "list-unit-files", "lk.service enabled enabled\n");
+    desktop.script("systemctl", "disable",
+                   "rm -f '" + user + "lk.service' '" + user + "default.target.wants/lk.service'\n"
+                   ": > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QWidget* row = rowOf(view, "lk.service");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    row->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(view.toggleError());
+    row = rowOf(view, "lk.service");
+    EXPECT_FALSE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_FALSE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));  // switched off, it won't start
+}
+
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     FakeDesktop desktop;
     // What "systemctl --user enable worker@one" leaves: the unit list then names only
