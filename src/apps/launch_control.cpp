@@ -71,12 +71,6 @@ std::optional<std::string> replaceKeepingMode(const std::string& path, std::stri
     return std::nullopt;
 }
 
-// GNOME skips an entry whose X-GNOME-Autostart-enabled is there but not true.
-bool isOff(const DesktopEntry& entry) {
-    return entry.isTrue("Hidden") ||
-           (entry.values.contains("X-GNOME-Autostart-enabled") && !entry.isTrue("X-GNOME-Autostart-enabled"));
-}
-
 // Runs systemctl --user with one verb and the unit; absent on success, else its output.
 std::optional<std::string> systemctl(const std::string& verb, const std::string& unit,
                                      std::chrono::milliseconds timeLimit) {
@@ -214,7 +208,7 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         for (const auto& entry : *listing) {
             if (entry.name.size() <= 8 || !entry.name.ends_with(".desktop")) continue;
             auto parsed = readDesktopEntry(autostart + "/" + entry.name);
-            if (parsed && isOff(*parsed)) labels.insert(entry.name);
+            if (parsed && isSwitchedOff(*parsed)) labels.insert(entry.name);
         }
     }
     auto answer = StartupItems::askTool(

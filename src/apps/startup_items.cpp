@@ -147,6 +147,14 @@ bool isAlias(const std::string& unit, const std::string& path) {
     return targetName != unit && targetName != templateOf(unit);
 }
 
+// Whether the desktop starts the entry at login: one it treats as not there (Hidden=),
+// one GNOME was told to skip, one for other desktops, or one whose TryExec= program is
+// missing does not start.
+bool startsAtLogin(const DesktopEntry& entry) {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return !isSwitchedOff(entry) && isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
+}
+
 std::string lineFromFile(const std::string& path) {
     auto text = readUnitFile(path, 4096);
     if (!text) return {};
@@ -726,7 +734,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 if (!desktopEntry) continue;
                 if (auto exec = desktopEntry->value("Exec")) item.program = execProgram(*exec);
                 if (auto shown = desktopEntry->value("Name")) item.name = *shown;
-                item.runsAtLoad = true;
+                item.runsAtLoad = startsAtLogin(*desktopEntry);
                 found.push_back(std::move(item));
                 continue;
             }

@@ -667,6 +667,60 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
 }
 
+// Whether each entry starts was also asked of GLib 2.74 (g_desktop_app_info_new_from_keyfile,
+// get_is_hidden, get_show_in) with the same XDG_CURRENT_DESKTOP.
+TEST(StartupItems, AtLoginOnlyForEntriesTheDesktopStarts) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    tree.write("bin/present-tool", "#!/bin/sh\n");
+    tree.chmod("bin/present-tool", 0755);
+    const std::string notExecutable = tree.write("opt/plain-file", "x");
+    tree.mkdir("opt/folder");
+    struct Case {
+        std::string name;
+        std::string lines;
+        bool starts;
+        bool switchedOff;  // the user's own choice, which the switch shows
+    };
+    const std::vector<Case> cases = {
+        {"plain", "", true, false},
+        {"hidden", "Hidden=true\n", false, true},
+        {"gnome-off", "X-GNOME-Autostart-enabled=false\n", false, true},
+        {"only-kde", "OnlyShowIn=KDE;\n", false, false},
+        {"only-gnome", "OnlyShowIn=KDE;GNOME;\n", true, false},
+        {"only-gnome-unended", "OnlyShowIn=GNOME\n", true, false},
+        {"only-nothing", "OnlyShowIn=\n", false, false},
+        {"not-gnome", "NotShowIn=GNOME;\n", false, false},
+        {"not-xfce", "NotShowIn=XFCE;\n", true, false},
+        // The first desktop of the list that either key names decides.
+        {"not-ubuntu-only-gnome", "OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", false, false},
+        {"try-missing-path", "TryExec=/nonexistent/korvane-tool\n", false, false},
+        {"try-not-executable", "TryExec=" + notExecutable + "\n", false, false},
+        {"try-folder", "TryExec=" + tree / "opt/folder" + "\n", false, false},
+        {"try-missing-name", "TryExec=korvane-no-such-tool\n", false, false},
+        {"try-found-name", "TryExec=present-tool\n", true, false},
+        {"try-empty", "TryExec=\n", true, false},
+    };
+    for (const auto& c : cases)
+        tree.write("home/.config/autostart/" + c.name + ".desktop", "[Desktop Entry]\nExec=/usr/bin/true\n" + c.lines);
+    desktop.environment.set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    std::map<std::string, bool> starts;
+    for (const auto& item : StartupItems::read(folders, desktop.home()).items) starts[item.label] = item.runsAtLoad;
+    const auto disabled = LaunchControl::disabledLabels(desktop.home());
+    for (const auto& c : cases) {
+        EXPECT_EQ(starts.at(c.name), c.starts) << c.name;
+        EXPECT_EQ(disabled.contains(c.name + ".desktop"), c.switchedOff) << c.name;
+    }
+    // Without a current desktop only entries limited to none start.
+    desktop.environment.set("XDG_CURRENT_DESKTOP", std::nullopt);
+    for (const auto& item : StartupItems::read(folders, desktop.home()).items) starts[item.label] = item.runsAtLoad;
+    EXPECT_FALSE(starts.at("only-gnome"));
+    EXPECT_TRUE(starts.at("not-gnome"));
+    EXPECT_TRUE(starts.at("plain"));
+}
+
 // What "systemctl --user link", "enable" and "disable" (systemd 252) leave: disabling
 // removes the link as well, after which systemctl lists the unit no more.
 TEST(LaunchControl, ALinkedUnitThatWasDisabledIsOff) {

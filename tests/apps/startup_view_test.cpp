@@ -149,6 +149,30 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
     EXPECT_FALSE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));  // switched off, it won't start
 }
 
+TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
+    FakeDesktop desktop;
+    desktop.environment.set("XDG_CURRENT_DESKTOP", "GNOME");
+    desktop.tree.write("home/.config/autostart/kde-only.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
+    desktop.tree.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/autostart/plain.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    struct Expected {
+        QString label;
+        bool atLogin;
+        bool on;  // the user's own choice
+    };
+    for (const auto& e : std::vector<Expected>{{"kde-only", false, true}, {"hidden", false, false}, {"plain", true, true}}) {
+        QWidget* row = rowOf(view, e.label);
+        ASSERT_TRUE(row) << e.label.toStdString();
+        EXPECT_EQ(row->findChild<TextLabel*>(QStringLiteral("atLogin")) != nullptr, e.atLogin) << e.label.toStdString();
+        EXPECT_EQ(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked(), e.on) << e.label.toStdString();
+    }
+}
+
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     FakeDesktop desktop;
     // What "systemctl --user enable worker@one" leaves: the unit list then names only
