@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -34,6 +35,9 @@ struct StartupItem {
     // A unit without install rules ("static" to systemd): it starts when another unit
     // needs it, and enabling or disabling it changes nothing.
     bool startedByOthers = false;
+    // The words after the program (field codes left out, quotes and escapes undone), so
+    // that a program started through a wrapper ("env", "sh -c") can be looked at too.
+    std::vector<std::string> arguments;
 
     const std::string& shownName() const { return name.empty() ? label : name; }
 
