@@ -147,12 +147,11 @@ bool isAlias(const std::string& unit, const std::string& path) {
     return targetName != unit && targetName != templateOf(unit);
 }
 
-// Whether the desktop starts the entry at login: one it treats as not there (Hidden=),
-// one GNOME was told to skip, one for other desktops, or one whose TryExec= program is
-// missing does not start.
-bool startsAtLogin(const DesktopEntry& entry) {
+// Whether the desktop would start the entry at login were it not switched off: one for
+// other desktops, or one whose TryExec= program is missing, does not start.
+bool startsWhenOn(const DesktopEntry& entry) {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    return !isSwitchedOff(entry) && isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
+    return isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
 }
 
 std::string lineFromFile(const std::string& path) {
@@ -750,7 +749,10 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                     }
                 }
                 if (auto shown = desktopEntry->value("Name")) item.name = *shown;
-                item.runsAtLoad = startsAtLogin(*desktopEntry);
+                // One the desktop treats as not there (Hidden=) or GNOME was told to skip
+                // does not start either.
+                item.startsWhenOn = startsWhenOn(*desktopEntry);
+                item.runsAtLoad = item.startsWhenOn && !isSwitchedOff(*desktopEntry);
                 found.push_back(std::move(item));
                 continue;
             }

@@ -171,6 +171,16 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
         EXPECT_EQ(row->findChild<TextLabel*>(QStringLiteral("atLogin")) != nullptr, e.atLogin) << e.label.toStdString();
         EXPECT_EQ(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked(), e.on) << e.label.toStdString();
     }
+    // Switched on, the hidden entry starts again; the one for KDE still doesn't here.
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_TRUE(rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(rowOf(view, "hidden")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+    rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_FALSE(rowOf(view, "kde-only")->findChild<TextLabel*>(QStringLiteral("atLogin")));
 }
 
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
