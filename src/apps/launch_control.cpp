@@ -71,12 +71,6 @@ std::optional<std::string> replaceKeepingMode(const std::string& path, std::stri
     return std::nullopt;
 }
 
-// GNOME skips an entry whose X-GNOME-Autostart-enabled is there but not true.
-bool isOff(const DesktopEntry& entry) {
-    return entry.isTrue("Hidden") ||
-           (entry.values.contains("X-GNOME-Autostart-enabled") && !entry.isTrue("X-GNOME-Autostart-enabled"));
-}
-
 // Runs systemctl --user with one verb and the unit; absent on success, else its output.
 std::optional<std::string> systemctl(const std::string& verb, const std::string& unit,
                                      std::chrono::milliseconds timeLimit) {
@@ -214,7 +208,7 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         for (const auto& entry : *listing) {
             if (entry.name.size() <= 8 || !entry.name.ends_with(".desktop")) continue;
             auto parsed = readDesktopEntry(autostart + "/" + entry.name);
-            if (parsed && isOff(*parsed)) labels.insert(entry.name);
+            if (parsed && isSwitchedOff(*parsed)) labels.insert(entry.name);
         }
     }
     auto answer = StartupItems::askTool(
@@ -229,6 +223,17 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     if (answer && !answer->timedOut) states = StartupItems::parseUnitFiles(answer->output);
     for (const auto& [unit, state] : states) {
         if (isOffState(state)) labels.insert(unit);
+    }
+    // Disabling a unit linked in with "systemctl --user link" removes the link too, so
+    // systemctl no longer lists it and its file is gone from where it was found: nothing
+    // is left that could start it.
+    if (answer && !answer->timedOut && answer->status == 0) {
+        for (const auto& item : items) {
+            struct stat info {};
+            if (item.kind == StartupKind::userUnit && !switchRefusal(item) && !states.contains(item.label) &&
+                ::lstat(item.url.c_str(), &info) != 0 && errno == ENOENT)
+                labels.insert(item.label);
+        }
     }
     bool timedOut = answer && answer->timedOut;
     for (const auto& item : items) {

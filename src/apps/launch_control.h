@@ -21,7 +21,8 @@ namespace korvane::LaunchControl {
 
 // The user's own items that are switched off, each by its `switchName`: autostart
 // entries with Hidden=true or X-GNOME-Autostart-enabled not true (as GNOME reads them),
-// and user units systemctl reports as disabled, masked or only linked. The unit list
+// and user units systemctl reports as disabled, masked or only linked, or no longer
+// lists once the file they were read from is gone (a linked unit disabled). The unit list
 // names a template's instances nowhere, so each instance among `items` is asked about
 // by itself. A systemctl that gives no answer within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);

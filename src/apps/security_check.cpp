@@ -60,7 +60,174 @@ bool inHiddenFolder(const std::string& program, const std::string& home) {
     return false;
 }
 
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// "-x", "-xyz" or "--long": not "-" or "--".
+bool isOptionWord(const std::string& word) { return word.size() > 1 && word.front() == '-' && word != "--"; }
+
+// env [-i0v] [-u NAME] [-C DIR] [-S TEXT] [--long[=VALUE]] [NAME=VALUE]... COMMAND
+std::optional<std::vector<std::string>> afterEnv(std::vector<std::string> words) {
+    static constexpr std::string_view longWithValue[] = {"--unset", "--chdir", "--split-string"};
+    std::size_t i = 0;
+    while (i < words.size()) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            ++i;
+            break;
+        }
+        if (word == "-") {  // the same as -i
+            ++i;
+            continue;
+        }
+        if (word.starts_with("--")) {
+            const bool needsNext = std::any_of(std::begin(longWithValue), std::end(longWithValue),
+                                               [&](std::string_view option) { return word == option; });
+            if (word.starts_with("--split-string")) return std::nullopt;  // a second command line: can't tell
+            i += needsNext ? 2 : 1;
+            continue;
+        }
+        if (!isOptionWord(word)) break;
+        bool takesNext = false;
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            const char option = word[k];
+            if (option == 'S') return std::nullopt;
+            if (option == 'u' || option == 'C') {
+                takesNext = k + 1 == word.size();
+                break;
+            }
+        }
+        i += takesNext ? 2 : 1;
+    }
+    // NAME=VALUE words set the environment; the first other word is the command.
+    while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
+    if (i >= words.size()) return std::nullopt;
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+    return words;
+}
+
+// nice [-n N | -N | --adjustment=N] COMMAND and ionice [-c CLASS] [-n LEVEL] [-t] COMMAND;
+// ionice -p/-P/-u works on running processes and starts nothing.
+std::optional<std::vector<std::string>> afterPriorityTool(std::vector<std::string> words, bool ionice) {
+    std::size_t i = 0;
+    while (i < words.size() && isOptionWord(words[i])) {
+        const std::string& word = words[i];
+        if (word.starts_with("--")) {
+            if (ionice && (word.starts_with("--pid") || word.starts_with("--pgid") || word.starts_with("--uid")))
+                return std::nullopt;
+            const bool needsNext = word.find('=') == std::string::npos &&
+                                   (word == "--adjustment" || word == "--class" || word == "--classdata");
+            i += needsNext ? 2 : 1;
+            continue;
+        }
+        bool takesNext = false;
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            const char option = word[k];
+            if (ionice && (option == 'p' || option == 'P' || option == 'u')) return std::nullopt;
+            if (option == 'n' || (ionice && option == 'c')) {
+                takesNext = k + 1 == word.size();
+                break;
+            }
+            if (!ionice && std::isdigit(static_cast<unsigned char>(option))) break;  // "-10"
+        }
+        i += takesNext ? 2 : 1;
+    }
+    if (i < words.size() && words[i] == "--") ++i;
+    if (i >= words.size()) return std::nullopt;
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+    return words;
+}
+
+// sh -c 'COMMAND ...' (and bash, dash, zsh): the command's words when it begins with
+// plain words, up to the first word the shell would read as more than a word (quotes,
+// "$", redirections, ";" and the like), after any NAME=VALUE words and an "exec".
+// Absent when the command starts with anything else (a keyword, an expansion).
+std::optional<std::vector<std::string>> afterShell(const std::vector<std::string>& words) {
+    std::size_t i = 0;
+    bool command = false;
+    for (; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--" || word == "-") {
+            ++i;
+            break;
+        }
+        if (word.size() < 2 || (word.front() != '-' && word.front() != '+')) break;
+        if (word.starts_with("--")) continue;  // bash's long options take no value
+        if (word == "-o" || word == "+o" || word == "-O" || word == "+O") {
+            ++i;
+            continue;
+        }
+        if (word.find('c') != std::string::npos && word.front() == '-') command = true;
+    }
+    if (!command || i >= words.size()) return std::nullopt;
+    const std::string& text = words[i];
+    static constexpr std::string_view special = "|&;<>()$`\\\"' \t\n*?[]#~{}!";
+    std::vector<std::string> plain;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+        if (start >= text.size()) break;
+        std::size_t end = text.find_first_of(" \t\n;&|<>()", start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        const std::size_t equals = word.find('=');
+        const bool assignment = plain.empty() && equals != std::string::npos && equals > 0 &&
+                                word.find_first_of("/$`\\\"'") > equals &&
+                                std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals),
+                                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }) &&
+                                !std::isdigit(static_cast<unsigned char>(word.front()));
+        if (assignment) {
+            start = end;
+            continue;
+        }
+        if (word.find_first_of(special) != std::string::npos) break;
+        if (plain.empty() && word == "exec") {
+            start = end;
+            continue;
+        }
+        plain.push_back(word);
+        if (end < text.size() && text[end] != ' ' && text[end] != '\t') break;
+        start = end;
+    }
+    static constexpr std::string_view keywords[] = {"if", "then", "else", "elif", "fi", "case", "esac", "for",
+                                                    "while", "until", "do", "done", "in", "function", "select",
+                                                    "time", "coproc"};
+    if (plain.empty() ||
+        std::find(std::begin(keywords), std::end(keywords), plain.front()) != std::end(keywords))
+        return std::nullopt;
+    return plain;
+}
+
+// The program a wrapper command runs, following wrappers of wrappers; absent when the
+// command is no wrapper or what it runs can't be told without running it.
+std::optional<std::string> wrappedWord(const std::string& program, std::vector<std::string> arguments) {
+    std::optional<std::string> found;
+    std::string current = program;
+    // Wrappers seldom nest more than twice; the bound keeps a crafted line cheap.
+    for (int depth = 0; depth < 8; ++depth) {
+        const std::string name = baseName(current);
+        std::optional<std::vector<std::string>> next;
+        if (name == "env") next = afterEnv(arguments);
+        else if (name == "nice") next = afterPriorityTool(arguments, false);
+        else if (name == "ionice") next = afterPriorityTool(arguments, true);
+        else if (name == "sh" || name == "bash" || name == "dash" || name == "zsh") next = afterShell(arguments);
+        if (!next || next->empty() || next->front().empty()) return found;
+        current = next->front();
+        arguments.assign(next->begin() + 1, next->end());
+        found = current;
+    }
+    return found;
+}
+
 }  // namespace
+
+std::optional<std::string> wrappedProgram(const StartupItem& item) {
+    if (!item.program || item.program->empty()) return std::nullopt;
+    auto word = wrappedWord(*item.program, item.arguments);
+    if (!word) return std::nullopt;
+    StartupItem wrapped = item;
+    wrapped.program = *word;
+    return programPath(wrapped);
+}
 
 std::optional<std::string> programPath(const StartupItem& item) {
     if (!item.program || item.program->empty()) return std::nullopt;
@@ -104,20 +271,34 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
         list.push_back({Severity::info, "No program listed (empty or leftover file; harmless)"});
         return list;
     }
-    if (std::any_of(std::begin(sharedFolders), std::end(sharedFolders),
-                    [&](std::string_view prefix) { return program->starts_with(prefix); }))
+    // What a wrapper ("env X=1 /opt/x", "sh -c /opt/x") runs is looked at too.
+    const auto wrapped = wrappedProgram(item);
+    std::vector<std::string> programs = {*program};
+    if (wrapped && *wrapped != *program) programs.push_back(*wrapped);
+    const auto inShared = [](const std::string& path) {
+        return std::any_of(std::begin(sharedFolders), std::end(sharedFolders),
+                           [&](std::string_view prefix) { return path.starts_with(prefix); });
+    };
+    if (std::any_of(programs.begin(), programs.end(), inShared))
         list.push_back({Severity::warning, "Runs from a temporary or shared folder"});
-    if (inHiddenFolder(*program, home)) list.push_back({Severity::warning, "Runs from a hidden folder"});
+    if (std::any_of(programs.begin(), programs.end(), [&](const std::string& path) { return inHiddenFolder(path, home); }))
+        list.push_back({Severity::warning, "Runs from a hidden folder"});
     if (!exists(*program)) {
         list.push_back({Severity::warning, "Program is missing (possibly left behind by an uninstalled app)"});
         return list;
     }
-    auto packaged = isPackaged ? isPackaged(*program) : std::nullopt;
-    if (!packaged.has_value() || *packaged) return list;
-    if (startsWithScript(*program))
-        list.push_back({Severity::info, "Script, not from a package (normal for scripts)"});
-    else
-        list.push_back({Severity::warning, "Program isn't from a package"});
+    bool script = false;
+    bool binary = false;
+    for (const auto& path : programs) {
+        // A wrapped program that isn't there (or a bare name found nowhere) tells nothing
+        // about packages.
+        if (path.empty() || path.front() != '/' || !exists(path)) continue;
+        auto packaged = isPackaged ? isPackaged(path) : std::nullopt;
+        if (!packaged.has_value() || *packaged) continue;
+        (startsWithScript(path) ? script : binary) = true;
+    }
+    if (script) list.push_back({Severity::info, "Script, not from a package (normal for scripts)"});
+    if (binary) list.push_back({Severity::warning, "Program isn't from a package"});
     return list;
 }
 
@@ -129,13 +310,14 @@ PackageTest packageTest(const std::vector<StartupItem>& items, const std::string
                         std::chrono::milliseconds timeLimit, std::vector<std::string>* unanswered) {
     std::set<std::string> asked;
     for (const auto& item : items) {
-        auto program = programPath(item);
-        if (!program || program->front() != '/' || !exists(*program)) continue;
-        for (const auto& spelling : packageSpellings(*program)) {
-            // dpkg-query reads its arguments as patterns: a path holding pattern
-            // characters could match other files, so it is not asked about; nor is one
-            // with a line break, which dpkg-query would echo back as a line of its own.
-            if (spelling.find_first_of(unaskable) == std::string::npos) asked.insert(spelling);
+        for (const auto& program : {programPath(item), wrappedProgram(item)}) {
+            if (!program || program->empty() || program->front() != '/' || !exists(*program)) continue;
+            for (const auto& spelling : packageSpellings(*program)) {
+                // dpkg-query reads its arguments as patterns: a path holding pattern
+                // characters could match other files, so it is not asked about; nor is one
+                // with a line break, which dpkg-query would echo back as a line of its own.
+                if (spelling.find_first_of(unaskable) == std::string::npos) asked.insert(spelling);
+            }
         }
     }
     auto owned = std::make_shared<std::set<std::string>>();

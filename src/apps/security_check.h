@@ -28,7 +28,13 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
 // nowhere), anything else as written.
 std::optional<std::string> programPath(const StartupItem& item);
 
-// One "dpkg-query -S" for all the items' programs; the test answers from it. Programs
+// The program a common wrapper in front of the item's program runs ("env" after its
+// options and NAME=VALUE words, "sh -c"/"bash -c" with a command that starts with a plain
+// word, "nice", "ionice"), found as programPath() finds a program; absent when there is
+// no such wrapper or what it runs can't be told from the words. Nothing is run.
+std::optional<std::string> wrappedProgram(const StartupItem& item);
+
+// One "dpkg-query -S" for all the items' programs (and the programs their wrappers run); the test answers from it. Programs
 // inside a Flatpak or Snap installation count as installed by a package manager.
 // On a merged /usr dpkg records one spelling ("/bin/true" for "/usr/bin/true"), so each
 // program is asked for as written, resolved, and with and without "/usr". A dpkg-query

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -27,13 +28,19 @@ struct StartupItem {
     std::string url;                     // the file the item was read from; its identity
     std::string label;                   // the entry's id (file name without ".desktop") or the unit's name
     std::optional<std::string> program;  // Exec='s or ExecStart='s program as written
-    bool runsAtLoad = false;             // an autostart entry, or an enabled unit
+    bool runsAtLoad = false;             // an autostart entry this desktop starts, or an enabled unit
     std::string scope;                   // "You", "All users" or "System"
     StartupKind kind = StartupKind::autostart;
     std::string name;                    // what the user knows it as (an entry's Name=); the label when empty
     // A unit without install rules ("static" to systemd): it starts when another unit
     // needs it, and enabling or disabling it changes nothing.
     bool startedByOthers = false;
+    // An autostart entry the desktop starts unless the user switched it off: shown in the
+    // current desktop and with its TryExec= program there.
+    bool startsWhenOn = false;
+    // The words after the program (field codes left out, quotes and escapes undone), so
+    // that a program started through a wrapper ("env", "sh -c") can be looked at too.
+    std::vector<std::string> arguments;
 
     const std::string& shownName() const { return name.empty() ? label : name; }
 

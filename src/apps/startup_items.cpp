@@ -147,6 +147,13 @@ bool isAlias(const std::string& unit, const std::string& path) {
     return targetName != unit && targetName != templateOf(unit);
 }
 
+// Whether the desktop would start the entry at login were it not switched off: one for
+// other desktops, or one whose TryExec= program is missing, does not start.
+bool startsWhenOn(const DesktopEntry& entry) {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
+}
+
 std::string lineFromFile(const std::string& path) {
     auto text = readUnitFile(path, 4096);
     if (!text) return {};
@@ -245,6 +252,7 @@ std::string simplified(const std::string& path) {
 
 struct ExecState {
     std::vector<std::string> programs;  // one for each command, in order
+    std::vector<std::vector<std::string>> arguments;  // each command's words after its program
     bool fatal = false;                 // the unit does not load, so nothing of it starts
     bool oneshot = false;               // Type=oneshot, the only type that may run several commands
 
@@ -253,6 +261,10 @@ struct ExecState {
     std::optional<std::string> program() const {
         if (fatal || programs.empty() || (programs.size() > 1 && !oneshot)) return std::nullopt;
         return programs.front();
+    }
+    std::vector<std::string> firstArguments() const {
+        if (!program() || arguments.empty()) return {};
+        return arguments.front();
     }
 };
 
@@ -294,6 +306,7 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
     if (path.front() != '/' && (path.find('/') != std::string::npos || path == "." || path == ".." || path.size() > 255))
         return bad();
     state.programs.push_back(simplified(path));
+    state.arguments.emplace_back();
     // A lone unquoted ";" starts another command on the same line ("\;" is an argument).
     while (true) {
         while (!value.empty() && isWhitespace(value.front())) value.remove_prefix(1);
@@ -304,9 +317,11 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
         }
         if (value.starts_with("\\;") && (value.size() == 2 || isWhitespace(value[2]))) {
             value.remove_prefix(2);
+            state.arguments.back().push_back(";");
             continue;
         }
-        firstWord(value);
+        if (auto argument = firstWord(value))
+            state.arguments.back().push_back(expandSpecifiers(*argument, specifiers).value_or(*argument));
     }
 }
 
@@ -385,6 +400,7 @@ private:
         if (key != "ExecStart") return;
         if (value.empty()) {
             state_.programs.clear();  // an empty ExecStart= drops the commands set before it
+            state_.arguments.clear();
             return;
         }
         addCommand(value, specifiers_, state_);
@@ -705,6 +721,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 for (const auto& dropIn : dropIns(unit, searchPath)) readUnitInto(dropIn, specifiers, state);
             }
             item.program = state.program();
+            item.arguments = state.firstArguments();
             item.runsAtLoad = enabled;
             item.startedByOthers = startedByOthers;
             units.insert(unit);
@@ -724,9 +741,18 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 item.label = name.substr(0, name.size() - extension.size());
                 auto desktopEntry = readDesktopEntry(path);
                 if (!desktopEntry) continue;
-                if (auto exec = desktopEntry->value("Exec")) item.program = execProgram(*exec);
+                if (auto exec = desktopEntry->value("Exec")) {
+                    auto words = execWords(*exec);
+                    if (!words.empty() && !words.front().empty()) {
+                        item.program = words.front();
+                        item.arguments.assign(words.begin() + 1, words.end());
+                    }
+                }
                 if (auto shown = desktopEntry->value("Name")) item.name = *shown;
-                item.runsAtLoad = true;
+                // One the desktop treats as not there (Hidden=) or GNOME was told to skip
+                // does not start either.
+                item.startsWhenOn = startsWhenOn(*desktopEntry);
+                item.runsAtLoad = item.startsWhenOn && !isSwitchedOff(*desktopEntry);
                 found.push_back(std::move(item));
                 continue;
             }

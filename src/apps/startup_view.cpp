@@ -290,7 +290,11 @@ QWidget* StartupView::row(const StartupItem& item) {
         texts->addWidget(reason);
     }
     line->addLayout(texts, 1);
-    if (item.runsAtLoad) {
+    // The user's switch decides, as last confirmed, whatever the item said when it was read;
+    // an entry for another desktop (or without its TryExec program) starts in neither state.
+    const bool switchable = yours && !refusal;
+    const bool switchedOff = switchable && disabled_.contains(LaunchControl::switchName(item));
+    if (switchable ? (item.runsAtLoad || item.startsWhenOn) && !switchedOff : item.runsAtLoad) {
         auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
         atLogin->setObjectName(QStringLiteral("atLogin"));
         line->addWidget(atLogin);

@@ -289,6 +289,58 @@ std::optional<std::string> resolveProgram(const std::string& word) {
     return findProgram(word);
 }
 
+namespace {
+
+// The items of a list value ("GNOME;KDE;"); a ";" ends each item.
+std::vector<std::string_view> listItems(std::string_view value) {
+    std::vector<std::string_view> items;
+    while (!value.empty()) {
+        const std::size_t end = std::min(value.find(';'), value.size());
+        items.push_back(value.substr(0, end));
+        value.remove_prefix(std::min(end + 1, value.size()));
+    }
+    return items;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool isSwitchedOff(const DesktopEntry& entry) {
+    return entry.isTrue("Hidden") ||
+           (entry.values.contains("X-GNOME-Autostart-enabled") && !entry.isTrue("X-GNOME-Autostart-enabled"));
+}
+
+bool isShownIn(const DesktopEntry& entry, std::string_view currentDesktops) {
+    const auto only = entry.value("OnlyShowIn");
+    const auto notShown = entry.value("NotShowIn");
+    const auto names = [](const std::optional<std::string>& list, std::string_view desktop) {
+        if (!list) return false;
+        const auto items = listItems(*list);
+        return std::find(items.begin(), items.end(), desktop) != items.end();
+    };
+    while (!currentDesktops.empty()) {
+        const std::size_t end = std::min(currentDesktops.find(':'), currentDesktops.size());
+        const std::string_view desktop = currentDesktops.substr(0, end);
+        currentDesktops.remove_prefix(std::min(end + 1, currentDesktops.size()));
+        if (desktop.empty()) continue;
+        if (names(only, desktop)) return true;
+        if (names(notShown, desktop)) return false;
+    }
+    return !only.has_value();
+}
+
+bool hasTryExecProgram(const DesktopEntry& entry) {
+    const auto program = entry.value("TryExec");
+    if (!program || program->empty()) return true;
+    if (program->find('/') != std::string::npos) return isExecutableFile(*program);
+    const auto found = findProgram(*program);
+    return found && isExecutableFile(*found);
+}
+
 bool isSafeFileName(std::string_view id) {
     return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
            id.find('\0') == std::string_view::npos;

@@ -53,6 +53,19 @@ std::optional<std::string> execProgram(std::string_view exec);
 // a bare name is found nowhere.
 std::optional<std::string> resolveProgram(const std::string& word);
 
+// Switched off as the desktops' settings switch an autostart entry off: Hidden=true (the
+// entry counts as not there), or X-GNOME-Autostart-enabled present but not true (GNOME
+// skips it).
+bool isSwitchedOff(const DesktopEntry& entry);
+// Whether the desktops named in `currentDesktops` (XDG_CURRENT_DESKTOP: a ":"-separated
+// list, most specific first) show the entry, as GLib decides it: the first of them that
+// OnlyShowIn= names shows it, the first that NotShowIn= names hides it; when neither
+// names any, only an entry without OnlyShowIn= is shown.
+bool isShownIn(const DesktopEntry& entry, std::string_view currentDesktops);
+// False when TryExec= names a program that isn't there (a path that is no executable
+// file, a bare name found on no folder of PATH): the desktop then leaves the entry out.
+bool hasTryExecProgram(const DesktopEntry& entry);
+
 // True when an id read from a file may become one file or folder name: not empty, not
 // "." or "..", and without "/" or NUL.
 bool isSafeFileName(std::string_view id);

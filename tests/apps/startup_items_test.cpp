@@ -286,6 +286,104 @@ TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
     }
 }
 
+TEST(SecurityCheck, TheProgramAWrapperRunsIsFoundWithoutRunningIt) {
+    FakeDesktop desktop;
+    desktop.tree.write("bin/present-tool", "#!/bin/sh\n");
+    desktop.tree.chmod("bin/present-tool", 0755);
+    using Words = std::vector<std::string>;
+    struct Case {
+        std::string program;
+        Words arguments;
+        std::optional<std::string> runs;
+    };
+    const std::string evil = "/tmp/evil";
+    const std::vector<Case> cases = {
+        {"env", {"X=1", evil}, evil},
+        {"/usr/bin/env", {"-i", "-u", "HOME", "--chdir=/", "-C", "/", "--unset", "PATH", "--", "A=b", evil, "-x"}, evil},
+        {"env", {"-iuHOME", "-", evil}, evil},
+        {"env", {"-S", evil + " x"}, std::nullopt},  // a command line of its own
+        {"env", {"X=1"}, std::nullopt},
+        {"env", {"present-tool"}, desktop.tree / "bin/present-tool"},
+        {"sh", {"-c", evil + " --opt"}, evil},
+        {"/bin/bash", {"-l", "-c", "X=1 exec " + evil}, evil},
+        {"dash", {"-ec", evil + "; echo done"}, evil},
+        {"sh", {"-c", "env X=1 nice " + evil}, evil},
+        {"sh", {"-c", "$HOME/evil"}, std::nullopt},
+        {"sh", {"-c", "'" + evil + "'"}, std::nullopt},
+        {"sh", {"-c", "if true; then " + evil + "; fi"}, std::nullopt},
+        {"sh", {evil}, std::nullopt},
+        {"nice", {"-n", "10", evil}, evil},
+        {"nice", {"-5", "ionice", "-c3", "env", "X=1", evil}, evil},
+        {"ionice", {"-c", "2", "-n", "7", "-t", evil}, evil},
+        {"ionice", {"-p", "1"}, std::nullopt},
+        {"flatpak", {"run", "org.x.Y"}, std::nullopt},  // a package launcher
+        {"/opt/env-like", {evil}, std::nullopt},
+        {"/usr/bin/true", {evil}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StartupItem item{"/a.desktop", "a", c.program, true, "You", StartupKind::autostart};
+        item.arguments = c.arguments;
+        EXPECT_EQ(SecurityCheck::wrappedProgram(item), c.runs) << c.program << " " << c.arguments.front();
+    }
+    // The words come from Exec= and from ExecStart=, as each is read.
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    tree.write("home/.config/autostart/e.desktop", "[Desktop Entry]\nExec=env \"X=a b\" /tmp/evil %U\n");
+    tree.write("home/.config/systemd/user/u.service", "[Service]\nExecStart=/usr/bin/env X=1 %h/.agent/run\n");
+    desktop.answer("systemctl", "list-unit-files", "");
+    auto folders = StartupItems::defaultFolders(home);
+    folders.resize(2);
+    std::vector<std::string> seen;
+    for (const auto& item : StartupItems::read(folders, home).items)
+        seen.push_back(item.label + " " + SecurityCheck::wrappedProgram(item).value_or("-"));
+    EXPECT_EQ(seen, (Words{"e /tmp/evil", "u.service " + home + "/.agent/run"}));
+}
+
+TEST(SecurityCheck, WhatAWrapperRunsIsCheckedToo) {
+    // Test trees live in /var/tmp, itself a shared folder: these go to the real home.
+    const char* realHome = std::getenv("HOME");
+    TempTree tree(realHome && *realHome ? realHome : std::filesystem::current_path().string());
+    FakeDesktop desktop;
+    const auto home = tree / "home";
+    const std::string wrapper = tree.write("home/apps/env",
+                                           "\x7f"
+                                           "ELF");
+    const std::string hidden = tree.write("home/.hidden/agent",
+                                          "\x7f"
+                                          "ELF");
+    const std::string script = tree.write("home/apps/run.sh", "#!/bin/sh\n");
+    const std::string packagedTool = tree.write("home/apps/packaged",
+                                                "\x7f"
+                                                "ELF");
+    SecurityCheck::PackageTest packaged = [&](const std::string& path) -> std::optional<bool> {
+        return path == wrapper || path == packagedTool;
+    };
+    using S = SecurityFinding::Severity;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<SecurityFinding> findings;
+    };
+    const std::vector<Case> cases = {
+        {{"X=1", hidden}, {{S::warning, "Runs from a hidden folder"}, {S::warning, "Program isn't from a package"}}},
+        {{"/tmp/korvane-missing-evil"}, {{S::warning, "Runs from a temporary or shared folder"}}},
+        {{script}, {{S::info, "Script, not from a package (normal for scripts)"}}},
+        {{packagedTool}, {}},
+        {{"X=1"}, {}},
+    };
+    for (const auto& c : cases) {
+        StartupItem item{home + "/.config/autostart/x.desktop", "x", wrapper, true, "You", StartupKind::autostart};
+        item.arguments = c.arguments;
+        EXPECT_EQ(SecurityCheck::findings(item, packaged, home), c.findings) << c.arguments.back();
+    }
+    // dpkg-query is asked about what the wrapper runs as well.
+    StartupItem item{home + "/.config/autostart/x.desktop", "x", wrapper, true, "You", StartupKind::autostart};
+    item.arguments = {"X=1", hidden};
+    SecurityCheck::packageTest({item}, home);
+    const auto calls = desktop.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find(" " + hidden), std::string::npos) << calls[0];
+}
+
 TEST(SecurityCheck, PackageTestAsksDpkgOnceAndKnowsFlatpakAndSnap) {
     FakeDesktop desktop;
     const std::string program = desktop.tree.write("usr/bin/webd", "x");
@@ -665,6 +763,85 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(items[2].shownName(), "Sync Daemon");
     EXPECT_EQ(items[2].program, agent);
     EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
+}
+
+// Whether each entry starts was also asked of GLib 2.74 (g_desktop_app_info_new_from_keyfile,
+// get_is_hidden, get_show_in) with the same XDG_CURRENT_DESKTOP.
+TEST(StartupItems, AtLoginOnlyForEntriesTheDesktopStarts) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    tree.write("bin/present-tool", "#!/bin/sh\n");
+    tree.chmod("bin/present-tool", 0755);
+    const std::string notExecutable = tree.write("opt/plain-file", "x");
+    tree.mkdir("opt/folder");
+    struct Case {
+        std::string name;
+        std::string lines;
+        bool starts;
+        bool switchedOff;  // the user's own choice, which the switch shows
+    };
+    const std::vector<Case> cases = {
+        {"plain", "", true, false},
+        {"hidden", "Hidden=true\n", false, true},
+        {"gnome-off", "X-GNOME-Autostart-enabled=false\n", false, true},
+        {"only-kde", "OnlyShowIn=KDE;\n", false, false},
+        {"only-gnome", "OnlyShowIn=KDE;GNOME;\n", true, false},
+        {"only-gnome-unended", "OnlyShowIn=GNOME\n", true, false},
+        {"only-nothing", "OnlyShowIn=\n", false, false},
+        {"not-gnome", "NotShowIn=GNOME;\n", false, false},
+        {"not-xfce", "NotShowIn=XFCE;\n", true, false},
+        // The first desktop of the list that either key names decides.
+        {"not-ubuntu-only-gnome", "OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", false, false},
+        {"try-missing-path", "TryExec=/nonexistent/korvane-tool\n", false, false},
+        {"try-not-executable", "TryExec=" + notExecutable + "\n", false, false},
+        {"try-folder", "TryExec=" + tree / "opt/folder" + "\n", false, false},
+        {"try-missing-name", "TryExec=korvane-no-such-tool\n", false, false},
+        {"try-found-name", "TryExec=present-tool\n", true, false},
+        {"try-empty", "TryExec=\n", true, false},
+    };
+    for (const auto& c : cases)
+        tree.write("home/.config/autostart/" + c.name + ".desktop", "[Desktop Entry]\nExec=/usr/bin/true\n" + c.lines);
+    desktop.environment.set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    std::map<std::string, bool> starts;
+    for (const auto& item : StartupItems::read(folders, desktop.home()).items) starts[item.label] = item.runsAtLoad;
+    const auto disabled = LaunchControl::disabledLabels(desktop.home());
+    for (const auto& c : cases) {
+        EXPECT_EQ(starts.at(c.name), c.starts) << c.name;
+        EXPECT_EQ(disabled.contains(c.name + ".desktop"), c.switchedOff) << c.name;
+    }
+    // Without a current desktop only entries limited to none start.
+    desktop.environment.set("XDG_CURRENT_DESKTOP", std::nullopt);
+    for (const auto& item : StartupItems::read(folders, desktop.home()).items) starts[item.label] = item.runsAtLoad;
+    EXPECT_FALSE(starts.at("only-gnome"));
+    EXPECT_TRUE(starts.at("not-gnome"));
+    EXPECT_TRUE(starts.at("plain"));
+}
+
+// What "systemctl --user link", "enable" and "disable" (systemd 252) leave: disabling
+// removes the link as well, after which systemctl lists the unit no more.
+TEST(LaunchControl, ALinkedUnitThatWasDisabledIsOff) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    tree.symlink(tree / "opt/lk.service", "home/.config/systemd/user/default.target.wants/lk.service");
+    tree.write("home/.config/systemd/user/plain.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "lk.service enabled enabled\nplain.service static -\n");
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    const auto items = StartupItems::read({folder}, home).items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[0].runsAtLoad);
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{});
+    ::unlink((tree / "home/.config/systemd/user/lk.service").c_str());
+    ::unlink((tree / "home/.config/systemd/user/default.target.wants/lk.service").c_str());
+    desktop.answer("systemctl", "list-unit-files", "plain.service static -\n");
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{"lk.service"});
+    // A systemctl that fails tells nothing; the unit keeps the state it was read with.
+    desktop.answer("systemctl", "list-unit-files", "", 1);
+    EXPECT_EQ(LaunchControl::disabledLabels(home, Shell::probeLimit, nullptr, items), std::set<std::string>{});
 }
 
 TEST(LaunchControl, SwitchingKeepsTheEntrysModeAndEveryGroup) {

@@ -120,6 +120,69 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     EXPECT_FALSE(view.toggleError());
 }
 
+TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
+    FakeDesktop desktop;
+    // "systemctl --user link" then "enable"; disabling removes both links (systemd 252),
+    // after which systemctl lists the unit no more.
+    const std::string user = desktop.home() + "/.config/systemd/user/";
+    desktop.tree.write("opt/lk.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.tree.symlink(desktop.tree / "opt/lk.service", "home/.config/systemd/user/lk.service");
+    desktop.tree.symlink(desktop.tree / "opt/lk.service", "home/.config/systemd/user/default.target.wants/lk.service");
+    desktop.answer("systemctl", "list-unit-files", "lk.service enabled enabled\n");
+    desktop.script("systemctl", "disable",
+                   "rm -f '" + user + "lk.service' '" + user + "default.target.wants/lk.service'\n"
+                   ": > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QWidget* row = rowOf(view, "lk.service");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    row->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(view.toggleError());
+    row = rowOf(view, "lk.service");
+    EXPECT_FALSE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_FALSE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));  // switched off, it won't start
+}
+
+TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
+    FakeDesktop desktop;
+    desktop.environment.set("XDG_CURRENT_DESKTOP", "GNOME");
+    desktop.tree.write("home/.config/autostart/kde-only.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
+    desktop.tree.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/autostart/plain.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    struct Expected {
+        QString label;
+        bool atLogin;
+        bool on;  // the user's own choice
+    };
+    for (const auto& e : std::vector<Expected>{{"kde-only", false, true}, {"hidden", false, false}, {"plain", true, true}}) {
+        QWidget* row = rowOf(view, e.label);
+        ASSERT_TRUE(row) << e.label.toStdString();
+        EXPECT_EQ(row->findChild<TextLabel*>(QStringLiteral("atLogin")) != nullptr, e.atLogin) << e.label.toStdString();
+        EXPECT_EQ(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked(), e.on) << e.label.toStdString();
+    }
+    // Switched on, the hidden entry starts again; the one for KDE still doesn't here.
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_TRUE(rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(rowOf(view, "hidden")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+    rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_FALSE(rowOf(view, "kde-only")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+}
+
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     FakeDesktop desktop;
     // What "systemctl --user enable worker@one" leaves: the unit list then names only
