@@ -286,7 +286,7 @@ TEST_F(CleanerTest, DockerIsCleanedOnlyThroughItsTool) {
     EXPECT_EQ(listing(), before);
 }
 
-TEST_F(CleanerTest, PickListsAndModelsAreCleanedOnlyItemByItem) {
+TEST_F(CleanerTest, PickListsAreCleanedOnlyItemByItemAndModelsAsTheirOwnRow) {
     std::string one = tree.writeSize("home/src/a/node_modules/x/index.js", 10'000);
     std::string two = tree.writeSize("home/src/b/target/debug/app", 10'000);
     std::string three = tree.writeSize("home/src/c/node_modules/y/index.js", 10'000);
@@ -301,15 +301,20 @@ TEST_F(CleanerTest, PickListsAndModelsAreCleanedOnlyItemByItem) {
         if (category.id == "aimodels") models = category;
     }
     auto before = listing();
-    for (const auto& category : {projects, models}) {
-        for (auto mode : {CleanMode::deleteNow, CleanMode::moveToTrash}) {
-            CleanResult refused = cleanerFor(category).clean(category, mode);
-            EXPECT_EQ(refused.errors,
-                      std::vector<std::string>{category.name + " is cleaned only item by item: choose the items to "
-                                                               "remove."});
-        }
+    for (auto mode : {CleanMode::deleteNow, CleanMode::moveToTrash}) {
+        CleanResult refused = cleanerFor(projects).clean(projects, mode);
+        EXPECT_EQ(refused.errors,
+                  std::vector<std::string>{projects.name + " is cleaned only item by item: choose the items to "
+                                                           "remove."});
     }
     EXPECT_EQ(listing(), before);
+
+    // The models row is cleaned on its own, as its own row's clean asks: without items.
+    CleanResult modelsCleaned = cleanerFor(models).clean(models, CleanMode::deleteNow);
+    EXPECT_TRUE(modelsCleaned.errors.empty()) << modelsCleaned.errors.front();
+    EXPECT_FALSE(test::exists(home + "/.ollama/models/blobs/m"));
+    EXPECT_TRUE(test::exists(home + "/.ollama/models"));
+    EXPECT_GE(modelsCleaned.freedBytes, 10'000);
 
     // Picked build folders are emptied and kept; the one not picked is untouched.
     CleanResult picked = cleanerFor(projects).clean(projects, CleanMode::deleteNow,
