@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cleanup/byte_format.h"
+#include "cleanup/byte_sum.h"
 #include "cleanup/tool_probes.h"
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
@@ -176,7 +177,7 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
     if (toolDidTheWork && !category.isDocker && after >= keptNoteThreshold && tool) {
         result.notes.push_back(*tool + " kept " + ByteFormat::longText(after) + " it still uses.");
     }
-    result.freedBytes = std::max<std::int64_t>(0, before - after);
+    result.freedBytes = std::max<std::int64_t>(0, subtractBytes(before, after));
     return result;
 }
 

@@ -286,6 +286,22 @@ TEST_F(CleanerTest, DockerIsCleanedOnlyThroughItsTool) {
     EXPECT_EQ(listing(), before);
 }
 
+// Sizes from a tool's odd answer, at the far ends of the 64-bit range, give a freed
+// figure without wrapping around.
+TEST_F(CleanerTest, FreedBytesFromOddToolSizesNeverWrap) {
+    writeTool("docker",
+              "case \"$1 $2\" in\n"
+              "  'system df') if [ -e '" +
+                  tree / "pruned" +
+                  "' ]; then echo 'Images|9000000TB'; else echo 'Images|-9000000TB'; fi ;;\n"
+                  "  'system prune') touch '" +
+                  tree / "pruned" +
+                  "' ;;\n"
+                  "esac");
+    auto docker = row("docker");
+    EXPECT_EQ(cleanerFor(docker).clean(docker, CleanMode::deleteNow), (CleanResult{0, {}, {}, {}}));
+}
+
 TEST_F(CleanerTest, PickListsAreCleanedOnlyItemByItemAndModelsAsTheirOwnRow) {
     std::string one = tree.writeSize("home/src/a/node_modules/x/index.js", 10'000);
     std::string two = tree.writeSize("home/src/b/target/debug/app", 10'000);
