@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,40 @@ TEST_F(CleanerTest, DockerIsCleanedOnlyThroughItsTool) {
     EXPECT_EQ(cleaned, (CleanResult{1'500'000'000, {}, {}, {}}));
     EXPECT_NE(calls().find("docker system prune -a -f UV_LOCK_TIMEOUT=10\n"), std::string::npos) << calls();
     EXPECT_EQ(listing(), before);
+}
+
+// The freed figure is what du counts leaving the category's places: a file linked twice
+// into a place counts once, a sparse file by the blocks it holds, and a file kept because
+// its folder is read-only is reported and not counted as freed.
+TEST_F(CleanerTest, FreedBytesMatchDu) {
+    const std::string first = tree.mkdir("home/.cache/two/a");
+    const std::string second = tree.mkdir("home/.cache/two/b");
+    tree.writeSize("home/.cache/two/a/linked", 300'000);
+    tree.hardlink("home/.cache/two/a/linked", "home/.cache/two/a/again");
+    tree.sparse("home/.cache/two/a/sparse", 50'000'000);
+    tree.writeSize("home/.cache/two/b/plain", 20'000);
+    tree.writeSize("home/.cache/two/b/locked/kept", 40'000);
+    tree.chmod("home/.cache/two/b/locked", 0555);
+    const CleanCategory category{"two", "Two places", "", {first, second}, std::nullopt, false, false, false};
+    const auto du = [&] {
+        auto counted = test::run({"du", "-s", "-B1", "-c", first, second});
+        return std::stoll(counted.output.substr(counted.output.rfind('\n', counted.output.size() - 2) + 1));
+    };
+    // du also counts the folders' own blocks, which a measure leaves out; the files'
+    // blocks, each inode once, are what it counts.
+    auto files = test::run({"find", first, second, "-type", "f", "-printf", "%i %b\n"});
+    std::map<std::string, std::int64_t> blocksOf;
+    std::istringstream lines(files.output);
+    for (std::string inode, blocks; lines >> inode >> blocks;) blocksOf[inode] = std::stoll(blocks) * 512;
+    std::int64_t fileBytes = 0;
+    for (const auto& [inode, bytes] : blocksOf) fileBytes += bytes;
+    EXPECT_EQ(cleanerFor(category).measure(category), fileBytes);
+    const std::int64_t before = du();
+    const CleanResult result = cleanerFor(category).clean(category, CleanMode::deleteNow);
+    EXPECT_EQ(result.errors.size(), 1u);
+    EXPECT_TRUE(test::exists(second + "/locked/kept"));
+    EXPECT_EQ(result.freedBytes, before - du());
+    tree.chmod("home/.cache/two/b/locked", 0755);
 }
 
 // Sizes from a tool's odd answer, at the far ends of the 64-bit range, give a freed
