@@ -7,6 +7,7 @@
 
 #include "platform/directory_entries.h"
 #include "platform/home_layout.h"
+#include "platform/path_normalize.h"
 
 namespace korvane::Catalog {
 
@@ -277,7 +278,11 @@ std::vector<std::string> appCachePaths(const std::string& home) {
         "Cache", "Code Cache",        "GPUCache",        "CachedData",
         "logs",  "DawnGraphiteCache", "DawnWebGPUCache", "Service Worker/CacheStorage"};
     std::vector<std::string> result;
+    const std::string realHome = normalizePath(home);
     for (const auto& support : HomeLayout::places(home, "Library/Application Support")) {
+        // An XDG folder set to the home itself would make every folder of the home an
+        // app, and its "logs" or "Cache" folders the user's own work.
+        if (normalizePath(support) == realHome) continue;
         for (const auto& entry : entriesOf(support)) {
             std::string app = support + "/" + entry.name;
             for (const char* cache : cacheFolders) {

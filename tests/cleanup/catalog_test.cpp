@@ -192,6 +192,25 @@ TEST_F(CatalogTest, ALinuxHomeFindsItsCachesThroughTheXdgPlaces) {
     EXPECT_EQ(actual, expected);
 }
 
+// XDG folders set to the home itself (or spelled to reach it): the home's own folders are
+// not taken for apps, so their "logs" and "Cache" folders stay out of the app caches.
+TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoAppCaches) {
+    tree.mkdir("home/work/logs");
+    tree.mkdir("home/src/Cache");
+    tree.mkdir("home/.config/Code/Cache");
+    for (const std::string& value : {home, home + "/", home + "/work/.."}) {
+        SCOPED_TRACE(value);
+        environment.set("XDG_CONFIG_HOME", value);
+        environment.set("XDG_DATA_HOME", value);
+        auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+        EXPECT_EQ(byId["appcaches"], std::vector<std::string>{});
+    }
+    environment.set("XDG_CONFIG_HOME", home + "/.config");
+    environment.set("XDG_DATA_HOME", "");
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["appcaches"], std::vector<std::string>{home + "/.config/Code/Cache"});
+}
+
 TEST_F(CatalogTest, AnEmptyHomeHasOnlyTheDockerRowWhenAsked) {
     EXPECT_TRUE(Catalog::categories(home, false, {}, {}, {}, {}).empty());
     auto rows = Catalog::categories(home, true, {}, {}, {}, {});
