@@ -211,6 +211,18 @@ TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoAppCaches) {
     EXPECT_EQ(byId["appcaches"], std::vector<std::string>{home + "/.config/Code/Cache"});
 }
 
+// One folder reached by two spellings is one place of its row: an XDG variable with a
+// trailing "/", or a literal place that links to the XDG one.
+TEST_F(CatalogTest, AFolderSpelledTwiceIsListedOnce) {
+    tree.writeSize("home/.cache/uv/blob", 10'000);
+    tree.writeSize("home/.cache/ccache/blob", 10'000);
+    tree.symlink(home + "/.cache/ccache", "home/.ccache");
+    environment.set("XDG_CACHE_HOME", home + "/.cache/");
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache//ccache"});
+}
+
 TEST_F(CatalogTest, AnEmptyHomeHasOnlyTheDockerRowWhenAsked) {
     EXPECT_TRUE(Catalog::categories(home, false, {}, {}, {}, {}).empty());
     auto rows = Catalog::categories(home, true, {}, {}, {}, {});
