@@ -207,8 +207,19 @@ void appendUnique(std::vector<std::string>& list, std::string place) {
 
 std::vector<std::string> placesOf(const std::string& home, const std::vector<const char*>& relatives) {
     std::vector<std::string> result;
+    const std::string realHome = normalizePath(home);
     for (const char* relative : relatives) {
-        for (auto& place : HomeLayout::places(home, relative)) appendUnique(result, std::move(place));
+        auto places = HomeLayout::places(home, relative);
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            // An XDG folder set to the home itself (as user-dirs.dirs does for a folder
+            // the user switched off) would turn the home's own folders ("Google",
+            // "JetBrains") into caches; the literal place stays whatever it is.
+            if (index > 0) {
+                const std::string real = normalizePath(places[index]);
+                if (real == realHome || real.substr(0, real.rfind('/')) == realHome) continue;
+            }
+            appendUnique(result, std::move(places[index]));
+        }
     }
     return result;
 }

@@ -193,8 +193,8 @@ TEST_F(CatalogTest, ALinuxHomeFindsItsCachesThroughTheXdgPlaces) {
 }
 
 // XDG folders set to the home itself (or spelled to reach it): the home's own folders are
-// not taken for apps, so their "logs" and "Cache" folders stay out of the app caches.
-TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoAppCaches) {
+// not taken for apps or caches, so "work/logs", "src/Cache" or "Google" stay out of the rows.
+TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoneOfItsFolders) {
     tree.mkdir("home/work/logs");
     tree.mkdir("home/src/Cache");
     tree.mkdir("home/.config/Code/Cache");
@@ -205,9 +205,22 @@ TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoAppCaches) {
         auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
         EXPECT_EQ(byId["appcaches"], std::vector<std::string>{});
     }
+    // The same for the cache folder, and for a user folder switched off in user-dirs.dirs.
+    tree.mkdir("home/Google");
+    tree.mkdir("home/CacheClip");
+    tree.mkdir("home/.cache/uv");
+    tree.write("home/.config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/\"\n");
+    environment.set("XDG_CONFIG_HOME", std::nullopt);
+    environment.set("XDG_DATA_HOME", std::nullopt);
+    environment.set("XDG_CACHE_HOME", home);
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_FALSE(byId.contains("browsers"));
+    EXPECT_FALSE(byId.contains("resolve"));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
+    environment.set("XDG_CACHE_HOME", std::nullopt);
     environment.set("XDG_CONFIG_HOME", home + "/.config");
     environment.set("XDG_DATA_HOME", "");
-    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
     EXPECT_EQ(byId["appcaches"], std::vector<std::string>{home + "/.config/Code/Cache"});
 }
 
