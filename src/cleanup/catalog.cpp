@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "platform/directory_entries.h"
 #include "platform/home_layout.h"
+#include "platform/path_normalize.h"
 
 namespace korvane::Catalog {
 
@@ -205,8 +207,19 @@ void appendUnique(std::vector<std::string>& list, std::string place) {
 
 std::vector<std::string> placesOf(const std::string& home, const std::vector<const char*>& relatives) {
     std::vector<std::string> result;
+    const std::string realHome = normalizePath(home);
     for (const char* relative : relatives) {
-        for (auto& place : HomeLayout::places(home, relative)) appendUnique(result, std::move(place));
+        auto places = HomeLayout::places(home, relative);
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            // An XDG folder set to the home itself (as user-dirs.dirs does for a folder
+            // the user switched off) would turn the home's own folders ("Google",
+            // "JetBrains") into caches; the literal place stays whatever it is.
+            if (index > 0) {
+                const std::string real = normalizePath(places[index]);
+                if (real == realHome || real.substr(0, real.rfind('/')) == realHome) continue;
+            }
+            appendUnique(result, std::move(places[index]));
+        }
     }
     return result;
 }
@@ -262,6 +275,17 @@ std::vector<std::string> bundlesInPlaces(const std::string& home, const char* re
     return result;
 }
 
+// The first spelling of each place: a variable ending with "/" or a folder linked to
+// another of the row's places would otherwise make one folder count twice.
+std::vector<std::string> distinctPlaces(const std::vector<std::string>& paths) {
+    std::vector<std::string> result;
+    std::set<std::string> seen;
+    for (const auto& path : paths) {
+        if (seen.insert(normalizePath(path)).second) result.push_back(path);
+    }
+    return result;
+}
+
 CleanCategory pickList(const Row& row, std::vector<std::string> items, bool removesItems) {
     return CleanCategory{row.id, row.name, row.note, std::move(items), std::nullopt, false, true, removesItems};
 }
@@ -277,7 +301,11 @@ std::vector<std::string> appCachePaths(const std::string& home) {
         "Cache", "Code Cache",        "GPUCache",        "CachedData",
         "logs",  "DawnGraphiteCache", "DawnWebGPUCache", "Service Worker/CacheStorage"};
     std::vector<std::string> result;
+    const std::string realHome = normalizePath(home);
     for (const auto& support : HomeLayout::places(home, "Library/Application Support")) {
+        // An XDG folder set to the home itself would make every folder of the home an
+        // app, and its "logs" or "Cache" folders the user's own work.
+        if (normalizePath(support) == realHome) continue;
         for (const auto& entry : entriesOf(support)) {
             std::string app = support + "/" + entry.name;
             for (const char* cache : cacheFolders) {
@@ -351,7 +379,8 @@ std::vector<CleanCategory> categories(const std::string& home, bool includeDocke
             }
             std::optional<std::string> command;
             if (row.command != nullptr) command = row.command;
-            rows.push_back(CleanCategory{row.id, row.name, row.note, std::move(paths), command, false, false, false});
+            rows.push_back(
+                CleanCategory{row.id, row.name, row.note, distinctPlaces(paths), command, false, false, false});
         }
     }
     if (includeDocker) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cleanup/byte_format.h"
+#include "cleanup/byte_sum.h"
 #include "cleanup/tool_probes.h"
 #include "cleanup/worktrees.h"
 #include "index/size_scanner.h"
@@ -107,9 +108,10 @@ std::int64_t Cleaner::sizeForClean(const CleanCategory& category, const std::vec
 CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
                            const std::optional<std::vector<std::string>>& only) const {
     CleanResult result;
-    if (category.cleansAlone() && !only) {
-        // Models and pick-list items are chosen one by one; a bulk clean (several rows,
-        // a group, the command line) must never take them along.
+    if (category.isPickList && !only) {
+        // Pick-list items are chosen one by one; a clean that names none must never take
+        // them all. (Models also clean alone, but as their own row: the callers of bulk
+        // cleans leave them out, and the row's own clean names no items.)
         result.errors.push_back(category.name + " is cleaned only item by item: choose the items to remove.");
         return result;
     }
@@ -175,7 +177,7 @@ CleanResult Cleaner::clean(const CleanCategory& category, CleanMode mode,
     if (toolDidTheWork && !category.isDocker && after >= keptNoteThreshold && tool) {
         result.notes.push_back(*tool + " kept " + ByteFormat::longText(after) + " it still uses.");
     }
-    result.freedBytes = std::max<std::int64_t>(0, before - after);
+    result.freedBytes = std::max<std::int64_t>(0, subtractBytes(before, after));
     return result;
 }
 

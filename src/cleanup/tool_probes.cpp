@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <regex>
 #include <string>
 
+#include "cleanup/byte_sum.h"
 #include "cleanup/tool_output.h"
 #include "platform/utf8_text.h"
 
@@ -41,7 +41,7 @@ std::optional<std::int64_t> reclaimable(const ShellRun& run) {
         }
         if (pieces.empty()) continue;
         if (pieces.size() == 2 && containsVolume(pieces.front())) continue;
-        if (auto bytes = parseSize(pieces.back())) total += *bytes;
+        if (auto bytes = parseSize(pieces.back())) total = addBytes(total, *bytes);
     }
     return total;
 }
@@ -83,11 +83,32 @@ std::optional<std::int64_t> reclaimable(const ShellRun& run) {
     return parseDryRun(result.output);
 }
 
+namespace {
+
+// The first "approximately <number>[ ][K|M|G|T]B" in the text, read by hand: a regular
+// expression engine that backtracks recursively runs out of stack on an endless number.
+std::optional<std::string_view> amountIn(std::string_view output) {
+    static constexpr std::string_view lead = "approximately ";
+    const auto isWhitespace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    for (std::size_t start = output.find(lead); start != std::string_view::npos;
+         start = output.find(lead, start + 1)) {
+        std::size_t at = start + lead.size();
+        const std::size_t digits = at;
+        while (at < output.size() && ((output[at] >= '0' && output[at] <= '9') || output[at] == '.')) ++at;
+        if (at == digits) continue;
+        if (at < output.size() && isWhitespace(output[at])) ++at;
+        if (at < output.size() && std::string_view("KMGT").find(output[at]) != std::string_view::npos) ++at;
+        if (at < output.size() && output[at] == 'B') return output.substr(start, at + 1 - start);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::int64_t parseDryRun(std::string_view output) {
-    static const std::regex amount("approximately ([0-9.]+\\s?[KMGT]?B)");
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(output.begin(), output.end(), match, amount)) return 0;
-    std::string text = ToolOutput::removingAll(ToolOutput::removingAll(match.str(0), "approximately "), " ");
+    const auto amount = amountIn(output);
+    if (!amount) return 0;
+    std::string text = ToolOutput::removingAll(ToolOutput::removingAll(std::string(*amount), "approximately "), " ");
     return DockerInfo::parseSize(text).value_or(0);
 }
 

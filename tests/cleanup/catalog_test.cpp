@@ -192,6 +192,50 @@ TEST_F(CatalogTest, ALinuxHomeFindsItsCachesThroughTheXdgPlaces) {
     EXPECT_EQ(actual, expected);
 }
 
+// XDG folders set to the home itself (or spelled to reach it): the home's own folders are
+// not taken for apps or caches, so "work/logs", "src/Cache" or "Google" stay out of the rows.
+TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoneOfItsFolders) {
+    tree.mkdir("home/work/logs");
+    tree.mkdir("home/src/Cache");
+    tree.mkdir("home/.config/Code/Cache");
+    for (const std::string& value : {home, home + "/", home + "/work/.."}) {
+        SCOPED_TRACE(value);
+        environment.set("XDG_CONFIG_HOME", value);
+        environment.set("XDG_DATA_HOME", value);
+        auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+        EXPECT_EQ(byId["appcaches"], std::vector<std::string>{});
+    }
+    // The same for the cache folder, and for a user folder switched off in user-dirs.dirs.
+    tree.mkdir("home/Google");
+    tree.mkdir("home/CacheClip");
+    tree.mkdir("home/.cache/uv");
+    tree.write("home/.config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/\"\n");
+    environment.set("XDG_CONFIG_HOME", std::nullopt);
+    environment.set("XDG_DATA_HOME", std::nullopt);
+    environment.set("XDG_CACHE_HOME", home);
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_FALSE(byId.contains("browsers"));
+    EXPECT_FALSE(byId.contains("resolve"));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
+    environment.set("XDG_CACHE_HOME", std::nullopt);
+    environment.set("XDG_CONFIG_HOME", home + "/.config");
+    environment.set("XDG_DATA_HOME", "");
+    byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["appcaches"], std::vector<std::string>{home + "/.config/Code/Cache"});
+}
+
+// One folder reached by two spellings is one place of its row: an XDG variable with a
+// trailing "/", or a literal place that links to the XDG one.
+TEST_F(CatalogTest, AFolderSpelledTwiceIsListedOnce) {
+    tree.writeSize("home/.cache/uv/blob", 10'000);
+    tree.writeSize("home/.cache/ccache/blob", 10'000);
+    tree.symlink(home + "/.cache/ccache", "home/.ccache");
+    environment.set("XDG_CACHE_HOME", home + "/.cache/");
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache//ccache"});
+}
+
 TEST_F(CatalogTest, AnEmptyHomeHasOnlyTheDockerRowWhenAsked) {
     EXPECT_TRUE(Catalog::categories(home, false, {}, {}, {}, {}).empty());
     auto rows = Catalog::categories(home, true, {}, {}, {}, {});

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -324,6 +325,49 @@ TEST_F(CleanSafety, TwoCleansOfOneCategoryTakeTurnsAndCountFreedBytesOnce) {
         EXPECT_EQ(first.freedBytes + second.freedBytes, size);
         EXPECT_EQ(findListing(home), test::withoutContentsOf(homeBefore, home + "/.m2/repository"));
     }
+}
+
+// A clean killed half way leaves what it had not reached yet, and nothing else: the
+// next clean is not kept waiting by the dead one's turn and frees exactly what is left.
+TEST_F(CleanSafety, ACleanKilledHalfWayLeavesAConsistentState) {
+    tree.mkdir("home/.m2/repository");
+    const CleanCategory maven = row("maven");
+    for (int folder = 0; folder < 60; ++folder) {
+        for (int file = 0; file < 50; ++file) {
+            tree.writeSize("home/.m2/repository/g" + std::to_string(folder) + "/f" + std::to_string(file), 100);
+        }
+    }
+    const auto homeBefore = findListing(home);
+    const std::int64_t full = SizeScanner::size(maven.paths);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Cleaner(PathGuard(home, maven.paths)).clean(maven, CleanMode::deleteNow);
+        ::_exit(0);
+    }
+    // Kill it once it has removed something but not everything.
+    for (int wait = 0; wait < 20'000 && SizeScanner::size(maven.paths) == full; ++wait) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::int64_t left = SizeScanner::size(maven.paths);
+    EXPECT_LT(left, full);
+    if (left == 0) GTEST_SKIP() << "the clean ended before it could be killed";
+
+    std::atomic<bool> done{false};
+    CleanResult result;
+    std::thread again([&] {
+        result = Cleaner(PathGuard(home, maven.paths)).clean(maven, CleanMode::deleteNow);
+        done = true;
+    });
+    for (int wait = 0; wait < 300 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(done) << "the second clean waits for the killed one's turn";
+    again.join();
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(result.freedBytes, left);
+    EXPECT_EQ(findListing(home), test::withoutContentsOf(homeBefore, home + "/.m2/repository"));
 }
 
 // Whether the process is gone (or only waits to be reaped).

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,57 @@ TEST_F(CleanerTest, DockerIsCleanedOnlyThroughItsTool) {
     EXPECT_EQ(listing(), before);
 }
 
-TEST_F(CleanerTest, PickListsAndModelsAreCleanedOnlyItemByItem) {
+// The freed figure is what du counts leaving the category's places: a file linked twice
+// into a place counts once, a sparse file by the blocks it holds, and a file kept because
+// its folder is read-only is reported and not counted as freed.
+TEST_F(CleanerTest, FreedBytesMatchDu) {
+    const std::string first = tree.mkdir("home/.cache/two/a");
+    const std::string second = tree.mkdir("home/.cache/two/b");
+    tree.writeSize("home/.cache/two/a/linked", 300'000);
+    tree.hardlink("home/.cache/two/a/linked", "home/.cache/two/a/again");
+    tree.sparse("home/.cache/two/a/sparse", 50'000'000);
+    tree.writeSize("home/.cache/two/b/plain", 20'000);
+    tree.writeSize("home/.cache/two/b/locked/kept", 40'000);
+    tree.chmod("home/.cache/two/b/locked", 0555);
+    const CleanCategory category{"two", "Two places", "", {first, second}, std::nullopt, false, false, false};
+    const auto du = [&] {
+        auto counted = test::run({"du", "-s", "-B1", "-c", first, second});
+        return std::stoll(counted.output.substr(counted.output.rfind('\n', counted.output.size() - 2) + 1));
+    };
+    // du also counts the folders' own blocks, which a measure leaves out; the files'
+    // blocks, each inode once, are what it counts.
+    auto files = test::run({"find", first, second, "-type", "f", "-printf", "%i %b\n"});
+    std::map<std::string, std::int64_t> blocksOf;
+    std::istringstream lines(files.output);
+    for (std::string inode, blocks; lines >> inode >> blocks;) blocksOf[inode] = std::stoll(blocks) * 512;
+    std::int64_t fileBytes = 0;
+    for (const auto& [inode, bytes] : blocksOf) fileBytes += bytes;
+    EXPECT_EQ(cleanerFor(category).measure(category), fileBytes);
+    const std::int64_t before = du();
+    const CleanResult result = cleanerFor(category).clean(category, CleanMode::deleteNow);
+    EXPECT_EQ(result.errors.size(), 1u);
+    EXPECT_TRUE(test::exists(second + "/locked/kept"));
+    EXPECT_EQ(result.freedBytes, before - du());
+    tree.chmod("home/.cache/two/b/locked", 0755);
+}
+
+// Sizes from a tool's odd answer, at the far ends of the 64-bit range, give a freed
+// figure without wrapping around.
+TEST_F(CleanerTest, FreedBytesFromOddToolSizesNeverWrap) {
+    writeTool("docker",
+              "case \"$1 $2\" in\n"
+              "  'system df') if [ -e '" +
+                  tree / "pruned" +
+                  "' ]; then echo 'Images|9000000TB'; else echo 'Images|-9000000TB'; fi ;;\n"
+                  "  'system prune') touch '" +
+                  tree / "pruned" +
+                  "' ;;\n"
+                  "esac");
+    auto docker = row("docker");
+    EXPECT_EQ(cleanerFor(docker).clean(docker, CleanMode::deleteNow), (CleanResult{0, {}, {}, {}}));
+}
+
+TEST_F(CleanerTest, PickListsAreCleanedOnlyItemByItemAndModelsAsTheirOwnRow) {
     std::string one = tree.writeSize("home/src/a/node_modules/x/index.js", 10'000);
     std::string two = tree.writeSize("home/src/b/target/debug/app", 10'000);
     std::string three = tree.writeSize("home/src/c/node_modules/y/index.js", 10'000);
@@ -301,15 +352,20 @@ TEST_F(CleanerTest, PickListsAndModelsAreCleanedOnlyItemByItem) {
         if (category.id == "aimodels") models = category;
     }
     auto before = listing();
-    for (const auto& category : {projects, models}) {
-        for (auto mode : {CleanMode::deleteNow, CleanMode::moveToTrash}) {
-            CleanResult refused = cleanerFor(category).clean(category, mode);
-            EXPECT_EQ(refused.errors,
-                      std::vector<std::string>{category.name + " is cleaned only item by item: choose the items to "
-                                                               "remove."});
-        }
+    for (auto mode : {CleanMode::deleteNow, CleanMode::moveToTrash}) {
+        CleanResult refused = cleanerFor(projects).clean(projects, mode);
+        EXPECT_EQ(refused.errors,
+                  std::vector<std::string>{projects.name + " is cleaned only item by item: choose the items to "
+                                                           "remove."});
     }
     EXPECT_EQ(listing(), before);
+
+    // The models row is cleaned on its own, as its own row's clean asks: without items.
+    CleanResult modelsCleaned = cleanerFor(models).clean(models, CleanMode::deleteNow);
+    EXPECT_TRUE(modelsCleaned.errors.empty()) << modelsCleaned.errors.front();
+    EXPECT_FALSE(test::exists(home + "/.ollama/models/blobs/m"));
+    EXPECT_TRUE(test::exists(home + "/.ollama/models"));
+    EXPECT_GE(modelsCleaned.freedBytes, 10'000);
 
     // Picked build folders are emptied and kept; the one not picked is untouched.
     CleanResult picked = cleanerFor(projects).clean(projects, CleanMode::deleteNow,

@@ -246,6 +246,8 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
         "[{\"date\":1,\"name\":\"\xff\",\"freed\":1,\"trashed\":false}]",  // not UTF-8
         "[{\"date\":1,",                                                   // cut short
         "",
+        std::string(100'000, '['),                               // nested without end
+        "[" + std::string(100'000, '[') + std::string(100'001, ']'),  // nested deep, closed
     };
     for (const auto& content : contents) {
         SCOPED_TRACE(content);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,6 +69,11 @@ TEST(ToolProbes, HomebrewReadsTheDryRunSummary) {
         {"This operation would free approximately 650.3MB of disk space.", 650'300'000},
         {"Would remove nothing", 0},
         {"approximately 1..2GB", 0},
+        {"approximately 2 KB", 2'000},
+        {"approximately 12 B and approximately 3MB", 12},
+        {"approximately nothing, then approximately 3MB", 3'000'000},
+        {"approximately 5 XB", 0},
+        {"approximately 5\tGB", 0},  // the tab matches but only spaces are removed
     };
     for (const auto& [output, bytes] : cases) EXPECT_EQ(HomebrewInfo::parseDryRun(output), bytes) << output;
 
@@ -77,6 +83,18 @@ TEST(ToolProbes, HomebrewReadsTheDryRunSummary) {
               std::vector<std::string>{"command -v brew >/dev/null && brew cleanup -s --dry-run 2>/dev/null"});
     ScriptedShell missing(ShellResult{127, ""});
     EXPECT_EQ(HomebrewInfo::reclaimable(missing.run()), std::nullopt);
+}
+
+// Odd answers from a tool: totals near the 64-bit limit stop there instead of wrapping,
+// and a summary with an endless number is read without exhausting the stack.
+TEST(ToolProbes, HostileAnswersGiveSaneFigures) {
+    ScriptedShell huge(ShellResult{0, "Images|9000000TB\nContainers|9000000TB\nBuild Cache|9000000TB\n"});
+    EXPECT_EQ(DockerInfo::reclaimable(huge.run()), std::numeric_limits<std::int64_t>::max());
+
+    const std::string endless = "would free approximately " + std::string(2'000'000, '1') + "GB of disk space";
+    EXPECT_EQ(HomebrewInfo::parseDryRun(endless), 0);
+    const std::string dots = "approximately " + std::string(2'000'000, '.') + " and more";
+    EXPECT_EQ(HomebrewInfo::parseDryRun(dots), 0);
 }
 
 }  // namespace
