@@ -516,6 +516,7 @@ void AppModel::autoCleanIfDue(Done done) {
         }
         const std::string id = run->ids[next];
         const std::int64_t before = rowBytes(id);
+        nextCleanIsAutomatic_ = true;
         clean(id, CleanMode::deleteNow, [this, run, step = weak.lock(), id, before, next] {
             run->total += std::max<std::int64_t>(0, before - rowBytes(id));
             (*step)(next + 1);

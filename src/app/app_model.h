@@ -302,6 +302,9 @@ private:
     std::int64_t thresholdGB_ = 15;
     std::optional<Date> lastAlert_;
     bool isAutoCleaning_ = false;
+    // Set just before the auto-clean starts one of its cleans, taken by that clean: a clean
+    // the user starts meanwhile is recorded as the user's.
+    bool nextCleanIsAutomatic_ = false;
     DiskAccess diskAccess_ = DiskAccess::granted;
     std::optional<Date> accessNudgeSnoozedUntil_;
     std::set<std::string> queuedCleans_;

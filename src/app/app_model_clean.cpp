@@ -1,6 +1,7 @@
 // Cleaning one category, the batch queue and undo.
 
 #include <algorithm>
+#include <utility>
 
 #include "app/app_model.h"
 #include "cleanup/clean_report.h"
@@ -48,6 +49,7 @@ std::string reportText(const CleanResult& result, CleanMode mode, std::optional<
 }  // namespace
 
 void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
+    const bool automatic = std::exchange(nextCleanIsAutomatic_, false);
     const auto finish = [done] {
         if (done) done();
     };
@@ -82,7 +84,7 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
             if (const auto read = diskStatus(home)) outcome->freeAfter = read->free;
             return outcome;
         },
-        [this, categoryID, category, mode, items, freeBefore, finish](std::shared_ptr<CleanOutcome> outcome) {
+        [this, categoryID, category, mode, items, freeBefore, finish, automatic](std::shared_ptr<CleanOutcome> outcome) {
             const CleanResult& result = outcome->result;
             const std::vector<std::string> reread = items ? *items : category.paths;
             QTimer::singleShot(0, this, [this, reread] { explorer_->rescanFolders(reread); });
@@ -125,7 +127,7 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
                 const Date now = environment_.now();
                 const StoreResult stored = store_->addRecord(
                     CleanRecord{now, category.name, freed, mode == CleanMode::moveToTrash,
-                                isAutoCleaning_ ? CleanSource::autoClean : CleanSource::cleanup, trashedPaths});
+                                automatic ? CleanSource::autoClean : CleanSource::cleanup, trashedPaths});
                 if (stored) recordDate = stored.recordDate.value_or(now);
                 reloadHistory();
             }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "app/app_settings.h"
 #include "app_model_fixture.h"
@@ -271,6 +272,28 @@ TEST_F(AppModelTest, WeeklyAutoCleanRunsOnceAWeek) {
     now = now.adding(86'400);
     await([&](auto done) { model.autoCleanIfDue(done); });
     EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+}
+
+// The user's own clean that ends while the weekly auto-clean runs is the user's.
+TEST_F(AppModelTest, ACleanStartedDuringTheAutoCleanIsRecordedAsTheUsers) {
+    makeCaches();
+    tree.writeSize("home/.m2/repository/org/lib/1.0/lib.jar", 1'000'000);
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    model.setAutoCleanEnabled(true);
+    int finished = 0;
+    model.autoCleanIfDue([&] { ++finished; });
+    ASSERT_TRUE(model.isAutoCleaning());
+    model.clean("maven", CleanMode::deleteNow, [&] { ++finished; });
+    QDeadlineTimer deadline(60'000);
+    while (finished < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(finished, 2);
+    std::map<std::string, CleanSource> sources;
+    for (const auto& record : model.history()) sources[record.name] = record.kind();
+    ASSERT_EQ(sources.count("Maven repository"), 1u);
+    EXPECT_EQ(sources["Maven repository"], CleanSource::cleanup);
+    ASSERT_EQ(sources.count("npm cache"), 1u);
+    EXPECT_EQ(sources["npm cache"], CleanSource::autoClean);
 }
 
 TEST_F(AppModelTest, LowSpaceAlertRepeatsAtMostHourly) {
