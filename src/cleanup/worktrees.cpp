@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 #include "cleanup/limited_walk.h"
 #include "cleanup/tool_output.h"
 #include "platform/path_parts.h"
@@ -13,14 +15,51 @@ namespace {
 constexpr const char* git = "/usr/bin/git";
 
 // Every git command starts with these: settings that would let the repository's own
-// configuration start programs are switched off for this one command.
-ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<std::string>& rest) {
-    std::vector<std::string> arguments = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null"};
+// configuration start programs are switched off for this one command (log and reflog
+// would run the configured signature program on a signed commit). A repository can
+// also make git wait forever (its HEAD a named pipe), so every command has a limit.
+ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<std::string>& rest,
+                   const ShellEnvironment& settings = {}) {
+    std::vector<std::string> arguments = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null",
+                                          "-c", "log.showSignature=false"};
     if (readOnly) arguments.push_back("--no-optional-locks");
     arguments.push_back("-C");
     arguments.push_back(folder);
     arguments.insert(arguments.end(), rest.begin(), rest.end());
-    return Shell::exec(git, arguments);
+    // Only removing and pruning change anything; every other command is a question.
+    const bool changes = rest.size() > 1 && rest[0] == "worktree" && rest[1] != "list";
+    return Shell::exec(git, arguments, settings, changes ? Shell::toolLimit : Shell::probeLimit);
+}
+
+// A status compares file contents through the clean filters that the repository's
+// configuration names, and each of those is a program of the repository's choosing.
+// Their names are read first (reading configuration runs nothing), and every one is
+// emptied for the command that follows. The settings travel in git's environment
+// variables, where a name is never split at an "=" it holds, and git hands them on to
+// the git processes it starts itself.
+ShellEnvironment filtersSwitchedOff(const std::vector<std::string>& folders) {
+    std::set<std::string> drivers;
+    for (const std::string& folder : folders) {
+        ShellResult result =
+            runGit(true, folder, {"config", "--name-only", "--get-regexp", "^filter\\..*\\.[^.]*$"});
+        if (result.status != 0) continue;
+        for (std::string_view name : ToolOutput::nonEmptyLines(result.output)) {
+            const std::size_t last = name.rfind('.');
+            if (last == std::string_view::npos || last <= 7) continue;
+            drivers.emplace(name.substr(0, last));
+        }
+    }
+    ShellEnvironment settings;
+    std::size_t count = 0;
+    for (const std::string& driver : drivers) {
+        for (const char* key : {".clean", ".smudge", ".process", ".required"}) {
+            const std::string number = std::to_string(count++);
+            settings.emplace_back("GIT_CONFIG_KEY_" + number, driver + key);
+            settings.emplace_back("GIT_CONFIG_VALUE_" + number, std::string_view(key) == ".required" ? "false" : "");
+        }
+    }
+    settings.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
+    return settings;
 }
 
 bool isIgnoredNoise(std::string_view path) {
@@ -118,14 +157,15 @@ bool DevTools::isStale(const Worktree& worktree, std::optional<Date> lastActivit
 }
 
 bool DevTools::hasChanges(const std::string& worktreePath) {
-    ShellResult result = runGit(true, worktreePath, {"status", "--porcelain"});
+    ShellResult result = runGit(true, worktreePath, {"status", "--porcelain"}, filtersSwitchedOff({worktreePath}));
     if (result.status != 0) return true;
     return !ToolOutput::trimmed(result.output).empty();
 }
 
 std::vector<std::string> DevTools::ignoredFiles(const std::string& worktreePath) {
     ShellResult result =
-        runGit(true, worktreePath, {"status", "--porcelain", "--ignored=matching", "--untracked-files=normal"});
+        runGit(true, worktreePath, {"status", "--porcelain", "--ignored=matching", "--untracked-files=normal"},
+               filtersSwitchedOff({worktreePath}));
     if (result.status != 0) return {};
     return personalIgnoredFiles(result.output);
 }
@@ -173,7 +213,11 @@ std::optional<std::string> DevTools::mainRepository(const std::string& worktreeP
 }
 
 bool DevTools::pruneWorktrees(const std::string& repository) {
-    return runGit(false, repository, {"worktree", "prune"}).status == 0;
+    return pruneWorktreeRecords(repository).status == 0;
+}
+
+ShellResult DevTools::pruneWorktreeRecords(const std::string& repository) {
+    return runGit(false, repository, {"worktree", "prune"});
 }
 
 ShellResult DevTools::removeWorktree(const std::string& repository, const std::string& worktreePath) {
@@ -185,7 +229,9 @@ ShellResult DevTools::removeWorktree(const std::string& repository, const std::s
     }
     // The path comes from git's own listing, which a repository's records decide; "--"
     // keeps one that begins with "-" from being read as an option such as --force.
-    return runGit(false, repository, {"worktree", "remove", "--", worktreePath});
+    // git looks at the worktree's status once more itself, through the same filters.
+    return runGit(false, repository, {"worktree", "remove", "--", worktreePath},
+                  filtersSwitchedOff({repository, worktreePath}));
 }
 
 }  // namespace korvane

@@ -63,6 +63,8 @@ std::optional<std::string> mainRepository(const std::string& worktreePath);
 
 // Lets git forget the worktrees whose folders are gone; true when git exits with 0.
 bool pruneWorktrees(const std::string& repository);
+// The same with git's own answer, for a message.
+ShellResult pruneWorktreeRecords(const std::string& repository);
 
 // Removes one worktree with git, never forcing it. Its status is read again first, so
 // a worktree that was clean when it was listed but has changes now is kept; git itself

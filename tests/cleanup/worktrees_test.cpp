@@ -221,4 +221,53 @@ TEST(Worktrees, RepositoryConfigurationRunsNoPrograms) {
     EXPECT_TRUE(exists(marker));
 }
 
+TEST(Worktrees, RepositoryFiltersAndSignatureProgramsNeverRun) {
+    Repository r;
+    const std::string marker = r.tree / "ran";
+    const std::string program = r.tree / "program";
+    r.tree.write("program", "#!/bin/sh\ntouch " + shellQuote(marker) + "\ncat\n");
+    r.tree.chmod("program", 0755);
+    // A clean filter runs whenever git compares a changed file's content; a signature
+    // program whenever log or reflog meets a signed commit. The driver's name holds an
+    // "=", which a "-c name=value" would split at.
+    r.tree.write("projects/old-clean/.gitattributes", "* filter=a=b\n");
+    git({"-C", r.repo, "config", "filter.a=b.clean", program});
+    git({"-C", r.repo, "config", "filter.a=b.required", "true"});
+    git({"-C", r.repo, "config", "log.showSignature", "true"});
+    git({"-C", r.repo, "config", "gpg.program", program});
+    const std::string signedCommit =
+        "tree $(git -C " + shellQuote(r.repo) + " rev-parse 'HEAD^{tree}')\n"
+        "author Test <test@example.com> 1600000000 +0000\ncommitter Test <test@example.com> 1600000000 +0000\n"
+        "gpgsig -----BEGIN PGP SIGNATURE-----\n \n -----END PGP SIGNATURE-----\n\nsigned\n";
+    auto made = shell("printf \"" + signedCommit + "\" | git -C " + shellQuote(r.repo) +
+                          " hash-object -w -t commit --stdin",
+                      {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_NOSYSTEM=1"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::string commit = made.output.substr(0, made.output.find('\n'));
+    git({"-C", r.tree / "projects/recent", "reset", "-q", "--soft", commit});
+    r.tree.write("projects/old-clean/README", "hello\n");  // same content, new file times
+
+    EXPECT_TRUE(DevTools::lastActivity(r.tree / "projects/recent").has_value());
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/old-clean"));  // the new .gitattributes
+    DevTools::ignoredFiles(r.tree / "projects/old-clean");
+    EXPECT_NE(DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean").status, 0);
+    EXPECT_FALSE(exists(marker));
+
+    // The same configuration does run the programs for a plain git.
+    run({"git", "-C", r.tree / "projects/recent", "log", "-1", "--format=%ct"});
+    EXPECT_TRUE(exists(marker));
+}
+
+TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
+    TempTree tree;
+    git({"init", "-q", "-b", "main", tree / "code/stuck"});
+    tree.mkdir("code/stuck/.git/worktrees/other");
+    // git opens HEAD to tell a repository, and a named pipe with no writer never opens.
+    removeTree(tree / "code/stuck/.git/HEAD");
+    ASSERT_EQ(run({"mkfifo", tree / "code/stuck/.git/HEAD"}).status, 0);
+
+    // Every git command goes through the same runner, so one stands for all.
+    EXPECT_TRUE(DevTools::worktrees(tree / "code/stuck").empty());
+}
+
 }  // namespace korvane::test
