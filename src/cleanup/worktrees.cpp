@@ -87,19 +87,28 @@ const std::set<std::string, std::less<>>& DevTools::rebuildable() {
 }
 
 std::vector<Worktree> DevTools::worktrees(const std::string& repository) {
-    ShellResult result = runGit(false, repository, {"worktree", "list", "--porcelain"});
+    // A worktree's path comes from the repository's own records and may hold a line
+    // break followed by another "worktree" line; only the listing with NUL separators
+    // tells such a path from two lines.
+    ShellResult result = runGit(false, repository, {"worktree", "list", "--porcelain", "-z"});
     if (result.status != 0) return {};
     return parseWorktrees(result.output);
 }
 
 std::vector<Worktree> DevTools::parseWorktrees(std::string_view porcelain) {
+    // The listing with NUL separators ends each line with a NUL and each block with one
+    // more; the plain one uses line breaks the same way.
+    const bool separatedByNul = porcelain.find('\0') != std::string_view::npos;
+    const std::string_view lineEnd = separatedByNul ? std::string_view("\0", 1) : std::string_view("\n");
+    const std::string blockEnd = std::string(lineEnd) + std::string(lineEnd);
     std::vector<Worktree> found;
     std::size_t blockNumber = 0;
-    for (std::string_view block : ToolOutput::split(porcelain, "\n\n")) {
+    for (std::string_view block : ToolOutput::split(porcelain, blockEnd)) {
         const bool isFirst = blockNumber++ == 0;
         std::optional<std::string> path;
         Worktree worktree;
-        for (std::string_view line : ToolOutput::nonEmptyLines(block)) {
+        for (std::string_view line : ToolOutput::split(block, lineEnd)) {
+            if (line.empty()) continue;
             if (line.starts_with("worktree ")) {
                 path = std::string(line.substr(9));
             } else if (line.starts_with("branch ")) {

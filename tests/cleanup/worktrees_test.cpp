@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -256,6 +257,29 @@ TEST(Worktrees, RepositoryFiltersAndSignatureProgramsNeverRun) {
     // The same configuration does run the programs for a plain git.
     run({"git", "-C", r.tree / "projects/recent", "log", "-1", "--format=%ct"});
     EXPECT_TRUE(exists(marker));
+}
+
+TEST(Worktrees, PathWithALineBreakIsReadAsOnePath) {
+    Repository r;
+    // The worktree's folder name carries a line break and a second "worktree" line; its
+    // records are otherwise sound, so git lists it as present, not prunable.
+    const std::string victim = r.tree / "victim";
+    r.tree.write("victim/only-copy.txt", "precious\n");
+    const std::string crafted = r.tree / "projects/z\nworktree " + victim;
+    std::filesystem::create_directories(std::filesystem::path(crafted).parent_path());
+    std::filesystem::rename(r.tree / "projects/old-clean", crafted);
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", crafted + "/.git\n");
+
+    const auto listed = DevTools::worktrees(r.repo);
+    ASSERT_TRUE(listedAt(listed, crafted).has_value());
+    EXPECT_FALSE(listedAt(listed, crafted)->isPrunable);
+    EXPECT_FALSE(listedAt(listed, victim).has_value());
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) {
+        EXPECT_NE(old.url, victim);
+    }
+    const std::string nulSeparated("worktree /r\0HEAD 1\0\0worktree /a\nworktree /b\0prunable x\0\0", 56);
+    EXPECT_EQ(DevTools::parseWorktrees(nulSeparated),
+              (std::vector<Worktree>{{"/r", std::nullopt, true, false}, {"/a\nworktree /b", std::nullopt, false, true}}));
 }
 
 TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
