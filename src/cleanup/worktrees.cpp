@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "cleanup/limited_walk.h"
 #include "cleanup/tool_output.h"
 #include "platform/path_parts.h"
+#include "platform/small_file.h"
 
 namespace korvane {
 
@@ -60,6 +63,41 @@ ShellEnvironment filtersSwitchedOff(const std::vector<std::string>& folders) {
     }
     settings.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
     return settings;
+}
+
+std::optional<std::string> canonical(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+// The first line of a small regular file; a link, a pipe or a folder gives nothing.
+std::optional<std::string> firstLineOfFile(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 64 * 1024) return std::nullopt;
+    std::optional<std::string> text = readSmallFile(path, 64 * 1024);
+    if (!text) return std::nullopt;
+    return text->substr(0, text->find('\n'));
+}
+
+// git lists a linked worktree at whatever path the repository's record names, and a
+// record can name any folder, such as another project or the home folder. The folder
+// is that worktree only when its ".git" file points back at the record and the record
+// points at that ".git" file.
+bool isLinkedWorktreeOf(const std::string& repository, const std::string& path) {
+    std::optional<std::string> link = firstLineOfFile(path + "/.git");
+    if (!link || !link->starts_with("gitdir: ")) return false;
+    std::string record = link->substr(8);
+    if (record.empty()) return false;
+    if (record.front() != '/') record = path + "/" + record;
+    const std::optional<std::string> recordFolder = canonical(record);
+    const std::optional<std::string> records = canonical(repository + "/.git/worktrees");
+    if (!recordFolder || !records || deletingLastPathComponent(*recordFolder) != *records) return false;
+    std::optional<std::string> back = firstLineOfFile(*recordFolder + "/gitdir");
+    if (!back || back->empty()) return false;
+    if (back->front() != '/') back = *recordFolder + "/" + *back;
+    const std::optional<std::string> named = canonical(*back);
+    return named && named == canonical(path + "/.git");
 }
 
 bool isIgnoredNoise(std::string_view path) {
@@ -205,6 +243,8 @@ std::vector<OldWorktree> DevTools::oldWorktrees(const std::vector<std::string>& 
     for (const std::string& repository : findRepositories(roots, 4)) {
         for (const Worktree& worktree : worktrees(repository)) {
             if (worktree.isMain || worktree.isPrunable) continue;  // spares asking git about them
+            // What is listed here goes to the Trash when picked, so it must be the worktree.
+            if (!isLinkedWorktreeOf(repository, worktree.path)) continue;
             std::optional<Date> activity = lastActivity(worktree.path);
             if (!isStale(worktree, activity, days, now) || hasChanges(worktree.path)) continue;
             old.push_back({worktree.path, repository, worktree.branch, *activity, ignoredFiles(worktree.path)});

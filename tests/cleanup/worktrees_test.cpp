@@ -259,6 +259,29 @@ TEST(Worktrees, RepositoryFiltersAndSignatureProgramsNeverRun) {
     EXPECT_TRUE(exists(marker));
 }
 
+TEST(Worktrees, OnlyARealWorktreeIsOffered) {
+    Repository r;
+    // Another project of the user's: old, clean, the only copy of its work.
+    r.tree.write("projects/other/work.txt", "mine\n");
+    git({"init", "-q", "-b", "main", r.tree / "projects/other"});
+    git({"-C", r.tree / "projects/other", "add", "."});
+    git({"-C", r.tree / "projects/other", "commit", "-q", "-m", "mine"});
+    // The repository's record of old-clean now names that project instead.
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", r.tree / "projects/other/.git\n");
+    ASSERT_TRUE(listedAt(DevTools::worktrees(r.repo), r.tree / "projects/other").has_value());
+    EXPECT_FALSE(listedAt(DevTools::worktrees(r.repo), r.tree / "projects/other")->isPrunable);
+
+    std::vector<std::string> offered;
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) offered.push_back(old.url);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), r.tree / "projects/other"), 0);
+
+    // A worktree whose record is sound is still offered.
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", r.tree / "projects/old-clean/.git\n");
+    offered.clear();
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) offered.push_back(old.url);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), r.tree / "projects/old-clean"), 1);
+}
+
 TEST(Worktrees, PathWithALineBreakIsReadAsOnePath) {
     Repository r;
     // The worktree's folder name carries a line break and a second "worktree" line; its
