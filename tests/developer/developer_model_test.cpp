@@ -355,15 +355,16 @@ TEST_F(DeveloperModelTest, DockerImagesAreListedAndRemovedThroughTheTool) {
     const std::vector<Case> cases = {
         {(*m.dockerImages())[0], "node:20", QStringLiteral("Removed node:20.")},
         {(*m.dockerImages())[1], "0badc0ffee001234", QStringLiteral("Removed 0badc0ffee001234.")},
-        // A quote in a name reaches docker as part of one word.
-        {(*m.dockerImages())[2], "it's:v'1", QStringLiteral("Removed it's:v'1.")},
+        // A quote is no part of Docker's names: such a name never reaches docker.
+        {(*m.dockerImages())[2], "", QStringLiteral("\"it's:v'1\" is not an image name Docker knows.")},
     };
     for (const auto& c : cases) {
         test::removeTree(h.dockerLog);
         ASSERT_TRUE(test::await([&](auto done) { m.removeImage(c.image, done); }));
         EXPECT_EQ(m.message(), c.message);
         // The removal, then the rescan's listing.
-        EXPECT_EQ(test::readFile(h.dockerLog), "rmi\n--\n" + c.argument + "\n--\nimages\n--format\n{{json .}}\n--\n");
+        const std::string removal = c.argument.empty() ? "" : "rmi\n--\n" + c.argument + "\n--\n";
+        EXPECT_EQ(test::readFile(h.dockerLog), removal + "images\n--format\n{{json .}}\n--\n");
     }
 
     test::removeTree(h.dockerLog);
