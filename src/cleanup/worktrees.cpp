@@ -84,7 +84,9 @@ std::optional<std::string> firstLineOfFile(const std::string& path) {
 // record can name any folder, such as another project or the home folder. The folder
 // is that worktree only when its ".git" file points back at the record and the record
 // points at that ".git" file.
-bool isLinkedWorktreeOf(const std::string& repository, const std::string& path) {
+}  // namespace
+
+bool DevTools::isLinkedWorktreeOf(const std::string& repository, const std::string& path) {
     std::optional<std::string> link = firstLineOfFile(path + "/.git");
     if (!link || !link->starts_with("gitdir: ")) return false;
     std::string record = link->substr(8);
@@ -99,6 +101,8 @@ bool isLinkedWorktreeOf(const std::string& repository, const std::string& path) 
     const std::optional<std::string> named = canonical(*back);
     return named && named == canonical(path + "/.git");
 }
+
+namespace {
 
 bool isIgnoredNoise(std::string_view path) {
     const auto& names = DevTools::rebuildable();

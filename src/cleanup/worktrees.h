@@ -61,6 +61,11 @@ std::vector<OldWorktree> oldWorktrees(const std::vector<std::string>& roots, int
 // when git does not answer.
 std::optional<std::string> mainRepository(const std::string& worktreePath);
 
+// True when the folder is a linked worktree of the repository: its ".git" file names one
+// of the repository's worktree records, and that record names the folder back. git
+// lists whatever folder a record names, which can be any folder at all.
+bool isLinkedWorktreeOf(const std::string& repository, const std::string& path);
+
 // Lets git forget the worktrees whose folders are gone; true when git exits with 0.
 bool pruneWorktrees(const std::string& repository);
 // The same with git's own answer, for a message.

@@ -273,6 +273,24 @@ TEST_F(DeveloperModelTest, ScanListsRepositoriesWithExtraWorktreesAndTheirDetail
     EXPECT_TRUE(m.staleWorktrees().empty());
 }
 
+TEST_F(DeveloperModelTest, AFolderARecordMerelyNamesIsNotMeasuredAsAWorktree) {
+    const std::string repo = h.repository("code/app");
+    const std::string real = h.worktree(repo, "code/app-worktrees/real", "real");
+    const std::string named = h.worktree(repo, "code/app-worktrees/named", "named");
+    h.tree.writeSize("home/code/app-worktrees/real/big.bin", 200'000);
+    // The record of "named" now points into a folder of the user's that is no worktree.
+    h.tree.writeSize("home/Documents/private/big.bin", 300'000);
+    h.tree.write("home/code/app/.git/worktrees/named/gitdir", h.path("Documents/private") + "/.git\n");
+    DeveloperModel& m = model();
+    load(m);
+
+    EXPECT_EQ(m.worktreeSizes().at(real), SizeScanner::size(real));
+    EXPECT_GT(m.worktreeSizes().at(real), 0);
+    ASSERT_TRUE(m.worktreeSizes().contains(h.path("Documents/private")));
+    EXPECT_EQ(m.worktreeSizes().at(h.path("Documents/private")), 0);
+    EXPECT_FALSE(m.worktreeSizes().contains(named));
+}
+
 TEST_F(DeveloperModelTest, RemovingWorktreesNeverForcesAndKeepsWhatChangedSinceTheScan) {
     Repositories r(h);
     DeveloperModel& m = model();
