@@ -23,8 +23,10 @@ constexpr const char* git = "/usr/bin/git";
 // also make git wait forever (its HEAD a named pipe), so every command has a limit.
 ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<std::string>& rest,
                    const ShellEnvironment& settings = {}) {
-    std::vector<std::string> arguments = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null",
-                                          "-c", "log.showSignature=false"};
+    // git's own status look before removing a worktree must see untracked files too,
+    // whatever status.showUntrackedFiles says.
+    std::vector<std::string> arguments = {"-c", "core.fsmonitor=",           "-c", "core.hooksPath=/dev/null",
+                                          "-c", "log.showSignature=false",   "-c", "status.showUntrackedFiles=normal"};
     if (readOnly) arguments.push_back("--no-optional-locks");
     arguments.push_back("-C");
     arguments.push_back(folder);
@@ -208,7 +210,11 @@ bool DevTools::isStale(const Worktree& worktree, std::optional<Date> lastActivit
 }
 
 bool DevTools::hasChanges(const std::string& worktreePath) {
-    ShellResult result = runGit(true, worktreePath, {"status", "--porcelain"}, filtersSwitchedOff({worktreePath}));
+    // Untracked files and submodules count whatever the configuration says: a
+    // status.showUntrackedFiles=no, common in some setups, would hide new work.
+    ShellResult result = runGit(true, worktreePath,
+                                {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"},
+                                filtersSwitchedOff({worktreePath}));
     if (result.status != 0) return true;
     return !ToolOutput::trimmed(result.output).empty();
 }
@@ -282,7 +288,6 @@ ShellResult DevTools::removeWorktree(const std::string& repository, const std::s
     }
     // The path comes from git's own listing, which a repository's records decide; "--"
     // keeps one that begins with "-" from being read as an option such as --force.
-    // git looks at the worktree's status once more itself, through the same filters.
     return runGit(false, repository, {"worktree", "remove", "--", worktreePath},
                   filtersSwitchedOff({repository, worktreePath}));
 }

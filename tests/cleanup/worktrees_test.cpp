@@ -305,6 +305,19 @@ TEST(Worktrees, PathWithALineBreakIsReadAsOnePath) {
               (std::vector<Worktree>{{"/r", std::nullopt, true, false}, {"/a\nworktree /b", std::nullopt, false, true}}));
 }
 
+TEST(Worktrees, UntrackedWorkCountsWhateverTheConfigurationSays) {
+    Repository r;
+    git({"-C", r.repo, "config", "status.showUntrackedFiles", "no"});
+    r.tree.write("projects/old-clean/notes.txt", "unsaved thoughts\n");
+
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/old-clean"));
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) {
+        EXPECT_NE(old.url, r.tree / "projects/old-clean");
+    }
+    EXPECT_NE(DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean").status, 0);
+    EXPECT_EQ(readFile(r.tree / "projects/old-clean/notes.txt"), "unsaved thoughts\n");
+}
+
 TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
     TempTree tree;
     git({"init", "-q", "-b", "main", tree / "code/stuck"});
