@@ -25,8 +25,8 @@ ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<s
                    const ShellEnvironment& settings = {}) {
     // git's own status look before removing a worktree must see untracked files too,
     // whatever status.showUntrackedFiles says.
-    std::vector<std::string> arguments = {"-c", "core.fsmonitor=",           "-c", "core.hooksPath=/dev/null",
-                                          "-c", "log.showSignature=false",   "-c", "status.showUntrackedFiles=normal"};
+    std::vector<std::string> arguments = {"-c", "core.fsmonitor=",         "-c", "core.hooksPath=/dev/null",
+                                          "-c", "log.showSignature=false", "-c", "status.showUntrackedFiles=normal"};
     if (readOnly) arguments.push_back("--no-optional-locks");
     arguments.push_back("-C");
     arguments.push_back(folder);
@@ -41,19 +41,33 @@ ShellResult runGit(bool readOnly, const std::string& folder, const std::vector<s
 // Their names are read first (reading configuration runs nothing), and every one is
 // emptied for the command that follows. The settings travel in git's environment
 // variables, where a name is never split at an "=" it holds, and git hands them on to
-// the git processes it starts itself.
-ShellEnvironment filtersSwitchedOff(const std::vector<std::string>& folders) {
-    std::set<std::string> drivers;
-    for (const std::string& folder : folders) {
-        ShellResult result =
-            runGit(true, folder, {"config", "--name-only", "--get-regexp", "^filter\\..*\\.[^.]*$"});
-        if (result.status != 0) continue;
+// the git processes it starts itself. A status also looks into every populated
+// submodule with that submodule's own configuration, so its drivers are gathered too.
+void collectFilterDrivers(const std::string& folder, int depth, std::set<std::string>& drivers) {
+    ShellResult result = runGit(true, folder, {"config", "--name-only", "--get-regexp", "^filter\\..*\\.[^.]*$"});
+    if (result.status == 0) {
         for (std::string_view name : ToolOutput::nonEmptyLines(result.output)) {
             const std::size_t last = name.rfind('.');
             if (last == std::string_view::npos || last <= 7) continue;
             drivers.emplace(name.substr(0, last));
         }
     }
+    if (depth >= 4) return;
+    ShellResult listed = runGit(true, folder, {"ls-files", "-z", "--stage"});
+    if (listed.status != 0) return;
+    for (std::string_view entry : ToolOutput::split(listed.output, std::string_view("\0", 1))) {
+        const std::size_t tab = entry.find('\t');
+        if (!entry.starts_with("160000 ") || tab == std::string_view::npos) continue;
+        const std::string submodule = folder + "/" + std::string(entry.substr(tab + 1));
+        struct stat info {};
+        if (::lstat((submodule + "/.git").c_str(), &info) != 0) continue;  // not checked out
+        collectFilterDrivers(submodule, depth + 1, drivers);
+    }
+}
+
+ShellEnvironment filtersSwitchedOff(const std::vector<std::string>& folders) {
+    std::set<std::string> drivers;
+    for (const std::string& folder : folders) collectFilterDrivers(folder, 0, drivers);
     ShellEnvironment settings;
     std::size_t count = 0;
     for (const std::string& driver : drivers) {

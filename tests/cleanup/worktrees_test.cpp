@@ -318,6 +318,25 @@ TEST(Worktrees, UntrackedWorkCountsWhateverTheConfigurationSays) {
     EXPECT_EQ(readFile(r.tree / "projects/old-clean/notes.txt"), "unsaved thoughts\n");
 }
 
+TEST(Worktrees, SubmoduleFiltersNeverRunEither) {
+    TempTree tree;
+    const std::string marker = tree / "ran";
+    tree.write("sub/f", "x\n");
+    tree.write("sub/.gitattributes", "* filter=evil\n");
+    git({"init", "-q", "-b", "main", tree / "sub"});
+    git({"-C", tree / "sub", "add", "."});
+    git({"-C", tree / "sub", "commit", "-q", "-m", "sub"});
+    tree.write("super/README", "hello\n");
+    git({"init", "-q", "-b", "main", tree / "super"});
+    git({"-C", tree / "super", "-c", "protocol.file.allow=always", "submodule", "add", "-q", tree / "sub", "sub"});
+    git({"-C", tree / "super", "commit", "-q", "-m", "super"});
+    git({"-C", tree / "super/sub", "config", "filter.evil.clean", "touch " + shellQuote(marker) + "; cat"});
+    tree.write("super/sub/f", "changed\n");
+
+    EXPECT_TRUE(DevTools::hasChanges(tree / "super"));
+    EXPECT_FALSE(exists(marker));
+}
+
 TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
     TempTree tree;
     git({"init", "-q", "-b", "main", tree / "code/stuck"});
