@@ -335,6 +335,10 @@ TEST(Worktrees, SubmoduleFiltersNeverRunEither) {
 
     EXPECT_TRUE(DevTools::hasChanges(tree / "super"));
     EXPECT_FALSE(exists(marker));
+
+    // Work inside a submodule counts whatever the configuration says.
+    git({"-C", tree / "super", "config", "diff.ignoreSubmodules", "all"});
+    EXPECT_TRUE(DevTools::hasChanges(tree / "super"));
 }
 
 TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
