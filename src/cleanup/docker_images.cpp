@@ -1,6 +1,7 @@
 #include "cleanup/docker_images.h"
 
 #include <algorithm>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +41,24 @@ std::string DevTools::imageReference(const DockerImage& image) {
     return image.isDangling() ? image.id : image.repository + ":" + image.tag;
 }
 
+bool DevTools::isImageReference(std::string_view reference) {
+    // Docker's reference grammar: an optional registry host with port, then path
+    // components of lower-case letters and digits joined by ".", "_", "__" or dashes,
+    // then the tag.
+    static const std::regex id("(sha256:)?[0-9a-f]{12,64}");
+    static const std::regex named(
+        "(([a-zA-Z0-9]|[a-zA-Z0-9][a-zA-Z0-9-]*[a-zA-Z0-9])(\\.([a-zA-Z0-9]|[a-zA-Z0-9][a-zA-Z0-9-]*[a-zA-Z0-9]))*"
+        "(:[0-9]+)?/)?"
+        "[a-z0-9]+((\\.|_|__|-+)[a-z0-9]+)*(/[a-z0-9]+((\\.|_|__|-+)[a-z0-9]+)*)*"
+        ":[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}");
+    if (reference.size() > 4096) return false;
+    const std::string text(reference);
+    return std::regex_match(text, id) || std::regex_match(text, named);
+}
+
 ShellResult DevTools::removeImage(const DockerImage& image, const ShellRunWithEnvironment& run) {
+    const std::string reference = imageReference(image);
+    if (!isImageReference(reference)) return {1, "\"" + reference + "\" is not an image name Docker knows.", false};
     return run("docker rmi -- \"$KORVANE_DOCKER_IMAGE\"", {{"KORVANE_DOCKER_IMAGE", imageReference(image)}},
                Shell::toolLimit);
 }

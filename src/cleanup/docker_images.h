@@ -23,7 +23,12 @@ std::vector<DockerImage> parseDockerImages(std::string_view output);
 // repository:tag.
 std::string imageReference(const DockerImage& image);
 
-// "docker rmi" of the image's reference.
+// True when the reference reads as Docker's own grammar has it: an image id (hex digits,
+// with or without "sha256:"), or a repository name with a tag.
+bool isImageReference(std::string_view reference);
+
+// "docker rmi" of the image's reference; a reference outside Docker's grammar is refused
+// without running docker.
 ShellResult removeImage(const DockerImage& image, const ShellRunWithEnvironment& run = Shell::run);
 // Removes every untagged image ("docker image prune -f").
 ShellResult pruneDanglingImages(const ShellRunWithEnvironment& run = Shell::run);

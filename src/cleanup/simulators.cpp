@@ -15,7 +15,7 @@ constexpr const char* xcrun = "/usr/bin/xcrun";
 }  // namespace
 
 std::optional<std::vector<SimulatorDevice>> DevTools::simulators() {
-    ShellResult result = Shell::exec(xcrun, {"simctl", "list", "devices", "-j"});
+    ShellResult result = Shell::exec(xcrun, {"simctl", "list", "devices", "-j"}, {}, Shell::probeLimit);
     if (result.status != 0) return std::nullopt;
     return parseSimulators(result.output);
 }
@@ -59,7 +59,7 @@ std::string DevTools::runtimeLabel(std::string_view identifier) {
 }
 
 ShellResult DevTools::deleteUnavailableSimulators() {
-    return Shell::exec(xcrun, {"simctl", "delete", "unavailable"});
+    return Shell::exec(xcrun, {"simctl", "delete", "unavailable"}, {}, Shell::toolLimit);
 }
 
 }  // namespace korvane

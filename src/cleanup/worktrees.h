@@ -61,8 +61,15 @@ std::vector<OldWorktree> oldWorktrees(const std::vector<std::string>& roots, int
 // when git does not answer.
 std::optional<std::string> mainRepository(const std::string& worktreePath);
 
+// True when the folder is a linked worktree of the repository: its ".git" file names one
+// of the repository's worktree records, and that record names the folder back. git
+// lists whatever folder a record names, which can be any folder at all.
+bool isLinkedWorktreeOf(const std::string& repository, const std::string& path);
+
 // Lets git forget the worktrees whose folders are gone; true when git exits with 0.
 bool pruneWorktrees(const std::string& repository);
+// The same with git's own answer, for a message.
+ShellResult pruneWorktreeRecords(const std::string& repository);
 
 // Removes one worktree with git, never forcing it. Its status is read again first, so
 // a worktree that was clean when it was listed but has changes now is kept; git itself

@@ -81,14 +81,14 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
     });
 
     WorktreeFindings findings;
-    std::vector<const Worktree*> extras;
+    std::vector<std::pair<const Worktree*, const std::string*>> extras;  // with its repository
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (listed[i].size() < 2) continue;
         findings.repositories.push_back({found[i], std::move(listed[i])});
     }
     for (const auto& repository : findings.repositories) {
         for (const auto& worktree : repository.worktrees) {
-            if (!worktree.isMain) extras.push_back(&worktree);
+            if (!worktree.isMain) extras.push_back({&worktree, &repository.repository});
         }
     }
 
@@ -99,9 +99,13 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
     };
     std::vector<Details> details(extras.size());
     forEachConcurrently(extras.size(), [&](std::size_t i) {
-        const Worktree& worktree = *extras[i];
+        const Worktree& worktree = *extras[i].first;
         Details& mine = details[i];
-        mine.bytes = DeveloperScan::measure(worktree.path, input.index.get());
+        // A repository's record can name any folder, the home folder or "/" included;
+        // only a folder that is really its worktree is walked for a size.
+        if (DevTools::isLinkedWorktreeOf(*extras[i].second, worktree.path)) {
+            mine.bytes = DeveloperScan::measure(worktree.path, input.index.get());
+        }
         if (worktree.isPrunable) return;
         mine.activity = DevTools::lastActivity(worktree.path);
         // Only old worktrees are offered for removal, so only they need git's status.
@@ -110,7 +114,7 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
         }
     });
     for (std::size_t i = 0; i < extras.size(); ++i) {
-        const std::string& path = extras[i]->path;
+        const std::string& path = extras[i].first->path;
         findings.sizes[path] = details[i].bytes;
         if (details[i].activity) findings.activity[path] = *details[i].activity;
         if (details[i].hasChanges) findings.withChanges.insert(path);

@@ -7,10 +7,7 @@
 namespace korvane {
 
 ShellResult pruneWorktreesWithOutput(const std::string& repository) {
-    // The same guard as every other git command of the app: the repository's own
-    // configuration starts no program while we prune.
-    return Shell::exec("/usr/bin/git", {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null", "-C", repository,
-                                        "worktree", "prune"});
+    return DevTools::pruneWorktreeRecords(repository);
 }
 
 DeveloperTools::DeveloperTools()

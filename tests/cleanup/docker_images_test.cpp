@@ -94,12 +94,45 @@ TEST(DockerImages, RemovalNamesTheImageAsOneArgument) {
     const DockerImage tagged{"id1", "evil", "x'; touch " + marker + "; echo '", 1, ""};
     const DockerImage dangling{"sha256:0badc0ffee00", "<none>", "<none>", 1, ""};
 
-    EXPECT_EQ(DevTools::removeImage(tagged, docker.shell()).status, 0);
+    const DockerImage plain{"id2", "ghcr.io/acme/web-app", "v1.2_rc-3", 1, ""};
+
+    EXPECT_NE(DevTools::removeImage(tagged, docker.shell()).status, 0);  // not a tag Docker would give
     EXPECT_EQ(DevTools::removeImage(dangling, docker.shell()).status, 0);
+    EXPECT_EQ(DevTools::removeImage(plain, docker.shell()).status, 0);
     EXPECT_EQ(DevTools::pruneDanglingImages(docker.shell()).status, 0);
-    EXPECT_EQ(readFile(docker.log), "rmi\n--\nevil:x'; touch " + marker +
-                                        "; echo '\n--\nrmi\n--\nsha256:0badc0ffee00\n--\nimage\nprune\n-f\n--\n");
+    EXPECT_EQ(readFile(docker.log), "rmi\n--\nsha256:0badc0ffee00\n--\nrmi\n--\nghcr.io/acme/web-app:v1.2_rc-3\n--\n"
+                                    "image\nprune\n-f\n--\n");
     EXPECT_FALSE(exists(marker));
+}
+
+TEST(DockerImages, OnlyReferencesInDockersGrammarReachDocker) {
+    struct Case {
+        std::string id, repository, tag;
+        bool reachesDocker;
+    };
+    const std::vector<Case> cases = {
+        {"0badc0ffee00", "<none>", "<none>", true},
+        {"sha256:" + std::string(64, 'a'), "<none>", "<none>", true},
+        {"-f", "<none>", "<none>", false},           // an option, not an id
+        {"0BADC0FFEE00", "<none>", "<none>", false},  // docker prints ids in lower case
+        {"0badc0ff", "<none>", "<none>", false},      // too short to name one image
+        {"id", "node", "20", true},
+        {"id", "localhost:5000/team/app", "latest", true},
+        {"id", "-rf", "latest", false},
+        {"id", "Node", "20", false},  // upper case is not a repository name
+        {"id", "node", "-x", false},
+        {"id", "node", "<none>", false},
+        {"id", "node", "20\n--force", false},
+        {"id", "a//b", "1", false},
+        {"id", "node", std::string(129, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        FakeDocker docker;
+        const DockerImage image{c.id, c.repository, c.tag, 1, ""};
+        const ShellResult result = DevTools::removeImage(image, docker.shell());
+        EXPECT_EQ(result.status == 0, c.reachesDocker) << c.repository << ":" << c.tag << " " << c.id;
+        EXPECT_EQ(exists(docker.log), c.reachesDocker) << c.repository << ":" << c.tag << " " << c.id;
+    }
 }
 
 }  // namespace korvane::test

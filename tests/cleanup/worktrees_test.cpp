@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -219,6 +220,137 @@ TEST(Worktrees, RepositoryConfigurationRunsNoPrograms) {
     // The same configuration does run a program for a plain git status.
     run({"git", "-C", r.repo, "status", "--porcelain"});
     EXPECT_TRUE(exists(marker));
+}
+
+TEST(Worktrees, RepositoryFiltersAndSignatureProgramsNeverRun) {
+    Repository r;
+    const std::string marker = r.tree / "ran";
+    const std::string program = r.tree / "program";
+    r.tree.write("program", "#!/bin/sh\ntouch " + shellQuote(marker) + "\ncat\n");
+    r.tree.chmod("program", 0755);
+    // A clean filter runs whenever git compares a changed file's content; a signature
+    // program whenever log or reflog meets a signed commit. The driver's name holds an
+    // "=", which a "-c name=value" would split at.
+    r.tree.write("projects/old-clean/.gitattributes", "* filter=a=b\n");
+    git({"-C", r.repo, "config", "filter.a=b.clean", program});
+    git({"-C", r.repo, "config", "filter.a=b.required", "true"});
+    git({"-C", r.repo, "config", "log.showSignature", "true"});
+    git({"-C", r.repo, "config", "gpg.program", program});
+    const std::string signedCommit =
+        "tree $(git -C " + shellQuote(r.repo) + " rev-parse 'HEAD^{tree}')\n"
+        "author Test <test@example.com> 1600000000 +0000\ncommitter Test <test@example.com> 1600000000 +0000\n"
+        "gpgsig -----BEGIN PGP SIGNATURE-----\n \n -----END PGP SIGNATURE-----\n\nsigned\n";
+    auto made = shell("printf \"" + signedCommit + "\" | git -C " + shellQuote(r.repo) +
+                          " hash-object -w -t commit --stdin",
+                      {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_NOSYSTEM=1"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::string commit = made.output.substr(0, made.output.find('\n'));
+    git({"-C", r.tree / "projects/recent", "reset", "-q", "--soft", commit});
+    r.tree.write("projects/old-clean/README", "hello\n");  // same content, new file times
+
+    EXPECT_TRUE(DevTools::lastActivity(r.tree / "projects/recent").has_value());
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/old-clean"));  // the new .gitattributes
+    DevTools::ignoredFiles(r.tree / "projects/old-clean");
+    EXPECT_NE(DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean").status, 0);
+    EXPECT_FALSE(exists(marker));
+
+    // The same configuration does run the programs for a plain git.
+    run({"git", "-C", r.tree / "projects/recent", "log", "-1", "--format=%ct"});
+    EXPECT_TRUE(exists(marker));
+}
+
+TEST(Worktrees, OnlyARealWorktreeIsOffered) {
+    Repository r;
+    // Another project of the user's: old, clean, the only copy of its work.
+    r.tree.write("projects/other/work.txt", "mine\n");
+    git({"init", "-q", "-b", "main", r.tree / "projects/other"});
+    git({"-C", r.tree / "projects/other", "add", "."});
+    git({"-C", r.tree / "projects/other", "commit", "-q", "-m", "mine"});
+    // The repository's record of old-clean now names that project instead.
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", r.tree / "projects/other/.git\n");
+    ASSERT_TRUE(listedAt(DevTools::worktrees(r.repo), r.tree / "projects/other").has_value());
+    EXPECT_FALSE(listedAt(DevTools::worktrees(r.repo), r.tree / "projects/other")->isPrunable);
+
+    std::vector<std::string> offered;
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) offered.push_back(old.url);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), r.tree / "projects/other"), 0);
+
+    // A worktree whose record is sound is still offered.
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", r.tree / "projects/old-clean/.git\n");
+    offered.clear();
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) offered.push_back(old.url);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), r.tree / "projects/old-clean"), 1);
+}
+
+TEST(Worktrees, PathWithALineBreakIsReadAsOnePath) {
+    Repository r;
+    // The worktree's folder name carries a line break and a second "worktree" line; its
+    // records are otherwise sound, so git lists it as present, not prunable.
+    const std::string victim = r.tree / "victim";
+    r.tree.write("victim/only-copy.txt", "precious\n");
+    const std::string crafted = r.tree / "projects/z\nworktree " + victim;
+    std::filesystem::create_directories(std::filesystem::path(crafted).parent_path());
+    std::filesystem::rename(r.tree / "projects/old-clean", crafted);
+    r.tree.write("projects/repo/.git/worktrees/old-clean/gitdir", crafted + "/.git\n");
+
+    const auto listed = DevTools::worktrees(r.repo);
+    ASSERT_TRUE(listedAt(listed, crafted).has_value());
+    EXPECT_FALSE(listedAt(listed, crafted)->isPrunable);
+    EXPECT_FALSE(listedAt(listed, victim).has_value());
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) {
+        EXPECT_NE(old.url, victim);
+    }
+    const std::string nulSeparated("worktree /r\0HEAD 1\0\0worktree /a\nworktree /b\0prunable x\0\0", 56);
+    EXPECT_EQ(DevTools::parseWorktrees(nulSeparated),
+              (std::vector<Worktree>{{"/r", std::nullopt, true, false}, {"/a\nworktree /b", std::nullopt, false, true}}));
+}
+
+TEST(Worktrees, UntrackedWorkCountsWhateverTheConfigurationSays) {
+    Repository r;
+    git({"-C", r.repo, "config", "status.showUntrackedFiles", "no"});
+    r.tree.write("projects/old-clean/notes.txt", "unsaved thoughts\n");
+
+    EXPECT_TRUE(DevTools::hasChanges(r.tree / "projects/old-clean"));
+    for (const OldWorktree& old : DevTools::oldWorktrees({r.tree / "projects"}, 30, now())) {
+        EXPECT_NE(old.url, r.tree / "projects/old-clean");
+    }
+    EXPECT_NE(DevTools::removeWorktree(r.repo, r.tree / "projects/old-clean").status, 0);
+    EXPECT_EQ(readFile(r.tree / "projects/old-clean/notes.txt"), "unsaved thoughts\n");
+}
+
+TEST(Worktrees, SubmoduleFiltersNeverRunEither) {
+    TempTree tree;
+    const std::string marker = tree / "ran";
+    tree.write("sub/f", "x\n");
+    tree.write("sub/.gitattributes", "* filter=evil\n");
+    git({"init", "-q", "-b", "main", tree / "sub"});
+    git({"-C", tree / "sub", "add", "."});
+    git({"-C", tree / "sub", "commit", "-q", "-m", "sub"});
+    tree.write("super/README", "hello\n");
+    git({"init", "-q", "-b", "main", tree / "super"});
+    git({"-C", tree / "super", "-c", "protocol.file.allow=always", "submodule", "add", "-q", tree / "sub", "sub"});
+    git({"-C", tree / "super", "commit", "-q", "-m", "super"});
+    git({"-C", tree / "super/sub", "config", "filter.evil.clean", "touch " + shellQuote(marker) + "; cat"});
+    tree.write("super/sub/f", "changed\n");
+
+    EXPECT_TRUE(DevTools::hasChanges(tree / "super"));
+    EXPECT_FALSE(exists(marker));
+
+    // Work inside a submodule counts whatever the configuration says.
+    git({"-C", tree / "super", "config", "diff.ignoreSubmodules", "all"});
+    EXPECT_TRUE(DevTools::hasChanges(tree / "super"));
+}
+
+TEST(Worktrees, RepositoryThatNeverAnswersIsGivenUp) {
+    TempTree tree;
+    git({"init", "-q", "-b", "main", tree / "code/stuck"});
+    tree.mkdir("code/stuck/.git/worktrees/other");
+    // git opens HEAD to tell a repository, and a named pipe with no writer never opens.
+    removeTree(tree / "code/stuck/.git/HEAD");
+    ASSERT_EQ(run({"mkfifo", tree / "code/stuck/.git/HEAD"}).status, 0);
+
+    // Every git command goes through the same runner, so one stands for all.
+    EXPECT_TRUE(DevTools::worktrees(tree / "code/stuck").empty());
 }
 
 }  // namespace korvane::test

@@ -273,6 +273,24 @@ TEST_F(DeveloperModelTest, ScanListsRepositoriesWithExtraWorktreesAndTheirDetail
     EXPECT_TRUE(m.staleWorktrees().empty());
 }
 
+TEST_F(DeveloperModelTest, AFolderARecordMerelyNamesIsNotMeasuredAsAWorktree) {
+    const std::string repo = h.repository("code/app");
+    const std::string real = h.worktree(repo, "code/app-worktrees/real", "real");
+    const std::string named = h.worktree(repo, "code/app-worktrees/named", "named");
+    h.tree.writeSize("home/code/app-worktrees/real/big.bin", 200'000);
+    // The record of "named" now points into a folder of the user's that is no worktree.
+    h.tree.writeSize("home/Documents/private/big.bin", 300'000);
+    h.tree.write("home/code/app/.git/worktrees/named/gitdir", h.path("Documents/private") + "/.git\n");
+    DeveloperModel& m = model();
+    load(m);
+
+    EXPECT_EQ(m.worktreeSizes().at(real), SizeScanner::size(real));
+    EXPECT_GT(m.worktreeSizes().at(real), 0);
+    ASSERT_TRUE(m.worktreeSizes().contains(h.path("Documents/private")));
+    EXPECT_EQ(m.worktreeSizes().at(h.path("Documents/private")), 0);
+    EXPECT_FALSE(m.worktreeSizes().contains(named));
+}
+
 TEST_F(DeveloperModelTest, RemovingWorktreesNeverForcesAndKeepsWhatChangedSinceTheScan) {
     Repositories r(h);
     DeveloperModel& m = model();
@@ -355,15 +373,16 @@ TEST_F(DeveloperModelTest, DockerImagesAreListedAndRemovedThroughTheTool) {
     const std::vector<Case> cases = {
         {(*m.dockerImages())[0], "node:20", QStringLiteral("Removed node:20.")},
         {(*m.dockerImages())[1], "0badc0ffee001234", QStringLiteral("Removed 0badc0ffee001234.")},
-        // A quote in a name reaches docker as part of one word.
-        {(*m.dockerImages())[2], "it's:v'1", QStringLiteral("Removed it's:v'1.")},
+        // A quote is no part of Docker's names: such a name never reaches docker.
+        {(*m.dockerImages())[2], "", QStringLiteral("\"it's:v'1\" is not an image name Docker knows.")},
     };
     for (const auto& c : cases) {
         test::removeTree(h.dockerLog);
         ASSERT_TRUE(test::await([&](auto done) { m.removeImage(c.image, done); }));
         EXPECT_EQ(m.message(), c.message);
         // The removal, then the rescan's listing.
-        EXPECT_EQ(test::readFile(h.dockerLog), "rmi\n--\n" + c.argument + "\n--\nimages\n--format\n{{json .}}\n--\n");
+        const std::string removal = c.argument.empty() ? "" : "rmi\n--\n" + c.argument + "\n--\n";
+        EXPECT_EQ(test::readFile(h.dockerLog), removal + "images\n--format\n{{json .}}\n--\n");
     }
 
     test::removeTree(h.dockerLog);
