@@ -337,24 +337,25 @@ void ActivityPage::rebuildDisks() {
     }
 }
 
-QWidget* ActivityPage::stopButton(std::int32_t pid, const QString& name) {
+QWidget* ActivityPage::stopButton(std::int32_t pid, const QString& name, std::uint64_t startTime) {
     auto* button = new SymbolButton(QStringLiteral("xmark.circle.fill"), 14);
     button->setObjectName(QStringLiteral("stopButton"));
     const QString help = QStringLiteral("Quit ") + name + QStringLiteral("…");
     button->setToolTip(help);
     button->setAccessibleName(help);
-    connect(button, &QToolButton::clicked, this, [this, pid, name] { askToStop(pid, name); });
+    connect(button, &QToolButton::clicked, this, [this, pid, name, startTime] { askToStop(pid, name, startTime); });
     return button;
 }
 
-void ActivityPage::offerMenu(QWidget* row, std::int32_t pid, const QString& name) {
+void ActivityPage::offerMenu(QWidget* row, std::int32_t pid, const QString& name, std::uint64_t startTime) {
     row->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, pid, name](const QPoint& at) {
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, pid, name, startTime](const QPoint& at) {
         // The menu belongs to the page: the row may be rebuilt while it is open.
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("processMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Quit Process…"), this, [this, pid, name] { askToStop(pid, name); });
+        menu->addAction(QStringLiteral("Quit Process…"), this,
+                        [this, pid, name, startTime] { askToStop(pid, name, startTime); });
         menu->popup(row->mapToGlobal(at));
     });
 }
@@ -377,8 +378,8 @@ void ActivityPage::rebuildProcesses() {
                                    TextStyle::body, QStringLiteral("cpu")));
         line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
                                    QStringLiteral("memory")));
-        line->addWidget(stopButton(process.id, name));
-        offerMenu(row, process.id, name);
+        line->addWidget(stopButton(process.id, name, process.startTime));
+        offerMenu(row, process.id, name, process.startTime);
         body->addWidget(row);
     }
 }
@@ -419,11 +420,11 @@ void ActivityPage::rebuildPorts() {
         line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
                                    TextStyle::caption, QStringLiteral("user")));
         if (known) {
-            line->addWidget(stopButton(port.pid, process));
-            offerMenu(row, port.pid, process);
+            line->addWidget(stopButton(port.pid, process, port.startTime));
+            offerMenu(row, port.pid, process, port.startTime);
         } else {
             // An invisible button keeps the columns of every row in line.
-            QWidget* spare = stopButton(0, QString());
+            QWidget* spare = stopButton(0, QString(), 0);
             QSizePolicy policy = spare->sizePolicy();
             policy.setRetainSizeWhenHidden(true);
             spare->setSizePolicy(policy);
@@ -436,14 +437,14 @@ void ActivityPage::rebuildPorts() {
 
 // ---- Stopping ------------------------------------------------------------------------------
 
-void ActivityPage::askToStop(std::int32_t pid, const QString& name) {
-    stopping_ = Stopping{pid, name};
+void ActivityPage::askToStop(std::int32_t pid, const QString& name, std::uint64_t startTime) {
+    stopping_ = Stopping{pid, name, startTime};
     confirmation_.open(
         this,
         {QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"),
          QStringLiteral("Unsaved work in that program may be lost. Only your own processes can be stopped."),
          QStringLiteral("Quit Process"), true},
-        [this, pid, name] { model_.stopProcess(pid, name); }, [this] { stopping_.reset(); });
+        [this, pid, name, startTime] { model_.stopProcess(pid, name, startTime); }, [this] { stopping_.reset(); });
 }
 
 }  // namespace korvane

@@ -71,8 +71,9 @@ void settle() {
 
 class ActivityPageTest : public ::testing::Test {
 protected:
-    void open() {
-        model = std::make_unique<MonitorModel>(script.sources());
+    void open() { openWith(script.sources()); }
+    void openWith(MonitorModel::Sources sources) {
+        model = std::make_unique<MonitorModel>(std::move(sources));
         page = std::make_unique<ActivityPage>(*model);
         page->resize(860, 1000);
         page->show();
@@ -307,6 +308,27 @@ TEST_F(ActivityPageTest, ConfirmedStopAsksTheModelAndDropsTheRows) {
     EXPECT_EQ(text(processes[0], QStringLiteral("name")), QStringLiteral("shell"));
     EXPECT_EQ(rows(QStringLiteral("ports"), QStringLiteral("port")).size(), 1u);
     EXPECT_FALSE(page->stopping());
+}
+
+TEST_F(ActivityPageTest, AStopIsForTheProcessTheUserSawThoughTheListsMovedOn) {
+    // The lists refresh while the question is open: the process the user picked left,
+    // and a newer one took its number and name.
+    auto listed = std::make_shared<std::vector<ProcessStat>>(script.processes);
+    MonitorModel::Sources sources = script.sources();
+    sources.processes = [listed] { return *listed; };
+    openWith(std::move(sources));
+    QTest::mouseClick(rows(QStringLiteral("processes"), QStringLiteral("process"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    *listed = {{42, "editor", 50, 1 << 20, 999}};
+    model->refresh();
+    settle();
+    ASSERT_NE(page->confirmation(), nullptr);
+    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.stopped.size(), 1u);
+    EXPECT_EQ(script.stopped[0].pid, 42);
+    EXPECT_EQ(script.stopped[0].startTime, 777u);
 }
 
 TEST_F(ActivityPageTest, ARefusedStopShowsTheReasonAndKeepsTheLists) {
