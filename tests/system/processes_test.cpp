@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "system/process_list.h"
@@ -90,6 +91,18 @@ TEST(ProcessListTest, SharesBetweenTwoSamples) {
     EXPECT_EQ(rows[2].id, 9);
     EXPECT_NEAR(rows[2].cpu, 15.0, 1e-9);  // judged over its life, not against the old one
     EXPECT_TRUE(ProcessList::busiest(before, after, 0, 100, 4096).empty());
+}
+
+TEST(ProcessListTest, HugeResidentSizeStaysInRange) {
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    ProcessSnapshot now{{{5, "huge", 10, 100, most}, {6, "odd", 20, 100, -1}}, 10};
+    const auto rows = ProcessList::busiest({}, now, 2, 100, 4096);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_GE(row.memory, 0) << row.name;
+        EXPECT_LE(row.memory, most) << row.name;
+    }
+    EXPECT_EQ(rows[1].memory, most);
 }
 
 TEST(ProcessListTest, RealListHoldsThisProcess) {
