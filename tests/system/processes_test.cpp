@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,46 @@ TEST(ProcessListTest, RealListHoldsThisProcess) {
     EXPECT_GT(self->residentPages, 0);
     EXPECT_TRUE(std::is_sorted(snapshot.processes.begin(), snapshot.processes.end(),
                                [](const ProcessSample& a, const ProcessSample& b) { return a.id < b.id; }));
+}
+
+// The kernel writes the name between the first "(" and the last ")" unescaped.
+TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
+    const char* name = "x) S 1 (y z)";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, name);
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "1", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const auto snapshot = ProcessList::read();
+    const auto found = std::find_if(snapshot.processes.begin(), snapshot.processes.end(),
+                                    [&](const ProcessSample& process) { return process.id == child; });
+    std::optional<std::string> refusal = "not listed";
+    if (found != snapshot.processes.end()) refusal = Processes::stop({child, found->name, found->startTime});
+    int status = 0;
+    bool reaped = false;
+    for (int attempt = 0; attempt < 400 && !reaped; ++attempt) {
+        reaped = ::waitpid(child, &status, WNOHANG) == child;
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!reaped) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_NE(found, snapshot.processes.end());
+    EXPECT_EQ(found->name, name);
+    EXPECT_GT(found->startTime, 0u);
+    EXPECT_GT(found->residentPages, 0);
+    // Stopping it reads the same name back.
+    EXPECT_EQ(refusal, std::nullopt);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 TEST(ProcessesTest, RefusesTheFirstProcessNoneAndItself) {
