@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +220,57 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         return;
     }
     GTEST_SKIP() << "no process of another user to ask";
+}
+
+// A set-user-id program the user started runs with root's rights: the kernel would let
+// the user signal it, but it isn't the user's own process. passwd waits for the current
+// password on its input, so it stays running while asked.
+TEST(ProcessesTest, RefusesAProgramRunningWithAnotherUsersRights) {
+    struct stat program {};
+    if (::getuid() == 0 || ::stat("/usr/bin/passwd", &program) != 0 || !(program.st_mode & S_ISUID) ||
+        program.st_uid == ::getuid()) {
+        GTEST_SKIP() << "needs a user other than root and a set-user-id passwd";
+    }
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(input[0], 0);
+        ::dup2(nothing, 1);
+        ::dup2(nothing, 2);
+        ::close(input[1]);
+        ::execl("/usr/bin/passwd", "passwd", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ProcessIdentity identity;
+    bool privileged = false;
+    for (int attempt = 0; attempt < 400 && !privileged; ++attempt) {
+        for (const auto& process : ProcessList::read().processes) {
+            if (process.id == child && process.name == "passwd") identity = {child, process.name, process.startTime};
+        }
+        struct stat folder {};
+        privileged = identity.pid == child && ::stat(("/proc/" + std::to_string(child)).c_str(), &folder) == 0 &&
+                     folder.st_uid == 0;
+        if (!privileged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::optional<std::string> answer;
+    int status = 0;
+    bool ended = false;
+    if (privileged) {
+        answer = Processes::stop(identity);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    ::close(input[1]);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    if (!privileged) GTEST_SKIP() << "passwd didn't run with root's rights here";
+    EXPECT_EQ(answer, Processes::otherUser);
+    EXPECT_FALSE(ended) << "passwd was stopped";
 }
 
 }  // namespace
