@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -445,6 +446,8 @@ void ActivityPage::askToStop(std::int32_t pid, const QString& name, std::uint64_
          QStringLiteral("Unsaved work in that program may be lost. Only your own processes can be stopped."),
          QStringLiteral("Quit Process"), true},
         [this, pid, name, startTime] { model_.stopProcess(pid, name, startTime); }, [this] { stopping_.reset(); });
+    // Any program can choose its name; it is shown as written, never read as markup.
+    if (QMessageBox* dialog = confirmation_.dialog()) dialog->setTextFormat(Qt::PlainText);
 }
 
 }  // namespace korvane

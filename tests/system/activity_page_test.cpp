@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -342,6 +343,24 @@ TEST_F(ActivityPageTest, ARefusedStopShowsTheReasonAndKeepsTheLists) {
     EXPECT_EQ(message(), QStringLiteral("editor: That process belongs to another user or the system."));
     EXPECT_EQ(rows(QStringLiteral("processes"), QStringLiteral("process")).size(), 2u);
     EXPECT_EQ(rows(QStringLiteral("ports"), QStringLiteral("port")).size(), 2u);
+}
+
+// Any program can name itself; the question shows the name as it is, never as markup.
+TEST_F(ActivityPageTest, TheQuestionShowsAProcessNameAsPlainText) {
+    script.processes = {{42, "<b>x</b>&amp;", 12.5, 3 << 20, 777}};
+    open();
+    QTest::mouseClick(rows(QStringLiteral("processes"), QStringLiteral("process"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    QMessageBox* dialog = page->confirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Ask <b>x</b>&amp; to quit?"));
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ActivityPageTest, TheRowMenuOffersToQuit) {
