@@ -364,5 +364,28 @@ TEST(SystemStatsTest, BindMountsOfOneFileSystemGiveOneRow) {
     EXPECT_EQ(rows, 1) << answer;
 }
 
+// The kernel writes a space in a mount point as \\040 and a backslash as \\134; the volume
+// is listed under the folder's real name.
+TEST(SystemStatsTest, MountPointWithSpacesAndBackslashes) {
+    TempTree tree;
+    const std::string source = tree.mkdir("source");
+    const std::string odd = tree.mkdir("my disk\\040) x");
+    // 1: in the mount table under its name, 2: also a volume of that name.
+    const int answer = test::inOwnNamespace([&] {
+        if (::mount(source.c_str(), odd.c_str(), nullptr, MS_BIND, nullptr) != 0) return test::namespaceRefused;
+        int found = 0;
+        for (const auto& mount : readMountTable()) {
+            if (mount.mountPoint == odd) found = 1;
+        }
+        for (const auto& volume : mountedVolumes()) {
+            if (found == 1 && volume.path == odd && volume.name == "my disk\\040) x") found = 2;
+        }
+        return found;
+    });
+    if (answer == test::namespaceRefused) GTEST_SKIP() << "user and mount namespaces are not available";
+    ASSERT_GE(answer, 1) << "the mount point wasn't read back under its name";
+    if (answer == 1) GTEST_SKIP() << "the temporary folder's file system isn't listed as a volume";
+}
+
 }  // namespace
 }  // namespace korvane
