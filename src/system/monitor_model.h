@@ -82,6 +82,8 @@ public:
     // taken from the current lists; the caller passes the one its row showed, since the
     // lists may have moved on (and the number passed to a newer process) since.
     void stopProcess(std::int32_t pid, const QString& name, std::uint64_t startTime = 0);
+    // The same with the name as the kernel wrote it, which need not be UTF-8.
+    void stopProcess(const ProcessIdentity& asked);
 
     int users() const { return users_; }
     bool isSampling() const { return timer_ != nullptr; }

@@ -363,6 +363,31 @@ TEST_F(ActivityPageTest, TheQuestionShowsAProcessNameAsPlainText) {
     EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
 }
 
+// A process name is any bytes the program chose, not always UTF-8: the stop asks for
+// the name as the kernel wrote it, which is what the re-check compares.
+TEST_F(ActivityPageTest, AStopCarriesTheNameAsTheKernelWroteIt) {
+    const std::string name = "caf\xe9 \xff";
+    script.processes = {{42, name, 12.5, 3 << 20, 777}};
+    script.ports = {{42, name, "ann", "*", 8080, 777}};
+    open();
+    for (const auto& [card, row] : {std::pair{QStringLiteral("processes"), QStringLiteral("process")},
+                                    std::pair{QStringLiteral("ports"), QStringLiteral("port")}}) {
+        QTest::mouseClick(rows(card, row)[0]->findChild<SymbolButton*>(QStringLiteral("stopButton")), Qt::LeftButton);
+        ASSERT_NE(page->confirmation(), nullptr);
+        QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    script.stopAnswer = "No such process";
+    QTest::mouseClick(rows(QStringLiteral("ports"), QStringLiteral("port"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.stopped.size(), 1u);
+    EXPECT_EQ(script.stopped[0].name, name);
+    EXPECT_EQ(message(), QString::fromStdString(name) + QStringLiteral(": No such process."));
+}
+
 TEST_F(ActivityPageTest, TheRowMenuOffersToQuit) {
     open();
     QWidget* row = rows(QStringLiteral("processes"), QStringLiteral("process"))[1];
