@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -337,24 +338,24 @@ void ActivityPage::rebuildDisks() {
     }
 }
 
-QWidget* ActivityPage::stopButton(std::int32_t pid, const QString& name) {
+QWidget* ActivityPage::stopButton(const ProcessIdentity& process) {
     auto* button = new SymbolButton(QStringLiteral("xmark.circle.fill"), 14);
     button->setObjectName(QStringLiteral("stopButton"));
-    const QString help = QStringLiteral("Quit ") + name + QStringLiteral("…");
+    const QString help = QStringLiteral("Quit ") + QString::fromStdString(process.name) + QStringLiteral("…");
     button->setToolTip(help);
     button->setAccessibleName(help);
-    connect(button, &QToolButton::clicked, this, [this, pid, name] { askToStop(pid, name); });
+    connect(button, &QToolButton::clicked, this, [this, process] { askToStop(process); });
     return button;
 }
 
-void ActivityPage::offerMenu(QWidget* row, std::int32_t pid, const QString& name) {
+void ActivityPage::offerMenu(QWidget* row, const ProcessIdentity& process) {
     row->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, pid, name](const QPoint& at) {
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, process](const QPoint& at) {
         // The menu belongs to the page: the row may be rebuilt while it is open.
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("processMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Quit Process…"), this, [this, pid, name] { askToStop(pid, name); });
+        menu->addAction(QStringLiteral("Quit Process…"), this, [this, process] { askToStop(process); });
         menu->popup(row->mapToGlobal(at));
     });
 }
@@ -377,8 +378,9 @@ void ActivityPage::rebuildProcesses() {
                                    TextStyle::body, QStringLiteral("cpu")));
         line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
                                    QStringLiteral("memory")));
-        line->addWidget(stopButton(process.id, name));
-        offerMenu(row, process.id, name);
+        const ProcessIdentity identity{process.id, process.name, process.startTime};
+        line->addWidget(stopButton(identity));
+        offerMenu(row, identity);
         body->addWidget(row);
     }
 }
@@ -419,11 +421,12 @@ void ActivityPage::rebuildPorts() {
         line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
                                    TextStyle::caption, QStringLiteral("user")));
         if (known) {
-            line->addWidget(stopButton(port.pid, process));
-            offerMenu(row, port.pid, process);
+            const ProcessIdentity identity{port.pid, port.process, port.startTime};
+            line->addWidget(stopButton(identity));
+            offerMenu(row, identity);
         } else {
             // An invisible button keeps the columns of every row in line.
-            QWidget* spare = stopButton(0, QString());
+            QWidget* spare = stopButton(ProcessIdentity{});
             QSizePolicy policy = spare->sizePolicy();
             policy.setRetainSizeWhenHidden(true);
             spare->setSizePolicy(policy);
@@ -436,14 +439,21 @@ void ActivityPage::rebuildPorts() {
 
 // ---- Stopping ------------------------------------------------------------------------------
 
-void ActivityPage::askToStop(std::int32_t pid, const QString& name) {
-    stopping_ = Stopping{pid, name};
+void ActivityPage::askToStop(std::int32_t pid, const QString& name, std::uint64_t startTime) {
+    askToStop(ProcessIdentity{pid, name.toStdString(), startTime});
+}
+
+void ActivityPage::askToStop(const ProcessIdentity& process) {
+    const QString name = QString::fromStdString(process.name);
+    stopping_ = Stopping{process.pid, name, process.startTime};
     confirmation_.open(
         this,
         {QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"),
          QStringLiteral("Unsaved work in that program may be lost. Only your own processes can be stopped."),
          QStringLiteral("Quit Process"), true},
-        [this, pid, name] { model_.stopProcess(pid, name); }, [this] { stopping_.reset(); });
+        [this, process] { model_.stopProcess(process); }, [this] { stopping_.reset(); });
+    // Any program can choose its name; it is shown as written, never read as markup.
+    if (QMessageBox* dialog = confirmation_.dialog()) dialog->setTextFormat(Qt::PlainText);
 }
 
 }  // namespace korvane

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "system/confirmation_qt.h"
+#include "system/processes.h"
 
 class QGridLayout;
 class QVBoxLayout;
@@ -42,10 +43,15 @@ public:
     struct Stopping {
         std::int32_t pid = 0;
         QString name;
+        std::uint64_t startTime = 0;  // as the row showed it; 0 when unknown
     };
     const std::optional<Stopping>& stopping() const { return stopping_; }
-    // Opens the confirmation for a process (what its stop button and menu do).
-    void askToStop(std::int32_t pid, const QString& name);
+    // Opens the confirmation for a process (what its stop button and menu do). The start
+    // time is the row's, so the answer reaches the process the user saw even when the
+    // lists have moved on while the question was open.
+    void askToStop(std::int32_t pid, const QString& name, std::uint64_t startTime = 0);
+    // The same with the name as the kernel wrote it (any bytes, not always UTF-8).
+    void askToStop(const ProcessIdentity& process);
     QMessageBox* confirmation() const { return confirmation_.dialog(); }
 
     // The texts of the tiles, as shown.
@@ -63,8 +69,8 @@ protected:
 private:
     Card* addSection(PageColumnView* column, const QString& title, const std::optional<QString>& trailing,
                      const QString& name);
-    QWidget* stopButton(std::int32_t pid, const QString& name);
-    void offerMenu(QWidget* row, std::int32_t pid, const QString& name);
+    QWidget* stopButton(const ProcessIdentity& process);
+    void offerMenu(QWidget* row, const ProcessIdentity& process);
     void updateMessage();
     void updateSamples();
     void updateBattery();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -71,7 +72,9 @@ std::vector<std::pair<std::string, UDisksDrive>> udisksDrives(const BusObjects& 
                 facts.model = ProcText::trimmed(*text);
         }
         if (const BusValue* size = property(properties, "Size")) {
-            if (auto number = SystemBus::unsignedNumber(*size); number && *number > 0) {
+            if (auto number = SystemBus::unsignedNumber(*size);
+                number && *number > 0 &&
+                *number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 facts.bytes = static_cast<std::int64_t>(*number);
             }
         }
@@ -165,7 +168,8 @@ std::vector<DriveInfo> read(const Sources& sources) {
         }
         if (udisks && udisks->bytes) {
             drive.bytes = udisks->bytes;
-        } else if (const auto sectors = ProcText::integerFile(folder + "/size"); sectors && *sectors > 0) {
+        } else if (const auto sectors = ProcText::integerFile(folder + "/size");
+                   sectors && *sectors > 0 && *sectors <= std::numeric_limits<std::int64_t>::max() / 512) {
             drive.bytes = *sectors * 512;  // the kernel counts 512-byte units whatever the drive's sector
         }
         if (sources.smartctl) {

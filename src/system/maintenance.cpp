@@ -211,12 +211,29 @@ std::vector<std::string> adminArguments(const std::string& pkexec, const std::st
     return words;
 }
 
+std::vector<std::string> adminArguments(const std::string& pkexec, const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        const std::optional<std::string>& timeout, std::chrono::seconds limit) {
+    if (!timeout) return adminArguments(pkexec, program, arguments);
+    std::vector<std::string> words{pkexec, *timeout, "--kill-after=10s", "--", std::to_string(limit.count()) + "s",
+                                   program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments) {
     static const std::optional<std::string> pkexec = findTool("pkexec");
+    static const std::optional<std::string> timeout = findTool("timeout");
     if (!pkexec) return ShellResult{-1, "Needs pkexec, which isn't installed."};
-    auto words = adminArguments(*pkexec, program, arguments);
+    // pkexec becomes the program, which then runs as root, out of reach of the limit
+    // below; timeout, running as root too, stops it at the same limit.
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit);
+    auto words = adminArguments(*pkexec, program, arguments, timeout, limit);
     words.erase(words.begin());
-    return Shell::exec(*pkexec, words, {}, Shell::toolLimit);
+    ShellResult result = Shell::exec(*pkexec, words, {}, Shell::toolLimit);
+    // timeout's status when it stopped the program.
+    if (timeout && (result.status == 124 || result.status == 137)) result.timedOut = true;
+    return result;
 }
 
 ShellResult runAsUser(const std::string& program, const std::vector<std::string>& arguments,

@@ -87,8 +87,14 @@ std::vector<std::string> adminArguments(const std::string& pkexec, const std::st
 // Runs the program as the user, stopped (with `timedOut`) past the time limit.
 ShellResult runAsUser(const std::string& program, const std::vector<std::string>& arguments,
                       std::chrono::milliseconds timeLimit = Shell::toolLimit);
+// The same run under timeout (its path) with the given limit, so that the limit holds
+// on root's side once pkexec has become the program; the plain list without timeout.
+std::vector<std::string> adminArguments(const std::string& pkexec, const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        const std::optional<std::string>& timeout, std::chrono::seconds limit);
 // Runs the program with administrator rights; status 126 means the prompt was dismissed.
-// The same time limit holds, the password prompt included.
+// The same time limit holds, the password prompt included, and again for the program
+// itself once it runs as root.
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the program in a session of its own and leaves it running; status 0 once it

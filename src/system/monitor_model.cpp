@@ -145,11 +145,19 @@ void MonitorModel::readDrives() {
     });
 }
 
-void MonitorModel::stopProcess(std::int32_t pid, const QString& name) {
+void MonitorModel::stopProcess(std::int32_t pid, const QString& name, std::uint64_t startTime) {
+    stopProcess(ProcessIdentity{pid, name.toStdString(), startTime});
+}
+
+void MonitorModel::stopProcess(const ProcessIdentity& asked) {
+    const std::int32_t pid = asked.pid;
+    const QString name = QString::fromStdString(asked.name);
     // The start time the lists saw tells this process from a later one with its number.
-    ProcessIdentity identity{pid, name.toStdString(), 0};
-    for (const auto& process : processes_) {
-        if (process.id == pid) identity.startTime = process.startTime;
+    ProcessIdentity identity = asked;
+    if (identity.startTime == 0) {
+        for (const auto& process : processes_) {
+            if (process.id == pid) identity.startTime = process.startTime;
+        }
     }
     if (identity.startTime == 0) {
         for (const auto& port : ports_) {

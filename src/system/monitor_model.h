@@ -78,8 +78,12 @@ public:
     void stop();
     // Whether the tray label shows live figures; sampling runs while it does.
     void setMenuBarStats(bool enabled);
-    // Asks the process to quit and tells the outcome in message().
-    void stopProcess(std::int32_t pid, const QString& name);
+    // Asks the process to quit and tells the outcome in message(). A start time of 0 is
+    // taken from the current lists; the caller passes the one its row showed, since the
+    // lists may have moved on (and the number passed to a newer process) since.
+    void stopProcess(std::int32_t pid, const QString& name, std::uint64_t startTime = 0);
+    // The same with the name as the kernel wrote it, which need not be UTF-8.
+    void stopProcess(const ProcessIdentity& asked);
 
     int users() const { return users_; }
     bool isSampling() const { return timer_ != nullptr; }

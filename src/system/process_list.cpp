@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/file_descriptor.h"
 #include "platform/small_file.h"
@@ -37,6 +38,15 @@ double uptimeSeconds(const std::string& root) {
     const auto line = readFirstLine(root + "/proc/uptime");
     if (!line) return 0;
     return std::strtod(line->c_str(), nullptr);
+}
+
+// Pages in bytes; a count no kernel writes (below 0, or beyond any byte count) stays in range.
+std::int64_t residentBytes(std::int64_t pages, long pageSize) {
+    if (pages <= 0 || pageSize <= 0) return 0;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(pages, static_cast<std::int64_t>(pageSize), &bytes))
+        return std::numeric_limits<std::int64_t>::max();
+    return bytes;
 }
 
 }  // namespace
@@ -103,8 +113,8 @@ std::vector<ProcessStat> busiest(const ProcessSnapshot& previous, const ProcessS
             const double life = current.uptime - static_cast<double>(process.startTime) / hertz;
             if (life > 0) share = static_cast<double>(process.ticks) / hertz / life * 100;
         }
-        rows.push_back(
-            ProcessStat{process.id, process.name, share, process.residentPages * pageSize, process.startTime});
+        rows.push_back(ProcessStat{process.id, process.name, share, residentBytes(process.residentPages, pageSize),
+                                   process.startTime});
     }
     const std::size_t keep = std::min(limit, rows.size());
     std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end(),

@@ -38,15 +38,21 @@ int signalProcess(int pidfd, std::int32_t pid) {
     return ::kill(pid, SIGTERM);
 }
 
-// The real user id from /proc/PID/status.
-std::optional<std::uint32_t> realUser(const std::string& folder) {
+// Whether the process runs as this user alone: its real, effective, saved and file
+// system user ids from /proc/PID/status. A set-user-id program the user started has the
+// user's real id, which the kernel lets the user signal, but another user's rights.
+// Absent when the file can't be read.
+std::optional<bool> runsAsUser(const std::string& folder, std::uint32_t user) {
     const auto text = readSmallFile(folder + "/status");
     if (!text) return std::nullopt;
     for (std::string_view line : ProcText::lines(*text)) {
         if (line.rfind("Uid:", 0) != 0) continue;
         const auto fields = ProcText::words(line.substr(4));
         if (fields.empty()) return std::nullopt;
-        return ProcText::number<std::uint32_t>(fields.front());
+        for (const auto field : fields) {
+            if (ProcText::number<std::uint32_t>(field) != user) return false;
+        }
+        return true;
     }
     return std::nullopt;
 }
@@ -61,11 +67,11 @@ std::optional<std::string> stop(const ProcessIdentity& process) {
     if (!pinned.isOpen() && errno != ENOSYS) return systemText(errno == EINVAL ? ESRCH : errno);
 
     const std::string folder = "/proc/" + std::to_string(process.pid);
-    const auto owner = realUser(folder);
+    const auto own = runsAsUser(folder, ::getuid());
     const auto statText = readSmallFile(folder + "/stat");
     ProcessStatLine fields;
-    if (!owner || !statText || !ProcessList::parseStatLine(*statText, fields)) return systemText(ESRCH);
-    if (*owner != ::getuid()) return std::string(otherUser);
+    if (!own || !statText || !ProcessList::parseStatLine(*statText, fields)) return systemText(ESRCH);
+    if (!*own) return std::string(otherUser);
     // Another program that took over the number since the list was drawn.
     if (fields.name != process.name || (process.startTime != 0 && fields.startTime != process.startTime)) {
         return systemText(ESRCH);

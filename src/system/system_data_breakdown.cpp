@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "index/disk_index.h"
@@ -20,6 +21,9 @@ namespace SystemDataBreakdown {
 namespace {
 
 using Measure = std::function<std::int64_t(const std::string&)>;
+
+constexpr std::int64_t largestBytes = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t largestKiB = largestBytes / 1024 / 64;
 
 std::int64_t sum(const Measure& measure, const std::vector<std::string>& places) {
     std::int64_t total = 0;
@@ -99,14 +103,16 @@ std::vector<std::pair<std::string, std::int64_t>> virtualMemoryFiles(const std::
             const auto fields = ProcText::words(lines[index]);
             if (fields.size() < 3 || fields[1] != "file") continue;
             const std::string path = decodeMountField(std::string(fields[0]));
-            std::int64_t bytes = ProcText::number<std::int64_t>(fields[2]).value_or(0) * 1024;
+            // A size no kernel writes (beyond any byte count, or below 0) counts as unknown.
+            const std::int64_t kib = ProcText::number<std::int64_t>(fields[2]).value_or(0);
+            std::int64_t bytes = kib > 0 && kib <= largestKiB ? kib * 1024 : 0;
             struct stat info {};
             const bool known = ::lstat((root + path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
             if (known) bytes = static_cast<std::int64_t>(info.st_blocks) * 512;
             if (known && resume && info.st_dev == *resume && !sleepImage) {
                 sleepImage = bytes;
             } else {
-                swapFiles += bytes;
+                swapFiles = bytes > largestBytes - swapFiles ? largestBytes : swapFiles + bytes;
             }
         }
     }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/directory_entries.h"
 #include "platform/mounted_volumes.h"
@@ -13,6 +15,20 @@
 namespace korvane {
 namespace SystemStats {
 namespace {
+
+// The kernel writes its sizes as unsigned counts of KiB or bytes; a figure beyond what
+// a 64-bit byte count can hold many times over (or below 0) is not one it wrote.
+constexpr std::int64_t largestKiB = std::numeric_limits<std::int64_t>::max() / 1024 / 64;
+constexpr std::int64_t largestBytes = std::numeric_limits<std::int64_t>::max() / 64;
+
+std::optional<std::int64_t> within(std::optional<std::int64_t> value, std::int64_t lowest, std::int64_t highest) {
+    if (value && (*value < lowest || *value > highest)) return std::nullopt;
+    return value;
+}
+
+int clampedInt(double value) {
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -47,7 +63,8 @@ std::int64_t zramBytes(const std::string& root) {
         if (!line) continue;
         const auto parts = ProcText::words(*line);
         if (parts.size() < 3) continue;
-        total += ProcText::number<std::int64_t>(parts[2]).value_or(0);
+        const auto bytes = within(ProcText::number<std::int64_t>(parts[2]), 0, largestBytes).value_or(0);
+        total = std::min(largestBytes, total + bytes);
     }
     return total;
 }
@@ -107,7 +124,7 @@ double cpuUsage(const CPUTicks& previous, const CPUTicks& current) {
 std::optional<MemoryStats> memory(const std::string& root) {
     const auto text = readSmallFile(root + "/proc/meminfo");
     if (!text) return std::nullopt;
-    const auto kib = [&](std::string_view key) { return ProcText::keyedValue(*text, key); };
+    const auto kib = [&](std::string_view key) { return within(ProcText::keyedValue(*text, key), 0, largestKiB); };
     const auto total = kib("MemTotal");
     if (!total || *total <= 0) return std::nullopt;
     // Kernels before 3.14 have no MemAvailable; free plus the page cache is its old estimate.
@@ -179,24 +196,31 @@ std::optional<BatteryStats> battery(const std::string& root) {
         // A mouse's or a headset's battery says so; the system's says "System" or nothing.
         if (firstWord(folder + "scope").value_or("System") == "Device") continue;
         if (ProcText::integerFile(folder + "present").value_or(1) == 0) continue;
-        const auto number = [&](const char* file) { return ProcText::integerFile(folder + file); };
+        // Figures in µWh, µAh, µW or µA: 2^53 of them is more than any battery holds, and
+        // keeps every sum and product below in range. Amounts held are never negative;
+        // flows may be.
+        constexpr std::int64_t largest = std::int64_t{1} << 53;
+        const auto number = [&](const char* file) {
+            return within(ProcText::integerFile(folder + file), -largest, largest);
+        };
+        const auto amount = [&](const char* file) { return within(ProcText::integerFile(folder + file), 0, largest); };
         // Energy figures (µWh, µW) where the firmware gives them, else charge (µAh, µA).
-        auto now = number("energy_now");
-        auto full = number("energy_full");
-        auto design = number("energy_full_design");
+        auto now = amount("energy_now");
+        auto full = amount("energy_full");
+        auto design = amount("energy_full_design");
         auto flow = number("power_now");
         const bool byEnergy = now && full;
         if (!byEnergy) {
-            now = number("charge_now");
-            full = number("charge_full");
-            design = number("charge_full_design");
+            now = amount("charge_now");
+            full = amount("charge_full");
+            design = amount("charge_full_design");
             flow = number("current_now");
         }
         BatteryStats stats;
         if (now && full && *full >= 1) {
-            stats.percent = static_cast<int>(*now * 100 / *full);
+            stats.percent = clampedInt(static_cast<double>(*now * 100 / *full));
         } else if (const auto capacity = number("capacity")) {
-            stats.percent = static_cast<int>(*capacity);
+            stats.percent = clampedInt(static_cast<double>(*capacity));
         } else {
             continue;
         }
@@ -205,10 +229,10 @@ std::optional<BatteryStats> battery(const std::string& root) {
         stats.isPluggedIn = pluggedIn;
         // Drivers that keep no count report 0.
         if (const auto cycles = number("cycle_count"); cycles && *cycles > 0)
-            stats.cycleCount = static_cast<int>(*cycles);
+            stats.cycleCount = clampedInt(static_cast<double>(*cycles));
         if (full && design && *design >= 1) {
             stats.healthPercent =
-                static_cast<int>(std::round(static_cast<double>(*full) / static_cast<double>(*design) * 100));
+                clampedInt(std::round(static_cast<double>(*full) / static_cast<double>(*design) * 100));
         }
         if (const auto temp = number("temp")) stats.temperature = static_cast<double>(*temp) / 10;
         // The flow's magnitude; its sign follows the direction the status reports.
@@ -230,7 +254,7 @@ std::optional<BatteryStats> battery(const std::string& root) {
             const double left = stats.isCharging ? static_cast<double>(*full - *now) : static_cast<double>(*now);
             minutes = static_cast<std::int64_t>(left / rateNow * 60);
         }
-        if (minutes && *minutes >= 1) stats.minutesRemaining = static_cast<int>(*minutes);
+        if (minutes && *minutes >= 1) stats.minutesRemaining = clampedInt(static_cast<double>(*minutes));
         return stats;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,8 +72,9 @@ void settle() {
 
 class ActivityPageTest : public ::testing::Test {
 protected:
-    void open() {
-        model = std::make_unique<MonitorModel>(script.sources());
+    void open() { openWith(script.sources()); }
+    void openWith(MonitorModel::Sources sources) {
+        model = std::make_unique<MonitorModel>(std::move(sources));
         page = std::make_unique<ActivityPage>(*model);
         page->resize(860, 1000);
         page->show();
@@ -309,6 +311,27 @@ TEST_F(ActivityPageTest, ConfirmedStopAsksTheModelAndDropsTheRows) {
     EXPECT_FALSE(page->stopping());
 }
 
+TEST_F(ActivityPageTest, AStopIsForTheProcessTheUserSawThoughTheListsMovedOn) {
+    // The lists refresh while the question is open: the process the user picked left,
+    // and a newer one took its number and name.
+    auto listed = std::make_shared<std::vector<ProcessStat>>(script.processes);
+    MonitorModel::Sources sources = script.sources();
+    sources.processes = [listed] { return *listed; };
+    openWith(std::move(sources));
+    QTest::mouseClick(rows(QStringLiteral("processes"), QStringLiteral("process"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    *listed = {{42, "editor", 50, 1 << 20, 999}};
+    model->refresh();
+    settle();
+    ASSERT_NE(page->confirmation(), nullptr);
+    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.stopped.size(), 1u);
+    EXPECT_EQ(script.stopped[0].pid, 42);
+    EXPECT_EQ(script.stopped[0].startTime, 777u);
+}
+
 TEST_F(ActivityPageTest, ARefusedStopShowsTheReasonAndKeepsTheLists) {
     script.stopAnswer = "That process belongs to another user or the system";
     open();
@@ -320,6 +343,49 @@ TEST_F(ActivityPageTest, ARefusedStopShowsTheReasonAndKeepsTheLists) {
     EXPECT_EQ(message(), QStringLiteral("editor: That process belongs to another user or the system."));
     EXPECT_EQ(rows(QStringLiteral("processes"), QStringLiteral("process")).size(), 2u);
     EXPECT_EQ(rows(QStringLiteral("ports"), QStringLiteral("port")).size(), 2u);
+}
+
+// Any program can name itself; the question shows the name as it is, never as markup.
+TEST_F(ActivityPageTest, TheQuestionShowsAProcessNameAsPlainText) {
+    script.processes = {{42, "<b>x</b>&amp;", 12.5, 3 << 20, 777}};
+    open();
+    QTest::mouseClick(rows(QStringLiteral("processes"), QStringLiteral("process"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    QMessageBox* dialog = page->confirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Ask <b>x</b>&amp; to quit?"));
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
+}
+
+// A process name is any bytes the program chose, not always UTF-8: the stop asks for
+// the name as the kernel wrote it, which is what the re-check compares.
+TEST_F(ActivityPageTest, AStopCarriesTheNameAsTheKernelWroteIt) {
+    const std::string name = "caf\xe9 \xff";
+    script.processes = {{42, name, 12.5, 3 << 20, 777}};
+    script.ports = {{42, name, "ann", "*", 8080, 777}};
+    open();
+    for (const auto& [card, row] : {std::pair{QStringLiteral("processes"), QStringLiteral("process")},
+                                    std::pair{QStringLiteral("ports"), QStringLiteral("port")}}) {
+        QTest::mouseClick(rows(card, row)[0]->findChild<SymbolButton*>(QStringLiteral("stopButton")), Qt::LeftButton);
+        ASSERT_NE(page->confirmation(), nullptr);
+        QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    script.stopAnswer = "No such process";
+    QTest::mouseClick(rows(QStringLiteral("ports"), QStringLiteral("port"))[0]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.stopped.size(), 1u);
+    EXPECT_EQ(script.stopped[0].name, name);
+    EXPECT_EQ(message(), QString::fromStdString(name) + QStringLiteral(": No such process."));
 }
 
 TEST_F(ActivityPageTest, TheRowMenuOffersToQuit) {

@@ -261,6 +261,19 @@ TEST(DriveHealthTest, WithoutUDisksOrSmartctlOnlySysFacts) {
     EXPECT_FALSE(SystemBus::managedObjects("org.freedesktop.UDisks2", "/org/freedesktop/UDisks2"));
 }
 
+TEST(DriveHealthTest, ASizeBeyondAnyByteCountIsUnknown) {
+    TempTree root;
+    recordDrives(root);
+    root.write("sys/block/sda/size", "9223372036854775807\n");
+    root.write("sys/block/nvme0n1/size", "18014398509481983\n");  // 2^54 - 1 sectors: 2^63 bytes less 512
+    DriveHealth::Sources sources;
+    sources.root = root.path();
+    const auto drives = DriveHealth::read(sources);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].bytes, 18014398509481983LL * 512);
+    EXPECT_FALSE(drives[1].bytes);
+}
+
 // Without the right to ask smartctl, UDisks 2.10 still judges NVMe drives by their
 // critical warnings; one the daemon never read stays unknown rather than healthy.
 TEST(DriveHealthTest, NvmeHealthFromUDisksControllerWarnings) {

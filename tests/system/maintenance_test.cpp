@@ -286,6 +286,30 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
     EXPECT_EQ(Maintenance::run(unknown), "Isn't available on this desktop.");
 }
 
+// pkexec hands its place to the program, which then runs as root: Korvane's own limit
+// can no longer stop it, so the limit goes along on root's side.
+TEST(MaintenanceTest, AnAdminProgramCarriesItsTimeLimitAlong) {
+    if (!Maintenance::findTool("timeout")) GTEST_SKIP() << "timeout is not installed";
+    TempTree bin;
+    bin.write("pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$KORVANE_TEST_LOG\"\nexec \"$@\"\n");
+    bin.chmod("pkexec", 0755);
+    test::ScopedEnvironment environment;
+    environment.set("PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    environment.set("KORVANE_TEST_LOG", bin / "log");
+    const ShellResult result = Maintenance::runAsAdmin("/bin/echo", {"-n", "--", "a b"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.output, "-- a b");
+    std::vector<std::string> words;
+    std::istringstream log(test::readFile(bin / "log"));
+    for (std::string line; std::getline(log, line);) words.push_back(line);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front(), *Maintenance::findTool("timeout"));
+    EXPECT_EQ(std::vector<std::string>(words.end() - 4, words.end()),
+              (std::vector<std::string>{"/bin/echo", "-n", "--", "a b"}));
+    EXPECT_NE(std::find(words.begin(), words.end(), "600s"), words.end());
+}
+
 TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {
     TempTree bin;
     bin.write("not-executable", "#!/bin/sh\n");

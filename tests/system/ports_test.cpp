@@ -143,5 +143,69 @@ TEST(PortsTest, RealPortsMatchSs) {
     for (const int port : expected) EXPECT_TRUE(found.count(port)) << port;
 }
 
+// Addresses as ss prints them, and what the list shows of a socket: an IPv6 one of our
+// own, and any other user's, whose process can't be looked into.
+TEST(PortsTest, RealAddressesAndOwnersMatchSs) {
+    if (!test::hasProgram("ss")) GTEST_SKIP() << "ss is not installed";
+    const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (listener < 0) GTEST_SKIP() << "no IPv6 here";
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(listener);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int ours = ntohs(address.sin6_port);
+
+    const auto ports = Ports::listening();
+    const auto result = test::run({"ss", "-ltnH"});
+    const auto after = Ports::listening();
+    ::close(listener);
+    ASSERT_EQ(result.status, 0);
+    // ss writes the any-address as 0.0.0.0, [::] or * (both families), and a socket bound
+    // to one interface with "%name".
+    std::set<std::string> expected;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string state, receive, send, local;
+        words >> state >> receive >> send >> local;
+        const auto colon = local.rfind(':');
+        if (colon == std::string::npos) continue;
+        std::string host = local.substr(0, colon);
+        if (const auto scope = host.find('%'); scope != std::string::npos) {
+            host = host.substr(0, scope) + (host.front() == '[' ? "]" : "");
+        }
+        if (host == "0.0.0.0" || host == "[::]") host = "*";
+        expected.insert(host + ":" + local.substr(colon + 1));
+    }
+    EXPECT_TRUE(expected.count("[::1]:" + std::to_string(ours)));
+    std::set<std::string> found;
+    bool sawOurs = false;
+    for (const auto& port : ports) {
+        found.insert(port.address + ":" + std::to_string(port.port));
+        if (port.port == ours && port.address == "[::1]") {
+            sawOurs = true;
+            EXPECT_EQ(port.pid, ::getpid());
+            EXPECT_NE(port.process, "—");
+            EXPECT_GT(port.startTime, 0u);
+        }
+        if (port.pid == 0) {
+            EXPECT_EQ(port.process, "—");
+            EXPECT_EQ(port.startTime, 0u);
+        }
+    }
+    EXPECT_TRUE(sawOurs);
+    for (const auto& port : after) found.insert(port.address + ":" + std::to_string(port.port));
+    // Other tests open and close sockets meanwhile: every one ss saw must be in one of the
+    // readings around it.
+    for (const auto& socket : expected) EXPECT_TRUE(found.count(socket)) << socket;
+}
+
 }  // namespace
 }  // namespace korvane

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "system/process_list.h"
@@ -92,6 +96,18 @@ TEST(ProcessListTest, SharesBetweenTwoSamples) {
     EXPECT_TRUE(ProcessList::busiest(before, after, 0, 100, 4096).empty());
 }
 
+TEST(ProcessListTest, HugeResidentSizeStaysInRange) {
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    ProcessSnapshot now{{{5, "huge", 10, 100, most}, {6, "odd", 20, 100, -1}}, 10};
+    const auto rows = ProcessList::busiest({}, now, 2, 100, 4096);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_GE(row.memory, 0) << row.name;
+        EXPECT_LE(row.memory, most) << row.name;
+    }
+    EXPECT_EQ(rows[1].memory, most);
+}
+
 TEST(ProcessListTest, RealListHoldsThisProcess) {
     const auto snapshot = ProcessList::read();
     ASSERT_GT(snapshot.uptime, 0);
@@ -101,6 +117,46 @@ TEST(ProcessListTest, RealListHoldsThisProcess) {
     EXPECT_GT(self->residentPages, 0);
     EXPECT_TRUE(std::is_sorted(snapshot.processes.begin(), snapshot.processes.end(),
                                [](const ProcessSample& a, const ProcessSample& b) { return a.id < b.id; }));
+}
+
+// The kernel writes the name between the first "(" and the last ")" unescaped.
+TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
+    const char* name = "x) S 1 (y z)";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, name);
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "1", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const auto snapshot = ProcessList::read();
+    const auto found = std::find_if(snapshot.processes.begin(), snapshot.processes.end(),
+                                    [&](const ProcessSample& process) { return process.id == child; });
+    std::optional<std::string> refusal = "not listed";
+    if (found != snapshot.processes.end()) refusal = Processes::stop({child, found->name, found->startTime});
+    int status = 0;
+    bool reaped = false;
+    for (int attempt = 0; attempt < 400 && !reaped; ++attempt) {
+        reaped = ::waitpid(child, &status, WNOHANG) == child;
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!reaped) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_NE(found, snapshot.processes.end());
+    EXPECT_EQ(found->name, name);
+    EXPECT_GT(found->startTime, 0u);
+    EXPECT_GT(found->residentPages, 0);
+    // Stopping it reads the same name back.
+    EXPECT_EQ(refusal, std::nullopt);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 TEST(ProcessesTest, RefusesTheFirstProcessNoneAndItself) {
@@ -164,6 +220,57 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         return;
     }
     GTEST_SKIP() << "no process of another user to ask";
+}
+
+// A set-user-id program the user started runs with root's rights: the kernel would let
+// the user signal it, but it isn't the user's own process. passwd waits for the current
+// password on its input, so it stays running while asked.
+TEST(ProcessesTest, RefusesAProgramRunningWithAnotherUsersRights) {
+    struct stat program {};
+    if (::getuid() == 0 || ::stat("/usr/bin/passwd", &program) != 0 || !(program.st_mode & S_ISUID) ||
+        program.st_uid == ::getuid()) {
+        GTEST_SKIP() << "needs a user other than root and a set-user-id passwd";
+    }
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(input[0], 0);
+        ::dup2(nothing, 1);
+        ::dup2(nothing, 2);
+        ::close(input[1]);
+        ::execl("/usr/bin/passwd", "passwd", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ProcessIdentity identity;
+    bool privileged = false;
+    for (int attempt = 0; attempt < 400 && !privileged; ++attempt) {
+        for (const auto& process : ProcessList::read().processes) {
+            if (process.id == child && process.name == "passwd") identity = {child, process.name, process.startTime};
+        }
+        struct stat folder {};
+        privileged = identity.pid == child && ::stat(("/proc/" + std::to_string(child)).c_str(), &folder) == 0 &&
+                     folder.st_uid == 0;
+        if (!privileged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::optional<std::string> answer;
+    int status = 0;
+    bool ended = false;
+    if (privileged) {
+        answer = Processes::stop(identity);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    ::close(input[1]);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    if (!privileged) GTEST_SKIP() << "passwd didn't run with root's rights here";
+    EXPECT_EQ(answer, Processes::otherUser);
+    EXPECT_FALSE(ended) << "passwd was stopped";
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "platform/mounted_volumes.h"
 
-#include "support/process.h"
 #include "support/own_namespace.h"
+#include "support/process.h"
 #include "support/temp_tree.h"
 #include "system/system_stats.h"
 
@@ -212,6 +212,40 @@ TEST(SystemStatsTest, BatteryAbsent) {
     EXPECT_FALSE(stats->healthPercent);
 }
 
+// Figures the kernel would never write, but a file can hold: the readings stay within
+// range (or unknown) instead of overflowing.
+TEST(SystemStatsTest, HugeFiguresStayInRange) {
+    constexpr const char* huge = "9223372036854775807";
+    TempTree root;
+    root.write("proc/meminfo", std::string("MemTotal: ") + huge + " kB\nMemAvailable: -" + huge + " kB\nUnevictable: " +
+                                   huge + " kB\nSUnreclaim: " + huge + " kB\nSwapTotal: " + huge + " kB\nSwapFree: -" +
+                                   huge + " kB\nZswap: " + huge + " kB\n");
+    root.write("sys/block/zram0/mm_stat", std::string("1 2 ") + huge + " 0\n");
+    root.write("sys/block/zram1/mm_stat", std::string("1 2 ") + huge + " 0\n");
+    const auto memory = SystemStats::memory(root.path());
+    if (memory) {
+        EXPECT_GE(memory->total, 0);
+        EXPECT_GE(memory->used, 0);
+        EXPECT_GE(memory->wired, 0);
+        EXPECT_GE(memory->compressed, 0);
+        EXPECT_GE(memory->swapUsed, 0);
+    }
+
+    TempTree battery;
+    writeBattery(battery, "Charging");
+    for (const char* file : {"energy_now", "energy_full", "power_now", "cycle_count", "temp"})
+        battery.write(std::string("sys/class/power_supply/BAT0/") + file, std::string(huge) + "\n");
+    battery.write("sys/class/power_supply/BAT0/energy_full_design", "1\n");
+    battery.write("sys/class/power_supply/BAT0/energy_now", std::string("-") + huge + "\n");
+    const auto stats = SystemStats::battery(battery.path());
+    if (stats) {
+        EXPECT_GE(stats->percent, 0);
+        EXPECT_GE(stats->healthPercent.value_or(0), 0);
+        EXPECT_GE(stats->cycleCount.value_or(0), 0);
+        EXPECT_GE(stats->minutesRemaining.value_or(1), 1);
+    }
+}
+
 // free -b: "Mem: total used free shared buff/cache available".
 TEST(SystemStatsTest, RealMemoryMatchesFree) {
     if (!test::hasProgram("free")) GTEST_SKIP() << "free is not installed";
@@ -328,6 +362,29 @@ TEST(SystemStatsTest, BindMountsOfOneFileSystemGiveOneRow) {
     EXPECT_EQ(before, 2) << answer;
     EXPECT_LE(after, 1) << answer;
     EXPECT_EQ(rows, 1) << answer;
+}
+
+// The kernel writes a space in a mount point as \\040 and a backslash as \\134; the volume
+// is listed under the folder's real name.
+TEST(SystemStatsTest, MountPointWithSpacesAndBackslashes) {
+    TempTree tree;
+    const std::string source = tree.mkdir("source");
+    const std::string odd = tree.mkdir("my disk\\040) x");
+    // 1: in the mount table under its name, 2: also a volume of that name.
+    const int answer = test::inOwnNamespace([&] {
+        if (::mount(source.c_str(), odd.c_str(), nullptr, MS_BIND, nullptr) != 0) return test::namespaceRefused;
+        int found = 0;
+        for (const auto& mount : readMountTable()) {
+            if (mount.mountPoint == odd) found = 1;
+        }
+        for (const auto& volume : mountedVolumes()) {
+            if (found == 1 && volume.path == odd && volume.name == "my disk\\040) x") found = 2;
+        }
+        return found;
+    });
+    if (answer == test::namespaceRefused) GTEST_SKIP() << "user and mount namespaces are not available";
+    ASSERT_GE(answer, 1) << "the mount point wasn't read back under its name";
+    if (answer == 1) GTEST_SKIP() << "the temporary folder's file system isn't listed as a volume";
 }
 
 }  // namespace

@@ -265,6 +265,15 @@ TEST(SystemStorageTest, VirtualMemoryFiles) {
     EXPECT_EQ(files[0].second, SizeScanner::size(root / "my swap"));
     EXPECT_EQ(files[1], std::make_pair(std::string("Sleep image"), SizeScanner::size(root / "swapfile")));
 
+    // Swap files that are gone, with sizes no kernel writes: counted as unknown, not overflowed.
+    TempTree odd;
+    odd.write(
+        "proc/swaps",
+        "Filename Type Size Used Priority\n/gone file 9223372036854775807 0 -2\n/lost file 9007199254740992 0 -3\n"
+        "/small file 4 0 -4\n");
+    EXPECT_EQ(SystemDataBreakdown::virtualMemoryFiles(odd.path()),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"Swap files", 4096}}));
+
     TempTree empty;
     EXPECT_EQ(SystemDataBreakdown::virtualMemoryFiles(empty.path()),
               (std::vector<std::pair<std::string, std::int64_t>>{{"Swap files", 0}}));
