@@ -155,7 +155,7 @@ QWidget* IdleProjectsView::projectRow(const IdleProject& project) {
         content);
     row->setObjectName(QStringLiteral("projectRow"));
     row->checkBox()->setAccessibleName(name);
-    FileActions::attach(row, text(folder));
+    FileActions::attach(row, folder);
     return row;
 }
 
