@@ -428,125 +428,6 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
     EXPECT_TRUE(test::exists(decoy));
 }
 
-// Runs itself again in a user and mount namespace of its own, where an unprivileged user
-// may mount a tmpfs inside a temporary home.
-TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
-    if (const char* inner = std::getenv("KORVANE_TRASH_DRIVE_HOME")) {
-        checkTrashOnADriveInsideTheHome(inner);
-        return;
-    }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    test::TempTree tree;
-    const std::string home = tree.mkdir("home");
-    tree.mkdir("home/Drive");
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
-                                    "mount -t tmpfs -o size=16m korvane-drive \"$1/Drive\" || exit 77; exec \"$2\" "
-                                    "--gtest_filter=TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
-                                    "sh", home, executable},
-                                   {"KORVANE_TRASH_DRIVE_HOME=" + home});
-    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
-        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
-    }
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-}
-
-// A drive mounted read-only inside the home, holding a trash from earlier days: no
-// emptying can free it, so it is neither counted nor named as a failure.
-TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
-    if (const char* inner = std::getenv("KORVANE_TRASH_READONLY_HOME")) {
-        const std::string home(inner);
-        test::ScopedEnvironment environment;
-        environment.useHome(home);
-        const std::string item = home + "/Old Drive/.Trash-" + std::to_string(geteuid()) + "/files/old.iso";
-        ASSERT_EQ(test::readFile(item).size(), 2'000'000u) << "the drive was prepared";
-        EXPECT_EQ(TrashInfo::size(home), 0);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
-        EXPECT_TRUE(test::exists(item));
-        return;
-    }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    test::TempTree tree;
-    const std::string home = tree.mkdir("home");
-    tree.mkdir("home/Old Drive");
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome =
-        test::run({"unshare", "-rm", "sh", "-c",
-                   "drive=\"$1/Old Drive\"; mount -t tmpfs -o size=16m korvane-drive \"$drive\" || exit 77; "
-                   "mkdir -p \"$drive/.Trash-$(id -u)/files\" \"$drive/.Trash-$(id -u)/info\" && "
-                   "head -c 2000000 /dev/zero > \"$drive/.Trash-$(id -u)/files/old.iso\" && "
-                   "mount -o remount,bind,ro \"$drive\" || exit 77; "
-                   "exec \"$2\" --gtest_filter=TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
-                   "sh", home, executable},
-                  {"KORVANE_TRASH_READONLY_HOME=" + home});
-    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
-        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
-    }
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-}
-
-// Drives inside the home as a hostile machine lays them out: one mounted at a path with
-// a space and bound a second time (the same trash seen twice), one whose ".Trash-<uid>"
-// is a link to the user's documents, one whose trash's "files" is such a link. The real
-// trash is counted and emptied once; nothing a link points to is touched.
-TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
-    if (const char* inner = std::getenv("KORVANE_TRASH_HOSTILE_HOME")) {
-        const std::string home(inner);
-        test::ScopedEnvironment environment;
-        environment.useHome(home);
-        const std::string uid = std::to_string(geteuid());
-        const std::string blob = home + "/Drive A/.Trash-" + uid + "/files/blob";
-        ASSERT_TRUE(test::exists(home + "/Drive A again/.Trash-" + uid + "/files/blob")) << "bound twice";
-        const std::int64_t blobBytes = SizeScanner::size(blob);
-        ASSERT_GT(blobBytes, 0);
-        EXPECT_EQ(TrashInfo::size(home), blobBytes);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
-        EXPECT_FALSE(test::exists(blob));
-        EXPECT_EQ(TrashInfo::size(home), 0);
-        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
-        EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
-        return;
-    }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    test::TempTree tree;
-    const std::string home = tree.mkdir("home");
-    for (const char* drive : {"home/Drive A", "home/Drive A again", "home/LinkedTrash", "home/LinkedFiles"}) {
-        tree.mkdir(drive);
-    }
-    tree.write("home/Documents/thesis.tex", "years of work");
-    tree.write("home/Documents/files/notes.txt", "more work");
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome =
-        test::run({"unshare", "-rm", "sh", "-c",
-                   "set -e; h=\"$1\"; t=.Trash-$(id -u); "
-                   "for d in \"Drive A\" LinkedTrash LinkedFiles; do "
-                   "mount -t tmpfs -o size=16m korvane-drive \"$h/$d\" || exit 77; done; "
-                   "mount --bind \"$h/Drive A\" \"$h/Drive A again\" || exit 77; "
-                   "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\"; "
-                   "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\"; "
-                   "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\"; "
-                   "mkdir -p \"$h/LinkedFiles/$t/info\"; ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\"; "
-                   "exec \"$2\" --gtest_filter=TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
-                   "sh", home, executable},
-                  {"KORVANE_TRASH_HOSTILE_HOME=" + home});
-    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) {
-        GTEST_SKIP() << "no user namespace to mount a file system in: " << outcome.output;
-    }
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-}
-
 // Runs this test binary again, filtered to `test`, as root of a user and mount namespace
 // of its own, after `setup` (a shell script given a fresh folder as $1) has mounted what
 // the test needs in that folder; the inner run finds the folder in
@@ -566,6 +447,84 @@ bool runInOwnMounts(const std::string& test, const std::string& setup) {
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
     return true;
 }
+
+// Runs itself again in a user and mount namespace of its own, where an unprivileged user
+// may mount a tmpfs inside a temporary home.
+TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        checkTrashOnADriveInsideTheHome(std::string(root) + "/home");
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
+                        "mkdir -p \"$1/home/Drive\" && mount -t tmpfs -o size=16m korvane-drive \"$1/home/Drive\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// A drive mounted read-only inside the home, holding a trash from earlier days: no
+// emptying can free it, so it is neither counted nor named as a failure.
+TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string item = home + "/Old Drive/.Trash-" + std::to_string(geteuid()) + "/files/old.iso";
+        ASSERT_EQ(test::readFile(item).size(), 2'000'000u) << "the drive was prepared";
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_TRUE(test::exists(item));
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts("TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
+                        "drive=\"$1/home/Old Drive\"; t=\"$drive/.Trash-$(id -u)\"; mkdir -p \"$drive\" && "
+                        "mount -t tmpfs -o size=16m korvane-drive \"$drive\" && mkdir -p \"$t/files\" \"$t/info\" && "
+                        "head -c 2000000 /dev/zero > \"$t/files/old.iso\" && mount -o remount,bind,ro \"$drive\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
+// Drives inside the home as a hostile machine lays them out: one mounted at a path with
+// a space and bound a second time (the same trash seen twice), one whose ".Trash-<uid>"
+// is a link to the user's documents, one whose trash's "files" is such a link. The real
+// trash is counted and emptied once; nothing a link points to is touched.
+TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::string uid = std::to_string(geteuid());
+        const std::string blob = home + "/Drive A/.Trash-" + uid + "/files/blob";
+        ASSERT_TRUE(test::exists(home + "/Drive A again/.Trash-" + uid + "/files/blob")) << "bound twice";
+        const std::int64_t blobBytes = SizeScanner::size(blob);
+        ASSERT_GT(blobBytes, 0);
+        EXPECT_EQ(TrashInfo::size(home), blobBytes);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(blob));
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
+        EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
+        return;
+    }
+    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
+    if (!runInOwnMounts(
+            "TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
+            "h=\"$1/home\"; t=.Trash-$(id -u); "
+            "mkdir -p \"$h/Drive A\" \"$h/Drive A again\" \"$h/LinkedTrash\" \"$h/LinkedFiles\" \"$h/Documents/files\" && "
+            "printf 'years of work' > \"$h/Documents/thesis.tex\" && printf 'more work' > \"$h/Documents/files/notes.txt\" && "
+            "mount -t tmpfs -o size=16m korvane-drive \"$h/Drive A\" && "
+            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedTrash\" && "
+            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedFiles\" && "
+            "mount --bind \"$h/Drive A\" \"$h/Drive A again\" && "
+            "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\" && "
+            "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\" && "
+            "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\" && "
+            "mkdir -p \"$h/LinkedFiles/$t/info\" && ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\"")) {
+        GTEST_SKIP() << "no user namespace to mount a file system in";
+    }
+}
+
 
 // The folder where a drive is mounted is no item of that drive: trashing it is refused
 // with a reason, and no trash is made for it anywhere.
