@@ -52,6 +52,7 @@
 #include "explorer_window/storage_bar.h"
 #include "index/disk_status.h"
 #include "support/process.h"
+#include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/appearance.h"
@@ -574,6 +575,7 @@ TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
     ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
     settle();
     ASSERT_NE(v.toast(), nullptr);
+    QTest::qWait(300);  // a toast still on its way in heads for its new place
     EXPECT_EQ(clearOfTheBars("when the results form brings its bar"), 1);
 }
 
@@ -759,17 +761,8 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
     tree.writeSize("home/one/clip-b.bin", 3'000'000);
     tree.writeSize("home/two/clip-c.bin", 1'000'000);
     tree.writeSize("home/three/clip-a.bin", 2'000'000);
-    QStringList asked;
-    FileCommands::Services services = FileCommands::defaultServices();
-    services.bus = QDBusConnection(QStringLiteral("no bus here"));
-    services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
-    services.ownPreview = [&](const std::string& path) {
-        asked << QStringLiteral("preview ") + QString::fromStdString(path);
-    };
-    FileCommands::services() = services;
-    struct Restore {
-        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
-    } restore;
+    test::RecordingFileCommands commands;
+    QStringList& asked = commands.asked;
 
     auto& v = open(ExplorerSection::search);
     activate();
@@ -845,17 +838,8 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
 TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
     tree.writeSize("home/one/clip-b.bin", 3'000'000);
     tree.writeSize("home/two/clip-c.bin", 1'000'000);
-    QStringList asked;
-    FileCommands::Services services = FileCommands::defaultServices();
-    services.bus = QDBusConnection(QStringLiteral("no bus here"));
-    services.openUrl = [&](const QUrl& url) { asked << QStringLiteral("open ") + url.toLocalFile(); };
-    services.ownPreview = [&](const std::string& path) {
-        asked << QStringLiteral("preview ") + QString::fromStdString(path);
-    };
-    FileCommands::services() = services;
-    struct Restore {
-        ~Restore() { FileCommands::services() = FileCommands::defaultServices(); }
-    } restore;
+    test::RecordingFileCommands commands;
+    QStringList& asked = commands.asked;
 
     auto& v = open(ExplorerSection::search);
     activate();
