@@ -35,6 +35,7 @@
 #include "compress/compress_page_row.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
+#include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "ui/file_commands.h"
 #include "ui/private_bus.h"
@@ -43,6 +44,7 @@
 namespace korvane {
 namespace {
 
+using test::RecordingFileCommands;
 using test::TempTree;
 
 QString q(const std::string& path) {
@@ -102,24 +104,6 @@ public slots:
         (void)startup;
         shown += uris;
     }
-};
-
-// Points FileCommands at the private bus and records the URLs it would open; restores
-// the real services afterwards.
-class RecordingFileCommands {
-public:
-    explicit RecordingFileCommands(const QDBusConnection& bus) : saved_(FileCommands::services()) {
-        FileCommands::services().bus = bus;
-        FileCommands::services().openUrl = [this](const QUrl& url) { opened << url; };
-    }
-    ~RecordingFileCommands() { FileCommands::services() = saved_; }
-    RecordingFileCommands(const RecordingFileCommands&) = delete;
-    RecordingFileCommands& operator=(const RecordingFileCommands&) = delete;
-
-    QList<QUrl> opened;
-
-private:
-    FileCommands::Services saved_;
 };
 
 // The path a file URL names, byte for byte.

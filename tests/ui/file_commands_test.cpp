@@ -21,6 +21,7 @@
 #include "support/temp_tree.h"
 #include "ui/file_actions.h"
 #include "ui/file_commands.h"
+#include "support/recording_file_commands.h"
 #include "ui/preview_window.h"
 #include "ui/quick_look.h"
 
@@ -59,25 +60,6 @@ public slots:
     }
 signals:
     void asked();
-};
-
-// Points FileCommands at the private bus and records what would be opened; restores the
-// real services afterwards.
-class RecordingServices {
-public:
-    explicit RecordingServices(QDBusConnection bus) {
-        saved_ = FileCommands::services();
-        FileCommands::services().bus = bus;
-        FileCommands::services().openUrl = [this](const QUrl& url) { opened << url; };
-        FileCommands::services().ownPreview = [this](const std::string& path) { previewed.push_back(path); };
-    }
-    ~RecordingServices() { FileCommands::services() = saved_; }
-
-    QList<QUrl> opened;
-    std::vector<std::string> previewed;
-
-private:
-    FileCommands::Services saved_;
 };
 
 template <typename Predicate>
@@ -122,7 +104,7 @@ TEST(FileCommands, RevealAsksTheFileManagerWithTheWholePath) {
     bus.service().registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                  QDBusConnection::ExportAllSlots);
     bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     FileCommands::reveal(awkwardPath);
     ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }));
     ASSERT_EQ(manager.shown.size(), 1);
@@ -134,7 +116,7 @@ TEST(FileCommands, RevealAsksTheFileManagerWithTheWholePath) {
 TEST(FileCommands, RevealWithoutAFileManagerOpensTheParentFolder) {
     PrivateBus bus;
     if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     FileCommands::reveal(awkwardPath);
     ASSERT_TRUE(waitUntil([&] { return !services.opened.isEmpty(); }));
     EXPECT_EQ(services.opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/A folder; $(touch x) 'quoted'")));
@@ -150,7 +132,7 @@ TEST(FileCommands, QuickLookUsesThePreviewerWithOneStringArgument) {
     bus.service().registerObject(QStringLiteral("/org/gnome/NautilusPreviewer"), &previewer,
                                  QDBusConnection::ExportAllSlots);
     bus.service().registerService(QStringLiteral("org.gnome.NautilusPreviewer"));
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     QuickLook::show(awkwardPath);
     ASSERT_TRUE(waitUntil([&] { return !previewer.files.isEmpty(); }));
     EXPECT_EQ(QUrl(previewer.files.first()).toLocalFile(), awkwardPath);
@@ -161,7 +143,7 @@ TEST(FileCommands, QuickLookUsesThePreviewerWithOneStringArgument) {
 TEST(FileCommands, QuickLookWithoutAPreviewerOpensOurOwnWindow) {
     PrivateBus bus;
     if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     QuickLook::show(awkwardPath);
     ASSERT_TRUE(waitUntil([&] { return !services.previewed.empty(); }));
     EXPECT_EQ(services.previewed, std::vector<std::string>{awkwardPath.toStdString()});
@@ -181,7 +163,7 @@ TEST(FileCommands, CopyPathLeavesOnlyThePath) {
 }
 
 TEST(FileCommands, ActionsInOrderAndOpenHandsOverTheFile) {
-    RecordingServices services(QDBusConnection::sessionBus());
+    RecordingFileCommands services(QDBusConnection::sessionBus());
     QMenu menu;
     FileActions::addTo(menu, awkwardPath);
     QStringList texts;
@@ -200,7 +182,7 @@ TEST(FileCommands, ANameThatIsNoUtf8ReachesTheDesktopAsItsOwnBytes) {
     FakeFileManager manager;
     FakePreviewer previewer;
     offerServices(bus, manager, previewer);
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     TempTree tree;
     const std::string latin = tree.write(latinName, "latin");
     const std::string twin = tree.write(twinName, "twin");
@@ -268,7 +250,7 @@ TEST(FileCommands, ANameThatIsNoUtf8ReachesTheDesktopAsItsOwnBytes) {
 TEST(FileCommands, TheFallbacksForANameThatIsNoUtf8GetItsBytes) {
     PrivateBus bus;
     if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     TempTree tree;
     const std::string latin = tree.write("caf\xe9/" + latinName, "latin");
     tree.write("caf\xef\xbf\xbd/" + latinName, "twin");
@@ -320,7 +302,7 @@ TEST(FileCommands, AFileListActsOnTheRowsBytes) {
     FakeFileManager manager;
     FakePreviewer previewer;
     offerServices(bus, manager, previewer);
-    RecordingServices services(bus.client());
+    RecordingFileCommands services(bus.client());
     TempTree tree;
     const std::string latin = tree.write(latinName, "latin");
     const std::string twin = tree.write(twinName, "twin");

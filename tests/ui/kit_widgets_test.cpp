@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "support/recording_file_commands.h"
 #include "ui/appearance.h"
 #include "ui/bottom_bar.h"
 #include "ui/card.h"
@@ -275,17 +276,13 @@ TEST(FileRowLabel, SizeIsOptionalAndRevealIsAlwaysThere) {
 }
 
 TEST(FileRowLabel, RevealButtonRevealsThePath) {
-    const FileCommands::Services saved = FileCommands::services();
-    QList<QUrl> opened;
-    FileCommands::services().bus = QDBusConnection(QStringLiteral("no-such-connection"));
-    FileCommands::services().openUrl = [&](const QUrl& url) { opened << url; };
+    test::RecordingFileCommands commands;
     FileRowLabel row(QStringLiteral("/tmp/folder/a.iso"), QStringLiteral("a.iso"), QStringLiteral("~"));
     row.show();
     QTest::mouseClick(row.findChild<QToolButton*>(QStringLiteral("reveal")), Qt::LeftButton);
-    FileCommands::services() = saved;
     // Without a bus the file manager cannot be asked: the parent folder opens.
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/folder")));
+    ASSERT_EQ(commands.opened.size(), 1);
+    EXPECT_EQ(commands.opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/folder")));
 }
 
 TEST(FileRowLabel, LongTextsElideInTheMiddle) {
