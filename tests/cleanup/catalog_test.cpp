@@ -225,15 +225,118 @@ TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoneOfItsFolders) {
 }
 
 // One folder reached by two spellings is one place of its row: an XDG variable with a
-// trailing "/", or a literal place that links to the XDG one.
+// trailing "/", or a literal place that links to the XDG one. The place keeps the
+// spelling without links, whether the row meets it first or last.
 TEST_F(CatalogTest, AFolderSpelledTwiceIsListedOnce) {
     tree.writeSize("home/.cache/uv/blob", 10'000);
     tree.writeSize("home/.cache/ccache/blob", 10'000);
-    tree.symlink(home + "/.cache/ccache", "home/.ccache");
+    tree.symlink(home + "/.cache/ccache", "home/.ccache");  // the row's last place
     environment.set("XDG_CACHE_HOME", home + "/.cache/");
     auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
     EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
-    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache//ccache"});
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache/ccache"});
+
+    // Now the link comes first: "Library/Caches/ccache" links to ".ccache", the real folder.
+    test::removeTree(home + "/.ccache");
+    test::removeTree(home + "/.cache/ccache");
+    std::string real = tree.writeSize("home/.ccache/blob", 10'000);
+    real = home + "/.ccache";
+    tree.symlink(real, "home/Library/Caches/ccache");
+    byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{real});
+}
+
+// ~/.cache is a link and XDG_CACHE_HOME names its target: each row's literal ".cache/..."
+// place is met first and passes the link, the XDG place reaches the same folder without it.
+TEST_F(CatalogTest, ACacheFolderLinkedElsewhereIsListedByItsTarget) {
+    const std::string store = tree.mkdir("home/disk/cache");
+    tree.writeSize("home/disk/cache/uv/blob", 10'000);
+    tree.writeSize("home/disk/cache/huggingface/hub/model", 10'000);
+    tree.writeSize("home/disk/cache/mozilla/firefox/x.default/cache2/entry", 10'000);
+    tree.symlink(store, "home/.cache");
+    environment.set("XDG_CACHE_HOME", store);
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{store + "/uv"});
+    EXPECT_EQ(byId["aimodels"], std::vector<std::string>{store + "/huggingface"});
+    EXPECT_EQ(byId["browsers"], std::vector<std::string>{store + "/mozilla"});
+}
+
+// Where each row's program writes on a Linux desktop by its own default: one home per
+// row holding only those places, which that row alone finds, in the row's order.
+TEST_F(CatalogTest, EachRowFindsWhereItsProgramsWriteOnLinux) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> linuxPlaces = {
+        {"npm", {".npm/_cacache"}},
+        {"uv", {".cache/uv"}},
+        {"yarn", {".cache/yarn"}},
+        {"pnpm", {".local/share/pnpm/store"}},
+        {"homebrew", {".cache/Homebrew"}},
+        {"pip", {".cache/pip"}},
+        {"playwright", {".cache/ms-playwright"}},
+        {"cypress", {".cache/Cypress"}},
+        {"browsers",
+         {".cache/BraveSoftware", ".cache/google-chrome", ".cache/google-chrome-beta", ".cache/google-chrome-unstable",
+          ".cache/chromium", ".cache/mozilla", ".cache/spotify"}},
+        {"gradle", {".gradle/caches", ".gradle/wrapper/dists"}},
+        {"maven", {".m2/repository"}},
+        {"go", {".cache/go-build"}},
+        {"gomod", {"go/pkg/mod"}},
+        {"swiftpm", {".cache/org.swift.swiftpm"}},
+        {"android", {".android/cache"}},
+        {"bun", {".bun/install/cache"}},
+        {"conda", {"miniconda3/pkgs", "anaconda3/pkgs", "miniforge3/pkgs"}},
+        {"deno", {".cache/deno"}},
+        {"cargo", {".cargo/registry/cache", ".cargo/registry/src"}},
+        {"jstools",
+         {".cache/node-gyp", ".cache/electron", ".cache/electron-builder", ".cache/puppeteer", ".cache/prisma"}},
+        {"jetbrains", {".cache/JetBrains"}},
+        {"terraform", {".terraform.d/plugin-cache"}},
+        {"poetry", {".cache/pypoetry", ".cache/pipenv"}},
+        {"composer", {".cache/composer", ".composer/cache"}},
+        {"bundler", {".bundle/cache", ".gem/specs"}},
+        {"nuget", {".nuget/packages"}},
+        {"pub", {".pub-cache/hosted", ".pub-cache/git"}},
+        {"yarnberry", {".yarn/berry/cache"}},
+        {"expo", {".expo"}},
+        {"compilercache", {".cache/ccache", ".cache/sccache", ".ccache"}},
+        {"linters", {".cache/pre-commit", ".cache/golangci-lint", ".eslintcache", ".cache/ruff"}},
+        {"kotlin", {".konan/cache", ".gradle/build-cache-1", ".android/build-cache"}},
+        {"aimodels", {".ollama/models", ".cache/huggingface"}},
+        {"appcaches", {".config/discord/Cache", ".config/discord/GPUCache"}},
+        {"resolve", {"Videos/CacheClip"}},
+        {"steam",
+         {".local/share/Steam/appcache", ".local/share/Steam/depotcache", ".local/share/Steam/logs",
+          ".local/share/Steam/steamapps/shadercache", ".local/share/Steam/steamapps/downloading",
+          ".local/share/Steam/steamapps/temp"}},
+    };
+    for (const auto& [id, places] : linuxPlaces) {
+        SCOPED_TRACE(id);
+        test::TempTree linuxTree;
+        const std::string h = linuxTree.mkdir("home");
+        environment.useHome(h);
+        // The folders a Debian desktop's first login makes.
+        linuxTree.write("home/.config/user-dirs.dirs",
+                        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                        "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+        std::vector<std::string> expected;
+        for (const auto& place : places) {
+            if (place == ".eslintcache") {
+                linuxTree.write("home/" + place, "{}");
+            } else {
+                linuxTree.writeSize("home/" + place + "/entry", 1'000);
+            }
+            expected.push_back(h + "/" + place);
+        }
+        auto byId = pathsById(Catalog::categories(h, false, {}, {}, {}, {}));
+        EXPECT_EQ(byId[id], expected);
+        byId.erase(id);
+        // Steam's "logs" folder sits where the app-caches row looks for apps' logs, as on a Mac.
+        if (id == "steam") {
+            EXPECT_EQ(byId["appcaches"], std::vector<std::string>{h + "/.local/share/Steam/logs"});
+            byId.erase("appcaches");
+        }
+        EXPECT_TRUE(byId.empty()) << testing::PrintToString(byId);
+    }
 }
 
 TEST_F(CatalogTest, AnEmptyHomeHasOnlyTheDockerRowWhenAsked) {
