@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -113,20 +115,30 @@ TEST(PortsTest, RealPortsMatchSs) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const int ours = ntohs(address.sin_port);
 
+    // Other programs open and close sockets while the test reads: only the ports ss lists
+    // both before and after our own reading must be in it.
+    const auto listedBySs = [] {
+        const auto result = test::run({"ss", "-ltnH"});
+        EXPECT_EQ(result.status, 0);
+        std::set<int> listed;
+        std::istringstream lines(result.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string state, receive, send, local;
+            words >> state >> receive >> send >> local;
+            const auto colon = local.rfind(':');
+            if (colon != std::string::npos) listed.insert(std::stoi(local.substr(colon + 1)));
+        }
+        return listed;
+    };
+    const auto before = listedBySs();
     const auto ports = Ports::listening();
-    const auto result = test::run({"ss", "-ltnH"});
+    const auto after = listedBySs();
     ::close(listener);
-    ASSERT_EQ(result.status, 0);
     std::set<int> expected;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string state, receive, send, local;
-        words >> state >> receive >> send >> local;
-        const auto colon = local.rfind(':');
-        if (colon != std::string::npos) expected.insert(std::stoi(local.substr(colon + 1)));
-    }
+    std::set_intersection(before.begin(), before.end(), after.begin(), after.end(),
+                          std::inserter(expected, expected.end()));
     std::set<int> found;
     bool sawOurs = false;
     for (const auto& port : ports) {
@@ -138,7 +150,6 @@ TEST(PortsTest, RealPortsMatchSs) {
         }
     }
     EXPECT_TRUE(sawOurs);
-    // Sockets may open or close between the two readings; the test's own must be in both.
     EXPECT_TRUE(expected.count(ours));
     for (const int port : expected) EXPECT_TRUE(found.count(port)) << port;
 }
