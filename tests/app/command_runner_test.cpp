@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "app/command_runner.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
+#include "support/linux_cache_places.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -202,6 +205,33 @@ TEST_F(CommandLineRun, CachesCountBrowserSpotifyAndYarnCachesWhereLinuxKeepsThem
         it = inside ? expected.erase(it) : std::next(it);
     }
     EXPECT_EQ(listing(home.path()), expected);
+}
+
+// Every row's Linux places in one home: `korvane caches` lists each of those rows.
+TEST_F(CommandLineRun, CachesListEveryRowWhoseLinuxPlaceIsFilled) {
+    home.write(".config/user-dirs.dirs", test::debianUserDirs);
+    std::set<std::string> expected = {"projects"};  // the fixture's node_modules
+    for (const auto& [id, places] : test::linuxCachePlaces()) {
+        expected.insert(id);
+        for (const auto& place : places) {
+            if (place == ".eslintcache") {
+                home.writeSize(place, 5'000);
+            } else {
+                home.writeSize(place + "/entry", 5'000);
+            }
+        }
+    }
+    const auto result = korvane({"caches"});
+    EXPECT_EQ(result.status, 0);
+    std::set<std::string> listed;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(std::min<std::size_t>(11, line.size())));
+        std::string id;
+        words >> id;
+        listed.insert(id);
+    }
+    EXPECT_EQ(listed, expected) << result.output;
 }
 
 // ~/.cache is a link and XDG_CACHE_HOME names its target: the rows are measured and
