@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 #include "platform/directory_entries.h"
 #include "platform/home_layout.h"
@@ -275,17 +274,6 @@ std::vector<std::string> bundlesInPlaces(const std::string& home, const char* re
     return result;
 }
 
-// The first spelling of each place: a variable ending with "/" or a folder linked to
-// another of the row's places would otherwise make one folder count twice.
-std::vector<std::string> distinctPlaces(const std::vector<std::string>& paths) {
-    std::vector<std::string> result;
-    std::set<std::string> seen;
-    for (const auto& path : paths) {
-        if (seen.insert(normalizePath(path)).second) result.push_back(path);
-    }
-    return result;
-}
-
 CleanCategory pickList(const Row& row, std::vector<std::string> items, bool removesItems) {
     return CleanCategory{row.id, row.name, row.note, std::move(items), std::nullopt, false, true, removesItems};
 }
@@ -379,8 +367,11 @@ std::vector<CleanCategory> categories(const std::string& home, bool includeDocke
             }
             std::optional<std::string> command;
             if (row.command != nullptr) command = row.command;
-            rows.push_back(
-                CleanCategory{row.id, row.name, row.note, distinctPlaces(paths), command, false, false, false});
+            // A folder reached twice (a variable ending with "/", a place linked to another
+            // of the row's) is one place, spelled without links: cleaning refuses a way
+            // through one, so the linked spelling would free nothing.
+            rows.push_back(CleanCategory{row.id, row.name, row.note, HomeLayout::distinct(home, paths), command, false,
+                                         false, false});
         }
     }
     if (includeDocker) {

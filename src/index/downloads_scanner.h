@@ -23,6 +23,7 @@ std::vector<OldDownload> oldInstallers(const std::string& folder, int olderThanD
 
 // The user's Downloads folders: home + "/Downloads" first, then the XDG download folder
 // when user-dirs.dirs names another one (missing folders included; they list nothing).
+// A download folder set to the home itself adds nothing: what lies in the home is no download.
 std::vector<std::string> downloadsFolders(const std::string& home);
 
 // oldInstallers of every Downloads folder of the home, folder by folder.

@@ -248,6 +248,55 @@ TEST_F(AppModelTest, PlanKeepsACopyWhoseKeptTwinChanged) {
     EXPECT_FALSE(model.canUndoPlan());
 }
 
+// user-dirs.dirs names the home itself for the Documents and Downloads folders the user
+// deleted (xdg-user-dirs-update writes "$HOME/" then): without an index the biggest
+// folders and the snapshot list each folder once, spelled plainly, and only what lies in
+// a Downloads folder is an old download, which the plan then trashes without a refusal.
+TEST_F(AppModelTest, UserFoldersSetToTheHomeAddNothing) {
+    const std::string home = tree / "home";
+    for (const char* dirs : {"XDG_DOCUMENTS_DIR=\"$HOME\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME\"\n"}) {
+        SCOPED_TRACE(dirs);
+        tree.write("home/.config/user-dirs.dirs", dirs);
+        const std::string downloaded = tree.writeSize("home/Downloads/setup.zip", 55'000'000);
+        const std::string lying = tree.writeSize("home/backup.zip", 60'000'000);
+        tree.writeSize("home/Projects/app/main.c", 2'000'000);
+        tree.writeSize("home/.cache/thumbnails/large/a.png", 1'000'000);
+        tree.writeSize("home/.cache/fontconfig/b", 1'000'000);
+        // Downloads count as old from their birth: a clock 100 days on makes both old.
+        now = Date::now().adding(100 * 86'400.0);
+        owned.reset();
+        AppModel& model = makeModel();
+        await([&](auto done) { model.rescan(done); });
+
+        std::vector<std::string> shown;
+        for (const auto& folder : model.topFolders()) shown.push_back(folder.url);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (std::vector<std::string>{home + "/.cache/fontconfig", home + "/.cache/thumbnails",
+                                                   home + "/Downloads", home + "/Projects"}));
+        const auto snapshots = Store(tree / "data").snapshots();
+        ASSERT_FALSE(snapshots.empty());
+        std::vector<std::string> recorded;
+        for (const auto& [folder, bytes] : snapshots.back().folders) recorded.push_back(folder);
+        EXPECT_EQ(recorded, shown);
+
+        std::vector<std::string> downloads;
+        for (const auto& pick : model.picks().at("downloads")) downloads.push_back(pick.url);
+        EXPECT_EQ(downloads, std::vector<std::string>{downloaded});
+        model.makePlan(std::nullopt);
+        std::vector<std::string> planned;
+        for (const auto& candidate : model.plan()) planned.push_back(candidate.id);
+        EXPECT_EQ(planned, std::vector<std::string>{"trash:" + downloaded});
+        await([&](auto done) { model.applyPlan(done); });
+        ASSERT_TRUE(model.planMessage());
+        EXPECT_EQ(model.planMessage()->find("Refused"), std::string::npos) << *model.planMessage();
+        EXPECT_FALSE(exists(downloaded));
+        EXPECT_TRUE(exists(lying));
+        test::removeTree(lying);
+        test::removeTree(home + "/.local");  // the Trash and what else the round left
+    }
+}
+
 TEST_F(AppModelTest, WeeklyAutoCleanRunsOnceAWeek) {
     makeCaches();
     AppModel& model = makeModel();

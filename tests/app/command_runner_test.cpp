@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "app/command_runner.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
+#include "support/linux_cache_places.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -70,13 +74,24 @@ protected:
 
     std::string dataFolder() const { return home / "data"; }
 
-    ProcessResult korvane(const std::vector<std::string>& arguments) const {
+    // `environment` entries come last, so they win over the run's own.
+    ProcessResult korvane(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {}) const {
         std::vector<std::string> argv = {KORVANE_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::run(
-            argv, {"HOME=" + home.path(), "KORVANE_DATA_DIR=" + dataFolder(), "XDG_RUNTIME_DIR=" + runtime.path(),
-                   "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
-                   "XDG_DATA_HOME=", "XDG_STATE_HOME="});
+        std::vector<std::string> variables = {"HOME=" + home.path(),
+                                              "KORVANE_DATA_DIR=" + dataFolder(),
+                                              "XDG_RUNTIME_DIR=" + runtime.path(),
+                                              "DISPLAY=",
+                                              "WAYLAND_DISPLAY=",
+                                              "QT_QPA_PLATFORM=",
+                                              "DBUS_SESSION_BUS_ADDRESS=",
+                                              "XDG_CONFIG_HOME=",
+                                              "XDG_CACHE_HOME=",
+                                              "XDG_DATA_HOME=",
+                                              "XDG_STATE_HOME="};
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        return test::run(argv, variables);
     }
 
     // Runs korvane and checks its exit status and its whole output.
@@ -160,6 +175,82 @@ TEST_F(CommandLineRun, CachesAndCleanMeasureWithTheSavedIndexAsLoaded) {
     expected.insert(expected.find("3 MB       projects"), "4 MB       go               Go build cache\n");
     expectRun({"caches"}, 0, expected);
     expectRun({"clean", "pip"}, 1, "This would clean pip cache (60 MB). Add --yes to do it.\n");
+}
+
+// Browsers, Spotify and Yarn as they keep their caches on Linux, each counted under its
+// row, and cleaning the row empties exactly those folders.
+TEST_F(CommandLineRun, CachesCountBrowserSpotifyAndYarnCachesWhereLinuxKeepsThem) {
+    home.writeSize(".cache/mozilla/firefox/k2x.default-release/cache2/entries/A1", 2'000'000);
+    home.writeSize(".cache/google-chrome/Default/Cache/Cache_Data/f_000001", 1'500'000);
+    home.writeSize(".cache/chromium/Default/Code Cache/js/index", 1'000'000);
+    home.writeSize(".cache/spotify/Data/ab/abcdef.file", 2'500'000);
+    home.writeSize(".cache/yarn/v6/npm-left-pad-1.3.0/package.tgz", 4'000'000);
+    expectRun({"caches"}, 0,
+              "60 MB      pip              pip cache\n"
+              "55 MB      npm              npm cache\n"
+              "7 MB       browsers         Browser & Spotify caches\n"
+              "4 MB       yarn             Yarn cache\n"
+              "3 MB       projects         Project build folders\n"
+              "2 MB       aimodels         AI models\n"
+              "37 KB      maven            Maven repository\n");
+
+    const auto before = listing(home.path());
+    expectRun({"clean", "browsers", "--yes"}, 0, "Freed 7 MB from Browser & Spotify caches.\n");
+    const std::vector<std::string> emptied = {".cache/mozilla/", ".cache/google-chrome/", ".cache/chromium/",
+                                              ".cache/spotify/"};
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();) {
+        const bool inside = std::any_of(emptied.begin(), emptied.end(),
+                                        [&](const std::string& folder) { return it->first.starts_with(folder); });
+        it = inside ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(listing(home.path()), expected);
+}
+
+// Every row's Linux places in one home: `korvane caches` lists each of those rows.
+TEST_F(CommandLineRun, CachesListEveryRowWhoseLinuxPlaceIsFilled) {
+    home.write(".config/user-dirs.dirs", test::debianUserDirs);
+    std::set<std::string> expected = {"projects"};  // the fixture's node_modules
+    for (const auto& [id, places] : test::linuxCachePlaces()) {
+        expected.insert(id);
+        for (const auto& place : places) {
+            if (place == ".eslintcache") {
+                home.writeSize(place, 5'000);
+            } else {
+                home.writeSize(place + "/entry", 5'000);
+            }
+        }
+    }
+    const auto result = korvane({"caches"});
+    EXPECT_EQ(result.status, 0);
+    std::set<std::string> listed;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(std::min<std::size_t>(11, line.size())));
+        std::string id;
+        words >> id;
+        listed.insert(id);
+    }
+    EXPECT_EQ(listed, expected) << result.output;
+}
+
+// ~/.cache is a link and XDG_CACHE_HOME names its target: the rows are measured and
+// cleaned through the target, so nothing is refused for the link.
+TEST_F(CommandLineRun, ACacheFolderLinkedElsewhereIsCleanedThroughItsTarget) {
+    const std::string store = home / "disk/cache";
+    home.mkdir("disk");
+    ASSERT_EQ(::rename((home / ".cache").c_str(), store.c_str()), 0);
+    home.symlink(store, ".cache");
+    home.writeSize("disk/cache/uv/archive-v0/wheel/data", 5'000'000);
+    const std::vector<std::string> cacheHome = {"XDG_CACHE_HOME=" + store};
+    const auto listed = korvane({"caches"}, cacheHome);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.output.find("5 MB       uv               uv cache\n"), std::string::npos) << listed.output;
+    const auto cleaned = korvane({"clean", "uv", "--yes"}, cacheHome);
+    EXPECT_EQ(cleaned.status, 0) << cleaned.output;
+    EXPECT_EQ(cleaned.output, "Freed 5 MB from uv cache.\n");
+    EXPECT_FALSE(test::exists(store + "/uv/archive-v0"));
+    EXPECT_TRUE(test::exists(store + "/pip/http/wheels/big-wheel.whl"));
 }
 
 TEST_F(CommandLineRun, FindNeedsTheIndexAndListsLargestFirst) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -160,6 +162,25 @@ TEST(AppInventory, SupportFilesNeedASafeIdAndAnExactName) {
     EXPECT_TRUE(AppInventory::leftovers(std::string("org.x.Trash"), std::nullopt, home, false).empty());
 }
 
+// How well the entry file's id names `package`, compared without case: the id itself (3),
+// its last dotted part (2), or its end after a "-" or "." (1); 0 otherwise.
+int namedLike(const std::string& file, const std::string& package) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    std::string id = file.substr(file.rfind('/') + 1);
+    id = lower(id.substr(0, id.size() - std::string(".desktop").size()));
+    const std::string name = lower(package);
+    if (id == name) return 3;
+    if (id.substr(id.rfind('.') + 1) == name) return 2;
+    if (id.size() > name.size() && id.ends_with(name)) {
+        const char before = id[id.size() - name.size() - 1];
+        if (before == '-' || before == '.') return 1;
+    }
+    return 0;
+}
+
 TEST(AppInventory, RealMachineListsDebianEntriesWithTheirPackages) {
     // Read only: this machine's own entries, compared with what dpkg-query says of each.
     if (!hasProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
@@ -175,21 +196,29 @@ TEST(AppInventory, RealMachineListsDebianEntriesWithTheirPackages) {
         EXPECT_GT(app.bundleBytes, 0) << app.package;
         EXPECT_TRUE(app.version.has_value()) << app.package;
     }
-    // What dpkg-query says of each visible entry, one file at a time.
-    std::map<std::string, std::string> expected;
-    std::set<std::string> packagesSeen;
+    // What dpkg-query says of each visible entry, one file at a time. A package with several
+    // entries shows as the one named like it (xterm by debian-xterm, not debian-uxterm),
+    // else as the first by name.
     auto files = shell(
         "for f in /usr/share/applications/*.desktop; do "
         "grep -qE '^(NoDisplay|Hidden)=true' \"$f\" || echo \"$f\"; done");
+    std::vector<std::string> visible;
     std::istringstream lines(files.output);
-    for (std::string file; std::getline(lines, file);) {
+    for (std::string file; std::getline(lines, file);) visible.push_back(file);
+    std::sort(visible.begin(), visible.end());
+    std::map<std::string, std::pair<std::string, int>> best;  // package → entry file, how well it is named
+    for (const auto& file : visible) {
         auto owner = run({"dpkg-query", "-S", file});
         if (owner.status != 0) continue;
         std::string package = owner.output.substr(0, owner.output.find(':'));
         auto priority = run({"dpkg-query", "-W", "-f=${Priority}", package});
         if (AppInventory::isCorePackage(package, priority.output)) continue;
-        if (packagesSeen.insert(package).second) expected[file] = package;
+        const int named = namedLike(file, package);
+        auto [found, added] = best.try_emplace(package, file, named);
+        if (!added && named > found->second.second) found->second = {file, named};
     }
+    std::map<std::string, std::string> expected;
+    for (const auto& [package, entry] : best) expected[entry.first] = package;
     EXPECT_EQ(listed, expected);
     EXPECT_FALSE(expected.empty());
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/linux_cache_places.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -225,15 +226,70 @@ TEST_F(CatalogTest, XdgFoldersThatAreTheHomeAddNoneOfItsFolders) {
 }
 
 // One folder reached by two spellings is one place of its row: an XDG variable with a
-// trailing "/", or a literal place that links to the XDG one.
+// trailing "/", or a literal place that links to the XDG one. The place keeps the
+// spelling without links, whether the row meets it first or last.
 TEST_F(CatalogTest, AFolderSpelledTwiceIsListedOnce) {
     tree.writeSize("home/.cache/uv/blob", 10'000);
     tree.writeSize("home/.cache/ccache/blob", 10'000);
-    tree.symlink(home + "/.cache/ccache", "home/.ccache");
+    tree.symlink(home + "/.cache/ccache", "home/.ccache");  // the row's last place
     environment.set("XDG_CACHE_HOME", home + "/.cache/");
     auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
     EXPECT_EQ(byId["uv"], std::vector<std::string>{home + "/.cache/uv"});
-    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache//ccache"});
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{home + "/.cache/ccache"});
+
+    // Now the link comes first: "Library/Caches/ccache" links to ".ccache", the real folder.
+    test::removeTree(home + "/.ccache");
+    test::removeTree(home + "/.cache/ccache");
+    std::string real = tree.writeSize("home/.ccache/blob", 10'000);
+    real = home + "/.ccache";
+    tree.symlink(real, "home/Library/Caches/ccache");
+    byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["compilercache"], std::vector<std::string>{real});
+}
+
+// ~/.cache is a link and XDG_CACHE_HOME names its target: each row's literal ".cache/..."
+// place is met first and passes the link, the XDG place reaches the same folder without it.
+TEST_F(CatalogTest, ACacheFolderLinkedElsewhereIsListedByItsTarget) {
+    const std::string store = tree.mkdir("home/disk/cache");
+    tree.writeSize("home/disk/cache/uv/blob", 10'000);
+    tree.writeSize("home/disk/cache/huggingface/hub/model", 10'000);
+    tree.writeSize("home/disk/cache/mozilla/firefox/x.default/cache2/entry", 10'000);
+    tree.symlink(store, "home/.cache");
+    environment.set("XDG_CACHE_HOME", store);
+    auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
+    EXPECT_EQ(byId["uv"], std::vector<std::string>{store + "/uv"});
+    EXPECT_EQ(byId["aimodels"], std::vector<std::string>{store + "/huggingface"});
+    EXPECT_EQ(byId["browsers"], std::vector<std::string>{store + "/mozilla"});
+}
+
+// Where each row's program writes on a Linux desktop by its own default: one home per
+// row holding only those places, which that row alone finds, in the row's order.
+TEST_F(CatalogTest, EachRowFindsWhereItsProgramsWriteOnLinux) {
+    for (const auto& [id, places] : test::linuxCachePlaces()) {
+        SCOPED_TRACE(id);
+        test::TempTree linuxTree;
+        const std::string h = linuxTree.mkdir("home");
+        environment.useHome(h);
+        linuxTree.write("home/.config/user-dirs.dirs", test::debianUserDirs);
+        std::vector<std::string> expected;
+        for (const auto& place : places) {
+            if (place == ".eslintcache") {
+                linuxTree.write("home/" + place, "{}");
+            } else {
+                linuxTree.writeSize("home/" + place + "/entry", 1'000);
+            }
+            expected.push_back(h + "/" + place);
+        }
+        auto byId = pathsById(Catalog::categories(h, false, {}, {}, {}, {}));
+        EXPECT_EQ(byId[id], expected);
+        byId.erase(id);
+        // Steam's "logs" folder sits where the app-caches row looks for apps' logs, as on a Mac.
+        if (id == "steam") {
+            EXPECT_EQ(byId["appcaches"], std::vector<std::string>{h + "/.local/share/Steam/logs"});
+            byId.erase("appcaches");
+        }
+        EXPECT_TRUE(byId.empty()) << testing::PrintToString(byId);
+    }
 }
 
 TEST_F(CatalogTest, AnEmptyHomeHasOnlyTheDockerRowWhenAsked) {

@@ -173,6 +173,28 @@ TEST(DownloadsScanner, TheLiteralFolderComesFirstThenTheUserDirsOne) {
     EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), Folders{home / "Downloads"});
     home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n");
     EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), (Folders{home / "Downloads", home / "Telechargements"}));
+    home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements/\"\n");
+    EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), (Folders{home / "Downloads", home / "Telechargements"}));
+}
+
+// A Downloads folder the user deleted is set to the home itself: archives lying in the
+// home are no downloads, and nothing is spelled with "//".
+TEST(DownloadsScanner, ADownloadsFolderSetToTheHomeAddsNothing) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    test::TempTree home;
+    const std::string downloaded = home.write("Downloads/setup.zip", "zip");
+    home.write("backup.zip", "zip");
+    home.write("tool.deb", "deb");
+    const Date later = Date::now().adding(40 * 86'400.0);
+    for (const char* value : {"$HOME", "$HOME/", "$HOME/Downloads/.."}) {
+        SCOPED_TRACE(value);
+        home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + std::string(value) + "\"\n");
+        EXPECT_EQ(DownloadsScanner::downloadsFolders(home.path()), std::vector<std::string>{home / "Downloads"});
+        std::vector<std::string> found;
+        for (const auto& item : DownloadsScanner::oldInstallersOfHome(home.path(), 30, later))
+            found.push_back(item.url);
+        EXPECT_EQ(found, std::vector<std::string>{downloaded});
+    }
 }
 
 }  // namespace

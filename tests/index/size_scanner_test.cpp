@@ -139,5 +139,29 @@ TEST(SizeScanner, CandidateFoldersLeaveOutTheHoldersOfTheirPlaces) {
     EXPECT_EQ(candidates.back(), home / "Documents/Taxes");
 }
 
+// user-dirs.dirs names the home itself for deleted Documents and Downloads folders (as
+// "$HOME" or "$HOME/"): each folder is a candidate once, whole or by its parts, spelled
+// without "//".
+TEST(SizeScanner, CandidateFoldersTakeNothingFromAUserFolderThatIsTheHome) {
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) ::unsetenv(name);
+    test::TempTree home;
+    home.mkdir("Projects");
+    home.mkdir(".cache/thumbnails");
+    home.mkdir(".config/app");
+    home.mkdir(".local/share/Trash");
+    home.mkdir("Work/Documents");
+    const std::set<std::string> expected = {home / "Projects", home / "Work", home / ".cache/thumbnails",
+                                            home / ".config/app", home / ".local/share/Trash"};
+    for (const char* dirs : {"XDG_DOCUMENTS_DIR=\"$HOME\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Work/..\"\n"}) {
+        SCOPED_TRACE(dirs);
+        home.write(".config/user-dirs.dirs", dirs);
+        const auto candidates = SizeScanner::candidateFolders(home.path());
+        const std::set<std::string> found(candidates.begin(), candidates.end());
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(candidates.size(), expected.size());
+    }
+}
+
 }  // namespace
 }  // namespace korvane
