@@ -24,27 +24,13 @@ STANDIN
 chmod +x "$work/bin/pkexec"
 export PATH="$work/bin:$PATH"
 
-shown_windows() {
-    for id in $(xwininfo -root -tree | grep '"Korvane"' | grep " $1+" | awk '{print $1}'); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-    done
-}
-await_shown() {
-    tries=0
-    until [ -n "$(shown_windows "$1")" ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
-}
+. "$(dirname "$0")/window_helpers.sh"
 await_file() {
     tries=0
     until [ -e "$1" ]; do
         tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
         sleep 0.04
     done
-}
-corner_of() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
 # The lower part of the Settings tab, where the command-line row ends up once scrolled down.
 capture_row() {

@@ -22,10 +22,7 @@ until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
     sleep 0.05
 done
 
-# The icon: Korvane's window inside trayer's panel.
-icon_geometry() {
-    xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {inside=1; next} inside && /\("korvane" "Korvane"\)/ {print $NF; exit}'
-}
+. "$(dirname "$0")/window_helpers.sh"
 window_of_size() {
     xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
 }
