@@ -23,9 +23,11 @@ await_hidden() {
         sleep 0.04
     done
 }
-# The window manager's close button, without a window manager: WM_DELETE_WINDOW.
+# The window manager's close button, without a window manager: WM_DELETE_WINDOW. With
+# "wm" as the second argument the running window manager is asked to close the window
+# (_NET_CLOSE_WINDOW), as a task bar or its own close button does.
 close_window() {
-    python3 - "$1" <<'EOF'
+    python3 - "$1" "${2:-}" <<'EOF'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -49,10 +51,18 @@ if not display:
 event = Event()
 event.xclient.type = 33  # ClientMessage
 event.xclient.window = int(sys.argv[1], 16)
-event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
 event.xclient.format = 32
-event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
+if sys.argv[2] == "wm":
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    event.xclient.message_type = x.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
+    event.xclient.data[1] = 2  # asked for by the user, through a pager or task bar
+    # SubstructureRedirectMask | SubstructureNotifyMask: the manager's own requests.
+    x.XSendEvent(display, x.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+else:
+    event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
 x.XCloseDisplay(display)
 EOF
