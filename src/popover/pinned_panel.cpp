@@ -59,8 +59,9 @@ void showOnEveryWorkspace(QWidget* window) {
 }
 
 // The panel window: frameless, on top, a tool window so it stays out of the task bar,
-// on every workspace; Esc and the window manager's close unpin it; dragging its background moves it; the corner grip resizes it; every
-// move and resize is saved (a moment later, so a drag writes once).
+// on every workspace; Esc and the window manager's close unpin it; dragging its
+// background moves it; the corner grip resizes it; every move and resize is saved (a
+// moment later, so a drag writes once).
 class FloatingPanel : public QWidget {
 public:
     explicit FloatingPanel(AppModel& model)
@@ -163,7 +164,6 @@ QRect PinnedPanel::firstFrame(QSize size, QRect available, QRect icon) {
     const QRect candidates[] = {
         QRect(QPoint(first.x(), icon.y() + icon.height() + 8), size),
         QRect(QPoint(icon.x() - 8 - size.width(), first.y()), size),
-        QRect(QPoint(first.x(), icon.y() - 8 - size.height()), size),
     };
     for (const QRect& candidate : candidates) {
         if (available.contains(candidate) && !candidate.intersects(icon)) return candidate;

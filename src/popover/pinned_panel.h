@@ -48,8 +48,8 @@ public:
     static bool isFloating();
     // The first place of a panel of `size` on a screen whose free area is `available`:
     // 16 points from the right edge and 8 below the top. When that would cover the tray
-    // icon at `icon`, the panel goes 8 points below the icon, else beside it on the left,
-    // else above it, whichever stays on the screen first.
+    // icon at `icon`, the panel goes 8 points below the icon, else 8 points to its left,
+    // whichever stays on the screen first.
     static QRect firstFrame(QSize size, QRect available, QRect icon = {});
     // Where the tray icon is now (an empty rectangle when there is none or the tray does
     // not say), for the panel's first place.

@@ -19,9 +19,9 @@ TEST(PromptEndToEndTest, ThePopoverWindowComesBackAfterADismissedPasswordPrompt)
         if (!hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --test installs it)";
     }
     TempTree tree;
-    const auto result = run(
-        {"dbus-run-session", "--", KORVANE_SOURCE_DIR "/tests/app/prompt_end_to_end.sh", KORVANE_EXE, tree.path()},
-        {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
+    const auto result =
+        run({"dbus-run-session", "--", KORVANE_SOURCE_DIR "/tests/app/prompt_end_to_end.sh", KORVANE_EXE, tree.path()},
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
     const std::string& out = result.output;
     for (const char* step : {"popover window ok", "prompt up ok", "popover aside during the prompt ok",
                              "popover back after the prompt ok", "outcome shown ok", "ended with status 0"}) {
