@@ -2,11 +2,10 @@
 
 // The pinned popover: a floating tool window that stays on top of other windows, on
 // every desktop, until the user unpins it, presses Esc or closes it through the window
-// manager. It holds its own PopoverView
-// (built anew after each close), remembers under "popoverPinned" whether it is pinned
-// so the next start brings it back, keeps its place and size under "KorvanePinned",
-// and steps behind a password or confirmation prompt that the app brings up. The panel
-// and the tray's popup never show at once.
+// manager. It holds its own PopoverView (built anew after each close), remembers under
+// "popoverPinned" whether it is pinned so the next start brings it back, keeps its place
+// and size under "KorvanePinned", and steps behind a password or confirmation prompt that
+// the app brings up. The panel and the tray's popup never show at once.
 
 #include <QRect>
 #include <QSize>
