@@ -3,17 +3,17 @@
 # bus, with a stand-in pkexec first on PATH that stands for the password prompt: it says
 # it is up, waits, and ends as a dismissed prompt does (status 126). Settings → "Install…"
 # steps the popover window aside for the prompt; once the prompt is dismissed the window
-# must come back on the Settings tab, showing the outcome. The Automation card is captured
-# to WORKDIR/before.png before the install and WORKDIR/after.png after it.
-# Prints one line per step that worked; the test reads them.
+# must come back on the Settings tab, showing the outcome. Controls are found and pressed
+# through the accessibility bus, as a screen reader would; the window as it came back is
+# captured to WORKDIR/after.png. Prints one line per step that worked; the test reads them.
 # Usage: prompt_end_to_end.sh KORVANE WORKDIR
 set -u
 exe=$1
 work=$2
 first_display=160
-. "$(dirname "$0")/desktop_session.sh"
-# Without the stats strip the Settings tab does not move while figures change.
-printf 'showSystemStats=false\n' >>"$HOME/.config/Korvane/Korvane.conf"
+here=$(dirname "$0")
+. "$here/desktop_session.sh"
+. "$here/window_helpers.sh"
 mkdir -p "$work/bin"
 cat >"$work/bin/pkexec" <<STANDIN
 #!/bin/sh
@@ -23,8 +23,12 @@ exit 126
 STANDIN
 chmod +x "$work/bin/pkexec"
 export PATH="$work/bin:$PATH"
-
-. "$(dirname "$0")/window_helpers.sh"
+# The accessibility bus starts on demand from this session's bus, in this session.
+dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR HOME
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+accessible() {
+    timeout 60 /usr/bin/python3 "$here/accessible.py" "$@"
+}
 await_file() {
     tries=0
     until [ -e "$1" ]; do
@@ -32,9 +36,13 @@ await_file() {
         sleep 0.04
     done
 }
-# The lower part of the Settings tab, where the command-line row ends up once scrolled down.
-capture_row() {
-    import -window root -crop "384x180+$left+$((top + 660 - 240))" "$1" 2>/dev/null
+# Waits up to ten seconds until an object of that name is on screen.
+await_text() {
+    tries=0
+    until accessible shown | grep -xF "$1" >/dev/null; do
+        tries=$((tries + 1)); [ $tries -gt 20 ] && return 1
+        sleep 0.5
+    done
 }
 
 "$exe" >"$work/app.log" 2>&1 &
@@ -42,32 +50,25 @@ app=$!
 await_shown 400x660 || { echo "no popover window"; exit 1; }
 popover=$(shown_windows 400x660 | head -n 1)
 echo "popover window ok"
-set -- $(corner_of "$popover")
-left=$1
-top=$2
-sleep 1
-# The Settings tab is the last of the tab bar; then the content scrolls to its end, with
-# the wheel over the margin beside the cards, where no control takes it.
-xdotool mousemove $((left + 337)) $((top + 72)) click 1
-sleep 0.5
-xdotool mousemove $((left + 8)) $((top + 400)) click --repeat 15 --delay 30 5
-sleep 0.5
-capture_row "$work/before.png"
+# Qt joins the accessibility bus a moment after the window shows.
+await_text Settings || { echo "nothing on the accessibility bus"; accessible shown; exit 1; }
 
-# "Install…" sits at the right end of the last row.
-xdotool mousemove $((left + 317)) $((top + 660 - 95)) click 1
+# A tab is a toggle to the accessibility bus: it is clicked where it is on the screen.
+set -- $(accessible place Settings)
+[ $# = 4 ] && xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
+await_text "Install…" && echo "settings tab ok"
+accessible shown | grep '^Adds `korvane`' >/dev/null && echo "row before ok"
+accessible press "Install…"
 await_file "$work/prompt-up" && echo "prompt up ok"
 sleep 0.3
 [ -z "$(shown_windows 400x660)" ] && echo "popover aside during the prompt ok"
 : >"$work/dismiss"
 if await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ]; then
     echo "popover back after the prompt ok"
-    # Still on the Settings tab, with the outcome in place of the row's description.
-    sleep 0.5
-    capture_row "$work/after.png"
-    changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)
-    [ "${changed%%[!0-9]*}" -gt 100 ] 2>/dev/null && echo "outcome shown ok"
+    await_text "Cancelled." && echo "outcome shown ok"
+    import -window "$popover" "$work/after.png" 2>/dev/null
 fi
+accessible shown >"$work/shown.txt"
 
 kill -TERM "$app"
 wait "$app"
