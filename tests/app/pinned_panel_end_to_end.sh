@@ -8,17 +8,16 @@
 set -u
 exe=$1
 work=$2
-first_display=190
 . "$(dirname "$0")/desktop_session.sh"
 . "$(dirname "$0")/window_helpers.sh"
 conf="$HOME/.config/Korvane/Korvane.conf"
 printf 'popoverPinned=true\n' >>"$conf"
 
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
 tray=$!  # ended with the display, as a tray is
 tries=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    tries=$((tries + 1)); [ $tries -gt 250 ] && { echo "no window manager"; exit 1; }
+    tries=$((tries + 1)); [ $tries -gt 750 ] && { echo "no window manager"; cat "$work/openbox.log"; exit 1; }
     sleep 0.04
 done
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"

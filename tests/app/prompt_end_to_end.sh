@@ -10,7 +10,6 @@
 set -u
 exe=$1
 work=$2
-first_display=160
 here=$(dirname "$0")
 . "$here/desktop_session.sh"
 . "$here/window_helpers.sh"

@@ -6,7 +6,6 @@
 set -u
 exe=$1
 work=$2
-first_display=90
 . "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
 # space is reserved, not written.

@@ -9,7 +9,6 @@
 set -u
 exe=$1
 work=$2
-first_display=170
 . "$(dirname "$0")/desktop_session.sh"
 . "$(dirname "$0")/window_helpers.sh"
 

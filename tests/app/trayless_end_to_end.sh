@@ -8,7 +8,6 @@
 set -u
 exe=$1
 work=$2
-first_display=120
 . "$(dirname "$0")/desktop_session.sh"
 . "$(dirname "$0")/window_helpers.sh"
 
