@@ -1,7 +1,10 @@
 #include "app/tray_icon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QToolTip>
 
@@ -9,6 +12,7 @@
 #include "app/popover_host.h"
 #include "popover/menu_bar_label.h"
 #include "popover/menu_bar_text.h"
+#include "popover/pinned_panel.h"
 #include "system/monitor_model.h"
 #include "ui/type_scale.h"
 
@@ -17,6 +21,7 @@ namespace korvane {
 TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
 
 TrayIcon::~TrayIcon() {
+    if (icon_) PinnedPanel::setTrayIconPlace({});
     delete popover_;
 }
 
@@ -36,8 +41,44 @@ void TrayIcon::start() {
             qApp->removeEventFilter(this);
             quitting_ = true;
         });
+        watchForTray();
         return;
     }
+    showIcon();
+}
+
+void TrayIcon::watchForTray() {
+    // Qt settles once per process whether the tray goes through the session bus; a tray
+    // that comes later is reached through its X11 tray selection (which the StatusNotifier
+    // hosts of the common desktops also take). Elsewhere nothing can change.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    trayCheck_.setInterval(2000);
+    connect(&trayCheck_, &QTimer::timeout, this, &TrayIcon::checkForTray);
+    trayCheck_.start();
+    auto* watcher =
+        new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::checkForTray);
+    trayWatcher_ = watcher;
+}
+
+void TrayIcon::checkForTray() {
+    if (hasTray_ || quitting_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    hasTray_ = true;
+    trayCheck_.stop();
+    delete trayWatcher_;
+    trayWatcher_ = nullptr;
+    showIcon();
+    if (!popover_->isVisible()) becomePopup();
+}
+
+void TrayIcon::becomePopup() {
+    qApp->removeEventFilter(this);
+    if (popover_->windowFlags().testFlag(Qt::Popup)) return;
+    popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+}
+
+void TrayIcon::showIcon() {
     // The tool tip's figures change every reading; with even digits (and the figure spaces
     // of its text) it keeps its width where the tray leaves the drawing to Qt.
     QToolTip::setFont(TypeScale::figures(QToolTip::font()));
@@ -59,6 +100,7 @@ void TrayIcon::start() {
     }
     update();
     icon_->show();
+    PinnedPanel::setTrayIconPlace([this] { return icon_ ? icon_->geometry() : QRect(); });
 }
 
 void TrayIcon::update() {
@@ -78,6 +120,12 @@ void TrayIcon::update() {
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == popover_ && hasTray_) {
+        // The stand-in window was closed after the tray came: it is a popup from now on.
+        QTimer::singleShot(0, this, [this] {
+            if (popover_ && !popover_->isVisible()) becomePopup();
+        });
+    }
     if (event->type() == QEvent::Hide && watched != popover_ && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !checkPending_) {
         // Looked at once the hiding is done: a window that hides to make way for another

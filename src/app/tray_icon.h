@@ -5,11 +5,14 @@
 // click that opens the popover, and a menu with Open Explorer, Rescan and Quit. Without
 // a system tray the popover is an ordinary window, shown at start and again whenever the
 // last other Korvane window (the Explorer, the pinned panel) goes away, so the app never
-// vanishes from the screen while it runs.
+// vanishes from the screen while it runs. A tray that comes up later (a panel that starts
+// after Korvane at login) is noticed and the icon moves into it; the window that stood in
+// for it stays until it is closed, and from then on the icon opens the popover as a popup.
 
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,7 +41,14 @@ signals:
 
 private:
     void update();
+    void showIcon();
     void togglePopover();
+    // Without a tray: looks again for one every few seconds and whenever a StatusNotifier
+    // watcher comes onto the session bus.
+    void watchForTray();
+    void checkForTray();
+    // The stand-in window becomes the popup the icon opens.
+    void becomePopup();
     // Without a tray: the popover window comes back when no other window is shown.
     void keepAWindowShown();
 
@@ -49,6 +59,8 @@ private:
     bool hasTray_ = false;
     bool checkPending_ = false;
     bool quitting_ = false;
+    QTimer trayCheck_;
+    QObject* trayWatcher_ = nullptr;
     QString drawnFor_;
 };
 

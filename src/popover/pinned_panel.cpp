@@ -1,6 +1,7 @@
 #include "popover/pinned_panel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,15 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#ifdef KORVANE_HAS_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 #include "app/app_model.h"
 #include "popover/popover_view.h"
@@ -22,9 +32,36 @@ namespace korvane {
 
 namespace {
 
-// The panel window: frameless, on top, a tool window so it stays out of the task bar;
-// Esc unpins it; dragging its background moves it; the corner grip resizes it; every
-// move and resize is saved (a moment later, so a drag writes once).
+// Asks an X11 window manager to show the window on every workspace (the EWMH desktop
+// 0xFFFFFFFF). Set just before the window is mapped, the manager reads it as it takes the
+// window on; it drops the value whenever the window is hidden, so every showing sets it.
+void showOnEveryWorkspace(QWidget* window) {
+#ifdef KORVANE_HAS_XCB
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    static const xcb_atom_t desktop = [connection] {
+        constexpr char name[] = "_NET_WM_DESKTOP";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }();
+    if (desktop == XCB_ATOM_NONE) return;
+    const std::uint32_t everyWorkspace = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,
+                        XCB_ATOM_CARDINAL, 32, 1, &everyWorkspace);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
+}
+
+// The panel window: frameless, on top, a tool window so it stays out of the task bar,
+// on every workspace; Esc and the window manager's close unpin it; dragging its
+// background moves it; the corner grip resizes it; every move and resize is saved (a
+// moment later, so a drag writes once).
 class FloatingPanel : public QWidget {
 public:
     explicit FloatingPanel(AppModel& model)
@@ -60,6 +97,19 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+    void showEvent(QShowEvent* event) override {
+        showOnEveryWorkspace(this);
+        QWidget::showEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        // Only a close from outside (the window manager's button or menu) unpins: the
+        // windows closed as the app quits leave the panel pinned for the next start.
+        if (!event->spontaneous() || !event->isAccepted()) return;
+        QTimer::singleShot(0, qApp, [self = QPointer<FloatingPanel>(this)] {
+            if (self && self == PinnedPanel::panel() && self->isHidden()) PinnedPanel::close();
+        });
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
         QWidget::mousePressEvent(event);
@@ -94,10 +144,35 @@ QPointer<FloatingPanel>& thePanel() {
     return panel;
 }
 
+std::function<QRect()>& trayIconPlace() {
+    static std::function<QRect()> place;
+    return place;
+}
+
+// The prompts up now, and the popover windows hidden for them.
+int promptsUp = 0;
+std::vector<QPointer<QWidget>>& hiddenForPrompts() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
 }  // namespace
 
-QRect PinnedPanel::firstFrame(QSize size, QRect available) {
-    return {QPoint(available.x() + available.width() - size.width() - 16, available.y() + 8), size};
+QRect PinnedPanel::firstFrame(QSize size, QRect available, QRect icon) {
+    const QRect first(QPoint(available.x() + available.width() - size.width() - 16, available.y() + 8), size);
+    if (icon.isEmpty() || !first.intersects(icon)) return first;
+    const QRect candidates[] = {
+        QRect(QPoint(first.x(), icon.y() + icon.height() + 8), size),
+        QRect(QPoint(icon.x() - 8 - size.width(), first.y()), size),
+    };
+    for (const QRect& candidate : candidates) {
+        if (available.contains(candidate) && !candidate.intersects(icon)) return candidate;
+    }
+    return first;
+}
+
+void PinnedPanel::setTrayIconPlace(std::function<QRect()> place) {
+    trayIconPlace() = std::move(place);
 }
 
 bool PinnedPanel::isPinned() {
@@ -129,7 +204,8 @@ void PinnedPanel::show(AppModel& model) {
         const QByteArray frame = model.settings().frame(QString::fromLatin1(frameName));
         if (frame.isEmpty() || !panel->restoreGeometry(frame)) {
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                panel->setGeometry(firstFrame(panel->size(), screen->availableGeometry()));
+                const QRect icon = trayIconPlace() ? trayIconPlace()() : QRect();
+                panel->setGeometry(firstFrame(panel->size(), screen->availableGeometry(), icon));
             }
         }
         panel->tracking = true;
@@ -157,6 +233,13 @@ void PinnedPanel::restore(AppModel& model) {
 }
 
 void PinnedPanel::stepAside() {
+    ++promptsUp;
+    // Without a tray the popover window is the app's only window: it must come back.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("popover") && window->isVisible()) {
+            hiddenForPrompts().emplace_back(window);
+        }
+    }
     closeMenuBarWindow();
     if (FloatingPanel* panel = thePanel()) {
         const bool visible = panel->isVisible();
@@ -169,11 +252,22 @@ void PinnedPanel::stepAside() {
 }
 
 void PinnedPanel::stepBack() {
+    if (promptsUp > 0 && --promptsUp > 0) return;
+    const std::vector<QPointer<QWidget>> hidden = std::exchange(hiddenForPrompts(), {});
     FloatingPanel* panel = thePanel();
-    if (!panel || panel->isHidden()) return;
-    panel->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    panel->show();
-    panel->raise();
+    if (panel && !panel->isHidden()) {
+        panel->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        panel->show();
+        panel->raise();
+    }
+    // Shown as they were, on the tab that started the prompt, so its outcome is in view;
+    // a panel pinned in the meantime keeps the popover away.
+    for (const QPointer<QWidget>& window : hidden) {
+        if (!window || isPinned()) continue;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 }  // namespace korvane

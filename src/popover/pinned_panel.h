@@ -1,14 +1,16 @@
 #pragma once
 
 // The pinned popover: a floating tool window that stays on top of other windows, on
-// every desktop, until the user unpins it or presses Esc. It holds its own PopoverView
-// (built anew after each close), remembers under "popoverPinned" whether it is pinned
-// so the next start brings it back, keeps its place and size under "KorvanePinned",
-// and steps behind a password or confirmation prompt that the app brings up. The panel
-// and the tray's popup never show at once.
+// every desktop, until the user unpins it, presses Esc or closes it through the window
+// manager. It holds its own PopoverView (built anew after each close), remembers under
+// "popoverPinned" whether it is pinned so the next start brings it back, keeps its place
+// and size under "KorvanePinned", and steps behind a password or confirmation prompt that
+// the app brings up. The panel and the tray's popup never show at once.
 
 #include <QRect>
 #include <QSize>
+
+#include <functional>
 
 class QWidget;
 
@@ -31,7 +33,9 @@ public:
     // At start: shows the panel when "popoverPinned" is true.
     static void restore(AppModel& model);
     // Around a prompt the app brings up: the panel drops to the normal level behind it,
-    // then comes back on top, unless it was closed in between.
+    // then comes back on top, unless it was closed in between. The popover windows that
+    // were hidden for the prompt come back as they were, showing its outcome. While
+    // prompts overlap, everything comes back when the last one ends.
     static void stepAside();
     static void stepBack();
     // Closes the tray's popup.
@@ -42,8 +46,13 @@ public:
     // Whether the panel is on the floating level now.
     static bool isFloating();
     // The first place of a panel of `size` on a screen whose free area is `available`:
-    // 16 points from the right edge and 8 below the top.
-    static QRect firstFrame(QSize size, QRect available);
+    // 16 points from the right edge and 8 below the top. When that would cover the tray
+    // icon at `icon`, the panel goes 8 points below the icon, else 8 points to its left,
+    // whichever stays on the screen first.
+    static QRect firstFrame(QSize size, QRect available, QRect icon = {});
+    // Where the tray icon is now (an empty rectangle when there is none or the tray does
+    // not say), for the panel's first place.
+    static void setTrayIconPlace(std::function<QRect()> place);
 };
 
 }  // namespace korvane

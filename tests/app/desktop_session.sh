@@ -1,7 +1,6 @@
 # Sourced by the end-to-end scripts: a throw-away home for the real korvane executable
-# ($work/home, with the usage question answered) and an Xvfb display of its own, from
-# display number $first_display up, ended with the app and any tray when the script ends.
-# Needs: work, first_display.
+# ($work/home, with the usage question answered) and an Xvfb display of its own, ended
+# with the app and any tray when the script ends. Needs: work.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -9,17 +8,22 @@ mkdir -p "$HOME/.config/Korvane" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
 
-number=$first_display
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes the first free display itself and says which once it accepts clients, so
+# sessions started at the same moment (other tests, other checkouts) never share one.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=":$number"
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
     [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
     kill "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1)); [ $tries -gt 200 ] && { echo "no display"; exit 1; }
+    sleep 0.05
+done
+export DISPLAY=":$(cat "$work/display")"
 tries=0
 until xdpyinfo >/dev/null 2>&1; do
     tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no display"; exit 1; }

@@ -6,7 +6,6 @@
 set -u
 exe=$1
 work=$2
-first_display=90
 . "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
 # space is reserved, not written.
@@ -22,10 +21,7 @@ until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
     sleep 0.05
 done
 
-# The icon: Korvane's window inside trayer's panel.
-icon_geometry() {
-    xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {inside=1; next} inside && /\("korvane" "Korvane"\)/ {print $NF; exit}'
-}
+. "$(dirname "$0")/window_helpers.sh"
 window_of_size() {
     xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
 }

@@ -8,69 +8,8 @@
 set -u
 exe=$1
 work=$2
-first_display=120
 . "$(dirname "$0")/desktop_session.sh"
-
-# Korvane's windows of a size that are on the screen now (the tree lists hidden ones too).
-shown_windows() {
-    for id in $(xwininfo -root -tree | grep '"Korvane"' | grep " $1+" | awk '{print $1}'); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-    done
-}
-# Waits up to ten seconds until a window of that size is shown (or, with "gone", until
-# none is); says whether it happened.
-await_shown() {
-    tries=0
-    until [ -n "$(shown_windows "$1")" ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
-}
-await_hidden() {
-    tries=0
-    until [ "$(shown_windows "$1" | grep -c "$2")" = 0 ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
-}
-# The window manager's close button, without a window manager: WM_DELETE_WINDOW.
-close_window() {
-    python3 - "$1" <<'EOF'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-# Without these the display pointer would pass as a C int, cut to 32 bits: a crash
-# wherever the library's memory lies above 4 GiB.
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
-event = Event()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = int(sys.argv[1], 16)
-event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
-x.XFlush(display)
-x.XCloseDisplay(display)
-EOF
-}
-# "+12+34": where a window's top-left corner is on the screen.
-corner_of() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
-}
+. "$(dirname "$0")/window_helpers.sh"
 
 "$exe" >"$work/app.log" 2>&1 &
 app=$!

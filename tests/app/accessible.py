@@ -1,0 +1,63 @@
+# Reads and presses Korvane's controls through the accessibility bus (AT-SPI), as a
+# screen reader does, so a test finds them by their text rather than by where they are.
+# Usage: accessible.py shown          the names of Korvane's objects on screen, one a line
+#        accessible.py press NAME     presses the first object on screen of that name
+#        accessible.py place NAME     "x y width height" of that object on the screen
+# Needs the session bus of the app, and Python's dbus module.
+import sys
+
+import dbus
+
+SHOWING = 25  # bit of the first state word
+
+
+def korvane_roots(bus):
+    names = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").ListNames(
+        dbus_interface="org.freedesktop.DBus")
+    for owner in names:
+        if not owner.startswith(":"):
+            continue
+        try:
+            root = bus.get_object(owner, "/org/a11y/atspi/accessible/root", introspect=False)
+            name = root.Get("org.a11y.atspi.Accessible", "Name",
+                            dbus_interface="org.freedesktop.DBus.Properties", timeout=2)
+        except dbus.DBusException:
+            continue
+        if name == "Korvane":
+            yield owner
+
+
+def shown(bus, owner, path, depth=0):
+    node = bus.get_object(owner, path, introspect=False)
+    state = node.GetState(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
+    # The application and its windows' roots say nothing of showing; below them, a
+    # hidden object hides everything inside it.
+    if depth > 1 and not (state[0] >> SHOWING) & 1:
+        return
+    name = node.Get("org.a11y.atspi.Accessible", "Name", dbus_interface="org.freedesktop.DBus.Properties",
+                    timeout=5)
+    yield str(name), node
+    for child_owner, child_path in node.GetChildren(dbus_interface="org.a11y.atspi.Accessible", timeout=5):
+        yield from shown(bus, child_owner, child_path, depth + 1)
+
+
+def main():
+    session = dbus.SessionBus()
+    address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(dbus_interface="org.a11y.Bus")
+    bus = dbus.bus.BusConnection(str(address))
+    for owner in korvane_roots(bus):
+        for name, node in shown(bus, owner, "/org/a11y/atspi/accessible/root"):
+            if sys.argv[1] == "shown" and name:
+                print(name)
+            elif sys.argv[1] == "press" and name == sys.argv[2]:
+                node.DoAction(0, dbus_interface="org.a11y.atspi.Action", timeout=5)
+                return 0
+            elif sys.argv[1] == "place" and name == sys.argv[2]:
+                # 0: in screen coordinates.
+                print(*node.GetExtents(0, dbus_interface="org.a11y.atspi.Component", timeout=5))
+                return 0
+    return 0 if sys.argv[1] == "shown" else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
