@@ -147,11 +147,12 @@ bool isAlias(const std::string& unit, const std::string& path) {
     return targetName != unit && targetName != templateOf(unit);
 }
 
-// Whether the desktop would start the entry at login were it not switched off: one for
-// other desktops, or one whose TryExec= program is missing, does not start.
+// Whether the desktop would start the entry at login were it not switched off: one GLib
+// builds no application from (no Type=Application, a missing TryExec= or Exec= program)
+// or one for other desktops does not start.
 bool startsWhenOn(const DesktopEntry& entry) {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    return isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
+    return loadsAsApplication(entry) && isShownIn(entry, desktops != nullptr ? desktops : "");
 }
 
 std::string lineFromFile(const std::string& path) {
