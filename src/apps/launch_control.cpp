@@ -213,9 +213,9 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
             if (parsed && isSwitchedOff(*parsed)) labels.insert(entry.name);
         }
     }
-    auto answer = StartupItems::askTool(
-        "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"},
-        StartupItems::timeLeft(deadline));
+    auto answer =
+        StartupItems::askTool("systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"},
+                              StartupItems::timeLeft(deadline));
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
     // A linked unit ("systemctl --user link") is there to be enabled, not enabled.
     const auto isOffState = [](std::string_view state) {

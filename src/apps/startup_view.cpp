@@ -131,8 +131,8 @@ void StartupView::showEvent(QShowEvent* event) {
             auto reading = StartupItems::read(StartupItems::defaultFolders(home), home, limit);
             loaded.items = std::move(reading.items);
             loaded.unanswered = std::move(reading.unanswered);
-            const auto packaged = SecurityCheck::packageTest(loaded.items, home, StartupItems::timeLeft(deadline),
-                                                             &loaded.unanswered);
+            const auto packaged =
+                SecurityCheck::packageTest(loaded.items, home, StartupItems::timeLeft(deadline), &loaded.unanswered);
             for (const auto& item : loaded.items)
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
@@ -193,7 +193,8 @@ void StartupView::toggle(const StartupItem& item, bool on) {
     pending_.insert(item.url);
     rebuild();
     runInBackground(
-        this, [item, on, home = home_, limit = toolTimeLimit_] {
+        this,
+        [item, on, home = home_, limit = toolTimeLimit_] {
             return LaunchControl::setEnabled(item, on, home, "/etc/xdg/autostart", limit);
         },
         [this, item, on](const std::optional<std::string>& failure) {

@@ -191,12 +191,12 @@ public:
     // and what the rest showed. GLib holds such a line whole; the verdict on its shape is
     // the same here, but a value this long is not kept: its key counts as missing.
     struct Rest {
-        bool allBlank = true;           // only spaces and tabs
-        bool closeSeen = false;         // a "]"...
-        bool badBeforeClose = false;    // ...with a "[" or a control character before it
+        bool allBlank = true;         // only spaces and tabs
+        bool closeSeen = false;       // a "]"...
+        bool badBeforeClose = false;  // ...with a "[" or a control character before it
         bool nonBlankAfterClose = false;
         bool equalsSeen = false;
-        KeyScan key;                    // the key up to its "=", when the prefix holds none
+        KeyScan key;  // the key up to its "=", when the prefix holds none
     };
     bool longLine(std::string_view prefix, const Rest& rest) {
         if (failed_) return false;
@@ -303,7 +303,8 @@ public:
                         break;
                     }
                     // Take the run up to the next line end or NUL at once.
-                    const std::size_t stop = std::min(bytes.find_first_of(std::string_view("\n\0", 2), i), bytes.size());
+                    const std::size_t stop =
+                        std::min(bytes.find_first_of(std::string_view("\n\0", 2), i), bytes.size());
                     const std::size_t room = held + 1 - text_.size();
                     const std::size_t take = std::min(stop - i, room);
                     text_.append(bytes.substr(i, take));

@@ -211,8 +211,9 @@ TEST(DesktopEntry, EntriesLoadExactlyWhenGLibLoadsThem) {
         {"a group with long blanks after it",
          "[Desktop Entry]" + std::string(3 << 20, ' ') + "\nType=Application\nExec=/usr/bin/true\n", true,
          "/usr/bin/true"},
-        {"a long encoding", "[Desktop Entry]\nEncoding=UTF-8" + std::string(3 << 20, ' ') + "\n" + head.substr(16) +
-                                "Exec=/usr/bin/true\n",
+        {"a long encoding",
+         "[Desktop Entry]\nEncoding=UTF-8" + std::string(3 << 20, ' ') + "\n" + head.substr(16) +
+             "Exec=/usr/bin/true\n",
          false, ""},
         {"long blanks before a key", head + std::string(3 << 20, ' ') + "Exec=/usr/bin/true\n", true, "/usr/bin/true"},
     };

@@ -152,9 +152,12 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
 TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     FakeDesktop desktop;
     desktop.environment.set("XDG_CURRENT_DESKTOP", "GNOME");
-    desktop.tree.write("home/.config/autostart/kde-only.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
-    desktop.tree.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nHidden=true\n");
-    desktop.tree.write("home/.config/autostart/plain.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
+    desktop.tree.write("home/.config/autostart/kde-only.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
+    desktop.tree.write("home/.config/autostart/hidden.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/autostart/plain.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
     desktop.answer("systemctl", "list-unit-files", "");
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);

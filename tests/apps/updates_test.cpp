@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "apps/package_tools.h"
-#include "platform/process.h"
 #include "fake_desktop.h"
+#include "platform/process.h"
 
 namespace korvane::test {
 
@@ -73,12 +73,12 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
-    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y -- org.example.Editor",
-                                                         "apt-get -s install --only-upgrade -- gimp",
-                                                         root + bin + "/apt-get install --only-upgrade -y -- gimp",
-                                                         "apt-get install --only-upgrade -y -- gimp",
-                                                         root + bin + "/snap refresh -- chat",
-                                                         "snap refresh -- chat"}));
+    EXPECT_EQ(
+        desktop.calls(),
+        (std::vector<std::string>{
+            "flatpak update -y -- org.example.Editor", "apt-get -s install --only-upgrade -- gimp",
+            root + bin + "/apt-get install --only-upgrade -y -- gimp", "apt-get install --only-upgrade -y -- gimp",
+            root + bin + "/snap refresh -- chat", "snap refresh -- chat"}));
     desktop.pkexecStatus(126);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
     desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);

@@ -5,8 +5,8 @@
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>

@@ -112,11 +112,9 @@ TEST(ProcessListTest, HugeResidentSizeStaysInRange) {
     ASSERT_EQ(rows.size(), 5u);
     std::map<std::string, std::int64_t> memory;
     for (const auto& row : rows) memory[row.name] = row.memory;
-    EXPECT_EQ(memory, (std::map<std::string, std::int64_t>{{"huge", most},
-                                                           {"odd", 0},
-                                                           {"edge", 9'223'372'036'854'771'712},
-                                                           {"over", most},
-                                                           {"none", 0}}));
+    EXPECT_EQ(memory,
+              (std::map<std::string, std::int64_t>{
+                  {"huge", most}, {"odd", 0}, {"edge", 9'223'372'036'854'771'712}, {"over", most}, {"none", 0}}));
     // A page size no system has gives no figure either.
     EXPECT_EQ(ProcessList::busiest({}, now, 1, 100, 0).front().memory, 0);
 }
