@@ -59,6 +59,7 @@ struct Summary {
     std::int64_t peakMemory() const;
     // "3 samples, peak 41.0, read 100, written 0, hosts [\"a\", \"b\"]"
     std::string description() const;
+    bool operator==(const Summary&) const = default;
 };
 
 class History {

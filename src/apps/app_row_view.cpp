@@ -121,11 +121,10 @@ void AppRow::refreshActivity(bool expanded) {
     if (chevron_) chevron_->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
 
     const bool showPart = expanded && summary && !summary->samples.empty();
-    const std::optional<std::size_t> samples =
-        showPart ? std::optional<std::size_t>(summary->samples.size()) : std::nullopt;
-    if (expanded == expanded_ && samples == shownSamples_ && (expandedPart_ != nullptr) == showPart) return;
+    const std::optional<AppActivity::Summary> shown = showPart ? summary : std::nullopt;
+    if (expanded == expanded_ && shown == shownSummary_ && (expandedPart_ != nullptr) == showPart) return;
     expanded_ = expanded;
-    shownSamples_ = samples;
+    shownSummary_ = shown;
     delete expandedPart_;
     expandedPart_ = nullptr;
     if (!showPart) return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "apps/app_activity.h"
 #include "apps/installed_app.h"
 
 class QHBoxLayout;
@@ -41,7 +42,9 @@ private:
     AppsModel& model_;
     InstalledApp app_;
     bool expanded_ = false;
-    std::optional<std::size_t> shownSamples_;  // of the expanded part as last built
+    // What the expanded part was last built from: once the 24-hour window is full, each
+    // sample drops the oldest as it comes, so only the figures themselves tell it changed.
+    std::optional<AppActivity::Summary> shownSummary_;
     QVBoxLayout* column_;
     QWidget* expandedPart_ = nullptr;
     QWidget* cell_;

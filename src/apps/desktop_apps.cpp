@@ -145,8 +145,9 @@ std::vector<DesktopApp> entries(const std::vector<std::string>& folders, const s
             if (app.snapClaim && PackageTools::isSnapName(*app.snapClaim) &&
                 (snapdFolder || isNamedForSnap(id, *app.snapClaim)))
                 app.snapName = app.snapClaim;
-            app.visible =
-                entry->value("Type") == "Application" && !entry->isTrue("NoDisplay") && !entry->isTrue("Hidden");
+            // A menu lists no entry whose first group is another.
+            app.visible = entry->startsWithMain && entry->value("Type") == "Application" &&
+                          !entry->isTrue("NoDisplay") && !entry->isTrue("Hidden");
             if (first != seen.end()) {
                 apps[first->second].shadowed.push_back(std::move(app));
             } else {

@@ -201,6 +201,8 @@ std::optional<std::string> switchRefusal(const StartupItem& item) {
 
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
                                      std::vector<std::string>* unanswered, const std::vector<StartupItem>& items) {
+    // One limit for all of its questions: a systemctl that hangs is waited for once.
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     std::set<std::string> labels;
     auto folders = StartupItems::defaultFolders(home);
     const std::string autostart = folders[0].path;
@@ -211,8 +213,9 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
             if (parsed && isSwitchedOff(*parsed)) labels.insert(entry.name);
         }
     }
-    auto answer = StartupItems::askTool(
-        "systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"}, timeLimit);
+    auto answer =
+        StartupItems::askTool("systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"},
+                              StartupItems::timeLeft(deadline));
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
     // A linked unit ("systemctl --user link") is there to be enabled, not enabled.
     const auto isOffState = [](std::string_view state) {
@@ -240,7 +243,8 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         const std::string& unit = item.label;
         if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
             continue;
-        auto state = StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, timeLimit);
+        auto state =
+            StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, StartupItems::timeLeft(deadline));
         if (state && state->timedOut) {
             timedOut = true;
             if (unanswered) unanswered->push_back("systemctl");

@@ -36,7 +36,23 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 namespace {
 std::atomic<std::int64_t> queryLimitMilliseconds{Shell::probeLimit.count()};
+std::atomic<std::int64_t> actionLimitSeconds{
+    std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit).count()};
+
+// "10 minutes", "90 seconds".
+std::string spelledOut(std::chrono::seconds limit) {
+    if (limit.count() % 60 == 0) return counted(limit.count() / 60, "minute");
+    return counted(limit.count(), "second");
+}
 }  // namespace
+
+std::chrono::seconds actionLimit() {
+    return std::chrono::seconds(actionLimitSeconds.load());
+}
+
+void setActionLimit(std::chrono::seconds limit) {
+    actionLimitSeconds.store(limit.count());
+}
 
 std::chrono::milliseconds queryLimit() {
     return std::chrono::milliseconds(queryLimitMilliseconds.load());
@@ -83,12 +99,29 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
         if (!path) return failure + argv[i] + " isn't installed.";
         argv[i] = *path;
     }
-    // An admin prompt and a package manager's own work take their time, but never for ever.
-    ShellResult result =
-        runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), Shell::toolLimit);
-    if (result.timedOut) return failure + "it didn't finish within 10 minutes.";
+    const auto limit = actionLimit();
+    if (admin) {
+        // pkexec hands its place to the program, which then runs as root, out of Korvane's
+        // reach: the limit goes along on root's side with `timeout`, and counts from when
+        // the password was given. Korvane waits for pkexec however long the prompt stays
+        // open, and reports what really happened.
+        const auto timeout = findProgram("timeout");
+        if (timeout)
+            argv.insert(argv.begin() + 1, {*timeout, "--kill-after=10s", "--", std::to_string(limit.count()) + "s"});
+        const ShellResult result =
+            runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), std::nullopt);
+        // timeout's statuses when it stopped the program.
+        if (timeout && (result.status == 124 || result.status == 137))
+            return failure + "it didn't finish within " + spelledOut(limit) + ", so it was stopped.";
+        if (result.status == 0) return std::nullopt;
+        if (result.status == 126) return std::string("Cancelled.");
+        return failure + Cleaner::firstLine(result.output);
+    }
+    // A package manager's own work takes its time, but never for ever.
+    const ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()),
+                                        std::chrono::milliseconds(limit));
+    if (result.timedOut) return failure + "it didn't finish within " + spelledOut(limit) + ", so Korvane stopped it.";
     if (result.status == 0) return std::nullopt;
-    if (admin && result.status == 126) return std::string("Cancelled.");
     return failure + Cleaner::firstLine(result.output);
 }
 

@@ -36,10 +36,18 @@ void setQueryLimit(std::chrono::milliseconds limit);
 // "flatpak list didn't answer within 10 seconds." for the query that ran past its limit.
 std::string noAnswer(const std::string& query);
 
+// How long a package manager's action may run: 10 minutes. Tests shorten it.
+std::chrono::seconds actionLimit();
+void setActionLimit(std::chrono::seconds limit);
+
 // Runs an action of a package manager given as an argument list: its first word (and,
-// after "pkexec", the program pkexec starts) is looked up on PATH. Absent on success;
-// "Cancelled." when the admin prompt was dismissed; otherwise `failure` followed by
-// the reason ("flatpak isn't installed." or the first line the tool printed).
+// after "pkexec", the program pkexec starts) is looked up on PATH. A program run through
+// pkexec gets its time limit from `timeout`, run by pkexec with it as root, and Korvane
+// waits for pkexec itself without one (the password prompt takes what it takes; the
+// program, once root's, is beyond Korvane's reach); anything else Korvane stops itself at
+// the limit. Absent on success; "Cancelled." when the admin prompt was dismissed;
+// otherwise `failure` followed by the reason ("flatpak isn't installed.", "it didn't
+// finish within 10 minutes, so it was stopped." or the first line the tool printed).
 std::optional<std::string> runAction(std::vector<std::string> argv, const std::string& failure);
 
 // "dpkg-query -S PATH..." lines ("pkg1, pkg2: /path"): the owners of each path.

@@ -65,6 +65,8 @@ struct UnitStates {
 };
 
 UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vector<std::string>& unanswered) {
+    // A systemctl that did not answer one question is not kept waiting for again.
+    if (std::find(unanswered.begin(), unanswered.end(), "systemctl") != unanswered.end()) return {};
     std::vector<std::string> arguments;
     if (user) arguments.push_back("--user");
     for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
@@ -147,11 +149,12 @@ bool isAlias(const std::string& unit, const std::string& path) {
     return targetName != unit && targetName != templateOf(unit);
 }
 
-// Whether the desktop would start the entry at login were it not switched off: one for
-// other desktops, or one whose TryExec= program is missing, does not start.
+// Whether the desktop would start the entry at login were it not switched off: one GLib
+// builds no application from (no Type=Application, a missing TryExec= or Exec= program)
+// or one for other desktops does not start.
 bool startsWhenOn(const DesktopEntry& entry) {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    return isShownIn(entry, desktops != nullptr ? desktops : "") && hasTryExecProgram(entry);
+    return loadsAsApplication(entry) && isShownIn(entry, desktops != nullptr ? desktops : "");
 }
 
 std::string lineFromFile(const std::string& path) {
@@ -507,7 +510,14 @@ std::optional<ShellResult> askTool(const std::string& tool, const std::vector<st
                                    std::chrono::milliseconds timeLimit) {
     auto path = findProgram(tool);
     if (!path) return std::nullopt;
+    // With no time left the tool is not asked at all, and so has not answered.
+    if (timeLimit <= std::chrono::milliseconds::zero()) return ShellResult{-1, {}, true};
     return Shell::exec(*path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}, {"SYSTEMD_PAGER", ""}}, timeLimit);
+}
+
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds::zero());
 }
 
 std::vector<Folder> defaultFolders(const std::string& home) {
@@ -663,11 +673,35 @@ std::optional<std::string> unitProgram(std::string_view unitText) {
     return unitProgram({std::string(unitText)}, userUnitSpecifiers("unit.service", currentHome()));
 }
 
-std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath) {
+std::vector<std::string> aliases(const std::string& unit, const std::string& unitFile,
+                                 const std::vector<std::string>& searchPath) {
+    const std::string type = unit.substr(unit.rfind('.'));
+    const std::string file = normalizePath(unitFile);
+    std::set<std::string> names;
+    for (const auto& folder : searchPath) {
+        auto listing = listDirectory(folder);
+        if (!listing) continue;
+        for (const auto& entry : *listing) {
+            if (!entry.isSymbolicLink || entry.name == unit || !isUnitName(entry.name) || !entry.name.ends_with(type))
+                continue;
+            const std::string link = folder + "/" + entry.name;
+            const std::string target = normalizePath(link);
+            if (target == file || target.substr(target.rfind('/') + 1) == unit) names.insert(entry.name);
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath,
+                                 const std::vector<std::string>& aliases) {
     // In each unit folder, most important first: the unit's own folder, its template's,
-    // its prefixes'; after all of them the folders for every unit of its type.
+    // its prefixes'; then the same for each other name of the unit; after all of them
+    // the folders for every unit of its type.
     std::vector<std::string> folders;
     for (const auto& folder : searchPath) dropInFolders(folder, unit, folders);
+    for (const auto& alias : aliases) {
+        for (const auto& folder : searchPath) dropInFolders(folder, alias, folders);
+    }
     const std::string type = unit.substr(unit.rfind('.') + 1);
     for (const auto& folder : searchPath) folders.push_back(folder + "/" + type + ".d");
     std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
@@ -686,6 +720,7 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
 }
 
 Reading read(const std::vector<Folder>& folders, const std::string& home, std::chrono::milliseconds timeLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     Reading reading;
     std::set<std::string> autostartNames;
     std::optional<UnitStates> userStates;
@@ -701,7 +736,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
         std::optional<UnitStates>* states = nullptr;
         if (!autostart) {
             states = user ? &userStates : &systemStates;
-            if (!*states) *states = unitStates(user, timeLimit, reading.unanswered);
+            if (!*states) *states = unitStates(user, timeLeft(deadline), reading.unanswered);
         }
         std::vector<StartupItem> found;
         std::set<std::string> units;
@@ -718,7 +753,8 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             if (!readUnitInto(path, specifiers, state)) return;
             const auto& searchPath = folder.searchPath.empty() ? std::vector<std::string>{folder.path} : folder.searchPath;
             if (isUnitName(unit)) {
-                for (const auto& dropIn : dropIns(unit, searchPath)) readUnitInto(dropIn, specifiers, state);
+                for (const auto& dropIn : dropIns(unit, searchPath, aliases(unit, path, searchPath)))
+                    readUnitInto(dropIn, specifiers, state);
             }
             item.program = state.program();
             item.arguments = state.firstArguments();
@@ -756,9 +792,10 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 found.push_back(std::move(item));
                 continue;
             }
-            // In the user's folder a link under another name (what Alias= leaves there) is
-            // one more name of the unit it leads to, listed and switched under that name.
-            if (user && entry.isSymbolicLink && isAlias(name, path)) continue;
+            // A link under another name (what Alias= leaves, such as the "dbus-org.…" name
+            // of a system service) is one more name of the unit it leads to, not a unit of
+            // its own: the user's are listed and switched under the unit's own name.
+            if (entry.isSymbolicLink && isAlias(name, path)) continue;
             auto state = (*states)->states.find(name);
             const bool listed = state != (*states)->states.end();
             readUnit(name, path, listed ? isEnabledState(state->second) : wanted.contains(name), folder.scope,

@@ -41,7 +41,8 @@ struct Reading {
 
 // Every item, folder after folder, each folder's items sorted by label (byte order,
 // stable). Unreadable folders and files give fewer items. Whether a unit is enabled is
-// asked of systemctl once per unit kind ("list-unit-files", within `timeLimit`), and
+// asked of systemctl once per unit kind ("list-unit-files", both questions within one
+// `timeLimit`, and not again once it did not answer), and
 // without an answer read from the ".wants" links of the folder. The user's units that
 // systemctl lists as enabled are listed too, wherever their file lies.
 Reading read(const std::vector<Folder>& folders, const std::string& home,
@@ -52,6 +53,9 @@ std::vector<StartupItem> items(const std::vector<Folder>& folders);
 // `timeLimit` (the result then has `timedOut` set). Absent when it is not installed.
 std::optional<ShellResult> askTool(const std::string& tool, const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds timeLimit = Shell::probeLimit);
+// What is left of a time limit shared by several questions; zero once it has passed, and
+// a tool then is not asked (askTool answers that it timed out).
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline);
 
 // "systemctl list-unit-files --no-legend" lines: unit name → state ("enabled", "disabled", ...).
 // Lines whose first word is no valid unit name are left out.
@@ -98,6 +102,12 @@ std::optional<std::string> unitProgram(std::string_view unitText);
 // "a-b.service", and "service.d" for every service), in the order systemd applies them:
 // by file name, a file of a more important folder, or of a more specific one in the same
 // folder, hiding one of the same name further down. Hidden files don't count.
-std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath);
+std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath,
+                                 const std::vector<std::string>& aliases = {});
+// The unit's other names: links in the folders of the search path, of the same type,
+// that lead to its file (what Alias= leaves once the unit is enabled). Its drop-ins under
+// each of these names count too, as systemd weighs them.
+std::vector<std::string> aliases(const std::string& unit, const std::string& unitFile,
+                                 const std::vector<std::string>& searchPath);
 
 }  // namespace korvane::StartupItems

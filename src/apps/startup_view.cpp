@@ -115,6 +115,10 @@ void StartupView::showEvent(QShowEvent* event) {
     const std::uint64_t generation = ++generation_;
     const std::string home = home_;
     const auto limit = toolTimeLimit_;
+    // Every question of one load shares one limit, so a tool that never answers holds the
+    // page up once, not once per question.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    loadDeadline_ = deadline;
     struct Loaded {
         std::vector<StartupItem> items;
         std::map<std::string, std::vector<SecurityFinding>> findings;
@@ -122,12 +126,13 @@ void StartupView::showEvent(QShowEvent* event) {
     };
     runInBackground(
         this,
-        [home, limit] {
+        [home, limit, deadline] {
             Loaded loaded;
             auto reading = StartupItems::read(StartupItems::defaultFolders(home), home, limit);
             loaded.items = std::move(reading.items);
             loaded.unanswered = std::move(reading.unanswered);
-            const auto packaged = SecurityCheck::packageTest(loaded.items, home, limit, &loaded.unanswered);
+            const auto packaged =
+                SecurityCheck::packageTest(loaded.items, home, StartupItems::timeLeft(deadline), &loaded.unanswered);
             for (const auto& item : loaded.items)
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
@@ -147,9 +152,13 @@ void StartupView::readDisabled() {
     };
     runInBackground(
         this,
-        [home = home_, limit = toolTimeLimit_, items = items_] {
+        [home = home_, deadline = loadDeadline_, items = items_, silent = unanswered_] {
             Read read;
-            read.labels = LaunchControl::disabledLabels(home, limit, &read.unanswered, items);
+            // systemctl already let this load down: the files alone tell the states.
+            const bool systemctlSilent = std::find(silent.begin(), silent.end(), "systemctl") != silent.end();
+            read.labels = LaunchControl::disabledLabels(
+                home, systemctlSilent ? std::chrono::milliseconds::zero() : StartupItems::timeLeft(deadline),
+                &read.unanswered, items);
             return read;
         },
         [this](Read read) {
@@ -184,15 +193,20 @@ void StartupView::toggle(const StartupItem& item, bool on) {
     pending_.insert(item.url);
     rebuild();
     runInBackground(
-        this, [item, on, home = home_, limit = toolTimeLimit_] {
+        this,
+        [item, on, home = home_, limit = toolTimeLimit_] {
             return LaunchControl::setEnabled(item, on, home, "/etc/xdg/autostart", limit);
         },
-        [this, item](const std::optional<std::string>& failure) {
+        [this, item, on](const std::optional<std::string>& failure) {
             if (failure) {
                 QString text = QString::fromStdString(*failure).trimmed();
                 toggleError_ = QString::fromStdString(item.shownName()) + QStringLiteral(": ") + text;
             } else {
                 toggleError_.reset();
+                // A unit switched on is enabled from now on, whatever it was when read.
+                for (auto& listed : items_) {
+                    if (listed.url == item.url && listed.kind != StartupKind::autostart) listed.runsAtLoad = on;
+                }
             }
             rebuild();
             runInBackground(

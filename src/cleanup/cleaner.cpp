@@ -192,9 +192,11 @@ void Cleaner::removeFiles(const CleanCategory& category, CleanMode mode, const s
         }
         // A worktree judged clean when the list was made may have gained work since;
         // look again right before it goes, so uncommitted changes are never lost.
-        if (category.id == "worktrees" && DevTools::hasChanges(path)) {
-            result.errors.push_back("'" + path + "' has uncommitted changes, so it was kept");
-            continue;
+        if (category.id == "worktrees") {
+            if (auto kept = DevTools::keptBecause(path)) {
+                result.errors.push_back(*kept);
+                continue;
+            }
         }
         if (mode == CleanMode::moveToTrash) {
             try {

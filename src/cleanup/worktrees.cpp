@@ -223,14 +223,30 @@ bool DevTools::isStale(const Worktree& worktree, std::optional<Date> lastActivit
     return *lastActivity < now.adding(-static_cast<double>(days) * 86400.0);
 }
 
-bool DevTools::hasChanges(const std::string& worktreePath) {
+DevTools::Changes DevTools::changes(const std::string& worktreePath) {
     // Untracked files and submodules count whatever the configuration says: a
     // status.showUntrackedFiles=no, common in some setups, would hide new work.
     ShellResult result = runGit(true, worktreePath,
                                 {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"},
                                 filtersSwitchedOff({worktreePath}));
-    if (result.status != 0) return true;
-    return !ToolOutput::trimmed(result.output).empty();
+    if (result.status != 0 || result.timedOut) return Changes::unknown;
+    return ToolOutput::trimmed(result.output).empty() ? Changes::none : Changes::some;
+}
+
+bool DevTools::hasChanges(const std::string& worktreePath) {
+    return changes(worktreePath) != Changes::none;
+}
+
+std::optional<std::string> DevTools::keptBecause(const std::string& worktreePath) {
+    switch (changes(worktreePath)) {
+        case Changes::none:
+            return std::nullopt;
+        case Changes::some:
+            return "'" + worktreePath + "' has uncommitted changes, so it was kept";
+        case Changes::unknown:
+            break;
+    }
+    return "git didn't answer about '" + worktreePath + "', so it was kept";
 }
 
 std::vector<std::string> DevTools::ignoredFiles(const std::string& worktreePath) {
@@ -297,8 +313,8 @@ ShellResult DevTools::removeWorktree(const std::string& repository, const std::s
     // A worktree judged clean when it was listed may have changed since; look again
     // right before the removal. A folder that is gone has nothing to lose: git answers.
     struct stat info {};
-    if (::lstat(worktreePath.c_str(), &info) == 0 && hasChanges(worktreePath)) {
-        return {1, "'" + worktreePath + "' has uncommitted changes, so it was kept"};
+    if (::lstat(worktreePath.c_str(), &info) == 0) {
+        if (auto kept = keptBecause(worktreePath)) return {1, *kept};
     }
     // The path comes from git's own listing, which a repository's records decide; "--"
     // keeps one that begins with "-" from being read as an option such as --force.

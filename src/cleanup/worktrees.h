@@ -42,9 +42,17 @@ std::optional<double> reflogSeconds(std::string_view output);
 // True for an extra, present worktree whose activity lies strictly before now - days.
 bool isStale(const Worktree& worktree, std::optional<Date> lastActivity, int days, Date now);
 
+// What git status says of a worktree's uncommitted and untracked changes; `unknown` when
+// git failed or did not answer in time.
+enum class Changes { none, some, unknown };
+Changes changes(const std::string& worktreePath);
 // True when the worktree has uncommitted or untracked changes, and also when git
 // cannot tell: a worktree we cannot read is never offered for removal.
 bool hasChanges(const std::string& worktreePath);
+// Why a worktree that is not to lose anything was kept: "'PATH' has uncommitted changes,
+// so it was kept" or, when git gave no answer, "git didn't answer about 'PATH', so it was
+// kept"; absent for a worktree without changes.
+std::optional<std::string> keptBecause(const std::string& worktreePath);
 
 // The worktree's ignored files that a user would lose with the folder (".env"),
 // leaving out what tools rebuild.

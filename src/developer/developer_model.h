@@ -54,6 +54,7 @@ public:
     const std::map<std::string, std::int64_t>& worktreeSizes() const { return result_.worktreeSizes; }
     const std::map<std::string, Date>& worktreeActivity() const { return result_.worktreeActivity; }
     const std::set<std::string>& worktreesWithChanges() const { return result_.worktreesWithChanges; }
+    const std::set<std::string>& worktreesUnanswered() const { return result_.worktreesUnanswered; }
 
     // ---- Published: settings and state ----------------------------------------------
     // Days without activity after which a worktree counts as old (30 at first).

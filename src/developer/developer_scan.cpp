@@ -71,6 +71,7 @@ struct WorktreeFindings {
     std::map<std::string, std::int64_t> sizes;
     std::map<std::string, Date> activity;
     std::set<std::string> withChanges;
+    std::set<std::string> unanswered;
 };
 
 WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const DeveloperScan::Input& input) {
@@ -96,6 +97,7 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
         std::int64_t bytes = 0;
         std::optional<Date> activity;
         bool hasChanges = false;
+        bool unanswered = false;
     };
     std::vector<Details> details(extras.size());
     forEachConcurrently(extras.size(), [&](std::size_t i) {
@@ -110,7 +112,9 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
         mine.activity = DevTools::lastActivity(worktree.path);
         // Only old worktrees are offered for removal, so only they need git's status.
         if (DevTools::isStale(worktree, mine.activity, input.worktreeDays, input.now)) {
-            mine.hasChanges = DevTools::hasChanges(worktree.path);
+            const auto changes = DevTools::changes(worktree.path);
+            mine.hasChanges = changes != DevTools::Changes::none;
+            mine.unanswered = changes == DevTools::Changes::unknown;
         }
     });
     for (std::size_t i = 0; i < extras.size(); ++i) {
@@ -118,6 +122,7 @@ WorktreeFindings findWorktrees(const std::vector<std::string>& roots, const Deve
         findings.sizes[path] = details[i].bytes;
         if (details[i].activity) findings.activity[path] = *details[i].activity;
         if (details[i].hasChanges) findings.withChanges.insert(path);
+        if (details[i].unanswered) findings.unanswered.insert(path);
     }
     return findings;
 }
@@ -201,6 +206,7 @@ DeveloperScan::Result DeveloperScan::run(const Input& input) {
     result.worktreeSizes = std::move(found.sizes);
     result.worktreeActivity = std::move(found.activity);
     result.worktreesWithChanges = std::move(found.withChanges);
+    result.worktreesUnanswered = std::move(found.unanswered);
     return result;
 }
 

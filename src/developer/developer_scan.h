@@ -48,7 +48,8 @@ struct Result {
     std::vector<RepositoryWorktrees> repositories;      // two or more worktrees each
     std::map<std::string, std::int64_t> worktreeSizes;  // by path, every worktree but the main ones
     std::map<std::string, Date> worktreeActivity;       // by path, extra present worktrees with a date
-    std::set<std::string> worktreesWithChanges;         // old at scan time and git sees changes
+    std::set<std::string> worktreesWithChanges;         // old at scan time and git sees changes (or can't tell)
+    std::set<std::string> worktreesUnanswered;          // ...of which git failed or did not answer
 
     bool operator==(const Result&) const = default;
 };

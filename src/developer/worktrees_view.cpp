@@ -211,7 +211,11 @@ QWidget* WorktreesView::worktreeRow(const Worktree& worktree, const std::string&
         nameLine->addWidget(missing, 0, Qt::AlignVCenter);
     }
     if (isOld && hasLocalChanges) {
-        auto* changes = label(QStringLiteral("old, has uncommitted changes"), TextStyle::caption, Tone::warning);
+        // A worktree git said nothing about is kept too, but for what it is: no answer.
+        const bool unanswered = model.worktreesUnanswered().contains(worktree.path);
+        auto* changes = label(unanswered ? QStringLiteral("old, git didn't answer about its changes")
+                                         : QStringLiteral("old, has uncommitted changes"),
+                              TextStyle::caption, Tone::warning);
         changes->setObjectName(QStringLiteral("hasChanges"));
         nameLine->addWidget(changes, 0, Qt::AlignVCenter);
     }

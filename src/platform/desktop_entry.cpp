@@ -8,9 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/file_descriptor.h"
-#include "platform/line_reader.h"
 #include "platform/process.h"
 
 namespace korvane {
@@ -102,13 +102,56 @@ bool isFieldCode(std::string_view word) {
            std::string_view("fFuUickdDnNvm").find(word[1]) != std::string_view::npos;
 }
 
-// Reads a key file one line at a time, keeping the [Desktop Entry] group only.
+// A key as GLib accepts one, taken a byte at a time, for a key too long to hold: the
+// same rule as isKeyName.
+class KeyScan {
+public:
+    void feed(char c) {
+        if (bad_) return;
+        switch (part_) {
+            case Part::name:
+                if (c == '[') {
+                    if (length_ == 0 || lastWasSpace_) bad_ = true;
+                    part_ = Part::locale;
+                } else if (c == ']' || c == '=') {
+                    bad_ = true;
+                } else {
+                    lastWasSpace_ = c == ' ';
+                    ++length_;
+                }
+                return;
+            case Part::locale:
+                if (c == ']') {
+                    part_ = Part::closed;
+                } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+                             c == '@' || static_cast<unsigned char>(c) >= 0x80)) {
+                    bad_ = true;
+                }
+                return;
+            case Part::closed:
+                if (!isSpace(c)) bad_ = true;
+                return;
+        }
+    }
+    // The key ends where its "=" is.
+    bool isValid() const { return !bad_ && length_ > 0 && part_ != Part::locale; }
+
+private:
+    enum class Part { name, locale, closed };
+    Part part_ = Part::name;
+    std::size_t length_ = 0;
+    bool lastWasSpace_ = false;
+    bool bad_ = false;
+};
+
+// What GLib's key file makes of a line, given the [Desktop Entry] group only.
 class KeyFileReader {
 public:
-    // False once the text is no key file; the rest is then not worth reading.
+    // One line as GLib sees it: without its line end, cut at its first NUL (GLib reads
+    // each line as a C string), blanks in front skipped. False once the text is no key
+    // file; the rest is then not worth reading.
     bool line(std::string_view line) {
         if (failed_) return false;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
         if (line.empty() || line.front() == '#') return true;
         if (line.front() == '[') {
@@ -119,9 +162,7 @@ public:
                 if (rest.empty()) {
                     std::string_view name = line.substr(1, close - 1);
                     if (!isGroupName(name)) return fail();
-                    inGroup_ = true;
-                    inMain_ = name == "Desktop Entry";
-                    sawMain_ = sawMain_ || inMain_;
+                    enterGroup(name);
                     return true;
                 }
             }
@@ -132,9 +173,11 @@ public:
         std::string_view key = line.substr(0, equals);
         while (!key.empty() && isSpace(key.back())) key.remove_suffix(1);
         if (!isKeyName(key)) return fail();
-        if (!inMain_) return true;
         std::string_view value = line.substr(equals + 1);
         while (!value.empty() && isSpace(value.front())) value.remove_prefix(1);
+        // GLib takes no file in another encoding, whatever the group is called.
+        if (inStart_ && key == "Encoding" && !isUtf8Name(value)) return fail();
+        if (!inMain_) return true;
         // The last value of a repeated key is the one that counts; one that is no text
         // hides the earlier ones, as GLib then answers nothing.
         if (isValidUtf8(value))
@@ -144,22 +187,225 @@ public:
         return true;
     }
 
+    // A line longer than is held: its first `prefix` bytes (from its first non-blank),
+    // and what the rest showed. GLib holds such a line whole; the verdict on its shape is
+    // the same here, but a value this long is not kept: its key counts as missing.
+    struct Rest {
+        bool allBlank = true;         // only spaces and tabs
+        bool closeSeen = false;       // a "]"...
+        bool badBeforeClose = false;  // ...with a "[" or a control character before it
+        bool nonBlankAfterClose = false;
+        bool equalsSeen = false;
+        KeyScan key;  // the key up to its "=", when the prefix holds none
+    };
+    bool longLine(std::string_view prefix, const Rest& rest) {
+        if (failed_) return false;
+        if (prefix.front() == '[') {
+            const std::size_t close = prefix.find(']');
+            bool group;
+            std::string_view name;
+            if (close != std::string_view::npos) {
+                std::string_view after = prefix.substr(close + 1);
+                group = rest.allBlank &&
+                        std::all_of(after.begin(), after.end(), [](char c) { return c == ' ' || c == '\t'; });
+                name = prefix.substr(1, close - 1);
+            } else {
+                group = rest.closeSeen && !rest.badBeforeClose && !rest.nonBlankAfterClose;
+                name = prefix.substr(1);
+            }
+            // No name this long is one of ours; only whether it is a group at all counts.
+            if (!group || !isGroupName(name)) return fail();
+            enterGroup(close != std::string_view::npos ? name : std::string_view());
+            return true;
+        }
+        if (!inGroup_) return fail();
+        const std::size_t equals = prefix.find('=');
+        if (equals == 0) return fail();
+        if (equals == std::string_view::npos) return rest.equalsSeen && rest.key.isValid() ? true : fail();
+        std::string_view key = prefix.substr(0, equals);
+        while (!key.empty() && isSpace(key.back())) key.remove_suffix(1);
+        if (!isKeyName(key)) return fail();
+        if (inStart_ && key == "Encoding") return fail();  // no value this long says UTF-8
+        if (inMain_) entry_.values.erase(std::string(key));
+        return true;
+    }
+
     std::optional<DesktopEntry> finish() {
         if (failed_ || !sawMain_) return std::nullopt;
         return std::move(entry_);
     }
 
 private:
+    static bool isUtf8Name(std::string_view value) {
+        return value.size() == 5 && std::equal(value.begin(), value.end(), "UTF-8", [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    }
+
+    // An empty name stands for one too long to hold, which is none of the names we look for.
+    void enterGroup(std::string_view name) {
+        const bool first = !inGroup_;
+        inGroup_ = true;
+        inMain_ = name == "Desktop Entry";
+        if (first) {
+            startName_ = std::string(name);
+            entry_.startsWithMain = inMain_;
+        }
+        inStart_ = first || (!name.empty() && name == startName_);
+        sawMain_ = sawMain_ || inMain_;
+    }
+
     bool fail() {
         failed_ = true;
         return false;
     }
 
     DesktopEntry entry_;
+    std::string startName_;
     bool inGroup_ = false;
     bool inMain_ = false;
+    bool inStart_ = false;
     bool sawMain_ = false;
     bool failed_ = false;
+};
+
+// Cuts bytes into lines for the reader, holding at most `held` bytes of one line: blanks
+// before a line's text, a comment, and whatever follows a NUL are passed over unheld, so
+// a file of any size costs one buffer and a bounded line.
+class KeyFileLines {
+public:
+    static constexpr std::size_t held = std::size_t{1} << 20;
+
+    explicit KeyFileLines(KeyFileReader& reader) : reader_(reader) {}
+
+    // False once the rest does not matter.
+    bool feed(std::string_view bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\n') {
+                if (!endLine()) return false;
+                continue;
+            }
+            switch (mode_) {
+                case Mode::leading:
+                    if (isSpace(c)) break;
+                    if (c == '#' || c == '\0') {
+                        mode_ = Mode::skipping;
+                        break;
+                    }
+                    mode_ = Mode::holding;
+                    text_ += c;
+                    break;
+                case Mode::holding: {
+                    if (c == '\0') {
+                        cut_ = true;
+                        mode_ = Mode::skipping;
+                        break;
+                    }
+                    // Take the run up to the next line end or NUL at once.
+                    const std::size_t stop =
+                        std::min(bytes.find_first_of(std::string_view("\n\0", 2), i), bytes.size());
+                    const std::size_t room = held + 1 - text_.size();
+                    const std::size_t take = std::min(stop - i, room);
+                    text_.append(bytes.substr(i, take));
+                    i += take - 1;
+                    if (text_.size() > held) startLong();
+                    break;
+                }
+                case Mode::long_:
+                    if (c == '\0') {
+                        if (pendingReturn_) scan('\r');
+                        pendingReturn_ = false;
+                        mode_ = Mode::skipping;
+                        break;
+                    }
+                    if (pendingReturn_) scan('\r');
+                    pendingReturn_ = c == '\r';
+                    if (!pendingReturn_) scan(c);
+                    break;
+                case Mode::skipping: {
+                    // Straight on to the line's end.
+                    const std::size_t end = bytes.find('\n', i);
+                    i = (end == std::string_view::npos ? bytes.size() : end) - 1;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    void finish() {
+        if (mode_ != Mode::leading || !text_.empty()) endLine();
+    }
+
+private:
+    enum class Mode { leading, holding, long_, skipping };
+
+    // The held text has grown one byte past what is held: that byte starts the rest.
+    void startLong() {
+        mode_ = Mode::long_;
+        isLong_ = true;
+        const char extra = text_.back();
+        text_.pop_back();
+        rest_ = {};
+        group_ = text_.front() == '[';
+        openGroup_ = group_ && text_.find(']') == std::string::npos;
+        openKey_ = !group_ && text_.find('=') == std::string::npos;
+        if (openKey_)
+            for (const char c : text_) rest_.key.feed(c);
+        pendingReturn_ = extra == '\r';
+        if (!pendingReturn_) scan(extra);
+    }
+
+    void scan(char c) {
+        rest_.allBlank = rest_.allBlank && (c == ' ' || c == '\t');
+        if (openGroup_) {
+            if (!rest_.closeSeen) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (c == ']')
+                    rest_.closeSeen = true;
+                else if (c == '[' || byte < 0x20 || byte == 0x7f)
+                    rest_.badBeforeClose = true;
+            } else if (c != ' ' && c != '\t') {
+                rest_.nonBlankAfterClose = true;
+            }
+        }
+        if (openKey_ && !rest_.equalsSeen) {
+            if (c == '=')
+                rest_.equalsSeen = true;
+            else
+                rest_.key.feed(c);
+        }
+    }
+
+    bool endLine() {
+        bool goesOn = true;
+        if (isLong_) {
+            goesOn = reader_.longLine(text_, rest_);
+        } else if (mode_ == Mode::holding || (mode_ == Mode::skipping && !text_.empty())) {
+            std::string_view line = text_;
+            // GLib drops a "\r" that ends the line, before the line is cut at a NUL.
+            if (!cut_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+            goesOn = reader_.line(line);
+        }
+        text_.clear();
+        mode_ = Mode::leading;
+        cut_ = false;
+        isLong_ = false;
+        pendingReturn_ = false;
+        return goesOn;
+    }
+
+    KeyFileReader& reader_;
+    std::string text_;
+    KeyFileReader::Rest rest_;
+    Mode mode_ = Mode::leading;
+    bool cut_ = false;  // a NUL ended the line's text
+    bool isLong_ = false;
+    bool group_ = false;      // of a long line: it starts with "["...
+    bool openGroup_ = false;  // ...and its "]" is not held
+    bool openKey_ = false;    // it is no group and its "=" is not held
+    bool pendingReturn_ = false;
 };
 
 std::optional<bool> readBoolean(std::string_view value) {
@@ -189,25 +435,28 @@ bool DesktopEntry::isNotFalse(std::string_view key) const { return boolean(key) 
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
     KeyFileReader reader;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        if (!reader.line(text.substr(0, end))) break;
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
+    KeyFileLines lines(reader);
+    if (lines.feed(text)) lines.finish();
     return reader.finish();
 }
 
-std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_t limit) {
+std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     // Non-blocking, so a pipe named like an entry cannot hold the reader.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) return std::nullopt;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     KeyFileReader reader;
-    if (readLines(file.get(), [&reader](std::string_view line) { return reader.line(line); }, limit) !=
-        LinesRead::whole) {
-        return std::nullopt;
+    KeyFileLines lines(reader);
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        if (!lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return std::nullopt;
     }
+    lines.finish();
     return reader.finish();
 }
 
@@ -336,6 +585,65 @@ bool isShownIn(const DesktopEntry& entry, std::string_view currentDesktops) {
 bool hasTryExecProgram(const DesktopEntry& entry) {
     const auto program = entry.value("TryExec");
     if (!program || program->empty()) return true;
+    if (program->find('/') != std::string::npos) return isExecutableFile(*program);
+    const auto found = findProgram(*program);
+    return found && isExecutableFile(*found);
+}
+
+std::optional<std::string> shellFirstWord(std::string_view exec) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else if (c == '#' && (i == 0 || exec[i - 1] == ' ' || exec[i - 1] == '\n')) {
+            // After a space or a line break (even an escaped one) a comment runs to the
+            // line's end, and takes that line break with it.
+            const std::size_t end = exec.find('\n', i);
+            i = end == std::string_view::npos ? exec.size() : end;
+        } else if (c == '\\') {
+            if (++i == exec.size()) return std::nullopt;
+            if (exec[i] != '\n') word += exec[i];
+            inWord = true;
+        } else if (c == '\'') {
+            const std::size_t close = exec.find('\'', i + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            word.append(exec.substr(i + 1, close - i - 1));
+            i = close;
+            inWord = true;
+        } else if (c == '"') {
+            std::size_t k = i + 1;
+            for (; k < exec.size() && exec[k] != '"'; ++k) {
+                if (exec[k] == '\\' && k + 1 < exec.size() &&
+                    std::string_view("\"`$\\\n").find(exec[k + 1]) != std::string_view::npos) {
+                    if (exec[++k] != '\n') word += exec[k];
+                } else {
+                    word += exec[k];
+                }
+            }
+            if (k == exec.size()) return std::nullopt;
+            i = k;
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    if (words.empty()) return std::nullopt;
+    return words.front();
+}
+
+bool loadsAsApplication(const DesktopEntry& entry) {
+    if (!entry.startsWithMain || entry.value("Type") != "Application" || !hasTryExecProgram(entry)) return false;
+    const auto exec = entry.value("Exec");
+    if (!exec || exec->empty()) return true;
+    const auto program = shellFirstWord(*exec);
+    if (!program) return false;
     if (program->find('/') != std::string::npos) return isExecutableFile(*program);
     const auto found = findProgram(*program);
     return found && isExecutableFile(*found);

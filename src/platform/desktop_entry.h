@@ -18,11 +18,16 @@ namespace korvane {
 // The text is read as GLib's key-file parser reads it, since that is what starts the
 // entries: a repeated key takes its last value, a repeated [Desktop Entry] group adds to
 // the first, a line that is neither a comment, a group nor a valid key makes the whole
-// file unreadable, and a value that is not UTF-8 counts as missing.
+// file unreadable, as does an Encoding= other than UTF-8 in the first group; a value that
+// is not UTF-8 counts as missing; each line ends at its first NUL, so a line that starts
+// with one is a comment. A line is held up to a mebibyte: a longer value (which GLib
+// would keep) counts as missing, while its key and the shape of the line still count.
 struct DesktopEntry {
     // The keys of the [Desktop Entry] group as written ("Name", "Name[de]", "Exec"), each
     // value with the string escapes (\s, \n, \t, \r, \\) undone.
     std::map<std::string, std::string, std::less<>> values;
+    // Whether [Desktop Entry] is the file's first group; no desktop takes one that isn't.
+    bool startsWithMain = false;
 
     std::optional<std::string> value(std::string_view key) const;
     // The value read as a boolean the way GLib reads one: "true" or "1" is true, "false"
@@ -36,11 +41,10 @@ struct DesktopEntry {
 
 // Absent when the text holds no [Desktop Entry] group or is no key file at all.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
-// Reads and parses a regular file (links are followed, as desktops follow them) a piece
-// at a time, so comments and other groups take no memory. At most `limit` bytes are
-// read; a longer file, a pipe or a device counts as unreadable. Absent when it cannot be
-// read or parsed.
-std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::size_t limit = 64 << 20);
+// Reads and parses a regular file (links are followed, as desktops follow them) of any
+// size a piece at a time, so comments and other groups take no memory. A pipe or a
+// device counts as unreadable. Absent when it cannot be read or parsed.
+std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 
 // The words of an Exec= value (already string-unescaped) after the quoting rules, with
 // the field codes (%f %F %u %U %i %c %k and the deprecated ones) left out and "%%" made "%".
@@ -65,6 +69,18 @@ bool isShownIn(const DesktopEntry& entry, std::string_view currentDesktops);
 // False when TryExec= names a program that isn't there (a path that is no executable
 // file, a bare name found on no folder of PATH): the desktop then leaves the entry out.
 bool hasTryExecProgram(const DesktopEntry& entry);
+
+// The first word of an Exec= value split as GLib's g_shell_parse_argv splits it (quotes,
+// backslashes, "#" comments; field codes are plain text to it); absent when it finds no
+// word or the line does not parse (an unclosed quote, a "\" at the end).
+std::optional<std::string> shellFirstWord(std::string_view exec);
+
+// Whether GLib builds an application from the entry (g_desktop_app_info_new_from_filename),
+// which is what sessions start autostart entries and menus list apps from: its first
+// group is [Desktop Entry], Type= is exactly "Application", the TryExec= program is
+// there, and an Exec= value that is not empty parses and names a program that is there
+// (a path that is an executable file, a bare name found on PATH).
+bool loadsAsApplication(const DesktopEntry& entry);
 
 // True when an id read from a file may become one file or folder name: not empty, not
 // "." or "..", and without "/" or NUL.

@@ -222,15 +222,20 @@ std::vector<std::string> adminArguments(const std::string& pkexec, const std::st
 }
 
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments) {
-    static const std::optional<std::string> pkexec = findTool("pkexec");
-    static const std::optional<std::string> timeout = findTool("timeout");
+    return runAsAdminWithin(program, arguments, std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit));
+}
+
+ShellResult runAsAdminWithin(const std::string& program, const std::vector<std::string>& arguments,
+                             std::chrono::seconds limit) {
+    const std::optional<std::string> pkexec = findTool("pkexec");
+    const std::optional<std::string> timeout = findTool("timeout");
     if (!pkexec) return ShellResult{-1, "Needs pkexec, which isn't installed."};
-    // pkexec becomes the program, which then runs as root, out of reach of the limit
-    // below; timeout, running as root too, stops it at the same limit.
-    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit);
+    // pkexec becomes the program, which then runs as root, out of Korvane's reach;
+    // timeout, running as root too, stops it at the limit, counted from when the password
+    // was given. A limit of Korvane's own would count the prompt and stop nothing.
     auto words = adminArguments(*pkexec, program, arguments, timeout, limit);
     words.erase(words.begin());
-    ShellResult result = Shell::exec(*pkexec, words, {}, Shell::toolLimit);
+    ShellResult result = Shell::exec(*pkexec, words, {}, std::nullopt);
     // timeout's status when it stopped the program.
     if (timeout && (result.status == 124 || result.status == 137)) result.timedOut = true;
     return result;
@@ -338,7 +343,9 @@ std::optional<std::string> run(const MaintenanceTask& task, const Runner& runner
         const ShellResult result = one.needsAdmin ? adminRunner(*one.program, one.arguments)
                                    : one.detached ? starter(*one.program, one.arguments)
                                                   : runner(*one.program, one.arguments);
-        if (result.timedOut) return one.tool + " didn't finish within 10 minutes, so Korvane stopped it.";
+        if (result.timedOut)
+            return one.tool + (one.needsAdmin ? " didn't finish within 10 minutes, so it was stopped."
+                                              : " didn't finish within 10 minutes, so Korvane stopped it.");
         if (result.status == 0) continue;
         // pkexec's answer when the user dismissed the password prompt.
         if (one.needsAdmin && result.status == 126) return std::string("Cancelled");

@@ -93,9 +93,13 @@ std::vector<std::string> adminArguments(const std::string& pkexec, const std::st
                                         const std::vector<std::string>& arguments,
                                         const std::optional<std::string>& timeout, std::chrono::seconds limit);
 // Runs the program with administrator rights; status 126 means the prompt was dismissed.
-// The same time limit holds, the password prompt included, and again for the program
-// itself once it runs as root.
+// The time limit holds on root's side, where timeout stops the program (`timedOut` is then
+// set); Korvane waits for pkexec without one, since the password prompt takes what it
+// takes and the program, once root's, is beyond Korvane's reach.
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments);
+// The same with another limit on root's side (the one above is 10 minutes).
+ShellResult runAsAdminWithin(const std::string& program, const std::vector<std::string>& arguments,
+                             std::chrono::seconds limit);
 
 // Starts the program in a session of its own and leaves it running; status 0 once it
 // has started, -1 with the reason when it couldn't. Its output goes to /dev/null.

@@ -1,5 +1,7 @@
 #include "ui/confirmation_dialog.h"
 
+#include <QLabel>
+
 namespace korvane {
 
 ConfirmationDialog ConfirmationDialog::make(QWidget* parent, const Question& question, const QString& dialogName,
@@ -8,8 +10,12 @@ ConfirmationDialog ConfirmationDialog::make(QWidget* parent, const Question& que
     dialog->setObjectName(dialogName);
     dialog->setIcon(question.destructive ? QMessageBox::Warning : QMessageBox::Question);
     dialog->setWindowTitle(question.title);
+    // Questions carry names and paths anyone can choose: read as markup, a folder's name
+    // could restyle or hide the very path about to be removed.
+    dialog->setTextFormat(Qt::PlainText);
     dialog->setText(question.title);
     dialog->setInformativeText(question.message);
+    for (auto* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     QPushButton* action = dialog->addButton(
         question.action, question.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     action->setObjectName(actionName);

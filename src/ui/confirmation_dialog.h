@@ -3,9 +3,10 @@
 // The window-modal question asked before an action the user may regret: the question as
 // the title and the text, a line on what follows, the action's button beside Cancel,
 // Cancel being the default and the Escape answer. A destructive action gets the warning
-// icon and the destructive role. The caller connects to the dialog's `finished` and
-// opens it; object names: the dialog's as given ("confirmation" unless said), the
-// action's as given ("confirm" unless said), and "cancel".
+// icon and the destructive role. Every text shows as written, never as markup. The
+// caller connects to the dialog's `finished` and opens it; object names: the dialog's as
+// given ("confirmation" unless said), the action's as given ("confirm" unless said), and
+// "cancel".
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/package_tools.h"
 #include "cleanup/trash.h"
 #include "fake_desktop.h"
+#include "platform/process.h"
 
 namespace korvane::test {
 
@@ -68,11 +70,11 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
     const Case cases[] = {
         {"system flatpak",
          [](UninstallFixture& f) { return f.flatpak(true); },
-         {"pkexec @/flatpak uninstall --system -y -- org.example.Editor",
+         {"pkexec ^ @/flatpak uninstall --system -y -- org.example.Editor",
           "flatpak uninstall --system -y -- org.example.Editor"}},
         {"debian",
          [](UninstallFixture& f) { return f.debian("gimp"); },
-         {"apt-get -s remove -- gimp", "pkexec @/apt-get remove -y -- gimp", "apt-get remove -y -- gimp"}},
+         {"apt-get -s remove -- gimp", "pkexec ^ @/apt-get remove -y -- gimp", "apt-get remove -y -- gimp"}},
     };
     for (const auto& c : cases) {
         UninstallFixture fixture;
@@ -86,6 +88,9 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
         std::vector<std::string> expected;
         for (auto call : c.calls) {
             if (auto at = call.find('@'); at != std::string::npos) call.replace(at, 1, fixture.desktop.tree / "bin");
+            // The limit goes along with the program on root's side.
+            if (auto limit = call.find('^'); limit != std::string::npos)
+                call.replace(limit, 1, findProgram("timeout").value_or("?") + " --kill-after=10s -- 600s");
             expected.push_back(call);
         }
         EXPECT_EQ(fixture.desktop.calls(), expected) << c.name;
@@ -121,6 +126,24 @@ TEST(AppUninstaller, ADismissedPasswordPromptIsCancelledAndTouchesNothing) {
     EXPECT_EQ(result.errors, std::vector<std::string>{"Cancelled."});
     EXPECT_TRUE(exists(fixture.home + "/.config/gimp"));
     EXPECT_TRUE(result.trashed.empty());
+}
+
+// A password prompt answered late, then a removal that succeeds: the app is gone, and so
+// are its support files.
+TEST(AppUninstaller, ASlowPasswordPromptThenSuccessRemovesTheSupportFilesToo) {
+    UninstallFixture fixture;
+    InstalledApp app = fixture.debian("gimp");
+    fixture.desktop.answer("apt-get", "remove", "Remv gimp [2.10]\n");
+    fixture.desktop.script("apt-get", "remove", "[ \"$1\" = -s ] || rm -f '" + app.bundle + "'\n");
+    fixture.desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
+    fixture.desktop.tree.chmod("bin/pkexec", 0755);
+    const auto limit = PackageTools::actionLimit();
+    PackageTools::setActionLimit(std::chrono::seconds(1));
+    CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
+    PackageTools::setActionLimit(limit);
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());
+    EXPECT_FALSE(exists(fixture.home + "/.config/gimp"));
+    EXPECT_FALSE(result.trashed.empty());
 }
 
 TEST(AppUninstaller, AppImagesAndLocalEntriesGoToTheTrash) {

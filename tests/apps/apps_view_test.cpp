@@ -257,6 +257,25 @@ TEST(AppsView, AnActivitySampleUpdatesTheRowsInPlace) {
     EXPECT_EQ(line->values(), (std::vector<double>{5, 15, 25}));
 }
 
+// Once the 24-hour window is full, every sample drops the oldest as it comes: the number
+// of samples stays, the figures move on.
+TEST(AppsView, AnOpenRowFollowsItsActivityOnceTheDayIsFull) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    const Date start = Date::fromReference(100);
+    fixture.model->recordActivity({{"Notes", {10, 100, 0, 0}}}, {}, {}, start);
+    fixture.model->recordActivity({{"Notes", {20, 300, 0, 0}}}, {}, {}, start.adding(43'200));
+    QTest::mouseClick(fixture.row("Notes")->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }));
+    const auto line = [&] {
+        return fixture.row("Notes")->findChild<TextLabel*>(QStringLiteral("activityLine"))->fullText().toStdString();
+    };
+    EXPECT_EQ(line(), "Last 24 h: CPU avg 15%, peak 20% \u00b7 memory peak 300 bytes");
+    fixture.model->recordActivity({{"Notes", {60, 900, 0, 0}}}, {}, {}, start.adding(86'400 + 60));
+    ASSERT_EQ(fixture.model->activity().summary("Notes")->samples.size(), 2u);  // the first one left the day
+    EXPECT_EQ(line(), "Last 24 h: CPU avg 40%, peak 60% \u00b7 memory peak 900 bytes");
+}
+
 TEST(AppsView, AnAppThatCantBeRemovedSaysWhyInsteadOfOfferingUninstall) {
     PageFixture fixture;
     InstalledApp tool;

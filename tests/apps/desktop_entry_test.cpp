@@ -1,8 +1,12 @@
+// GLib first: Qt's keywords would otherwise rename its fields.
+#include <gio/gdesktopappinfo.h>
+
 #include "platform/desktop_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -91,7 +95,21 @@ TEST(DesktopEntry, LargeEntriesAreReadAndEndlessOnesAreNot) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value("Exec"), "/opt/agent");
     EXPECT_EQ(entry->value("Name"), "Agent");
-    EXPECT_FALSE(readDesktopEntry(padded, 1 << 20));  // the reading stops at the limit
+    // GLib reads a file of any size: one past 64 MiB of a sparse run of NULs (a comment
+    // line to GLib, a few KiB of disk) still starts its program.
+    const std::string sparse = tree.write("sparse.desktop", "[Desktop Entry]\nType=Application\nExec=/opt/agent\n");
+    ASSERT_EQ(::truncate(sparse.c_str(), (std::int64_t{65} << 20)), 0);
+    {
+        const int file = ::open(sparse.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        const std::string tail = "\nName=Sparse\n";
+        EXPECT_EQ(::write(file, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+        ::close(file);
+    }
+    entry = readDesktopEntry(sparse);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("Exec"), "/opt/agent");
+    EXPECT_EQ(entry->value("Name"), "Sparse");
     // A pipe never ends and a device may not; neither is read.
     ASSERT_EQ(::mkfifo((tree / "pipe.desktop").c_str(), 0600), 0);
     EXPECT_FALSE(readDesktopEntry(tree / "pipe.desktop"));
@@ -99,6 +117,148 @@ TEST(DesktopEntry, LargeEntriesAreReadAndEndlessOnesAreNot) {
     EXPECT_FALSE(readDesktopEntry(tree / "zero.desktop"));
     tree.symlink(padded, "link.desktop");
     EXPECT_TRUE(readDesktopEntry(tree / "link.desktop"));
+}
+
+namespace {
+
+struct GLibReading {
+    bool loads = false;
+    bool hidden = false;
+    std::string commandLine;
+};
+
+// What GLib itself builds from the file.
+GLibReading readWithGLib(const std::string& path) {
+    GLibReading reading;
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
+    if (info == nullptr) return reading;
+    reading.loads = true;
+    reading.hidden = g_desktop_app_info_get_is_hidden(info) != 0;
+    if (const char* line = g_app_info_get_commandline(G_APP_INFO(info))) reading.commandLine = line;
+    g_object_unref(info);
+    return reading;
+}
+
+}  // namespace
+
+// Hostile entries, each read here and by GLib (2.74 on Debian 12) from the same file:
+// GLib decides what a session starts and what a menu lists. `loads` is what GLib answered
+// when this was written; the test also asks the GLib on this machine.
+TEST(DesktopEntry, EntriesLoadExactlyWhenGLibLoadsThem) {
+    using namespace std::string_literals;
+    TempTree tree;
+    const std::string missing = tree / "no/such/program";
+    struct Case {
+        std::string name;
+        std::string text;
+        bool loads;
+        std::string exec;  // Exec= as read, when it loads
+    };
+    const std::string head = "[Desktop Entry]\nType=Application\n";
+    const std::vector<Case> cases = {
+        {"plain", head + "Exec=/usr/bin/true %U\n", true, "/usr/bin/true %U"},
+        {"a line that starts with NUL is a comment", head + "\0garbage\nExec=/usr/bin/true\n"s, true, "/usr/bin/true"},
+        {"NUL after blanks", head + " \t\0garbage\nExec=/usr/bin/true\n"s, true, "/usr/bin/true"},
+        {"a NUL ends the value", head + "Exec=/usr/bin/true\0 junk\n"s, true, "/usr/bin/true"},
+        {"a NUL inside the key", head + "Ex\0ec=/usr/bin/true\n"s, false, ""},
+        {"a NUL inside a group name", head + "Exec=/usr/bin/true\n[Other\0x]\nA=b\n"s, false, ""},
+        {"a NUL after a group", "[Desktop Entry]\0junk\nType=Application\nExec=/usr/bin/true\n"s, true,
+         "/usr/bin/true"},
+        {"a NUL before the first group", "\0[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n"s, false, ""},
+        {"a NUL after a return", head + "\r\0x\nExec=/usr/bin/true\n"s, true, "/usr/bin/true"},
+        {"no Type", "[Desktop Entry]\nExec=/usr/bin/true\n", false, ""},
+        {"Type=Link", "[Desktop Entry]\nType=Link\nURL=https://example.com\nExec=/usr/bin/true\n", false, ""},
+        {"Type with blanks after it", "[Desktop Entry]\nType=Application  \nExec=/usr/bin/true\n", false, ""},
+        {"Type with blanks before it", "[Desktop Entry]\nType= Application\nExec=/usr/bin/true\n", true,
+         "/usr/bin/true"},
+        {"a missing program", head + "Exec=" + missing + " --x\n", false, ""},
+        {"a missing bare name", head + "Exec=korvane-no-such-program\n", false, ""},
+        {"a folder", head + "Exec=/usr/bin\n", false, ""},
+        {"a field code alone", head + "Exec=%f\n", false, ""},
+        {"an unclosed quote", head + "Exec=/usr/bin/true \"open\n", false, ""},
+        {"a comment only", head + "Exec=#/usr/bin/true\n", false, ""},
+        {"a comment after the program", head + "Exec=/usr/bin/true #x \"\n", true, "/usr/bin/true #x \""},
+        {"a quoted program", head + "Exec=\"/usr/bin/true\" x\n", true, "\"/usr/bin/true\" x"},
+        {"a bare name on PATH", head + "Exec=true\n", true, "true"},
+        {"no Exec", head + "Name=x\n", true, ""},
+        {"an empty Exec", head + "Exec=  \n", true, ""},
+        {"an Exec that is no text", head + "Exec=/usr/bin/tr\xffue\n", true, ""},
+        {"another group first", "[Other]\nA=b\n" + head + "Exec=/usr/bin/true\n", false, ""},
+        {"a legacy encoding", "[Desktop Entry]\nEncoding=Legacy-Mixed\nType=Application\nExec=/usr/bin/true\n", false,
+         ""},
+        {"UTF-8 in small letters", "[Desktop Entry]\nEncoding=utf-8\nType=Application\nExec=/usr/bin/true\n", true,
+         "/usr/bin/true"},
+        {"an encoding with a blank", "[Desktop Entry]\nEncoding =UTF-8 \n" + head.substr(16) + "Exec=/usr/bin/true\n",
+         false, ""},
+        {"an encoding in a repeated group",
+         head + "Exec=/usr/bin/true\n[X]\nA=b\n[Desktop Entry]\nEncoding=Legacy-Mixed\n", false, ""},
+        {"an encoding in another group", head + "Exec=/usr/bin/true\n[X]\nEncoding=Legacy-Mixed\n", true,
+         "/usr/bin/true"},
+        {"a localized encoding", head + "Encoding[de]=x\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
+        // Lines past what is held, each in its own shape.
+        {"a long comment", head + "#" + std::string(3 << 20, 'c') + "\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
+        {"a long run of NULs", head + std::string(3 << 20, '\0') + "\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
+        {"a long value elsewhere", head + "Exec=/usr/bin/true\n[X]\nA=" + std::string(3 << 20, 'v') + "\n", true,
+         "/usr/bin/true"},
+        {"a long key elsewhere", head + "Exec=/usr/bin/true\n[X]\n" + std::string(3 << 20, 'k') + "[de]=v\n", true,
+         "/usr/bin/true"},
+        {"a long bad key", head + "Exec=/usr/bin/true\n[X]\n" + std::string(3 << 20, 'k') + "]=v\n", false, ""},
+        {"a long line without =", head + "Exec=/usr/bin/true\n" + std::string(3 << 20, 'k') + "\n", false, ""},
+        {"a long group name", head + "Exec=/usr/bin/true\n[" + std::string(3 << 20, 'g') + "]  \nA=b\n", true,
+         "/usr/bin/true"},
+        {"a long group name with text after it",
+         head + "Exec=/usr/bin/true\n[" + std::string(3 << 20, 'g') + "] x\nA=b\n", false, ""},
+        {"a group with long blanks after it",
+         "[Desktop Entry]" + std::string(3 << 20, ' ') + "\nType=Application\nExec=/usr/bin/true\n", true,
+         "/usr/bin/true"},
+        {"a long encoding",
+         "[Desktop Entry]\nEncoding=UTF-8" + std::string(3 << 20, ' ') + "\n" + head.substr(16) +
+             "Exec=/usr/bin/true\n",
+         false, ""},
+        {"long blanks before a key", head + std::string(3 << 20, ' ') + "Exec=/usr/bin/true\n", true, "/usr/bin/true"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string path = tree.write("entry" + std::to_string(i) + ".desktop", c.text);
+        const auto entry = readDesktopEntry(path);
+        const bool loads = entry && loadsAsApplication(*entry);
+        EXPECT_EQ(loads, c.loads) << c.name;
+        const GLibReading glib = readWithGLib(path);
+        EXPECT_EQ(glib.loads, c.loads) << c.name << " (GLib)";
+        if (loads && glib.loads) {
+            EXPECT_EQ(entry->value("Exec").value_or(""), c.exec) << c.name;
+            EXPECT_EQ(glib.commandLine, c.exec) << c.name << " (GLib)";
+        }
+    }
+}
+
+// A value longer than a line is held counts as missing, where GLib keeps it.
+TEST(DesktopEntry, AValuePastTheHeldLineCountsAsMissing) {
+    const auto entry = parseDesktopEntry("[Desktop Entry]\nType=Application\nName=" + std::string(3 << 20, 'n') +
+                                         "\nExec=/usr/bin/true\n");
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->value("Name"));
+    EXPECT_EQ(entry->value("Exec"), "/usr/bin/true");
+}
+
+TEST(DesktopEntry, TheFirstWordAsGLibSplitsTheLine) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"/usr/bin/true %U", "/usr/bin/true"},
+        {"  'my prog' x", "my prog"},
+        {"\"a \\\"b\\\" \\x\" y", "a \"b\" \\x"},
+        {"a\\ b c", "a b"},
+        {"#comment\nprog", "prog"},
+        {"a#b", "a#b"},
+        {"\t#b", "#b"},
+        {"%f", "%f"},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"#only", std::nullopt},
+        {"'open", std::nullopt},
+        {"\"open", std::nullopt},
+        {"ends\\", std::nullopt},
+    };
+    for (const auto& [exec, word] : cases) EXPECT_EQ(shellFirstWord(exec), word) << exec;
 }
 
 TEST(DesktopEntry, ExecWordsFollowTheQuotingAndDropFieldCodes) {
@@ -162,6 +322,26 @@ TEST(DesktopApps, TheFirstEntryOfAnIdWinsAndSubfoldersJoinTheId) {
     EXPECT_EQ(byId["org.example.Draw"].flatpakId, "org.example.Draw");
     EXPECT_TRUE(byId["org.example.Draw"].flatpakUser);
     EXPECT_EQ(byId["chat_chat"].snapName, "chat");
+}
+
+// A menu lists an entry only when GLib takes it: not when another group comes first, nor
+// when it declares an encoding other than UTF-8 (the file is then unreadable to GLib).
+TEST(DesktopApps, EntriesNoMenuShowsAreNotListedAsApps) {
+    using namespace std::string_literals;
+    FakeDesktop desktop;
+    desktop.tree.write("home/.local/share/applications/shown.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Shown\nExec=shown\n");
+    desktop.tree.write("home/.local/share/applications/second.desktop",
+                       "[Other]\nA=b\n[Desktop Entry]\nType=Application\nName=Second\nExec=second\n");
+    desktop.tree.write("home/.local/share/applications/legacy.desktop",
+                       "[Desktop Entry]\nEncoding=Legacy-Mixed\nType=Application\nName=Legacy\nExec=legacy\n");
+    desktop.tree.write("home/.local/share/applications/nul.desktop",
+                       "[Desktop Entry]\nType=Application\n\0junk\nName=Nul\nExec=nul\n"s);
+    const auto home = desktop.home();
+    std::map<std::string, bool> visible;
+    for (const auto& entry : DesktopApps::entries({home + "/.local/share/applications"}, home))
+        visible[entry.id] = entry.visible;
+    EXPECT_EQ(visible, (std::map<std::string, bool>{{"nul", true}, {"second", false}, {"shown", true}}));
 }
 
 }  // namespace korvane::test

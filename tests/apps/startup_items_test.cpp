@@ -32,6 +32,8 @@ struct StartupFixture {
     StartupFixture() {
         auto& tree = desktop.tree;
         tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nType=Application\nExec=zeal --hide %U\n");
+        tree.write("bin/zeal", "#!/bin/sh\n");
+        tree.chmod("bin/zeal", 0755);
         tree.write("home/.config/autostart/Backup.desktop", "[Desktop Entry]\nExec=/opt/backup/run\nHidden=true\n");
         tree.write("home/.config/autostart/tracker.desktop", "[Desktop Entry]\nHidden=true\n");  // hides the system one
         tree.write("home/.config/autostart/notes.txt", "not an entry");
@@ -675,6 +677,91 @@ TEST(StartupItems, AnAliasOfTheUsersUnitIsNotASecondItem) {
     }
 }
 
+// The same trees were read by "systemd-analyze --user verify" (252): a drop-in under any
+// name of a unit counts, and the unit's own folder wins a file name they share.
+TEST(StartupItems, DropInsUnderEveryNameOfAUnitCount) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    const std::string user = "home/.config/systemd/user/";
+    const std::string replace = "[Service]\nExecStart=\nExecStart=";
+    // What "systemctl --user enable real" leaves for Alias=helper.service.
+    tree.write(user + "real.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nAlias=helper.service\n");
+    tree.symlink(tree / (user + "real.service"), user + "helper.service");
+    tree.symlink(tree / (user + "real.service"), user + "default.target.wants/real.service");
+    tree.write(user + "helper.service.d/10-other.conf", replace + "/opt/alias-program\n");
+    // The unit's own drop-in of the same name hides the alias's; a later name counts.
+    tree.write(user + "both.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.symlink(tree / (user + "both.service"), user + "other-name.service");
+    tree.write(user + "other-name.service.d/10-same.conf", replace + "/opt/alias-same\n");
+    tree.write(user + "both.service.d/10-same.conf", replace + "/opt/own-same\n");
+    tree.write(user + "later.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.symlink(tree / (user + "later.service"), user + "later-alias.service");
+    tree.write(user + "later.service.d/10-own.conf", replace + "/opt/own\n");
+    tree.write(user + "later-alias.service.d/20-alias.conf", replace + "/opt/alias-later\n");
+    // A packaged unit the user enabled, with an alias link in the packaged folder.
+    tree.write("usr/lib/systemd/user/packaged.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.symlink(tree / "usr/lib/systemd/user/packaged.service", "usr/lib/systemd/user/packaged-alias.service");
+    tree.symlink(tree / "usr/lib/systemd/user/packaged.service", user + "default.target.wants/packaged.service");
+    tree.write(user + "packaged-alias.service.d/override.conf", replace + "/opt/packaged-alias\n");
+    // Not an alias: a link to another unit file of the same name elsewhere is the unit itself.
+    tree.write(user + "lone.service", "[Service]\nExecStart=/usr/bin/true\n");
+    tree.write(user + "unrelated.service.d/10.conf", replace + "/opt/unrelated\n");
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupItems::Folder folder{home + "/.config/systemd/user",
+                                "You",
+                                StartupKind::userUnit,
+                                {home + "/.config/systemd/user", tree / "usr/lib/systemd/user"}};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    EXPECT_EQ(programs, (std::map<std::string, std::string>{{"both.service", "/opt/own-same"},
+                                                            {"later.service", "/opt/alias-later"},
+                                                            {"lone.service", "/usr/bin/true"},
+                                                            {"packaged.service", "/opt/packaged-alias"},
+                                                            {"real.service", "/opt/alias-program"}}));
+}
+
+// "/etc/systemd/system/dbus-org.freedesktop.timesync1.service" is the D-Bus name of
+// systemd-timesyncd, linked in when that is enabled: a name, not a service of its own.
+TEST(StartupItems, AnAliasOfASystemServiceIsNotAnItem) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    tree.write("lib/systemd/system/systemd-timesyncd.service", "[Service]\nExecStart=/lib/systemd/systemd-timesyncd\n");
+    tree.symlink(tree / "lib/systemd/system/systemd-timesyncd.service",
+                 "etc/systemd/system/dbus-org.freedesktop.timesync1.service");
+    tree.symlink(tree / "lib/systemd/system/systemd-timesyncd.service",
+                 "etc/systemd/system/sysinit.target.wants/systemd-timesyncd.service");
+    tree.write("etc/systemd/system/web.service", "[Service]\nExecStart=/usr/sbin/webd\n");
+    tree.symlink(tree / "etc/systemd/system/web.service", "etc/systemd/system/www.service");
+    tree.write("opt/own.service", "[Service]\nExecStart=/opt/own\n");
+    tree.symlink(tree / "opt/own.service", "etc/systemd/system/own.service");  // "systemctl link": the unit itself
+    desktop.answer("systemctl", "list-unit-files",
+                   "dbus-org.freedesktop.timesync1.service alias -\nweb.service enabled enabled\n"
+                   "www.service alias -\nown.service linked enabled\n");
+    StartupItems::Folder folder{tree / "etc/systemd/system",
+                                "System",
+                                StartupKind::systemUnit,
+                                {tree / "etc/systemd/system", tree / "lib/systemd/system"}};
+    std::vector<std::string> labels;
+    for (const auto& item : StartupItems::read({folder}, desktop.home()).items) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"own.service", "web.service"}));
+}
+
+// Each question of a load waits within one limit, and a systemctl that never answered is
+// not asked again: the page waits for it once.
+TEST(StartupItems, ASilentSystemctlIsAskedOnce) {
+    StartupFixture fixture;
+    fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
+    auto reading = StartupItems::read(fixture.folders, fixture.home, std::chrono::milliseconds(300));
+    EXPECT_EQ(reading.unanswered, std::vector<std::string>{"systemctl"});
+    EXPECT_EQ(fixture.desktop.callsStartingWith("systemctl"), 1);
+    // With no time left nothing is asked, and that counts as no answer.
+    const auto answer = StartupItems::askTool("systemctl", {"--version"}, std::chrono::milliseconds::zero());
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->timedOut);
+    EXPECT_EQ(fixture.desktop.callsStartingWith("systemctl"), 1);
+}
+
 TEST(StartupItems, WithoutSystemctlUnitsRequiredAtLoginAreEnabledToo) {
     FakeDesktop desktop;
     auto& tree = desktop.tree;
@@ -798,9 +885,19 @@ TEST(StartupItems, AtLoginOnlyForEntriesTheDesktopStarts) {
         {"try-missing-name", "TryExec=korvane-no-such-tool\n", false, false},
         {"try-found-name", "TryExec=present-tool\n", true, false},
         {"try-empty", "TryExec=\n", true, false},
+        // GLib builds no application from these, so no session starts them.
+        {"type-empty", "Type=\n", false, false},
+        {"type-link", "Type=Link\n", false, false},
+        {"exec-missing", "Exec=/nonexistent/korvane-tool --x\n", false, false},
+        {"exec-missing-name", "Exec=korvane-no-such-tool\n", false, false},
+        {"exec-unclosed", "Exec=/usr/bin/true 'x\n", false, false},
+        // ...while a line that starts with NUL is only a comment to it.
+        {"nul-line", std::string("\0junk\n", 6), true, false},
+        {"nul-line-hidden", std::string("\0junk\nHidden=true\n", 18), false, true},
     };
     for (const auto& c : cases)
-        tree.write("home/.config/autostart/" + c.name + ".desktop", "[Desktop Entry]\nExec=/usr/bin/true\n" + c.lines);
+        tree.write("home/.config/autostart/" + c.name + ".desktop",
+                   "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n" + c.lines);
     desktop.environment.set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     auto folders = StartupItems::defaultFolders(desktop.home());
     folders.resize(1);

@@ -152,9 +152,12 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
 TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     FakeDesktop desktop;
     desktop.environment.set("XDG_CURRENT_DESKTOP", "GNOME");
-    desktop.tree.write("home/.config/autostart/kde-only.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
-    desktop.tree.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
-    desktop.tree.write("home/.config/autostart/plain.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.tree.write("home/.config/autostart/kde-only.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nOnlyShowIn=KDE;\n");
+    desktop.tree.write("home/.config/autostart/hidden.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/autostart/plain.desktop",
+                       "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
     desktop.answer("systemctl", "list-unit-files", "");
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
@@ -181,6 +184,27 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     ASSERT_TRUE(toggled.wait(10'000));
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+}
+
+TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
+    desktop.script("systemctl", "enable",
+                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(rowOf(view, "agent.service"));
+    EXPECT_FALSE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_FALSE(view.toggleError());
+    EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    EXPECT_TRUE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
 }
 
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
@@ -276,6 +300,8 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     ASSERT_TRUE(loaded.wait(10'000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_EQ(view.unanswered(), (std::vector<std::string>{"systemctl", "dpkg-query"}));
+    // One limit for the load's questions: the silent systemctl was waited for once.
+    EXPECT_EQ(desktop.callsStartingWith("systemctl"), 1);
     auto* line = view.findChild<TextLabel*>(QStringLiteral("unanswered"));
     EXPECT_TRUE(line->isVisibleTo(&view));
     EXPECT_EQ(line->fullText(),

@@ -6,6 +6,7 @@
 
 #include "apps/package_tools.h"
 #include "fake_desktop.h"
+#include "platform/process.h"
 
 namespace korvane::test {
 
@@ -67,21 +68,40 @@ TEST(Updates, AFailingOrMissingSourceIsDroppedAlone) {
 TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     FakeDesktop desktop;
     const std::string bin = desktop.tree / "bin";
+    // The limit goes along with the program on root's side.
+    const std::string root = "pkexec " + findProgram("timeout").value_or("?") + " --kill-after=10s -- 600s ";
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
-    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"flatpak update -y -- org.example.Editor",
-                                                         "apt-get -s install --only-upgrade -- gimp",
-                                                         "pkexec " + bin + "/apt-get install --only-upgrade -y -- gimp",
-                                                         "apt-get install --only-upgrade -y -- gimp",
-                                                         "pkexec " + bin + "/snap refresh -- chat",
-                                                         "snap refresh -- chat"}));
+    EXPECT_EQ(
+        desktop.calls(),
+        (std::vector<std::string>{
+            "flatpak update -y -- org.example.Editor", "apt-get -s install --only-upgrade -- gimp",
+            root + bin + "/apt-get install --only-upgrade -y -- gimp", "apt-get install --only-upgrade -y -- gimp",
+            root + bin + "/snap refresh -- chat", "snap refresh -- chat"}));
     desktop.pkexecStatus(126);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), "Cancelled.");
     desktop.answer("flatpak", "update", "error: No remote refs found\n", 1);
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}),
               "editor couldn't be updated: error: No remote refs found");
     EXPECT_EQ(Updates::apply({"x", "1", "2", "APT", "-oFoo=1"}), "x can't be updated here.");
+}
+
+// pkexec answers once the password is given, however long that takes; the limit counts
+// from then, on root's side. A slow prompt followed by success is a success.
+TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
+    FakeDesktop desktop;
+    const auto limit = PackageTools::actionLimit();
+    PackageTools::setActionLimit(std::chrono::seconds(1));
+    desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
+    desktop.tree.chmod("bin/pkexec", 0755);
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
+    EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 1);
+    // Once it runs as root, the program that outlasts the limit is stopped there.
+    desktop.script("snap", "refresh", "sleep 5\n");
+    EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}),
+              "Chat couldn't be updated: it didn't finish within 1 second, so it was stopped.");
+    PackageTools::setActionLimit(limit);
 }
 
 TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {

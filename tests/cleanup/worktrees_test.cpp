@@ -200,6 +200,24 @@ TEST(Worktrees, RemovalLooksAgainAndNeverForces) {
     EXPECT_EQ(DevTools::worktrees(r.repo).size(), 5u);
 }
 
+// A worktree git cannot read (here its index is garbage) is kept, and the reason says
+// that git gave no answer rather than that there are changes.
+TEST(Worktrees, AWorktreeGitCannotReadIsKeptForThatReason) {
+    Repository r;
+    const std::string path = r.tree / "projects/old-clean";
+    EXPECT_EQ(DevTools::changes(path), DevTools::Changes::none);
+    r.tree.write("projects/repo/.git/worktrees/old-clean/index", "not an index");
+    EXPECT_EQ(DevTools::changes(path), DevTools::Changes::unknown);
+    EXPECT_TRUE(DevTools::hasChanges(path));
+    const auto kept = DevTools::removeWorktree(r.repo, path);
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.output, "git didn't answer about '" + path + "', so it was kept");
+    EXPECT_TRUE(exists(path));
+    r.tree.write("projects/old-dirty/new.txt", "x");
+    EXPECT_EQ(DevTools::keptBecause(r.tree / "projects/old-dirty"),
+              "'" + (r.tree / "projects/old-dirty") + "' has uncommitted changes, so it was kept");
+}
+
 TEST(Worktrees, RepositoryConfigurationRunsNoPrograms) {
     Repository r;
     const std::string marker = r.tree / "ran";

@@ -6,6 +6,7 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -360,6 +361,43 @@ TEST_F(DeveloperViewTest, WorktreesMarkOldChangedAndMissingOnesAndRemoveThemAfte
     EXPECT_TRUE(page.selectedWorktrees().empty());
     test::settle();
     EXPECT_EQ(recorder.scans, scans + 1);
+}
+
+// A folder may be named with markup: the question before a removal for good shows the
+// path as written, never restyled or hidden. Old worktrees git said nothing about say so.
+TEST_F(DeveloperViewTest, TheRemovalQuestionShowsAMarkupNameAsWritten) {
+    const std::string repo = home + "/code/app";
+    const std::string marked = home + "/code/<b>x</b><span style=\"display:none\">";
+    const std::string silent = home + "/code/silent";
+    DeveloperScan::Result result;
+    result.repositories = {
+        {repo, {{repo, "main", true, false}, {marked, "m", false, false}, {silent, "s", false, false}}}};
+    const Date old = now.adding(-100 * 86400.0);
+    result.worktreeSizes = {{marked, 1'000}, {silent, 1'000}};
+    result.worktreeActivity = {{marked, old}, {silent, old}};
+    result.worktreesWithChanges = {silent};
+    result.worktreesUnanswered = {silent};
+    show(result);
+    const auto rows = all(section("worktreeSection"), "worktreeRow");
+    ASSERT_EQ(rows.size(), 2u);
+    QWidget* silentRow = textOf(rows[0], "name") == QStringLiteral("silent") ? rows[0] : rows[1];
+    QWidget* markedRow = silentRow == rows[0] ? rows[1] : rows[0];
+    EXPECT_EQ(textOf(silentRow, "hasChanges"), QStringLiteral("old, git didn't answer about its changes"));
+
+    click(markedRow->findChild<QPushButton*>(QStringLiteral("removeWorktree")));
+    QMessageBox* question = dialog("confirmWorktree");
+    ASSERT_NE(question, nullptr);
+    const QString path = QStringLiteral("~/code/<b>x</b><span style=\"display:none\">");
+    EXPECT_TRUE(question->informativeText().startsWith(path + QStringLiteral(". ")));
+    // Every label of the dialog reads its text as plain text, as shown.
+    for (auto* label : question->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    bool shown = false;
+    for (auto* label : question->findChildren<QLabel*>()) shown = shown || label->text().startsWith(path);
+    EXPECT_TRUE(shown);
+    answer("confirmWorktree", "cancel");
 }
 
 TEST_F(DeveloperViewTest, DockerShowsTwentyImagesAndRemovesAfterAsking) {

@@ -105,9 +105,10 @@ TEST(MaintenanceTest, RunOutcomes) {
          {{0, "", true}},
          "fc-cache didn't finish within 10 minutes, so Korvane stopped it.",
          {"user /usr/bin/fc-cache"}},
+        // timeout stopped it on root's side.
         {0,
-         {{143, "", true}},
-         "resolvectl didn't finish within 10 minutes, so Korvane stopped it.",
+         {{124, "", true}},
+         "resolvectl didn't finish within 10 minutes, so it was stopped.",
          {"admin /usr/bin/resolvectl"}},
     };
     for (const auto& one : cases) {
@@ -308,6 +309,31 @@ TEST(MaintenanceTest, AnAdminProgramCarriesItsTimeLimitAlong) {
     EXPECT_EQ(std::vector<std::string>(words.end() - 4, words.end()),
               (std::vector<std::string>{"/bin/echo", "-n", "--", "a b"}));
     EXPECT_NE(std::find(words.begin(), words.end(), "600s"), words.end());
+}
+
+// The password prompt takes as long as the user takes: a pkexec that answers only after
+// the limit has passed, then runs the program to success, has done its task.
+TEST(MaintenanceTest, ASlowPasswordPromptThenSuccessIsDone) {
+    if (!Maintenance::findTool("timeout")) GTEST_SKIP() << "timeout is not installed";
+    TempTree bin;
+    bin.write("pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
+    bin.chmod("pkexec", 0755);
+    test::ScopedEnvironment environment;
+    environment.set("PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const auto limit = std::chrono::seconds(1);
+    const ShellResult done = Maintenance::runAsAdminWithin("/bin/echo", {"flushed"}, limit);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_FALSE(done.timedOut);
+    EXPECT_EQ(done.output, "flushed\n");
+    const auto tasks = Maintenance::makeTasks("/home/ann", installed({"resolvectl"}), Maintenance::Desktop::gnome);
+    const Maintenance::Runner admin = [limit](const std::string&, const std::vector<std::string>& arguments) {
+        return Maintenance::runAsAdminWithin("/bin/echo", arguments, limit);
+    };
+    EXPECT_EQ(Maintenance::run(tasks[0], admin, admin), std::nullopt);
+    // A program that outlasts the limit once it runs as root is stopped by timeout there.
+    const ShellResult slow = Maintenance::runAsAdminWithin("/bin/sleep", {"5"}, limit);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_EQ(slow.status, 124);
 }
 
 TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {

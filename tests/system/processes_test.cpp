@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "system/process_list.h"
@@ -98,14 +99,24 @@ TEST(ProcessListTest, SharesBetweenTwoSamples) {
 
 TEST(ProcessListTest, HugeResidentSizeStaysInRange) {
     const std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    ProcessSnapshot now{{{5, "huge", 10, 100, most}, {6, "odd", 20, 100, -1}}, 10};
-    const auto rows = ProcessList::busiest({}, now, 2, 100, 4096);
-    ASSERT_EQ(rows.size(), 2u);
-    for (const auto& row : rows) {
-        EXPECT_GE(row.memory, 0) << row.name;
-        EXPECT_LE(row.memory, most) << row.name;
-    }
-    EXPECT_EQ(rows[1].memory, most);
+    // Page counts that overflow bytes when multiplied, the last count that doesn't, and
+    // counts no kernel writes: bytes saturate at the largest figure, nonsense reads as 0.
+    const std::int64_t lastWhole = most / 4096;  // 2^51 - 1 pages
+    ProcessSnapshot now{{{5, "huge", 50, 100, most},
+                         {6, "odd", 40, 100, -1},
+                         {7, "edge", 30, 100, lastWhole},
+                         {8, "over", 20, 100, lastWhole + 1},
+                         {9, "none", 10, 100, 0}},
+                        10};
+    const auto rows = ProcessList::busiest({}, now, 5, 100, 4096);
+    ASSERT_EQ(rows.size(), 5u);
+    std::map<std::string, std::int64_t> memory;
+    for (const auto& row : rows) memory[row.name] = row.memory;
+    EXPECT_EQ(memory,
+              (std::map<std::string, std::int64_t>{
+                  {"huge", most}, {"odd", 0}, {"edge", 9'223'372'036'854'771'712}, {"over", most}, {"none", 0}}));
+    // A page size no system has gives no figure either.
+    EXPECT_EQ(ProcessList::busiest({}, now, 1, 100, 0).front().memory, 0);
 }
 
 TEST(ProcessListTest, RealListHoldsThisProcess) {

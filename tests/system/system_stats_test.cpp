@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "platform/mounted_volumes.h"
@@ -215,35 +216,50 @@ TEST(SystemStatsTest, BatteryAbsent) {
 // Figures the kernel would never write, but a file can hold: the readings stay within
 // range (or unknown) instead of overflowing.
 TEST(SystemStatsTest, HugeFiguresStayInRange) {
-    constexpr const char* huge = "9223372036854775807";
+    // The largest figures each reading takes (2^47 - 1 KiB of memory, 2^57 - 1 bytes of
+    // zram, 2^53 µWh of battery): every sum and product of them stays in range.
     TempTree root;
-    root.write("proc/meminfo", std::string("MemTotal: ") + huge + " kB\nMemAvailable: -" + huge + " kB\nUnevictable: " +
-                                   huge + " kB\nSUnreclaim: " + huge + " kB\nSwapTotal: " + huge + " kB\nSwapFree: -" +
-                                   huge + " kB\nZswap: " + huge + " kB\n");
-    root.write("sys/block/zram0/mm_stat", std::string("1 2 ") + huge + " 0\n");
-    root.write("sys/block/zram1/mm_stat", std::string("1 2 ") + huge + " 0\n");
+    const std::string kib = "140737488355327";
+    root.write("proc/meminfo", "MemTotal: " + kib + " kB\nMemAvailable: 0 kB\nUnevictable: " + kib +
+                                   " kB\nSUnreclaim: " + kib + " kB\nKernelStack: " + kib + " kB\nPageTables: " + kib +
+                                   " kB\nSwapTotal: " + kib + " kB\nSwapFree: 0 kB\nZswap: " + kib + " kB\n");
+    root.write("sys/block/zram0/mm_stat", "1 2 144115188075855871 0\n");
+    root.write("sys/block/zram1/mm_stat", "1 2 144115188075855871 0\n");
     const auto memory = SystemStats::memory(root.path());
-    if (memory) {
-        EXPECT_GE(memory->total, 0);
-        EXPECT_GE(memory->used, 0);
-        EXPECT_GE(memory->wired, 0);
-        EXPECT_GE(memory->compressed, 0);
-        EXPECT_GE(memory->swapUsed, 0);
-    }
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->total, 144'115'188'075'854'848);
+    EXPECT_EQ(memory->used, 144'115'188'075'854'848);
+    EXPECT_EQ(memory->wired, 576'460'752'303'419'392);
+    EXPECT_EQ(memory->compressed, 288'230'376'151'710'719);  // zram's share stops at 2^57 - 1 bytes
+    EXPECT_EQ(memory->swapUsed, 144'115'188'075'854'848);
+    // One KiB more, or a figure below 0, is none the kernel wrote: no total, no reading.
+    root.write("proc/meminfo", "MemTotal: 140737488355328 kB\nMemAvailable: 0 kB\n");
+    EXPECT_FALSE(SystemStats::memory(root.path()));
+    root.write("proc/meminfo", "MemTotal: -1 kB\nMemAvailable: 0 kB\n");
+    EXPECT_FALSE(SystemStats::memory(root.path()));
 
     TempTree battery;
     writeBattery(battery, "Charging");
-    for (const char* file : {"energy_now", "energy_full", "power_now", "cycle_count", "temp"})
-        battery.write(std::string("sys/class/power_supply/BAT0/") + file, std::string(huge) + "\n");
+    const std::string largest = "9007199254740992";
+    for (const char* file : {"energy_full", "power_now", "cycle_count", "temp"})
+        battery.write(std::string("sys/class/power_supply/BAT0/") + file, largest + "\n");
+    battery.write("sys/class/power_supply/BAT0/energy_now", "4503599627370496\n");
     battery.write("sys/class/power_supply/BAT0/energy_full_design", "1\n");
-    battery.write("sys/class/power_supply/BAT0/energy_now", std::string("-") + huge + "\n");
     const auto stats = SystemStats::battery(battery.path());
-    if (stats) {
-        EXPECT_GE(stats->percent, 0);
-        EXPECT_GE(stats->healthPercent.value_or(0), 0);
-        EXPECT_GE(stats->cycleCount.value_or(0), 0);
-        EXPECT_GE(stats->minutesRemaining.value_or(1), 1);
-    }
+    ASSERT_TRUE(stats);
+    BatteryStats expected;
+    expected.percent = 50;
+    expected.isCharging = true;
+    expected.isPluggedIn = true;
+    expected.cycleCount = std::numeric_limits<int>::max();
+    expected.healthPercent = std::numeric_limits<int>::max();
+    expected.temperature = 900719925474099.2;
+    expected.watts = 9007199254.740992;
+    expected.minutesRemaining = 30;  // half of the battery at its full rate
+    EXPECT_EQ(*stats, expected);
+    // One more µWh than any battery holds, and the figure counts as not there.
+    battery.write("sys/class/power_supply/BAT0/energy_full", "9007199254740993\n");
+    EXPECT_FALSE(SystemStats::battery(battery.path()));
 }
 
 // free -b: "Mem: total used free shared buff/cache available".

@@ -73,7 +73,8 @@ DeveloperScan::Result withWorktrees(DeveloperScan::Result result) {
           {worktreePath("checkout-redesign"), "feature/checkout-redesign", false, false},
           {worktreePath("hotfix-1.3"), std::nullopt, false, false},
           {worktreePath("payment-spike"), "spike/payments", false, false},
-          {worktreePath("search"), "feature/search", false, false}}},
+          {worktreePath("search"), "feature/search", false, false},
+          {worktreePath("translations"), "l10n", false, false}}},
         {engine,
          {{engine, "main", true, false}, {at(QStringLiteral("Projects/ray-tracer-simd")), "simd", false, true}}},
     };
@@ -81,12 +82,15 @@ DeveloperScan::Result withWorktrees(DeveloperScan::Result result) {
                             {worktreePath("hotfix-1.3"), 640 * MB},
                             {worktreePath("payment-spike"), 890 * MB},
                             {worktreePath("search"), 720 * MB},
+                            {worktreePath("translations"), 310 * MB},
                             {at(QStringLiteral("Projects/ray-tracer-simd")), 0}};
     result.worktreeActivity = {{worktreePath("checkout-redesign"), daysAgo(74)},
                                {worktreePath("hotfix-1.3"), daysAgo(140)},
                                {worktreePath("payment-spike"), daysAgo(95)},
-                               {worktreePath("search"), daysAgo(3)}};
-    result.worktreesWithChanges = {worktreePath("payment-spike")};
+                               {worktreePath("search"), daysAgo(3)},
+                               {worktreePath("translations"), daysAgo(120)}};
+    result.worktreesWithChanges = {worktreePath("payment-spike"), worktreePath("translations")};
+    result.worktreesUnanswered = {worktreePath("translations")};
     return result;
 }
 
