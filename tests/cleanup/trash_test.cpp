@@ -428,24 +428,43 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
     EXPECT_TRUE(test::exists(decoy));
 }
 
+// Whether the tests run in continuous integration, where user namespaces are there: a
+// test that cannot make one there has failed, not skipped.
+bool inContinuousIntegration() {
+    const char* value = std::getenv("CI");
+    return value != nullptr && *value != '\0' && std::string(value) != "false" && std::string(value) != "0";
+}
+
 // Runs this test binary again, filtered to `test`, as root of a user and mount namespace
 // of its own, after `setup` (a shell script given a fresh folder as $1) has mounted what
 // the test needs in that folder; the inner run finds the folder in
-// KORVANE_TRASH_NAMESPACE_ROOT. False when the system allows no such namespace.
-bool runInOwnMounts(const std::string& test, const std::string& setup) {
+// KORVANE_TRASH_NAMESPACE_ROOT. Absent when the inner run took place (its failures, and
+// a setup that failed, are this test's); else why it could not, for the test to skip
+// with. In continuous integration a missing namespace is a failure and nothing is
+// returned.
+std::optional<std::string> runInOwnMounts(const std::string& test, const std::string& setup) {
+    auto unavailable = [](const std::string& why) -> std::optional<std::string> {
+        if (!inContinuousIntegration()) return why;
+        ADD_FAILURE() << why << ", which continuous integration provides";
+        return std::nullopt;
+    };
+    if (!test::hasProgram("unshare")) return unavailable("unshare is not installed");
+    const auto probe = test::run({"timeout", "30", "unshare", "-rm", "true"});
+    if (probe.status != 0) return unavailable("no user and mount namespace to mount a file system in: " + probe.output);
     test::TempTree tree;
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return false;
+    if (length <= 0) return unavailable("the test binary cannot be found again");
     const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
-                                    setup + " || exit 77; exec \"$2\" --gtest_filter=\"$3\"", "sh", tree.path(),
-                                    executable, test},
+    // The setup runs as a script of its own, so a "set -e" in it takes effect.
+    const auto outcome = test::run({"timeout", "240", "unshare", "-rm", "sh", "-c",
+                                    "sh -c \"$4\" sh \"$1\" || exit 78; exec \"$2\" --gtest_filter=\"$3\"", "sh",
+                                    tree.path(), executable, test, setup},
                                    {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
-    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) return false;
+    EXPECT_NE(outcome.status, 78) << "the mounts could not be set up: " << outcome.output;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-    return true;
+    return std::nullopt;
 }
 
 // Runs itself again in a user and mount namespace of its own, where an unprivileged user
@@ -455,11 +474,10 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
         checkTrashOnADriveInsideTheHome(std::string(root) + "/home");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
-                        "mkdir -p \"$1/home/Drive\" && mount -t tmpfs -o size=16m korvane-drive \"$1/home/Drive\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
+                           "mkdir -p \"$1/home/Drive\" && mount -t tmpfs -o size=16m korvane-drive \"$1/home/Drive\""))
+        GTEST_SKIP() << *missing;
 }
 
 // A drive mounted read-only inside the home, holding a trash from earlier days: no
@@ -476,13 +494,12 @@ TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
         EXPECT_TRUE(test::exists(item));
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
-                        "drive=\"$1/home/Old Drive\"; t=\"$drive/.Trash-$(id -u)\"; mkdir -p \"$drive\" && "
-                        "mount -t tmpfs -o size=16m korvane-drive \"$drive\" && mkdir -p \"$t/files\" \"$t/info\" && "
-                        "head -c 2000000 /dev/zero > \"$t/files/old.iso\" && mount -o remount,bind,ro \"$drive\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing = runInOwnMounts(
+            "TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
+            "drive=\"$1/home/Old Drive\"; t=\"$drive/.Trash-$(id -u)\"; mkdir -p \"$drive\" && "
+            "mount -t tmpfs -o size=16m korvane-drive \"$drive\" && mkdir -p \"$t/files\" \"$t/info\" && "
+            "head -c 2000000 /dev/zero > \"$t/files/old.iso\" && mount -o remount,bind,ro \"$drive\""))
+        GTEST_SKIP() << *missing;
 }
 
 // Drives inside the home as a hostile machine lays them out: one mounted at a path with
@@ -507,22 +524,22 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
         EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts(
-            "TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
-            "h=\"$1/home\"; t=.Trash-$(id -u); "
-            "mkdir -p \"$h/Drive A\" \"$h/Drive A again\" \"$h/LinkedTrash\" \"$h/LinkedFiles\" \"$h/Documents/files\" && "
-            "printf 'years of work' > \"$h/Documents/thesis.tex\" && printf 'more work' > \"$h/Documents/files/notes.txt\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/Drive A\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedTrash\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedFiles\" && "
-            "mount --bind \"$h/Drive A\" \"$h/Drive A again\" && "
-            "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\" && "
-            "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\" && "
-            "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\" && "
-            "mkdir -p \"$h/LinkedFiles/$t/info\" && ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
+                           "h=\"$1/home\"; t=.Trash-$(id -u); "
+                           "mkdir -p \"$h/Drive A\" \"$h/Drive A again\" \"$h/LinkedTrash\" \"$h/LinkedFiles\" "
+                           "\"$h/Documents/files\" && "
+                           "printf 'years of work' > \"$h/Documents/thesis.tex\" && printf 'more work' > "
+                           "\"$h/Documents/files/notes.txt\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/Drive A\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedTrash\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedFiles\" && "
+                           "mount --bind \"$h/Drive A\" \"$h/Drive A again\" && "
+                           "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\" && "
+                           "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\" && "
+                           "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\" && "
+                           "mkdir -p \"$h/LinkedFiles/$t/info\" && ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\""))
+        GTEST_SKIP() << *missing;
 }
 
 
@@ -544,12 +561,11 @@ TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
         EXPECT_FALSE(test::exists(home + "/Mounts/usb/.Trash-" + std::to_string(geteuid())));
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
-                        "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
-                        "printf pixels > \"$1/home/Mounts/usb/photo.jpg\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing = runInOwnMounts(
+            "TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
+            "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
+            "printf pixels > \"$1/home/Mounts/usb/photo.jpg\""))
+        GTEST_SKIP() << *missing;
 }
 
 // A data folder (and so the home trash) on another disk than the home: what is trashed
@@ -574,12 +590,11 @@ TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
         EXPECT_EQ(TrashInfo::size(home), 0);
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
-                        "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
-                        "mount -t tmpfs -o size=8m data \"$1/data\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
+                           "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
+                           "mount -t tmpfs -o size=8m data \"$1/data\""))
+        GTEST_SKIP() << *missing;
 }
 
 // Folders of the user's mounted on the parts of a trash, as a hostile machine might lay
@@ -608,26 +623,25 @@ TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
         EXPECT_EQ(test::readFile(home + "/Other/keep/files/precious"), "do not lose");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
-                        "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
-                        "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
-                        "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
-                        "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
-                        "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\" || exit 77; "
-                        "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
-                        "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
-                        "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
-                        "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
-                        "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
-                        "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
-                        "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
-                        "mount -t tmpfs -o size=8m other \"$h/Other\"; "
-                        "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
-                        "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
-                        "mount --bind \"$h/Other/keep\" \"$h/Other/$t\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
+                           "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
+                           "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
+                           "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
+                           "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
+                           "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\"; "
+                           "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
+                           "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
+                           "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
+                           "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
+                           "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
+                           "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
+                           "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
+                           "mount -t tmpfs -o size=8m other \"$h/Other\"; "
+                           "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
+                           "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
+                           "mount --bind \"$h/Other/keep\" \"$h/Other/$t\""))
+        GTEST_SKIP() << *missing;
 }
 
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
