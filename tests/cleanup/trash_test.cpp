@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/archiver.h"
 #include "cleanup/cleaner.h"
 #include "cleanup/store.h"
 #include "cleanup/trends.h"
@@ -326,35 +327,6 @@ TEST_F(TrashTest, SameNamesGetDistinctPlacesAndEveryOneComesBack) {
     }
 }
 
-TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash) {
-    // /dev/shm is a tmpfs of its own on Linux; a shared ".Trash-<uid>" there is the
-    // volume's Trash.
-    struct stat shm, ours;
-    if (stat("/dev/shm", &shm) != 0 || stat(home.c_str(), &ours) != 0 || shm.st_dev == ours.st_dev) {
-        GTEST_SKIP() << "no second file system to trash on";
-    }
-    test::TempTree other("/dev/shm");
-    std::string volumeTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
-    bool hadTrash = test::exists(volumeTrash);
-    std::string item = other.write("photo 1.jpg", "pixels");
-    auto trashed = TrashUndo::moveToTrash(item);
-    ASSERT_TRUE(trashed);
-    EXPECT_EQ(trashed->rfind(volumeTrash + "/files/", 0), 0u) << *trashed;
-    std::string name = trashed->substr(trashed->find_last_of('/') + 1);
-    std::string info = test::readFile(volumeTrash + "/info/" + name + ".trashinfo");
-    // Relative to the volume's top, as the standard asks for volume trashes.
-    EXPECT_NE(info.find("\nPath=" + other.path().substr(std::string("/dev/shm/").size()) + "/photo%201.jpg\n"),
-              std::string::npos)
-        << info;
-    if (test::hasProgram("trash-list")) {
-        EXPECT_NE(test::run({"trash-list"}).output.find(" " + item + "\n"), std::string::npos);
-    }
-    EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
-    EXPECT_EQ(test::readFile(item), "pixels");
-    EXPECT_FALSE(test::exists(volumeTrash + "/info/" + name + ".trashinfo"));
-    if (!hadTrash) test::removeTree(volumeTrash);
-}
-
 std::vector<std::string> namesOf(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -642,6 +614,128 @@ TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
                            "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
                            "mount --bind \"$h/Other/keep\" \"$h/Other/$t\""))
         GTEST_SKIP() << *missing;
+}
+
+// The bytes of the regular files below `folders`, as find counts their blocks.
+std::int64_t blocksOfFilesBelow(const std::vector<std::string>& folders) {
+    std::vector<std::string> arguments = {"timeout", "60", "find"};
+    arguments.insert(arguments.end(), folders.begin(), folders.end());
+    arguments.insert(arguments.end(), {"-type", "f", "-printf", "%b\\n"});
+    const auto blocks = test::run(arguments);
+    std::int64_t bytes = 0;
+    for (std::size_t start = 0; start < blocks.output.size();) {
+        const auto end = blocks.output.find('\n', start);
+        bytes += std::stoll(blocks.output.substr(start, end - start)) * 512;
+        start = end + 1;
+    }
+    return bytes;
+}
+
+// Trashes on file systems outside the home: a tmpfs at /dev/shm (private to this test's
+// namespace), where Korvane's own move goes, and a system mount elsewhere whose trash
+// trash-put filled. Both are listed by trash-list, measured with the Trash, put back
+// from and emptied; "Emptied" is never said while items stay there.
+TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string uid = std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", home + "/.local/share");
+        const std::string shmTrash = "/dev/shm/.Trash-" + uid;
+        const std::string elsewhereTrash = std::string(root) + "/elsewhere/.Trash-" + uid;
+        test::TempTree shm("/dev/shm");
+        const std::string item = shm.writeSize("photo 1.jpg", 200'000);
+        auto trashed = TrashUndo::moveToTrash(item);
+        ASSERT_TRUE(trashed);
+        EXPECT_EQ(trashed->rfind(shmTrash + "/files/", 0), 0u) << *trashed;
+        const std::string name = trashed->substr(trashed->find_last_of('/') + 1);
+        const std::string info = test::readFile(shmTrash + "/info/" + name + ".trashinfo");
+        // Relative to the volume's top, as the standard asks for volume trashes.
+        EXPECT_NE(info.find("\nPath=" + shm.path().substr(std::string("/dev/shm/").size()) + "/photo%201.jpg\n"),
+                  std::string::npos)
+            << info;
+        const std::string theirs = std::string(root) + "/elsewhere/their notes.txt";
+        ASSERT_EQ(test::run({"timeout", "60", "trash-put", theirs}).status, 0);
+        ASSERT_TRUE(test::exists(elsewhereTrash + "/files/their notes.txt"));
+
+        std::string listing = test::run({"timeout", "60", "trash-list"}).output;
+        EXPECT_NE(listing.find(" " + item + "\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(" " + theirs), std::string::npos) << listing;
+        const std::int64_t both = blocksOfFilesBelow({shmTrash + "/files", elsewhereTrash + "/files"});
+        EXPECT_GE(both, 200'000);
+        EXPECT_EQ(TrashInfo::size(home), both);
+
+        EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
+        EXPECT_EQ(test::readFile(item).size(), 200'000u);
+        EXPECT_FALSE(test::exists(shmTrash + "/info/" + name + ".trashinfo"));
+        trashed = TrashUndo::moveToTrash(item);
+        ASSERT_TRUE(trashed);
+
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
+        EXPECT_TRUE(namesOf(elsewhereTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(elsewhereTrash + "/info").empty());
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        listing = test::run({"timeout", "60", "trash-list"}).output;
+        EXPECT_EQ(listing.find(item), std::string::npos) << listing;
+        EXPECT_EQ(listing.find(theirs), std::string::npos) << listing;
+        return;
+    }
+    if (!test::hasProgram("trash-put") || !test::hasProgram("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+    if (auto missing = runInOwnMounts("TrashVolumes.TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied",
+                                      "set -e; mkdir -p \"$1/home\" \"$1/elsewhere\"; "
+                                      "mount -t tmpfs -o size=8m shm /dev/shm; "
+                                      "mount -t tmpfs -o size=8m elsewhere \"$1/elsewhere\"; "
+                                      "head -c 30000 /dev/zero > \"$1/elsewhere/their notes.txt\"")) {
+        GTEST_SKIP() << *missing;
+    }
+}
+
+// Folders with another drive mounted inside them, directly or deeper down: moving one to
+// the Trash would count that drive's files as Trash, and no emptying could delete them.
+// The clean keeps them with the archiver's sentence and goes on with the rest.
+TEST(TrashVolumes, AFolderWithADriveMountedInsideStaysWhereItIs) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::vector<std::string> kept = {home + "/old/Projects", home + "/old/Media"};
+        const std::string loose = home + "/old/Loose";
+        const CleanCategory category{"old", "Old things", "", {kept[0], kept[1], loose}, std::nullopt};
+        const CleanResult result = Cleaner(PathGuard(home, category.paths)).clean(category, CleanMode::moveToTrash);
+        const std::vector<std::string> sentences = {"Projects: another drive is mounted inside it, so it was kept",
+                                                    "Media: another drive is mounted inside it, so it was kept"};
+        EXPECT_EQ(result.errors, sentences);
+        ASSERT_EQ(result.trashed.size(), 1u);
+        EXPECT_EQ(result.trashed[0].original, loose);
+        EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
+        EXPECT_EQ(test::readFile(home + "/old/Projects/notes.txt"), "notes");
+        EXPECT_EQ(test::readFile(home + "/old/Media/2019/usb/clip.mov"), "on the stick");
+        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(result.trashed[0].trashed));
+
+        // The archiver says the same of the same folders.
+        const ArchiveResult archived =
+            Archiver::archive(kept, "/dev/shm", home, Date::now(), [](const std::string&) { return std::nullopt; });
+        EXPECT_EQ(archived.errors, sentences);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
+        return;
+    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.AFolderWithADriveMountedInsideStaysWhereItIs",
+                           "set -e; h=\"$1/home\"; mkdir -p \"$h/old/Projects/nas\" \"$h/old/Media/2019/usb\"; "
+                           "printf notes > \"$h/old/Projects/notes.txt\"; "
+                           "head -c 50000 /dev/zero > \"$h/old/Loose\"; "
+                           "mount -t tmpfs -o size=4m nas \"$h/old/Projects/nas\"; "
+                           "printf 'on the nas' > \"$h/old/Projects/nas/share.dat\"; "
+                           "mount -t tmpfs -o size=4m usb \"$h/old/Media/2019/usb\"; "
+                           "printf 'on the stick' > \"$h/old/Media/2019/usb/clip.mov\"; "
+                           "mount -t tmpfs -o size=4m archive /dev/shm")) {
+        GTEST_SKIP() << *missing;
+    }
 }
 
 TEST_F(TrashTest, RemoveItemUnlocksWhatResistsAPlainRemoval) {
