@@ -292,6 +292,42 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
     }
 }
 
+// A clean of items whose names are not UTF-8 (ordinary on Linux, where names are bytes):
+// its history record is saved with the exact Trash paths, counts as in the Trash while
+// they are there, and Undo puts every item back and removes the record.
+TEST_F(TrashTest, ACleanOfNamesThatAreNotUtf8IsRecordedAndUndone) {
+    const std::string latin1 = tree.write("home/old/caf\xe9 notes.txt", "Latin-1");
+    const std::string folder = tree.mkdir("home/old/\xff\xfe dir");
+    tree.write("home/old/\xff\xfe dir/inner", "inside");
+    const CleanCategory category{"old", "Old things", "", {latin1, folder}, std::nullopt};
+    const CleanResult result = Cleaner(PathGuard(home, category.paths)).clean(category, CleanMode::moveToTrash);
+    ASSERT_TRUE(result.errors.empty()) << result.errors[0];
+    ASSERT_EQ(result.trashed.size(), 2u);
+    EXPECT_EQ(result.trashed[0].trashed, trash + "/files/caf\xe9 notes.txt");
+
+    Store store(home + "/data");
+    std::vector<std::string> paths;
+    for (const auto& item : result.trashed) paths.push_back(item.trashed);
+    const auto stored =
+        store.addRecord(CleanRecord{Date::now(), category.name, result.freedBytes, true, CleanSource::cleanup, paths});
+    ASSERT_TRUE(stored.stored) << stored.error;
+    ASSERT_TRUE(stored.recordDate);
+    ASSERT_TRUE(store.reconcileTrash().stored);
+    auto history = store.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].trashedPaths, paths);
+    EXPECT_TRUE(history[0].trashed) << "its items are still in the Trash";
+    EXPECT_EQ(Trends::inTrash(history), result.freedBytes);
+
+    EXPECT_TRUE(TrashUndo::restore(result.trashed).empty());
+    EXPECT_EQ(test::readFile(latin1), "Latin-1");
+    EXPECT_EQ(test::readFile(folder + "/inner"), "inside");
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_TRUE(namesIn(trash + "/info").empty());
+    ASSERT_TRUE(store.removeRecord(*stored.recordDate).stored);
+    EXPECT_TRUE(store.history().empty());
+}
+
 TEST(TrashRecords, PathIsReadAsTheRecordsOwnersReadIt) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"[Trash Info]\nPath=/home/u/a%20b%25\nDeletionDate=2024-05-01T10:00:00\n", "/home/u/a b%"},
