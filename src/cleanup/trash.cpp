@@ -162,7 +162,7 @@ bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>
                 if (itemName.ends_with(".trashinfo")) itemName.remove_suffix(std::strlen(".trashinfo"));
                 struct stat status;
                 if (fstatat(trash.info.get(), info.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (status.st_ctime > now - strayRecordAge) continue;
+                if (status.st_mtime > now - strayRecordAge) continue;
                 bool itemThere = trash.files.isOpen() && fstatat(trash.files.get(), std::string(itemName).c_str(),
                                                                  &status, AT_SYMLINK_NOFOLLOW) == 0;
                 if (!itemThere) removeEntry(trash.info.get(), trash.path + "/info", info.name);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -161,6 +162,20 @@ TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
     }
     EXPECT_EQ(TrashInfo::size(home), 0);
     EXPECT_EQ(TrashInfo::empty(home), std::nullopt) << "emptying an empty Trash succeeds";
+}
+
+// Records without their item: one written a moment ago belongs to a move under way (the
+// item follows) and stays; one left behind long ago by a move cut short goes with the
+// emptying.
+TEST_F(TrashTest, ARecordWithoutItsItemGoesOnlyWhenItIsOld) {
+    const std::string item = tree.write("home/doc.txt", "x");
+    ASSERT_TRUE(TrashUndo::moveToTrash(item));
+    tree.write("home/.local/share/Trash/info/on its way.trashinfo", "[Trash Info]\nPath=/x/on%20its%20way\n");
+    tree.write("home/.local/share/Trash/info/left behind.trashinfo", "[Trash Info]\nPath=/x/left%20behind\n");
+    tree.touch("home/.local/share/Trash/info/left behind.trashinfo", std::time(nullptr) - 3600);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_EQ(namesIn(trash + "/info"), std::vector<std::string>{"on its way.trashinfo"});
 }
 
 TEST_F(TrashTest, ALinkIsTrashedAsALink) {
