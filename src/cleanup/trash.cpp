@@ -114,9 +114,10 @@ std::optional<std::pair<dev_t, ino_t>> entryIdentity(int folder, const std::stri
     return std::pair{status.st_dev, status.st_ino};
 }
 
-// How long a record may wait for its item before it counts as left behind. Another
-// tool (trash-put, gio) writes the record first and moves the item in a moment later,
-// without our lock: a fresh record without its item is a move under way.
+// How long a record may wait for its item before it counts as left behind, by the
+// record's modification time (set when it is written). Another tool (trash-put, gio)
+// writes the record first and moves the item in a moment later, without our lock: a
+// fresh record without its item is a move under way.
 constexpr std::time_t strayRecordAge = 10 * 60;
 
 // Deletes the items of one trash and their records; false when its "files/" cannot be
