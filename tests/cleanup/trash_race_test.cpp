@@ -35,7 +35,8 @@ protected:
     }
 
     std::set<std::string> namesIn(const std::string& folder) const {
-        const auto found = test::run({"find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
+        const auto found =
+            test::run({"timeout", "60", "find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
         std::set<std::string> names;
         std::string current;
         for (char c : found.output) {
