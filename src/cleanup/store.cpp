@@ -18,7 +18,9 @@
 #include "platform/data_folder.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_lock.h"
+#include "platform/freedesktop_trash.h"
 #include "platform/rename_without_replacing.h"
+#include "platform/utf8_text.h"
 
 namespace korvane {
 
@@ -49,6 +51,10 @@ const Json* optionalMember(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
+}
+
+bool isUtf8(const std::string& text) {
+    return replacingInvalidUtf8(text) == text;
 }
 
 Date decodeDate(const Json& value) {
@@ -88,6 +94,15 @@ void decode(const Json& json, Snapshot& snapshot) {
     const Json& folders = member(json, "folders");
     if (!folders.is_object()) throw Undecodable("folders is not an object");
     for (const auto& [path, bytes] : folders.items()) snapshot.folders[path] = decodeInteger(bytes);
+    // Folders whose paths are not UTF-8, by their percent-encoded bytes (see encode).
+    if (const Json* others = optionalMember(json, "folderBytes")) {
+        if (!others->is_object()) throw Undecodable("folderBytes is not an object");
+        for (const auto& [encoded, bytes] : others->items()) {
+            auto path = FreedesktopTrash::decodePath(encoded);
+            if (!path) throw Undecodable("folderBytes holds a malformed escape");
+            snapshot.folders[*path] = decodeInteger(bytes);
+        }
+    }
 }
 
 void decode(const Json& json, FreeSample& sample) {
@@ -113,6 +128,17 @@ void decode(const Json& json, CleanRecord& record) {
         record.trashedPaths.emplace();
         for (const Json& path : *paths) record.trashedPaths->push_back(decodeString(path));
     }
+    // The exact bytes of paths that are not UTF-8 (see encode).
+    if (const Json* bytes = optionalMember(json, "trashedPathBytes")) {
+        if (!bytes->is_array() || !record.trashedPaths || bytes->size() != record.trashedPaths->size()) {
+            throw Undecodable("trashedPathBytes does not match trashedPaths");
+        }
+        for (std::size_t index = 0; index < bytes->size(); ++index) {
+            auto path = FreedesktopTrash::decodePath(decodeString((*bytes)[index]));
+            if (!path) throw Undecodable("trashedPathBytes holds a malformed escape");
+            (*record.trashedPaths)[index] = std::move(*path);
+        }
+    }
 }
 
 // A date that JSON cannot hold (infinite or not a number) would be written as null and
@@ -123,9 +149,18 @@ double encodeDate(Date date) {
 }
 
 OrderedJson encode(const Snapshot& snapshot) {
-    OrderedJson folders = OrderedJson::object();
-    for (const auto& [path, bytes] : snapshot.folders) folders[path] = bytes;
-    return OrderedJson{{"date", encodeDate(snapshot.date)}, {"free", snapshot.free}, {"folders", std::move(folders)}};
+    // A folder whose path is not UTF-8 (which JSON text cannot carry) goes under its
+    // percent-encoded bytes in "folderBytes", written only when there is one.
+    OrderedJson folders = OrderedJson::object(), others = OrderedJson::object();
+    for (const auto& [path, bytes] : snapshot.folders) {
+        if (isUtf8(path))
+            folders[path] = bytes;
+        else
+            others[FreedesktopTrash::encodePath(path)] = bytes;
+    }
+    OrderedJson json{{"date", encodeDate(snapshot.date)}, {"free", snapshot.free}, {"folders", std::move(folders)}};
+    if (!others.empty()) json["folderBytes"] = std::move(others);
+    return json;
 }
 
 OrderedJson encode(const FreeSample& sample) {
@@ -136,7 +171,23 @@ OrderedJson encode(const CleanRecord& record) {
     OrderedJson json{
         {"date", encodeDate(record.date)}, {"name", record.name}, {"freed", record.freed}, {"trashed", record.trashed}};
     if (record.source) json["source"] = std::string(rawValue(*record.source));
-    if (record.trashedPaths) json["trashedPaths"] = *record.trashedPaths;
+    if (!record.trashedPaths) return json;
+    // A Linux name may be any bytes, JSON text only UTF-8. Such a path is written
+    // readable in "trashedPaths" (what cannot be decoded shown as U+FFFD) and exactly,
+    // percent-encoded as a ".trashinfo" writes it, in "trashedPathBytes", which readers
+    // that do not know it pass over. Files of UTF-8 paths only are written as before.
+    const auto& paths = *record.trashedPaths;
+    if (std::all_of(paths.begin(), paths.end(), isUtf8)) {
+        json["trashedPaths"] = paths;
+        return json;
+    }
+    OrderedJson readable = OrderedJson::array(), exact = OrderedJson::array();
+    for (const auto& path : paths) {
+        readable.push_back(replacingInvalidUtf8(path));
+        exact.push_back(FreedesktopTrash::encodePath(path));
+    }
+    json["trashedPaths"] = std::move(readable);
+    json["trashedPathBytes"] = std::move(exact);
     return json;
 }
 

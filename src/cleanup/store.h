@@ -12,6 +12,11 @@
 // The next change to it first sets it aside as "<name>.unreadable-<unix seconds>.json"
 // and then starts a new list; if it cannot be set aside, the change is refused and the
 // file is kept as it is. Every change reports whether it reached the disk.
+//
+// Paths are bytes on Linux, JSON text is UTF-8: a path that is not UTF-8 is also kept
+// exactly, percent-encoded, under a key of its own ("trashedPathBytes" beside a record's
+// "trashedPaths", "folderBytes" beside a snapshot's "folders"), so it comes back byte for
+// byte while files holding only UTF-8 paths are written as they always were.
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -106,18 +107,38 @@ std::optional<std::int64_t> filesSize(const FreedesktopTrash::HomeTrash& trash) 
     return SizeScanner::size(files);
 }
 
+// The identity of an entry of an open folder, absent when there is none.
+std::optional<std::pair<dev_t, ino_t>> entryIdentity(int folder, const std::string& name) {
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+// How long a record may wait for its item before it counts as left behind, by the
+// record's modification time (set when it is written). Another tool (trash-put, gio)
+// writes the record first and moves the item in a moment later, without our lock: a
+// fresh record without its item is a move under way.
+constexpr std::time_t strayRecordAge = 10 * 60;
+
 // Deletes the items of one trash and their records; false when its "files/" cannot be
-// listed. Names of items that stay are added to `stuck`.
+// listed. Names of items that stay are added to `stuck`. A record goes only together
+// with the item it describes, so an item moved in meanwhile always keeps its record.
 bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>& stuck) {
     const std::string files = trash.path + "/files";
     // A "files/" that is there but cannot be opened holds items we cannot see: calling
     // the trash emptied would count them as freed while they stay.
     if (!trash.files.isOpen() && trash.filesError != ENOENT) return false;
+    // Korvane's own moves into this trash wait, in this process and in any other.
+    const FileDescriptor turn = FreedesktopTrash::holdTrash(trash.folder.get(), true);
     if (trash.files.isOpen()) {
         FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;
         if (!items) return false;
         for (const auto& item : *items) {
+            const std::string infoName = item.name + ".trashinfo";
+            // Seen before the item goes: while this record is there no other move can take
+            // the name, so a record found afterwards that is not this one is someone else's.
+            const auto record = trash.info.isOpen() ? entryIdentity(trash.info.get(), infoName) : std::nullopt;
             if (removeEntry(trash.files.get(), files, item.name)) {
                 unlockEntry(trash.files.get(), item.name);
                 if (removeEntry(trash.files.get(), files, item.name)) {
@@ -125,18 +146,24 @@ bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>
                     continue;
                 }
             }
-            if (trash.info.isOpen()) unlinkat(trash.info.get(), (item.name + ".trashinfo").c_str(), 0);
+            if (record && entryIdentity(trash.info.get(), infoName) == record) {
+                unlinkat(trash.info.get(), infoName.c_str(), 0);
+            }
         }
     }
-    // Records whose item is gone (or was never there) go too; those of stuck items stay
-    // so the file manager still knows where they came from.
+    // Records left without an item (a move cut short, an item deleted by hand) go too,
+    // once they are old enough not to belong to a move under way; those of stuck items
+    // stay so the file manager still knows where they came from.
     if (trash.info.isOpen()) {
         FileDescriptor listable(openat(trash.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::time_t now = std::time(nullptr);
         if (auto infos = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt) {
             for (const auto& info : *infos) {
                 std::string_view itemName(info.name);
                 if (itemName.ends_with(".trashinfo")) itemName.remove_suffix(std::strlen(".trashinfo"));
                 struct stat status;
+                if (fstatat(trash.info.get(), info.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (status.st_mtime > now - strayRecordAge) continue;
                 bool itemThere = trash.files.isOpen() && fstatat(trash.files.get(), std::string(itemName).c_str(),
                                                                  &status, AT_SYMLINK_NOFOLLOW) == 0;
                 if (!itemThere) removeEntry(trash.info.get(), trash.path + "/info", info.name);

@@ -62,6 +62,10 @@ std::optional<std::int64_t> size();  // of the current user's home
 // trashes of the user's other file systems; absent on full success, else a message for
 // the user (the refusal, when there is one). Links inside
 // are removed, never followed; other file systems mounted inside are not entered.
+// Korvane's own moves into a trash wait while it is emptied (see
+// FreedesktopTrash::holdTrash), and a record is deleted only together with the item
+// it describes, so an item another tool moves in meanwhile keeps its record; a record
+// left without an item goes once it is too old to belong to a move under way.
 std::optional<std::string> empty(const std::string& home);
 std::optional<std::string> empty();  // of the current user's home
 // Deletes one item for good, unlocking it first when a plain attempt fails. Links are

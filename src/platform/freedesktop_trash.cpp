@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 
 #include "platform/beneath.h"
 #include "platform/mount_table.h"
-#include "platform/mounted_volumes.h"
 #include "platform/path_normalize.h"
 #include "platform/path_parts.h"
 #include "platform/rename_without_replacing.h"
@@ -93,7 +93,7 @@ bool onOneMount(int first, int second) {
 }
 
 struct Destination {
-    FileDescriptor files{-1}, info{-1};
+    FileDescriptor folder{-1}, files{-1}, info{-1};
     std::string filesPath;
     std::string pathValue;  // what goes after "Path="
 };
@@ -106,6 +106,7 @@ bool openVolumeTrash(const std::string& home, const std::string& trash, Destinat
     if (!folder.isOpen() || fstat(folder.get(), &info) != 0 || info.st_uid != geteuid()) return false;
     destination.files = ownFolderIn(folder.get(), "files");
     destination.info = ownFolderIn(folder.get(), "info");
+    destination.folder = std::move(folder);
     destination.filesPath = trash + "/files";
     return destination.files.isOpen() && destination.info.isOpen();
 }
@@ -117,7 +118,8 @@ Destination destinationFor(const std::string& path, dev_t device, const std::str
     struct stat trashInfo;
     if (fstat(trash.folder.get(), &trashInfo) == 0 && trashInfo.st_dev == device) {
         if (!trash.files.isOpen() || !trash.info.isOpen()) fail(path, "the Trash folder is not usable");
-        return {std::move(trash.files), std::move(trash.info), trash.path + "/files", encodePath(path)};
+        return {std::move(trash.folder), std::move(trash.files), std::move(trash.info), trash.path + "/files",
+                encodePath(path)};
     }
     std::string physical = realParent(path);
     std::string top = mountTop(physical, device);
@@ -158,6 +160,16 @@ std::string candidateName(const std::string& name, int number) {
     return candidate;
 }
 
+// Whether another file system is mounted somewhere below the folder at `path`.
+bool holdsAMount(const std::string& path) {
+    std::string physical = realParent(path) + "/" + lastPathComponent(path);
+    if (physical.starts_with("//")) physical.erase(0, 1);
+    const std::string prefix = physical + "/";
+    const auto mounts = readMountTable();
+    return std::any_of(mounts.begin(), mounts.end(),
+                       [&](const MountEntry& mount) { return mount.mountPoint.starts_with(prefix); });
+}
+
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -178,6 +190,15 @@ bool isUnreserved(unsigned char c) {
 
 std::string homeTrash(const std::string& home) {
     return xdgDataHome(home) + "/Trash";
+}
+
+FileDescriptor holdTrash(int trashFolder, bool alone) {
+    FileDescriptor held(openat(trashFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!held.isOpen()) return held;
+    while (flock(held.get(), alone ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) return FileDescriptor(-1);
+    }
+    return held;
 }
 
 std::string encodePath(std::string_view path) {
@@ -265,16 +286,17 @@ std::optional<dev_t> deviceOfNearest(std::string path) {
     }
 }
 
-bool isBelow(const std::string& path, const std::string& folder) {
-    return folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
+// Kernel file systems, where no user keeps a trash, and views of other places.
+constexpr std::string_view noTrashFileSystems[] = {
+    "proc",    "sysfs",       "devtmpfs", "devpts",     "cgroup",   "cgroup2",     "debugfs",
+    "tracefs", "securityfs",  "pstore",   "bpf",        "configfs", "mqueue",      "hugetlbfs",
+    "fusectl", "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",     "fuse.portal", "fuse.gvfsd-fuse"};
 
-// The tops of the file systems whose trashes may hold the user's items: the drives a user
-// recognises, and anything mounted inside the home (a second disk, a btrfs subvolume).
+// The tops of the file systems whose trashes may hold the user's items: every mount, for
+// a move goes to the trash of whatever file system the item is on (a drive, a btrfs
+// subvolume, a tmpfs /tmp or /dev/shm).
 std::vector<std::string> volumeTops(const std::string& home) {
     std::vector<std::string> tops;
-    for (const auto& volume : mountedVolumes()) tops.push_back(volume.path);
     std::string realHome = home;
     if (char* resolved = realpath(home.c_str(), nullptr)) {
         realHome = resolved;
@@ -288,7 +310,11 @@ std::vector<std::string> volumeTops(const std::string& home) {
     for (const auto& mount : readMountTable()) {
         // An automount point would be mounted by merely looking into it.
         if (mount.fileSystem == "autofs") continue;
-        if (isBelow(mount.mountPoint, home) || isBelow(mount.mountPoint, realHome)) tops.push_back(mount.mountPoint);
+        if (std::find(std::begin(noTrashFileSystems), std::end(noTrashFileSystems), mount.fileSystem) !=
+            std::end(noTrashFileSystems)) {
+            continue;
+        }
+        tops.push_back(mount.mountPoint);
     }
     return tops;
 }
@@ -366,7 +392,12 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     const bool ownFileSystem = S_ISDIR(item.st_mode) && fstat(parent.folder.get(), &parentInfo) == 0 &&
                                parentInfo.st_dev != item.st_dev;
     if (ownFileSystem) device = parentInfo.st_dev;
+    if (S_ISDIR(item.st_mode) && !ownFileSystem && holdsAMount(path)) {
+        refuse(parent.name + ": another drive is mounted inside it, so it was kept");
+    }
     Destination destination = destinationFor(path, device, home);
+    // An emptying of this trash waits until the item and its record are both in.
+    const FileDescriptor turn = holdTrash(destination.folder.get(), false);
     std::string text = infoText(destination.pathValue, std::time(nullptr));
     for (int number = 1; number < 10000; ++number) {
         std::string candidate = candidateName(parent.name, number);
@@ -402,6 +433,11 @@ std::optional<std::string> putBack(const std::string& trashedPath, const std::st
     auto anchor = anchorFor(home, original);
     if (!anchor || anchor->relative.empty()) return std::string(std::strerror(EINVAL));
     auto [parentPart, name] = splitLast(anchor->relative);
+    // The item leaves "files/" before its record goes: an emptying meanwhile must not
+    // see the one without the other.
+    const bool inTrash = lastPathComponent(from.folderPath) == "files";
+    ParentReach trash = inTrash ? reachParent(home, from.folderPath) : ParentReach{};
+    const FileDescriptor turn = inTrash && trash.error == 0 ? holdTrash(trash.folder.get(), false) : FileDescriptor(-1);
     FileDescriptor root = openAnchor(anchor->folder);
     FileDescriptor to = root.isOpen() ? makeFoldersBeneath(root.get(), parentPart, 0755) : FileDescriptor(-1);
     if (!to.isOpen()) {
@@ -410,12 +446,9 @@ std::optional<std::string> putBack(const std::string& trashedPath, const std::st
     }
     int error = renameWithoutReplacing(from.folder.get(), from.name, to.get(), std::string(name));
     if (error != 0) return std::string(std::strerror(error));
-    if (lastPathComponent(from.folderPath) == "files") {
-        ParentReach trash = reachParent(home, from.folderPath);
-        if (trash.error == 0) {
-            FileDescriptor info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
-            if (info.isOpen()) unlinkat(info.get(), (from.name + ".trashinfo").c_str(), 0);
-        }
+    if (inTrash && trash.error == 0) {
+        FileDescriptor info = openBeneath(trash.folder.get(), "info", O_PATH | O_DIRECTORY);
+        if (info.isOpen()) unlinkat(info.get(), (from.name + ".trashinfo").c_str(), 0);
     }
     return std::nullopt;
 }

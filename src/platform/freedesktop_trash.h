@@ -35,10 +35,19 @@ struct HomeTrash {
 // Opens the home trash; with `create`, makes what is missing (owner-only folders).
 HomeTrash openHomeTrash(const std::string& home, bool create);
 
+// Korvane's own moves into a trash and its emptyings of it take turns, whether they run
+// in one process or in several (the tray app and "korvane clean --yes"): a move, or a
+// put-back, holds the trash shared, an emptying holds it alone. The lock is an flock on
+// the trash folder itself (`trashFolder`, any handle of it), so no file of ours lies in
+// the trash. The returned descriptor holds it until it goes; when the folder cannot be
+// opened for it the work goes on without it.
+FileDescriptor holdTrash(int trashFolder, bool alone);
+
 // The trashes of the other file systems the user's items can be on, as they stand (none
 // is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
-// and "$topdir/.Trash-$uid" of the user's drives and of every mount inside `home`, other
-// than the home trash's own file system. Only real folders owned by the user on the
+// and "$topdir/.Trash-$uid" of every mount but kernel file systems and automount points
+// (a tmpfs /tmp or /dev/shm takes moves too), other than the home trash's own file
+// system. Only real folders owned by the user on the
 // volume's own mount whose "files/" and "info/" are neither links nor mounts of their
 // own count, none on a read-only mount; each trash appears once.
 std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
@@ -48,7 +57,10 @@ std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
 // and the trash are reached from `home` without links (see platform/beneath.h); a link
 // on either way is refused with "Refused, symbolic link: <place>". The ".trashinfo" is
 // created first (O_EXCL reserves the name), then the item is renamed; a failed rename
-// takes the ".trashinfo" back. Throws std::runtime_error with a sentence for the user.
+// takes the ".trashinfo" back. A folder with another file system mounted somewhere
+// inside it is refused with "<name>: another drive is mounted inside it, so it was
+// kept": that drive's files would count as Trash and no emptying could delete them.
+// Throws std::runtime_error with a sentence for the user.
 std::string moveToTrash(const std::string& path, const std::string& home);
 
 // Renames a trashed item back to `original` without ever replacing what is there

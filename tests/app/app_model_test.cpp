@@ -155,6 +155,34 @@ TEST_F(AppModelTest, UndoPutsTheFilesBackAsTheyWere) {
     EXPECT_EQ(listing(tree / "home/.npm"), before);
 }
 
+// Linux names are bytes: with the Trash in a folder whose name is Latin-1, not UTF-8,
+// the clean's record still reaches the history with the exact Trash paths, counts as
+// waiting in the Trash, and Undo puts the files back and removes it.
+TEST_F(AppModelTest, ACleanIntoATrashWhosePathIsNotUtf8IsRecordedAndUndone) {
+    environment.set("XDG_DATA_HOME", tree / "home/.local/caf\xe9");
+    makeCaches();
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+    const std::string before = listing(tree / "home/.npm");
+    const auto records = model.history().size();
+    await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
+    ASSERT_EQ(row("npm")->undoItems.size(), 1u);
+    const std::string trashed = row("npm")->undoItems[0].trashed;
+    EXPECT_EQ(trashed.rfind(tree / "home/.local/caf\xe9/Trash/files/", 0), 0u) << trashed;
+    ASSERT_EQ(model.history().size(), records + 1);
+    const CleanRecord& record = model.history().back();
+    EXPECT_TRUE(record.trashed);
+    EXPECT_EQ(record.trashedPaths, std::vector<std::string>{trashed});
+    EXPECT_EQ(row("npm")->undoRecordDate, record.date);
+    EXPECT_GE(model.inTrashBytes(), 2'000'000) << "still waiting in the Trash after the Trash was measured";
+
+    await([&](auto done) { model.undo("npm", done); });
+    EXPECT_EQ(listing(tree / "home/.npm"), before);
+    EXPECT_EQ(*row("npm")->message, "Put back 1 item from the Trash.");
+    EXPECT_EQ(model.history().size(), records);
+    EXPECT_EQ(Store(tree / "data").history().size(), records);
+}
+
 // What Changed follows cleans and undos at once, not only the next rescan: a cleaned
 // cache must not stay listed as grown.
 TEST_F(AppModelTest, WhatChangedFollowsACleanAndItsUndo) {

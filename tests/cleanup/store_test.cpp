@@ -16,6 +16,7 @@
 
 #include "cleanup/store.h"
 #include "platform/xdg.h"
+#include "support/process.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -241,13 +242,18 @@ TEST(Store, UnreadableFilesAreSetAsideOnTheNextChange) {
         R"([{"date":1,"name":"x","freed":1.5,"trashed":false}])",                     // fraction for an integer
         R"([{"date":1,"name":"x","freed":18446744073709551615,"trashed":false}])",    // beyond 64 bits
         R"([{"date":1,"name":"x","freed":1,"trashed":false,"trashedPaths":"/a"}])",   // not a list
-        R"({"date":1,"name":"x","freed":1,"trashed":false})",                         // not an array
+        // Exact bytes that do not match the paths, or cannot be decoded.
+        R"([{"date":1,"name":"x","freed":1,"trashed":true,"trashedPaths":["/a","/b"],"trashedPathBytes":["/a"]}])",
+        R"([{"date":1,"name":"x","freed":1,"trashed":true,"trashedPathBytes":["/a"]}])",
+        R"([{"date":1,"name":"x","freed":1,"trashed":true,"trashedPaths":["/a"],"trashedPathBytes":["/a%G1"]}])",
+        R"([{"date":1,"name":"x","freed":1,"trashed":true,"trashedPaths":["/a"],"trashedPathBytes":"/a"}])",
+        R"([{"date":1,"free":1,"folders":{},"folderBytes":{"/a%ZZ":1}}])",
+        R"({"date":1,"name":"x","freed":1,"trashed":false})",  // not an array
         R"([1])",
         "[{\"date\":1,\"name\":\"\xff\",\"freed\":1,\"trashed\":false}]",  // not UTF-8
         "[{\"date\":1,",                                                   // cut short
-        "",
-        std::string(100'000, '['),                               // nested without end
-        "[" + std::string(100'000, '[') + std::string(100'001, ']'),  // nested deep, closed
+        "", std::string(100'000, '['),                                     // nested without end
+        "[" + std::string(100'000, '[') + std::string(100'001, ']'),       // nested deep, closed
     };
     for (const auto& content : contents) {
         SCOPED_TRACE(content);
@@ -356,7 +362,6 @@ TEST(Store, FailedWritesAreReported) {
     const auto saved = readFile(tree / "data/history.json");
     const std::vector<CleanRecord> refused = {
         record(2, "bad \xff name"),
-        record(3, "x", 1, true, CleanSource::cleanup, std::vector<std::string>{"/trash/\xc3("}),
         record(std::nan(""), "no date"),
         record(HUGE_VAL, "endless"),
     };
@@ -368,6 +373,59 @@ TEST(Store, FailedWritesAreReported) {
     }
     // No temporary left behind.
     EXPECT_EQ(entriesOf(tree / "data"), (std::vector<std::string>{"history.json", "history.lock"}));
+}
+
+// Linux names are bytes: paths that are not UTF-8 come back exactly, files of UTF-8
+// paths are written as before, and a reader that knows only the old keys (python's json
+// here, or an older Korvane) still reads the file, with U+FFFD for what it cannot show.
+TEST(Store, PathsThatAreNotUtf8ComeBackByteForByte) {
+    TempTree tree;
+    const std::string old =
+        R"([{"date":1.5,"name":"old","freed":10,"trashed":true,"source":"Cleanups","trashedPaths":["/t/files/é 50%"]}])";
+    tree.write("data/history.json", old);
+    Store store(tree / "data");
+    const std::vector<std::string> odd = {"/t/files/caf\xe9", "/t/files/plain", "/t/files/50% \xc3(", "/t/\xff/x"};
+    const auto stored = store.addRecord(record(2, "new", 20, true, CleanSource::cleanup, odd));
+    ASSERT_TRUE(stored.stored) << stored.error;
+    const auto history = store.history();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].trashedPaths, std::vector<std::string>{"/t/files/é 50%"});
+    EXPECT_EQ(history[1].trashedPaths, odd);
+    // The old record is written as it was read.
+    const std::string text = readFile(tree / "data/history.json");
+    EXPECT_EQ(text.substr(0, old.size() - 1), old.substr(0, old.size() - 1)) << text;
+
+    const auto python = [&](const std::string& script, const std::string& file) {
+        return test::run({"timeout", "30", "python3", "-c", script, file}).output;
+    };
+    if (test::hasProgram("python3")) {
+        EXPECT_EQ(python("import json,sys; r=json.load(open(sys.argv[1], encoding='utf-8'))[1]; "
+                         "print(r['trashedPaths'][0], r['trashedPaths'][1], r['trashedPaths'][3], sep='|')",
+                         tree / "data/history.json"),
+                  "/t/files/caf\xef\xbf\xbd|/t/files/plain|/t/\xef\xbf\xbd/x\n");
+    }
+
+    // Snapshots of folders whose names are not UTF-8.
+    const Snapshot snapshot{Date::fromReference(3), 99, {{"/h/ok", 1}, {"/h/caf\xe9", 2}, {"/h/%41\xff", 3}}};
+    ASSERT_TRUE(store.addSnapshot(snapshot, 30).stored);
+    ASSERT_EQ(store.snapshots().size(), 1u);
+    EXPECT_EQ(store.snapshots()[0].folders, snapshot.folders);
+    if (test::hasProgram("python3")) {
+        EXPECT_EQ(python("import json,sys; print(json.load(open(sys.argv[1], encoding='utf-8'))[0]['folders'])",
+                         tree / "data/snapshots.json"),
+                  "{'/h/ok': 1}\n");
+    }
+
+    // Reconciling with the Trash looks at the exact places.
+    const std::string there = tree.write("t/files/caf\xe9", "x");
+    Store trashStore(tree / "trash-data");
+    ASSERT_TRUE(trashStore.addRecord(record(5, "waits", 1, true, CleanSource::cleanup, std::vector<std::string>{there}))
+                    .stored);
+    ASSERT_TRUE(trashStore.reconcileTrash().stored);
+    EXPECT_TRUE(trashStore.history()[0].trashed);
+    test::removeTree(there);
+    ASSERT_TRUE(trashStore.reconcileTrash().stored);
+    EXPECT_FALSE(trashStore.history()[0].trashed);
 }
 
 TEST(Store, TrashStateOfRecords) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/archiver.h"
 #include "cleanup/cleaner.h"
 #include "cleanup/store.h"
 #include "cleanup/trends.h"
@@ -162,6 +164,20 @@ TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
     EXPECT_EQ(TrashInfo::empty(home), std::nullopt) << "emptying an empty Trash succeeds";
 }
 
+// Records without their item: one written a moment ago belongs to a move under way (the
+// item follows) and stays; one left behind long ago by a move cut short goes with the
+// emptying.
+TEST_F(TrashTest, ARecordWithoutItsItemGoesOnlyWhenItIsOld) {
+    const std::string item = tree.write("home/doc.txt", "x");
+    ASSERT_TRUE(TrashUndo::moveToTrash(item));
+    tree.write("home/.local/share/Trash/info/on its way.trashinfo", "[Trash Info]\nPath=/x/on%20its%20way\n");
+    tree.write("home/.local/share/Trash/info/left behind.trashinfo", "[Trash Info]\nPath=/x/left%20behind\n");
+    tree.touch("home/.local/share/Trash/info/left behind.trashinfo", std::time(nullptr) - 3600);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_EQ(namesIn(trash + "/info"), std::vector<std::string>{"on its way.trashinfo"});
+}
+
 TEST_F(TrashTest, ALinkIsTrashedAsALink) {
     std::string target = tree.write("precious/data", "keep me");
     std::string link = tree.symlink(tree / "precious", "home/cache-link");
@@ -291,6 +307,42 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
     }
 }
 
+// A clean of items whose names are not UTF-8 (ordinary on Linux, where names are bytes):
+// its history record is saved with the exact Trash paths, counts as in the Trash while
+// they are there, and Undo puts every item back and removes the record.
+TEST_F(TrashTest, ACleanOfNamesThatAreNotUtf8IsRecordedAndUndone) {
+    const std::string latin1 = tree.write("home/old/caf\xe9 notes.txt", "Latin-1");
+    const std::string folder = tree.mkdir("home/old/\xff\xfe dir");
+    tree.write("home/old/\xff\xfe dir/inner", "inside");
+    const CleanCategory category{"old", "Old things", "", {latin1, folder}, std::nullopt};
+    const CleanResult result = Cleaner(PathGuard(home, category.paths)).clean(category, CleanMode::moveToTrash);
+    ASSERT_TRUE(result.errors.empty()) << result.errors[0];
+    ASSERT_EQ(result.trashed.size(), 2u);
+    EXPECT_EQ(result.trashed[0].trashed, trash + "/files/caf\xe9 notes.txt");
+
+    Store store(home + "/data");
+    std::vector<std::string> paths;
+    for (const auto& item : result.trashed) paths.push_back(item.trashed);
+    const auto stored =
+        store.addRecord(CleanRecord{Date::now(), category.name, result.freedBytes, true, CleanSource::cleanup, paths});
+    ASSERT_TRUE(stored.stored) << stored.error;
+    ASSERT_TRUE(stored.recordDate);
+    ASSERT_TRUE(store.reconcileTrash().stored);
+    auto history = store.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].trashedPaths, paths);
+    EXPECT_TRUE(history[0].trashed) << "its items are still in the Trash";
+    EXPECT_EQ(Trends::inTrash(history), result.freedBytes);
+
+    EXPECT_TRUE(TrashUndo::restore(result.trashed).empty());
+    EXPECT_EQ(test::readFile(latin1), "Latin-1");
+    EXPECT_EQ(test::readFile(folder + "/inner"), "inside");
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_TRUE(namesIn(trash + "/info").empty());
+    ASSERT_TRUE(store.removeRecord(*stored.recordDate).stored);
+    EXPECT_TRUE(store.history().empty());
+}
+
 TEST(TrashRecords, PathIsReadAsTheRecordsOwnersReadIt) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"[Trash Info]\nPath=/home/u/a%20b%25\nDeletionDate=2024-05-01T10:00:00\n", "/home/u/a b%"},
@@ -324,35 +376,6 @@ TEST_F(TrashTest, SameNamesGetDistinctPlacesAndEveryOneComesBack) {
     for (const char* folder : {"a", "b", "c"}) {
         EXPECT_EQ(test::readFile(home + "/" + folder + "/notes.txt"), folder);
     }
-}
-
-TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash) {
-    // /dev/shm is a tmpfs of its own on Linux; a shared ".Trash-<uid>" there is the
-    // volume's Trash.
-    struct stat shm, ours;
-    if (stat("/dev/shm", &shm) != 0 || stat(home.c_str(), &ours) != 0 || shm.st_dev == ours.st_dev) {
-        GTEST_SKIP() << "no second file system to trash on";
-    }
-    test::TempTree other("/dev/shm");
-    std::string volumeTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
-    bool hadTrash = test::exists(volumeTrash);
-    std::string item = other.write("photo 1.jpg", "pixels");
-    auto trashed = TrashUndo::moveToTrash(item);
-    ASSERT_TRUE(trashed);
-    EXPECT_EQ(trashed->rfind(volumeTrash + "/files/", 0), 0u) << *trashed;
-    std::string name = trashed->substr(trashed->find_last_of('/') + 1);
-    std::string info = test::readFile(volumeTrash + "/info/" + name + ".trashinfo");
-    // Relative to the volume's top, as the standard asks for volume trashes.
-    EXPECT_NE(info.find("\nPath=" + other.path().substr(std::string("/dev/shm/").size()) + "/photo%201.jpg\n"),
-              std::string::npos)
-        << info;
-    if (test::hasProgram("trash-list")) {
-        EXPECT_NE(test::run({"trash-list"}).output.find(" " + item + "\n"), std::string::npos);
-    }
-    EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
-    EXPECT_EQ(test::readFile(item), "pixels");
-    EXPECT_FALSE(test::exists(volumeTrash + "/info/" + name + ".trashinfo"));
-    if (!hadTrash) test::removeTree(volumeTrash);
 }
 
 std::vector<std::string> namesOf(const std::string& folder) {
@@ -428,24 +451,43 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
     EXPECT_TRUE(test::exists(decoy));
 }
 
+// Whether the tests run in continuous integration, where user namespaces are there: a
+// test that cannot make one there has failed, not skipped.
+bool inContinuousIntegration() {
+    const char* value = std::getenv("CI");
+    return value != nullptr && *value != '\0' && std::string(value) != "false" && std::string(value) != "0";
+}
+
 // Runs this test binary again, filtered to `test`, as root of a user and mount namespace
 // of its own, after `setup` (a shell script given a fresh folder as $1) has mounted what
 // the test needs in that folder; the inner run finds the folder in
-// KORVANE_TRASH_NAMESPACE_ROOT. False when the system allows no such namespace.
-bool runInOwnMounts(const std::string& test, const std::string& setup) {
+// KORVANE_TRASH_NAMESPACE_ROOT. Absent when the inner run took place (its failures, and
+// a setup that failed, are this test's); else why it could not, for the test to skip
+// with. In continuous integration a missing namespace is a failure and nothing is
+// returned.
+std::optional<std::string> runInOwnMounts(const std::string& test, const std::string& setup) {
+    auto unavailable = [](const std::string& why) -> std::optional<std::string> {
+        if (!inContinuousIntegration()) return why;
+        ADD_FAILURE() << why << ", which continuous integration provides";
+        return std::nullopt;
+    };
+    if (!test::hasProgram("unshare")) return unavailable("unshare is not installed");
+    const auto probe = test::run({"timeout", "30", "unshare", "-rm", "true"});
+    if (probe.status != 0) return unavailable("no user and mount namespace to mount a file system in: " + probe.output);
     test::TempTree tree;
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return false;
+    if (length <= 0) return unavailable("the test binary cannot be found again");
     const std::string executable(self, static_cast<std::size_t>(length));
-    const auto outcome = test::run({"unshare", "-rm", "sh", "-c",
-                                    setup + " || exit 77; exec \"$2\" --gtest_filter=\"$3\"", "sh", tree.path(),
-                                    executable, test},
+    // The setup runs as a script of its own, so a "set -e" in it takes effect.
+    const auto outcome = test::run({"timeout", "240", "unshare", "-rm", "sh", "-c",
+                                    "sh -c \"$4\" sh \"$1\" || exit 78; exec \"$2\" --gtest_filter=\"$3\"", "sh",
+                                    tree.path(), executable, test, setup},
                                    {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
-    if (outcome.status == 77 || outcome.output.rfind("unshare:", 0) == 0) return false;
+    EXPECT_NE(outcome.status, 78) << "the mounts could not be set up: " << outcome.output;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-    return true;
+    return std::nullopt;
 }
 
 // Runs itself again in a user and mount namespace of its own, where an unprivileged user
@@ -455,11 +497,10 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
         checkTrashOnADriveInsideTheHome(std::string(root) + "/home");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
-                        "mkdir -p \"$1/home/Drive\" && mount -t tmpfs -o size=16m korvane-drive \"$1/home/Drive\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom",
+                           "mkdir -p \"$1/home/Drive\" && mount -t tmpfs -o size=16m korvane-drive \"$1/home/Drive\""))
+        GTEST_SKIP() << *missing;
 }
 
 // A drive mounted read-only inside the home, holding a trash from earlier days: no
@@ -476,13 +517,12 @@ TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
         EXPECT_TRUE(test::exists(item));
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
-                        "drive=\"$1/home/Old Drive\"; t=\"$drive/.Trash-$(id -u)\"; mkdir -p \"$drive\" && "
-                        "mount -t tmpfs -o size=16m korvane-drive \"$drive\" && mkdir -p \"$t/files\" \"$t/info\" && "
-                        "head -c 2000000 /dev/zero > \"$t/files/old.iso\" && mount -o remount,bind,ro \"$drive\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing = runInOwnMounts(
+            "TrashVolumes.ATrashOnAReadOnlyDriveIsLeftOut",
+            "drive=\"$1/home/Old Drive\"; t=\"$drive/.Trash-$(id -u)\"; mkdir -p \"$drive\" && "
+            "mount -t tmpfs -o size=16m korvane-drive \"$drive\" && mkdir -p \"$t/files\" \"$t/info\" && "
+            "head -c 2000000 /dev/zero > \"$t/files/old.iso\" && mount -o remount,bind,ro \"$drive\""))
+        GTEST_SKIP() << *missing;
 }
 
 // Drives inside the home as a hostile machine lays them out: one mounted at a path with
@@ -507,22 +547,22 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
         EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts(
-            "TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
-            "h=\"$1/home\"; t=.Trash-$(id -u); "
-            "mkdir -p \"$h/Drive A\" \"$h/Drive A again\" \"$h/LinkedTrash\" \"$h/LinkedFiles\" \"$h/Documents/files\" && "
-            "printf 'years of work' > \"$h/Documents/thesis.tex\" && printf 'more work' > \"$h/Documents/files/notes.txt\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/Drive A\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedTrash\" && "
-            "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedFiles\" && "
-            "mount --bind \"$h/Drive A\" \"$h/Drive A again\" && "
-            "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\" && "
-            "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\" && "
-            "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\" && "
-            "mkdir -p \"$h/LinkedFiles/$t/info\" && ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.LinksAndSecondMountsNeverWidenTheTrash",
+                           "h=\"$1/home\"; t=.Trash-$(id -u); "
+                           "mkdir -p \"$h/Drive A\" \"$h/Drive A again\" \"$h/LinkedTrash\" \"$h/LinkedFiles\" "
+                           "\"$h/Documents/files\" && "
+                           "printf 'years of work' > \"$h/Documents/thesis.tex\" && printf 'more work' > "
+                           "\"$h/Documents/files/notes.txt\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/Drive A\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedTrash\" && "
+                           "mount -t tmpfs -o size=16m korvane-drive \"$h/LinkedFiles\" && "
+                           "mount --bind \"$h/Drive A\" \"$h/Drive A again\" && "
+                           "mkdir -p \"$h/Drive A/$t/files\" \"$h/Drive A/$t/info\" && "
+                           "head -c 1000000 /dev/zero > \"$h/Drive A/$t/files/blob\" && "
+                           "ln -s \"$h/Documents\" \"$h/LinkedTrash/$t\" && "
+                           "mkdir -p \"$h/LinkedFiles/$t/info\" && ln -s \"$h/Documents\" \"$h/LinkedFiles/$t/files\""))
+        GTEST_SKIP() << *missing;
 }
 
 
@@ -544,12 +584,11 @@ TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
         EXPECT_FALSE(test::exists(home + "/Mounts/usb/.Trash-" + std::to_string(geteuid())));
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
-                        "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
-                        "printf pixels > \"$1/home/Mounts/usb/photo.jpg\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing = runInOwnMounts(
+            "TrashVolumes.ADrivesMountPointMakesNoTrashBesideIt",
+            "mkdir -p \"$1/home/Mounts/usb\" && mount -t tmpfs -o size=4m drive \"$1/home/Mounts/usb\" && "
+            "printf pixels > \"$1/home/Mounts/usb/photo.jpg\""))
+        GTEST_SKIP() << *missing;
 }
 
 // A data folder (and so the home trash) on another disk than the home: what is trashed
@@ -574,12 +613,11 @@ TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
         EXPECT_EQ(TrashInfo::size(home), 0);
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
-                        "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
-                        "mount -t tmpfs -o size=8m data \"$1/data\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
-    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere",
+                           "mkdir -p \"$1/home\" \"$1/data\" && mount -t tmpfs -o size=8m home \"$1/home\" && "
+                           "mount -t tmpfs -o size=8m data \"$1/data\""))
+        GTEST_SKIP() << *missing;
 }
 
 // Folders of the user's mounted on the parts of a trash, as a hostile machine might lay
@@ -608,25 +646,146 @@ TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
         EXPECT_EQ(test::readFile(home + "/Other/keep/files/precious"), "do not lose");
         return;
     }
-    if (!test::hasProgram("unshare")) GTEST_SKIP() << "unshare is not installed";
-    if (!runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
-                        "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
-                        "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
-                        "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
-                        "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
-                        "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\" || exit 77; "
-                        "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
-                        "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
-                        "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
-                        "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
-                        "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
-                        "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
-                        "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
-                        "mount -t tmpfs -o size=8m other \"$h/Other\"; "
-                        "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
-                        "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
-                        "mount --bind \"$h/Other/keep\" \"$h/Other/$t\"")) {
-        GTEST_SKIP() << "no user namespace to mount a file system in";
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.AMountOnAPartOfATrashIsNeverEmptied",
+                           "set -e; h=\"$1/home\"; t=.Trash-$(id -u); "
+                           "mkdir -p \"$h/Documents\" \"$h/.local/share/Trash/files\" \"$h/.local/share/Trash/info\" "
+                           "\"$h/Drive\" \"$h/Pictures\" \"$h/Other\"; "
+                           "printf 'years of work' > \"$h/Documents/thesis.tex\"; "
+                           "mount --bind \"$h/Documents\" \"$h/.local/share/Trash/files\"; "
+                           "mount -t tmpfs -o size=8m drive \"$h/Drive\"; "
+                           "mkdir -p \"$h/Drive/$t/files\" \"$h/Drive/$t/info\"; "
+                           "head -c 100000 /dev/zero > \"$h/Drive/$t/files/blob\"; "
+                           "mount -t tmpfs -o size=8m pictures \"$h/Pictures\"; "
+                           "mkdir -p \"$h/Pictures/$t/files\" \"$h/Pictures/$t/info\" \"$h/Pictures/shot\"; "
+                           "printf 'a holiday' > \"$h/Pictures/shot/one.png\"; "
+                           "mount --bind \"$h/Pictures/shot\" \"$h/Pictures/$t/files\"; "
+                           "mount -t tmpfs -o size=8m other \"$h/Other\"; "
+                           "mkdir -p \"$h/Other/keep/files\" \"$h/Other/keep/info\" \"$h/Other/$t\"; "
+                           "printf 'do not lose' > \"$h/Other/keep/files/precious\"; "
+                           "mount --bind \"$h/Other/keep\" \"$h/Other/$t\""))
+        GTEST_SKIP() << *missing;
+}
+
+// The bytes of the regular files below `folders`, as find counts their blocks.
+std::int64_t blocksOfFilesBelow(const std::vector<std::string>& folders) {
+    std::vector<std::string> arguments = {"timeout", "60", "find"};
+    arguments.insert(arguments.end(), folders.begin(), folders.end());
+    arguments.insert(arguments.end(), {"-type", "f", "-printf", "%b\\n"});
+    const auto blocks = test::run(arguments);
+    std::int64_t bytes = 0;
+    for (std::size_t start = 0; start < blocks.output.size();) {
+        const auto end = blocks.output.find('\n', start);
+        bytes += std::stoll(blocks.output.substr(start, end - start)) * 512;
+        start = end + 1;
+    }
+    return bytes;
+}
+
+// Trashes on file systems outside the home: a tmpfs at /dev/shm (private to this test's
+// namespace), where Korvane's own move goes, and a system mount elsewhere whose trash
+// trash-put filled. Both are listed by trash-list, measured with the Trash, put back
+// from and emptied; "Emptied" is never said while items stay there.
+TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string uid = std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", home + "/.local/share");
+        const std::string shmTrash = "/dev/shm/.Trash-" + uid;
+        const std::string elsewhereTrash = std::string(root) + "/elsewhere/.Trash-" + uid;
+        test::TempTree shm("/dev/shm");
+        const std::string item = shm.writeSize("photo 1.jpg", 200'000);
+        auto trashed = TrashUndo::moveToTrash(item);
+        ASSERT_TRUE(trashed);
+        EXPECT_EQ(trashed->rfind(shmTrash + "/files/", 0), 0u) << *trashed;
+        const std::string name = trashed->substr(trashed->find_last_of('/') + 1);
+        const std::string info = test::readFile(shmTrash + "/info/" + name + ".trashinfo");
+        // Relative to the volume's top, as the standard asks for volume trashes.
+        EXPECT_NE(info.find("\nPath=" + shm.path().substr(std::string("/dev/shm/").size()) + "/photo%201.jpg\n"),
+                  std::string::npos)
+            << info;
+        const std::string theirs = std::string(root) + "/elsewhere/their notes.txt";
+        ASSERT_EQ(test::run({"timeout", "60", "trash-put", theirs}).status, 0);
+        ASSERT_TRUE(test::exists(elsewhereTrash + "/files/their notes.txt"));
+
+        std::string listing = test::run({"timeout", "60", "trash-list"}).output;
+        EXPECT_NE(listing.find(" " + item + "\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(" " + theirs), std::string::npos) << listing;
+        const std::int64_t both = blocksOfFilesBelow({shmTrash + "/files", elsewhereTrash + "/files"});
+        EXPECT_GE(both, 200'000);
+        EXPECT_EQ(TrashInfo::size(home), both);
+
+        EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
+        EXPECT_EQ(test::readFile(item).size(), 200'000u);
+        EXPECT_FALSE(test::exists(shmTrash + "/info/" + name + ".trashinfo"));
+        trashed = TrashUndo::moveToTrash(item);
+        ASSERT_TRUE(trashed);
+
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
+        EXPECT_TRUE(namesOf(elsewhereTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(elsewhereTrash + "/info").empty());
+        EXPECT_EQ(TrashInfo::size(home), 0);
+        listing = test::run({"timeout", "60", "trash-list"}).output;
+        EXPECT_EQ(listing.find(item), std::string::npos) << listing;
+        EXPECT_EQ(listing.find(theirs), std::string::npos) << listing;
+        return;
+    }
+    if (!test::hasProgram("trash-put") || !test::hasProgram("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+    if (auto missing = runInOwnMounts("TrashVolumes.TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied",
+                                      "set -e; mkdir -p \"$1/home\" \"$1/elsewhere\"; "
+                                      "mount -t tmpfs -o size=8m shm /dev/shm; "
+                                      "mount -t tmpfs -o size=8m elsewhere \"$1/elsewhere\"; "
+                                      "head -c 30000 /dev/zero > \"$1/elsewhere/their notes.txt\"")) {
+        GTEST_SKIP() << *missing;
+    }
+}
+
+// Folders with another drive mounted inside them, directly or deeper down: moving one to
+// the Trash would count that drive's files as Trash, and no emptying could delete them.
+// The clean keeps them with the archiver's sentence and goes on with the rest.
+TEST(TrashVolumes, AFolderWithADriveMountedInsideStaysWhereItIs) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        const std::vector<std::string> kept = {home + "/old/Projects", home + "/old/Media"};
+        const std::string loose = home + "/old/Loose";
+        const CleanCategory category{"old", "Old things", "", {kept[0], kept[1], loose}, std::nullopt};
+        const CleanResult result = Cleaner(PathGuard(home, category.paths)).clean(category, CleanMode::moveToTrash);
+        const std::vector<std::string> sentences = {"Projects: another drive is mounted inside it, so it was kept",
+                                                    "Media: another drive is mounted inside it, so it was kept"};
+        EXPECT_EQ(result.errors, sentences);
+        ASSERT_EQ(result.trashed.size(), 1u);
+        EXPECT_EQ(result.trashed[0].original, loose);
+        EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
+        EXPECT_EQ(test::readFile(home + "/old/Projects/notes.txt"), "notes");
+        EXPECT_EQ(test::readFile(home + "/old/Media/2019/usb/clip.mov"), "on the stick");
+        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(result.trashed[0].trashed));
+
+        // The archiver says the same of the same folders.
+        const ArchiveResult archived =
+            Archiver::archive(kept, "/dev/shm", home, Date::now(), [](const std::string&) { return std::nullopt; });
+        EXPECT_EQ(archived.errors, sentences);
+        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
+        return;
+    }
+    if (auto missing =
+            runInOwnMounts("TrashVolumes.AFolderWithADriveMountedInsideStaysWhereItIs",
+                           "set -e; h=\"$1/home\"; mkdir -p \"$h/old/Projects/nas\" \"$h/old/Media/2019/usb\"; "
+                           "printf notes > \"$h/old/Projects/notes.txt\"; "
+                           "head -c 50000 /dev/zero > \"$h/old/Loose\"; "
+                           "mount -t tmpfs -o size=4m nas \"$h/old/Projects/nas\"; "
+                           "printf 'on the nas' > \"$h/old/Projects/nas/share.dat\"; "
+                           "mount -t tmpfs -o size=4m usb \"$h/old/Media/2019/usb\"; "
+                           "printf 'on the stick' > \"$h/old/Media/2019/usb/clip.mov\"; "
+                           "mount -t tmpfs -o size=4m archive /dev/shm")) {
+        GTEST_SKIP() << *missing;
     }
 }
 
