@@ -323,6 +323,9 @@ std::vector<std::string> volumeTops(const std::string& home) {
 
 std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
     std::vector<HomeTrash> trashes;
+    // The test suite runs on developers' own desktops, where emptying a temporary home's
+    // Trash must never reach the Trash folders of their real drives; it sets this.
+    if (const char* homeOnly = std::getenv("KORVANE_TEST_HOME_TRASH_ONLY"); homeOnly && *homeOnly) return trashes;
     const auto homeDevice = deviceOfNearest(homeTrash(home));
     const std::string uid = std::to_string(geteuid());
     std::vector<std::pair<dev_t, ino_t>> seen;

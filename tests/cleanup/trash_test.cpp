@@ -483,7 +483,7 @@ std::optional<std::string> runInOwnMounts(const std::string& test, const std::st
     const auto outcome = test::run({"timeout", "240", "unshare", "-rm", "sh", "-c",
                                     "sh -c \"$4\" sh \"$1\" || exit 78; exec \"$2\" --gtest_filter=\"$3\"", "sh",
                                     tree.path(), executable, test, setup},
-                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
+                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path(), "KORVANE_TEST_HOME_TRASH_ONLY="});
     EXPECT_NE(outcome.status, 78) << "the mounts could not be set up: " << outcome.output;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
