@@ -57,22 +57,26 @@ std::optional<QString> runtimeFolder() {
 std::optional<QString> makePrivateFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        return QStringLiteral("Couldn't make the folder %1: %2.").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Couldn't make the folder %1: %2.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0) {
-        return QStringLiteral("Couldn't read the folder %1: %2.").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Couldn't read the folder %1: %2.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!S_ISDIR(info.st_mode)) {
-        return QStringLiteral("%1 is taken: it is not a folder. Remove it, or set XDG_RUNTIME_DIR to a folder of "
-                              "your own.")
+        return QStringLiteral(
+                   "%1 is taken: it is not a folder. Remove it, or set XDG_RUNTIME_DIR to a folder of "
+                   "your own.")
             .arg(folder);
     }
     if (info.st_uid != ::getuid()) {
         const passwd* owner = ::getpwuid(info.st_uid);
         const QString name = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(info.st_uid);
-        return QStringLiteral("%1 is taken: it belongs to %2. Remove it, or set XDG_RUNTIME_DIR to a folder of "
-                              "your own.")
+        return QStringLiteral(
+                   "%1 is taken: it belongs to %2. Remove it, or set XDG_RUNTIME_DIR to a folder of "
+                   "your own.")
             .arg(folder, name);
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {

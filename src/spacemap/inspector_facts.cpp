@@ -72,7 +72,7 @@ bool compresses(const std::string& fileSystemType, const std::string& mountOptio
         }
         return compressing;
     }
-    static constexpr std::array<std::string_view, 7> compressing = {"zfs",  "bcachefs", "f2fs", "ntfs",
+    static constexpr std::array<std::string_view, 7> compressing = {"zfs",   "bcachefs", "f2fs", "ntfs",
                                                                     "ntfs3", "squashfs", "erofs"};
     return std::find(compressing.begin(), compressing.end(), fileSystemType) != compressing.end();
 }

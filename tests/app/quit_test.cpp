@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -117,9 +117,7 @@ TEST(QuitTest, AWriteTheQuitCannotWaitForLeavesNoTemporaryFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::thread([target] {
-            (void)writeFileAtomically(target, std::string(std::size_t{256} << 20, 'x'));
-        }).detach();
+        std::thread([target] { (void)writeFileAtomically(target, std::string(std::size_t{256} << 20, 'x')); }).detach();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (temporariesOf(tree / "data", "index.bin").empty()) {
             if (std::chrono::steady_clock::now() > deadline) std::_Exit(2);
@@ -199,11 +197,11 @@ TEST(QuitTest, TheStartSweepTakesOnlyKorvanesOwnTemporariesThatNoWriterHolds) {
         {".history.json.qWeRtY", true},
         {".snapshots.json.a1b2c3", true},
         {".samples.json.XyZ123", true},
-        {".notes.txt.Ab3dEf", false},       // not a file of Korvane's
-        {".index.bin.tmp", false},          // not a temporary's tail
-        {".index.bin.Ab-dEf", false},       // nor this
-        {".index.bin.Ab3dEfg", false},      // nor this
-        {"index.bin.Ab3dEf", false},        // not hidden as a temporary is
+        {".notes.txt.Ab3dEf", false},   // not a file of Korvane's
+        {".index.bin.tmp", false},      // not a temporary's tail
+        {".index.bin.Ab-dEf", false},   // nor this
+        {".index.bin.Ab3dEfg", false},  // nor this
+        {"index.bin.Ab3dEf", false},    // not hidden as a temporary is
         {".index-volume-.bin.Ab3dEf", false},
         {".settings.json.Ab3dEf", false},
     };

@@ -186,12 +186,14 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderOnlyAFolderOfTheUsersOwnIsUsed) {
     } cases[] = {
         {"nothing", [] {}, ""},
         {"a folder of ours made before", [&] { ::mkdir(folder.c_str(), 0700); }, ""},
-        {"a folder open to everyone", [&] {
+        {"a folder open to everyone",
+         [&] {
              ::mkdir(folder.c_str(), 0700);
              ::chmod(folder.c_str(), 0777);
          },
          " is open to other users (mode 777); Korvane needs it for you alone (chmod 700 "},
-        {"a folder others may enter", [&] {
+        {"a folder others may enter",
+         [&] {
              ::mkdir(folder.c_str(), 0700);
              ::chmod(folder.c_str(), 0750);
          },
@@ -223,8 +225,7 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderOnlyAFolderOfTheUsersOwnIsUsed) {
         } else {
             EXPECT_FALSE(listening);
             const std::string error = instance.listenError().toStdString();
-            EXPECT_TRUE(error.starts_with(folder) && error.find(c.error) != std::string::npos)
-                << error;
+            EXPECT_TRUE(error.starts_with(folder) && error.find(c.error) != std::string::npos) << error;
             // Nothing of ours went in there.
             EXPECT_FALSE(exists(folder + "/korvane.socket"));
             EXPECT_FALSE(exists(folder + "/korvane.socket.lock"));
@@ -247,9 +248,9 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderAnotherUsersFolderIsNamedNotUsed) 
     SingleInstance instance;
     EXPECT_FALSE(instance.listen());
     const passwd* nobody = ::getpwuid(65534);
-    EXPECT_EQ(instance.listenError().toStdString(),
-              folder + " is taken: it belongs to " + (nobody ? nobody->pw_name : "65534") +
-                  ". Remove it, or set XDG_RUNTIME_DIR to a folder of your own.");
+    EXPECT_EQ(instance.listenError().toStdString(), folder + " is taken: it belongs to " +
+                                                        (nobody ? nobody->pw_name : "65534") +
+                                                        ". Remove it, or set XDG_RUNTIME_DIR to a folder of your own.");
     EXPECT_FALSE(exists(folder + "/korvane.socket.lock"));
 }
 

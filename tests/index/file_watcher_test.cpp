@@ -360,7 +360,7 @@ TEST(FileWatcher, PastTheWatchLimitAReplayWalksTheFoldersOutOfViewAgain) {
 
         const FileChangeSet replayed = FileChanges::since(afterStart, {tree.path()}, 0.1);
         if (replayed.needsFullRescan) return 11;
-        if (replayed.subtrees.empty()) return 12;  // some folders must be out of view
+        if (replayed.subtrees.empty()) return 12;                // some folders must be out of view
         if (replayed.subtrees.contains(tree.path())) return 13;  // but not the whole tree
         // Every folder that changed is either reported or lies in a subtree to walk.
         for (const auto& top : tops) {

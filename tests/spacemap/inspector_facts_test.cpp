@@ -81,8 +81,7 @@ TEST(InspectorFacts, ASparseFileOnThisDiskIsNamedForWhatItIs) {
     ASSERT_TRUE(details.has_value());
     // The file system the tree is on, and its own options, as findmnt tells them.
     const auto findmnt = [&](const char* column) {
-        std::string value =
-            test::run({"timeout", "10", "findmnt", "-n", "-o", column, "--target", tree.path()}).output;
+        std::string value = test::run({"timeout", "10", "findmnt", "-n", "-o", column, "--target", tree.path()}).output;
         while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
         return value;
     };

@@ -26,13 +26,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
-#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -581,8 +581,8 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
             reading = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             reading = false;
-            const std::string line = "40 1 0:50 / " + root + " rw,relatime shared:1 - btrfs /dev/vdb " +
-                                     round.options + "\n";
+            const std::string line =
+                "40 1 0:50 / " + root + " rw,relatime shared:1 - btrfs /dev/vdb " + round.options + "\n";
             (void)!::write(out, line.data(), line.size());
             ::close(out);
         });

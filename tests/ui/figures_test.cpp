@@ -62,8 +62,8 @@ TEST(Figures, AFontWhoseFiguresShiftIsReplacedByOneWhoseFiguresHoldStill) {
         EXPECT_DOUBLE_EQ(figures.pointSizeF(), font.pointSizeF());
         EXPECT_EQ(figures.weight(), font.weight());
         EXPECT_EQ(figures.italic(), font.italic());
-        EXPECT_TRUE(figuresHoldStill(figures)) << "spread " << digitSpread(figures) << " in "
-                                               << figures.family().toStdString();
+        EXPECT_TRUE(figuresHoldStill(figures))
+            << "spread " << digitSpread(figures) << " in " << figures.family().toStdString();
         if (figuresHoldStill(font)) {
             EXPECT_EQ(figures.family(), font.family()) << "a font whose figures hold still is kept";
         } else {
