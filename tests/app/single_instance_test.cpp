@@ -156,7 +156,8 @@ TEST(SingleInstanceTest, RequestsAreNeverHandedToAnotherUser) {
         ::chmod(path.c_str(), 0777);
         (void)!::write(ready[1], "r", 1);
         const int peer = ::accept(server, nullptr, nullptr);
-        (void)!::write(peer, "ok\n", 3);
+        // The launch may have hung up already: no SIGPIPE for that.
+        (void)!::send(peer, "ok\n", 3, MSG_NOSIGNAL);
         char buffer[256];
         ssize_t total = 0;
         for (ssize_t got; (got = ::read(peer, buffer, sizeof buffer)) > 0;) total += got;
