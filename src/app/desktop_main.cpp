@@ -137,6 +137,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     quitOnSignals(&application);
+    // A save that an earlier run could not finish (killed, out of power, a quit that did
+    // not wait long enough) left its temporary file; none has a writer any more.
+    (void)QtConcurrent::run([folder = korvane::defaultDataFolder()] {
+        korvane::lowerThisThreadPriority();
+        korvane::removeStaleTemporaries(folder);
+    });
 
     korvane::Icons::useFallbackTheme();
 
@@ -186,8 +192,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // Quitting waits for nothing the user would not lose: settings and histories are written
     // whole at every change, and windows save their frames as they close. A write under way
-    // is let finish and none starts after it, so no half-written temporary file stays
-    // behind; background work that
+    // is let finish and none starts after it; one that takes longer than the wait has its
+    // temporary file removed, so no half-written file stays behind. Background work that
     // would only write later (a rescan, a measurement, a tool's probe) is left where it
     // stands instead of being waited for by every destructor down to the thread pool's.
     QApplication::closeAllWindows();

@@ -5,10 +5,15 @@
 #include <QLocalSocket>
 #include <QUrl>
 
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace korvane {
 
@@ -34,18 +39,61 @@ QByteArray encoded(const QString& request) {
     return request.left(blank + 1).toUtf8() + QUrl::toPercentEncoding(request.mid(blank + 1)) + '\n';
 }
 
-}  // namespace
-
-QString SingleInstance::socketPath() {
+// The runtime folder of this user, when the environment names one.
+std::optional<QString> runtimeFolder() {
     // A runtime folder inherited from another user (su, sudo -E) is where that user's
     // instance listens, not ours.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat info {};
     if (runtime.startsWith('/') && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
         info.st_uid == ::getuid()) {
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/korvane.socket");
+        return QString::fromLocal8Bit(runtime);
     }
-    return QDir::tempPath() + QStringLiteral("/korvane-%1.socket").arg(::getuid());
+    return std::nullopt;
+}
+
+// Makes the fallback folder when missing; absent when it is then a folder that only this
+// user can reach, else a sentence that says whose or what it is.
+std::optional<QString> makePrivateFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        return QStringLiteral("Couldn't make the folder %1: %2.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        return QStringLiteral("Couldn't read the folder %1: %2.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return QStringLiteral(
+                   "%1 is taken: it is not a folder. Remove it, or set XDG_RUNTIME_DIR to a folder of "
+                   "your own.")
+            .arg(folder);
+    }
+    if (info.st_uid != ::getuid()) {
+        const passwd* owner = ::getpwuid(info.st_uid);
+        const QString name = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(info.st_uid);
+        return QStringLiteral(
+                   "%1 is taken: it belongs to %2. Remove it, or set XDG_RUNTIME_DIR to a folder of "
+                   "your own.")
+            .arg(folder, name);
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return QStringLiteral("%1 is open to other users (mode %2); Korvane needs it for you alone (chmod 700 %1).")
+            .arg(folder, QString::number(info.st_mode & 07777, 8));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString SingleInstance::fallbackFolder() {
+    return QDir::tempPath() + QStringLiteral("/korvane-%1").arg(::getuid());
+}
+
+QString SingleInstance::socketPath() {
+    return runtimeFolder().value_or(fallbackFolder()) + QStringLiteral("/korvane.socket");
 }
 
 bool SingleInstance::handOver(const QString& request, int timeoutMilliseconds) {
@@ -77,6 +125,14 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
 }
 
 bool SingleInstance::listen() {
+    if (!runtimeFolder()) {
+        // Whoever could make this folder, or put a lock or a socket in it, could keep
+        // every launch from starting or listen in our place.
+        if (auto taken = makePrivateFolder(fallbackFolder())) {
+            listenError_ = *taken;
+            return false;
+        }
+    }
     const QString path = socketPath();
     // Whoever holds the lock is the instance: of two launches at the same moment only one
     // gets past it (the other would otherwise take the socket's name from the first), and

@@ -16,9 +16,13 @@ namespace korvane {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // $XDG_RUNTIME_DIR/korvane.socket when that folder is this user's own, else one in the
-    // temporary folder named by the uid.
+    // $XDG_RUNTIME_DIR/korvane.socket when that folder is this user's own, else
+    // korvane.socket in `fallbackFolder()`.
     static QString socketPath();
+    // Without a runtime folder of the user's: "korvane-<uid>" in the temporary folder,
+    // made by `listen()` for this user alone (0700). Anyone may make that name first in a
+    // shared /tmp, so it is used only when it is this user's and no one else's.
+    static QString fallbackFolder();
 
     // Sends the request to a running instance of this user; false when none answers.
     static bool handOver(const QString& request, int timeoutMilliseconds = 1000);
@@ -31,7 +35,7 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
 
     // Starts listening; false when another instance holds the lock or the socket, or
-    // when the socket cannot be made (then `listenError` says why).
+    // when the socket cannot be made or its folder is taken (then `listenError` says why).
     bool listen();
     const QString& listenError() const { return listenError_; }
 

@@ -31,7 +31,8 @@ void ExplorerModel::startWatching(const std::string& root) {
 }
 
 void ExplorerModel::noticeWatchLimit(const std::string& root) {
-    // Said once: the index stays as it is, and another full scan would meet the same limit.
+    // Said once: another full scan would meet the same limit, and every catch-up walks the
+    // folders past it again.
     if (watchLimitNoticed_) return;
     watchLimitNoticed_ = true;
     const std::optional<long long> limit = inotifyWatchLimit();
@@ -40,7 +41,7 @@ void ExplorerModel::noticeWatchLimit(const std::string& root) {
         QStringLiteral(": it holds more folders than the system's watch limit") +
         (limit ? QStringLiteral(" of ") + QString::number(*limit) + QStringLiteral(" (fs.inotify.max_user_watches)")
                : QString()) +
-        QStringLiteral(". The index stays as it is; Rescan brings in what changed elsewhere."));
+        QStringLiteral(". The rest is brought up to date at each Rescan."));
 }
 
 void ExplorerModel::stopWatching() {

@@ -83,6 +83,12 @@ void ChangeHistory::trimLocked(Watch& watch) {
     }
 }
 
+void ChangeHistory::setOutOfView(Token token, std::vector<std::string> folders) {
+    std::lock_guard lock(mutex_);
+    auto found = watches_.find(token);
+    if (found != watches_.end()) found->second.outOfView = std::move(folders);
+}
+
 void ChangeHistory::close(Token token) {
     std::lock_guard lock(mutex_);
     watches_.erase(token);
@@ -133,6 +139,14 @@ FileChangeSet ChangeHistory::replay(std::uint64_t eventID, const std::vector<std
                 } else if (isAtOrUnder(folder, path)) {
                     collector.addFolder(folder);
                 }
+            }
+        }
+        // No event speaks for these: whatever changed there is found by walking them.
+        for (const auto& folder : watch->outOfView) {
+            if (isAtOrUnder(path, folder)) {
+                collector.addSubtree(path);
+            } else if (isAtOrUnder(folder, path)) {
+                collector.addSubtree(folder);
             }
         }
     }

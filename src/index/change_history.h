@@ -5,6 +5,8 @@
 // on it has had its whole tree in view without a gap. A replay from an id is answered
 // from those records only when one watcher of the tree covers everything since that id;
 // otherwise the answer is `needsFullRescan`, never an empty set that would hide changes.
+// Folders that a watcher cannot watch at all (past the system's limit) come back in every
+// replay as subtrees to walk again.
 //
 // Event ids are nanoseconds of the real-time clock, never smaller than the last id given
 // out, so ids saved in an index by an earlier run lie before any coverage of this run.
@@ -51,6 +53,10 @@ public:
     // Records one chunk of changes under a new id, which it returns (0 for an empty chunk
     // or an unknown token). A chunk that needs a full rescan ends the coverage.
     std::uint64_t record(Token token, FileChangeSet changes);
+    // The folders of the watcher's tree that no watch reaches (past the system's watch
+    // limit), each with everything below it: a replay cannot vouch for them and asks for
+    // them to be walked again, every time, as long as they stay out of view.
+    void setOutOfView(Token token, std::vector<std::string> folders);
     void close(Token token);
 
     // The folders changed after `eventID` at or below each of `under`, in first-report
@@ -69,6 +75,7 @@ private:
         std::uint64_t coveredFrom = UINT64_MAX;  // first id whose changes all are recorded
         std::deque<Record> records;
         std::size_t folderEntries = 0;
+        std::vector<std::string> outOfView;
     };
 
     std::uint64_t nextEventIDLocked();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -61,6 +62,7 @@ struct FileWatcher::Stream {
     bool rootLost = false;
     std::function<void()> limitNotice;
     bool limitNoticed = false;
+    std::set<std::string> publishedOutOfView;
 
     // What is in view covers the trees, apart from the folders the watch limit left out.
     bool inView() const { return tree.complete() || (tree.limitReached() && tree.rootsWatched()); }
@@ -91,9 +93,23 @@ struct FileWatcher::Stream {
         return true;
     }
 
+    // Tells the history which folders no watch reaches, when that has changed.
+    void publishOutOfView() {
+        if (tree.outOfView() == publishedOutOfView) return;
+        publishedOutOfView = tree.outOfView();
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            std::vector<std::string> part;
+            for (const auto& folder : publishedOutOfView) {
+                if (isAtOrUnder(folder, paths[i])) part.push_back(DiskIndex::normalize(folder));
+            }
+            history.setOutOfView(tokens[i], std::move(part));
+        }
+    }
+
     void drainLocked() {
         InotifyChanges raw;
         tree.readAvailable(raw);
+        publishOutOfView();
         if (raw.empty()) return;
         FileChangeSet chunk = normalized(raw);
         for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -191,9 +207,12 @@ void FileWatcher::start() {
             return alive && alive->drain(timeout);
         }));
     }
-    if (stream.tree.watchAll() || stream.inView()) {
+    const bool watchedAll = stream.tree.watchAll();
+    stream.publishOutOfView();
+    if (watchedAll || stream.inView()) {
         // Past the watch limit what found a watch is still followed; a full rescan would
-        // meet the same limit again, so the rest simply stays out of view.
+        // meet the same limit again. The rest stays out of view of the live batches, and
+        // every replay asks for it to be walked again.
         for (auto token : stream.tokens) stream.history.startCoverage(token);
         if (!stream.tree.complete()) stream.noticeLimit();
     } else {

@@ -35,8 +35,9 @@ public:
 
     // Called once, on a background thread, when the trees hold more folders than the
     // system lets one user watch. The folders that found a watch stay in view and their
-    // changes arrive as before; the others go unseen, and no batch asks for a full rescan
-    // because of them. Set it before start().
+    // changes arrive as before; the others go unseen by the batches, and no batch asks
+    // for a full rescan because of them. A replay of the history asks for those folders
+    // to be walked again instead. Set it before start().
     void onWatchLimit(std::function<void()> notice);
 
     // Puts every folder of the trees in view (this takes a walk of their folders, so

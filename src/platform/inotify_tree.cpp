@@ -79,6 +79,7 @@ InotifyTree::~InotifyTree() {
 
 bool InotifyTree::watchAll() {
     complete_ = true;
+    outOfView_.clear();  // the walk finds them again
     for (const auto& root : roots_) {
         // A root that cannot be watched (missing, unreadable) leaves its whole tree out of
         // view: nothing it gains later would ever be reported.
@@ -111,6 +112,7 @@ bool InotifyTree::watchTree(const std::string& top) {
             if (errno == ENOSPC || errno == ENOMEM) {
                 placedAll = false;
                 limitReached_ = true;
+                outOfView_.insert(folder);
             } else if (errno == EACCES) {
                 // Shut, or inside a folder shut since it was listed: watched once it opens up.
                 unentered_.insert(deletingLastPathComponent(folder));
@@ -121,6 +123,7 @@ bool InotifyTree::watchTree(const std::string& top) {
         if (known != pathOf_.end() && known->second != folder) watchOf_.erase(known->second);
         pathOf_[watch] = folder;
         watchOf_[folder] = watch;
+        outOfView_.erase(folder);
 
         int opened = openAnyLength(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (opened < 0) {
@@ -176,6 +179,16 @@ void InotifyTree::unwatchTree(const std::string& folder) {
         forget(watch);
         inotify_rm_watch(descriptor_, watch);
     }
+    // Gone from here: what was out of view below it is nobody's to read again.
+    for (auto it = outOfView_.lower_bound(folder); it != outOfView_.end();) {
+        if (isAtOrUnder(*it, folder)) {
+            it = outOfView_.erase(it);
+        } else if (it->compare(0, folder.size(), folder) == 0) {
+            ++it;
+        } else {
+            break;
+        }
+    }
 }
 
 void InotifyTree::readAvailable(InotifyChanges& changes) {
@@ -222,9 +235,9 @@ void InotifyTree::readAvailable(InotifyChanges& changes) {
                 // has folders below it without one.
                 // A folder moved in keeps its old watches under old paths: drop them first.
                 if (event->mask & IN_MOVED_TO) unwatchTree(child);
-                // Out of watches: the folder is still walked as a subtree below, only its
-                // later changes go unseen. Walking the whole tree again would not find a
-                // watch either.
+                // Out of watches: the folder is still walked as a subtree below; its later
+                // changes are not seen live, and a catch-up reads it again. Walking the
+                // whole tree again would not find a watch either.
                 if (!watchTree(child)) {
                     complete_ = false;
                     changes.limitReached = true;

@@ -10,13 +10,15 @@
 // kernel dropped (queue overflow) are reported as lost, and the tree is walked again to
 // place the watches of folders made meanwhile. A tree with more folders than the system
 // allows watches is kept in view as far as the watches go: the folders left over are
-// not lost events, only out of view, and are not walked again for every change.
+// not lost events, only out of view; they are listed (`outOfView`) so that whoever
+// catches up with the tree reads them again instead of trusting the events.
 //
 // Not thread-safe: the owner serialises every call.
 
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +68,9 @@ public:
     bool limitReached() const { return limitReached_; }
     bool rootsWatched() const;
     std::size_t watchCount() const { return pathOf_.size(); }
+    // The folders that found no watch left, each with everything below it out of view;
+    // none below another.
+    const std::set<std::string>& outOfView() const { return outOfView_; }
 
     // Reads every event waiting now without blocking and appends what it means to
     // `changes`. After a loss it walks the tree again before returning.
@@ -92,6 +97,7 @@ private:
     // (it could not be opened), or a subfolder refused its watch. Walked again when their
     // permissions, or an ancestor's, change.
     std::unordered_set<std::string> unentered_;
+    std::set<std::string> outOfView_;
 };
 
 }  // namespace korvane

@@ -41,7 +41,7 @@ std::vector<MountEntry> readMountTable() {
         }
         MountEntry entry;
         std::string source;
-        fields >> entry.fileSystem >> source;
+        fields >> entry.fileSystem >> source >> entry.options;
         unsigned major = 0, minor = 0;
         if (entry.fileSystem.empty() || std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) continue;
         entry.device = makedev(major, minor);

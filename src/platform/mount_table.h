@@ -15,6 +15,7 @@ struct MountEntry {
     std::string mountPoint;  // decoded (the kernel writes a space as \040)
     std::string fileSystem;  // type as the kernel names it ("ext4", "devtmpfs", ...)
     std::string source;      // decoded; a device path for disk-backed mounts
+    std::string options;     // the file system's own options, as written ("rw,compress=zstd:3")
 };
 
 // Empty when the table cannot be read.

@@ -1,5 +1,11 @@
 #include "spacemap/inspector_facts.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,6 +15,7 @@
 #include "cleanup/relative_date.h"
 #include "index/disk_index.h"
 #include "index/file_entry.h"
+#include "platform/file_descriptor.h"
 #include "platform/mount_table.h"
 #include "platform/path_parts.h"
 
@@ -48,19 +55,52 @@ std::optional<StorageLine> storageLine(std::int64_t size, std::int64_t logical, 
     return std::nullopt;
 }
 
-bool compresses(const std::string& fileSystemType) {
-    static constexpr std::array<std::string_view, 8> compressing = {"btrfs", "zfs",   "bcachefs", "f2fs",
-                                                                    "ntfs",  "ntfs3", "squashfs", "erofs"};
+bool compresses(const std::string& fileSystemType, const std::string& mountOptions) {
+    if (fileSystemType == "btrfs") {
+        bool compressing = false;  // the last word counts
+        for (std::size_t start = 0; start <= mountOptions.size();) {
+            std::size_t end = mountOptions.find(',', start);
+            if (end == std::string::npos) end = mountOptions.size();
+            const std::string_view option(mountOptions.data() + start, end - start);
+            start = end + 1;
+            const std::size_t equals = option.find('=');
+            const std::string_view name = option.substr(0, equals);
+            if (name != "compress" && name != "compress-force") continue;
+            // "compress=no" turns it off again; a bare name means zlib.
+            const std::string_view method = equals == std::string_view::npos ? "zlib" : option.substr(equals + 1);
+            compressing = method != "no" && method != "none";
+        }
+        return compressing;
+    }
+    static constexpr std::array<std::string_view, 7> compressing = {"zfs",   "bcachefs", "f2fs", "ntfs",
+                                                                    "ntfs3", "squashfs", "erofs"};
     return std::find(compressing.begin(), compressing.end(), fileSystemType) != compressing.end();
 }
+
+namespace {
+
+// The item's own compression mark (FS_COMPR_FL), which btrfs honours on any mount.
+bool markedForCompression(const std::string& path) {
+    // Opening anything but a file or a folder (a device, a pipe) may do more than read.
+    struct stat about {};
+    if (::lstat(path.c_str(), &about) != 0 || !(S_ISREG(about.st_mode) || S_ISDIR(about.st_mode))) return false;
+    const FileDescriptor item(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    int flags = 0;
+    return item.isOpen() && ::ioctl(item.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_COMPR_FL) != 0;
+}
+
+}  // namespace
 
 bool compressesAt(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return false;
-    const std::vector<MountEntry> table = readMountTable();
-    const MountEntry* mount = mountHolding(table, resolved);
+    const std::string real = resolved;
     std::free(resolved);
-    return mount && compresses(mount->fileSystem);
+    const std::vector<MountEntry> table = readMountTable();
+    const MountEntry* mount = mountHolding(table, real);
+    if (!mount) return false;
+    if (compresses(mount->fileSystem, mount->options)) return true;
+    return mount->fileSystem == "btrfs" && markedForCompression(real);
 }
 
 std::string changeText(Date newestChangeDay, Date now) {

@@ -43,10 +43,14 @@ struct StorageLine {
     bool operator==(const StorageLine&) const = default;
 };
 std::optional<StorageLine> storageLine(std::int64_t size, std::int64_t logical, bool compressing);
-// Whether the file system type stores files compressed (btrfs, ZFS, bcachefs, F2FS,
-// NTFS, SquashFS, EROFS).
-bool compresses(const std::string& fileSystemType);
-// Whether the file system that holds `path` does, by the mount table.
+// Whether a mount of this file system type with these options (the file system's own,
+// comma-separated, as the mount table gives them) stores files compressed. btrfs does
+// only when mounted with compress or compress-force; ZFS, bcachefs, F2FS, NTFS,
+// SquashFS and EROFS are taken to by their type.
+bool compresses(const std::string& fileSystemType, const std::string& mountOptions);
+// Whether the item at `path` is stored compressed: its mount compresses, or (btrfs) the
+// item itself is marked for compression (chattr +c, or btrfs property compression).
+// Reads the mount table: never on the window's thread.
 bool compressesAt(const std::string& path);
 
 // The newest change the index knows of, in words. The index keeps the day of a change,

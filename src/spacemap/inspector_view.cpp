@@ -184,6 +184,7 @@ void InspectorView::load() {
     struct Answer {
         std::optional<ItemDetails> details;
         std::optional<Date> created;
+        bool compressing = false;
     };
     const std::string path = item_->url;
     runInBackground(
@@ -193,12 +194,15 @@ void InspectorView::load() {
             answer.details = index->details(path);
             const QDateTime born = QFileInfo(QString::fromStdString(path)).birthTime();
             if (born.isValid()) answer.created = Date::fromUnix(static_cast<double>(born.toSecsSinceEpoch()));
+            // The mount table may be long, or slow to read on a busy system.
+            answer.compressing = InspectorFacts::compressesAt(path);
             return answer;
         },
         [this, generation](Answer answer) {
             if (generation != generation_) return;
             details_ = answer.details;
             created_ = answer.created;
+            compressing_ = answer.compressing;
             rebuild();
             emit detailsApplied();
         });
@@ -296,8 +300,7 @@ QWidget* InspectorView::information(const FolderSize& item) {
     add(tr("Where"), text(PathDisplay::tilde(deletingLastPathComponent(item.url), model_.home())));
     add(tr("Size on disk"), sizeText(shownSize()));
     if (details_) {
-        if (const auto line = InspectorFacts::storageLine(details_->size, details_->logical,
-                                                          InspectorFacts::compressesAt(item.url))) {
+        if (const auto line = InspectorFacts::storageLine(details_->size, details_->logical, compressing_)) {
             add(QString::fromStdString(line->title), sizeText(line->bytes));
         }
         if (item.isFolder) {

@@ -6,8 +6,9 @@
 // change) and its creation date, its largest items when it is a folder, and the actions
 // Add to Cleanup List, Show in Files and Open.
 //
-// The details come from the index, and the creation date from the file system, in a
-// background task whenever the item or the index changes. Each load carries a
+// The details come from the index, and the creation date and whether the file system
+// compresses the item from the file system, in a background task whenever the item or
+// the index changes. Each load carries a
 // generation: a late answer for an item the user has moved on from is dropped, so the
 // panel never shows one item's figures under another's name.
 
@@ -61,6 +62,7 @@ private:
     std::optional<FolderSize> item_;
     std::optional<ItemDetails> details_;
     std::optional<Date> created_;
+    bool compressing_ = false;  // the item's file system stores it compressed
     std::string loadKey_;
     std::uint64_t generation_ = 0;
 };

@@ -1,17 +1,23 @@
 // Leaving the tray app: a termination signal quits it the way Quit does, and once it has
-// finished its writes no file write can start and be cut off half-way.
+// finished its writes no file write can start and be cut off half-way. What a write cut
+// off all the same leaves behind is gone by the next start.
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,20 +30,45 @@
 namespace korvane::test {
 namespace {
 
-TEST(QuitTest, ATerminationSignalQuitsLikeQuit) {
-    TempTree tree;
-    tree.mkdir("run");
-    ::chmod((tree / "run").c_str(), 0700);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The temporary files of writes to `name` in a folder.
+std::vector<std::string> temporariesOf(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : namesIn(folder)) {
+        if (entry.starts_with("." + name + ".")) found.push_back(entry);
+    }
+    return found;
+}
+
+// A tray app of its own: its home, data folder and runtime folder in `tree`, no desktop
+// session, no bus.
+QProcessEnvironment appEnvironment(const TempTree& tree) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         environment.remove(QString::fromLatin1(name));
     }
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", QString::fromStdString(tree.mkdir("home")));
+    environment.insert("HOME", QString::fromStdString(tree / "home"));
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(tree / "run"));
     environment.insert("KORVANE_DATA_DIR", QString::fromStdString(tree / "data"));
     environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + (tree / "no-bus")));
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return environment;
+}
+
+TEST(QuitTest, ATerminationSignalQuitsLikeQuit) {
+    TempTree tree;
+    tree.mkdir("home");
+    tree.mkdir("run");
+    ::chmod((tree / "run").c_str(), 0700);
+    const QProcessEnvironment environment = appEnvironment(tree);
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         QProcess app;
@@ -76,6 +107,162 @@ TEST(QuitTest, NoWriteStartsOnceTheWritesAreFinished) {
     for (const auto& entry : std::filesystem::directory_iterator(tree / "data")) {
         EXPECT_EQ(entry.path().filename(), "index.bin");
     }
+}
+
+// A quit that cannot wait for a long write still leaves nothing half-written: the
+// target keeps its former content and the temporary file goes.
+TEST(QuitTest, AWriteTheQuitCannotWaitForLeavesNoTemporaryFile) {
+    TempTree tree;
+    const std::string target = tree.write("data/index.bin", "whole");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::thread([target] { (void)writeFileAtomically(target, std::string(std::size_t{256} << 20, 'x')); }).detach();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temporariesOf(tree / "data", "index.bin").empty()) {
+            if (std::chrono::steady_clock::now() > deadline) std::_Exit(2);
+        }
+        // Under way, and far from done: the quit gives it no time at all.
+        std::_Exit(finishFileWrites(std::chrono::milliseconds(0)) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the write never started; 3: it was done before the quit";
+    EXPECT_EQ(readFile(target), "whole");
+    EXPECT_EQ(namesIn(tree / "data"), std::vector<std::string>{"index.bin"});
+}
+
+// A save killed half-way (power cut, SIGKILL, a quit past its wait) leaves its temporary
+// file; the next start of the app removes it and keeps the saved index.
+TEST(QuitTest, WhatASaveKilledHalfWayLeftIsGoneAfterTheNextStart) {
+    TempTree tree;
+    tree.mkdir("home");
+    tree.mkdir("run");
+    ::chmod((tree / "run").c_str(), 0700);
+    const std::string data = tree.mkdir("data");
+    const std::string target = tree.write("data/index.bin", "whole");
+    std::vector<std::string> left;
+    // The kill may land between two saves; then it is tried again.
+    for (int attempt = 0; attempt < 10 && left.empty(); ++attempt) {
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            const std::string index(std::size_t{64} << 20, 'x');
+            for (;;) (void)writeFileAtomically(target, index);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temporariesOf(data, "index.bin").empty() && std::chrono::steady_clock::now() < deadline) {
+        }
+        ::kill(saver, SIGKILL);
+        ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+        left = temporariesOf(data, "index.bin");
+    }
+    ASSERT_EQ(left.size(), 1u) << "no save was killed half-way";
+    // The saved index is whole: the former one, or a save that finished before the kill.
+    const std::string saved = readFile(target);
+    EXPECT_TRUE(saved == "whole" || saved == std::string(std::size_t{64} << 20, 'x'));
+
+    QProcess app;
+    app.setProcessEnvironment(appEnvironment(tree));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(KORVANE_EXE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ScopedEnvironment runtime;
+    runtime.set("XDG_RUNTIME_DIR", tree / "run");
+    EXPECT_TRUE(runUntil([] { return SingleInstance::handOver(SingleInstance::openRequest(), 200); }, 30000))
+        << app.readAll().toStdString();
+    EXPECT_TRUE(runUntil([&] { return temporariesOf(data, "index.bin").empty(); }, 30000))
+        << left[0] << " is still there";
+    EXPECT_TRUE(readFile(target) == saved);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(20000));
+}
+
+// Only Korvane's own temporaries go, and only those no writer holds: a save under way in
+// another process, another program's file, a link or a folder under such a name stay.
+TEST(QuitTest, TheStartSweepTakesOnlyKorvanesOwnTemporariesThatNoWriterHolds) {
+    TempTree tree;
+    TempTree outside;
+    const std::string data = tree.mkdir("data");
+    const std::string elsewhere = outside.write("precious.txt", "keep");
+    tree.write("data/index.bin", "whole");
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {".index.bin.Ab3dEf", true},
+        {".index-mac.bin.000000", true},
+        {".index-volume-My Disk.bin.zZ9zZ9", true},
+        {".history.json.qWeRtY", true},
+        {".snapshots.json.a1b2c3", true},
+        {".samples.json.XyZ123", true},
+        {".notes.txt.Ab3dEf", false},   // not a file of Korvane's
+        {".index.bin.tmp", false},      // not a temporary's tail
+        {".index.bin.Ab-dEf", false},   // nor this
+        {".index.bin.Ab3dEfg", false},  // nor this
+        {"index.bin.Ab3dEf", false},    // not hidden as a temporary is
+        {".index-volume-.bin.Ab3dEf", false},
+        {".settings.json.Ab3dEf", false},
+    };
+    for (const auto& file : files) tree.write(std::string("data/") + file.name, "half");
+    tree.symlink(elsewhere, "data/.index-mac.bin.LiNk00");
+    tree.mkdir("data/.samples.json.FoLdEr");
+
+    // A save under way in another process holds its temporary locked.
+    const std::string live = tree.write("data/.history.json.LiVe00", "half");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int held = ::open(live.c_str(), O_RDWR | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0) std::_Exit(1);
+        (void)!::write(ready[1], "r", 1);
+        ::pause();
+        std::_Exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    std::vector<std::string> expected = {"index.bin", ".index-mac.bin.LiNk00", ".samples.json.FoLdEr",
+                                         ".history.json.LiVe00"};
+    if (::geteuid() == 0) {
+        // Another user's file under a matching name is not ours to remove.
+        const std::string foreign = tree.write("data/.history.json.OtHeR0", "half");
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        expected.push_back(".history.json.OtHeR0");
+    }
+    for (const auto& file : files) {
+        if (!file.removed) expected.push_back(file.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removeStaleTemporaries(data), 6u);
+    EXPECT_EQ(namesIn(data), expected);
+    EXPECT_EQ(readFile(elsewhere), "keep");
+
+    // Once its writer is gone, the save's temporary goes too.
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    EXPECT_EQ(removeStaleTemporaries(data), 1u);
+    EXPECT_FALSE(exists(live));
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    // A sweep while a save is being written leaves it to finish.
+    const std::string samples = tree / "data/samples.json";
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) std::_Exit(writeFileAtomically(samples, std::string(std::size_t{128} << 20, 's')) ? 1 : 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporariesOf(data, "samples.json").size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(removeStaleTemporaries(data), 0u);
+    int saved = 0;
+    ASSERT_EQ(::waitpid(saver, &saved, 0), saver);
+    EXPECT_TRUE(WIFEXITED(saved) && WEXITSTATUS(saved) == 0) << "the save lost its file";
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(samples, error), std::size_t{128} << 20);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +156,8 @@ TEST(SingleInstanceTest, RequestsAreNeverHandedToAnotherUser) {
         ::chmod(path.c_str(), 0777);
         (void)!::write(ready[1], "r", 1);
         const int peer = ::accept(server, nullptr, nullptr);
-        (void)!::write(peer, "ok\n", 3);
+        // The launch may have hung up already: no SIGPIPE for that.
+        (void)!::send(peer, "ok\n", 3, MSG_NOSIGNAL);
         char buffer[256];
         ssize_t total = 0;
         for (ssize_t got; (got = ::read(peer, buffer, sizeof buffer)) > 0;) total += got;
@@ -166,6 +170,89 @@ TEST(SingleInstanceTest, RequestsAreNeverHandedToAnotherUser) {
     ASSERT_EQ(::waitpid(squatter, &status, 0), squatter);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without a runtime folder the socket and its lock go to a folder of the user's own in
+// the temporary folder, which another user may have made first: such a folder is named,
+// never used.
+TEST(SingleInstanceTest, WithoutARuntimeFolderOnlyAFolderOfTheUsersOwnIsUsed) {
+    TempTree tree;
+    const std::string folder = tree.path() + "/korvane-" + std::to_string(::getuid());
+    const std::string mine = tree.mkdir("mine");
+    ::chmod(mine.c_str(), 0700);
+    const struct {
+        const char* what;
+        std::function<void()> make;  // what is at the folder's name before the launch
+        const char* error;           // empty when the launch listens there
+    } cases[] = {
+        {"nothing", [] {}, ""},
+        {"a folder of ours made before", [&] { ::mkdir(folder.c_str(), 0700); }, ""},
+        {"a folder open to everyone",
+         [&] {
+             ::mkdir(folder.c_str(), 0700);
+             ::chmod(folder.c_str(), 0777);
+         },
+         " is open to other users (mode 777); Korvane needs it for you alone (chmod 700 "},
+        {"a folder others may enter",
+         [&] {
+             ::mkdir(folder.c_str(), 0700);
+             ::chmod(folder.c_str(), 0750);
+         },
+         " is open to other users (mode 750)"},
+        {"a file", [&] { tree.write("korvane-" + std::to_string(::getuid()), "x"); }, " is taken: it is not a folder."},
+        {"a link to a folder of ours", [&] { tree.symlink(mine, "korvane-" + std::to_string(::getuid())); },
+         " is taken: it is not a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeTree(folder);
+        c.make();
+        ScopedEnvironment environment;
+        environment.set("XDG_RUNTIME_DIR", std::nullopt);
+        environment.set("TMPDIR", tree.path());
+        EXPECT_EQ(SingleInstance::socketPath().toStdString(), folder + "/korvane.socket");
+        SingleInstance instance;
+        const bool listening = instance.listen();
+        if (std::string(c.error).empty()) {
+            ASSERT_TRUE(listening) << instance.listenError().toStdString();
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            EXPECT_EQ(info.st_uid, ::getuid());
+            auto sent = QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::openRequest()); });
+            while (!sent.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(sent.result());
+        } else {
+            EXPECT_FALSE(listening);
+            const std::string error = instance.listenError().toStdString();
+            EXPECT_TRUE(error.starts_with(folder) && error.find(c.error) != std::string::npos) << error;
+            // Nothing of ours went in there.
+            EXPECT_FALSE(exists(folder + "/korvane.socket"));
+            EXPECT_FALSE(exists(folder + "/korvane.socket.lock"));
+            EXPECT_FALSE(exists(mine + "/korvane.socket.lock"));
+        }
+    }
+}
+
+// The same folder made first by another user. Only root can be another user here.
+TEST(SingleInstanceTest, WithoutARuntimeFolderAnotherUsersFolderIsNamedNotUsed) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    TempTree tree;
+    ::chmod(tree.path().c_str(), 01777);
+    const std::string folder = tree.path() + "/korvane-0";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", std::nullopt);
+    environment.set("TMPDIR", tree.path());
+    SingleInstance instance;
+    EXPECT_FALSE(instance.listen());
+    const passwd* nobody = ::getpwuid(65534);
+    EXPECT_EQ(instance.listenError().toStdString(), folder + " is taken: it belongs to " +
+                                                        (nobody ? nobody->pw_name : "65534") +
+                                                        ". Remove it, or set XDG_RUNTIME_DIR to a folder of your own.");
+    EXPECT_FALSE(exists(folder + "/korvane.socket.lock"));
 }
 
 }  // namespace

@@ -995,18 +995,21 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
                             "Live updates cover only part of ~: it holds more folders than the system's watch "
-                            "limit of 6 (fs.inotify.max_user_watches). The index stays as it is; Rescan brings in "
-                            "what changed elsewhere.")});
+                            "limit of 6 (fs.inotify.max_user_watches). The rest is brought up to date at each "
+                            "Rescan.")});
     const std::optional<Date> firstScan = m.scanStarted();
     ASSERT_TRUE(firstScan.has_value());
 
     // The home folder itself is in view: a folder made there arrives as a live update.
     tree.writeSize("home/fresh/new.bin", 30'000);
     ASSERT_TRUE(runUntil([&] { return m.index() && m.index()->size(home + "/fresh") > 0; }, 20'000));
-    // Changes where no watch reached wait for a rescan, and nothing scans the tree again.
+    // Changes where no watch reached come in with the next catch-up, without a full scan.
     for (int i = 0; i < 14; ++i) tree.write("home/work/f" + std::to_string(i) + "/more.txt", "x");
     runUntil([] { return false; }, 500);
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_TRUE(m.index()->details(home + "/work/f" + std::to_string(i) + "/more.txt").has_value()) << i;
+    }
     EXPECT_EQ(m.scanStarted(), firstScan);
     EXPECT_EQ(scans.size(), 1u);
 

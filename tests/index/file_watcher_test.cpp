@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -342,6 +343,59 @@ TEST(FileWatcher, PastTheWatchLimitWhatIsInViewIsFollowedAndNothingAsksForAFullB
     });
     if (status == test::namespaceRefused) GTEST_SKIP() << "no user namespaces here";
     EXPECT_EQ(status, 0);
+}
+
+// Past the watch limit the folders no watch reaches are not lost: every replay asks for
+// them to be walked again, so a catch-up finds what changed there.
+TEST(FileWatcher, PastTheWatchLimitAReplayWalksTheFoldersOutOfViewAgain) {
+    TempTree tree;
+    const std::vector<std::string> tops = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (const auto& top : tops) tree.mkdir(top + "/inner");
+    const int status = test::inOwnNamespace([&] {
+        if (!test::writeWhole("/proc/sys/user/max_inotify_watches", "4")) return 10;
+        FileWatcher watcher({tree.path()}, 0.02, [](const FileChangeSet&, std::uint64_t) {});
+        watcher.start();
+        const std::uint64_t afterStart = FileChanges::currentEventID();
+        for (const auto& top : tops) tree.write(top + "/inner/new.txt", "x");
+
+        const FileChangeSet replayed = FileChanges::since(afterStart, {tree.path()}, 0.1);
+        if (replayed.needsFullRescan) return 11;
+        if (replayed.subtrees.empty()) return 12;                // some folders must be out of view
+        if (replayed.subtrees.contains(tree.path())) return 13;  // but not the whole tree
+        // Every folder that changed is either reported or lies in a subtree to walk.
+        for (const auto& top : tops) {
+            const std::string changed = tree / (top + "/inner");
+            const bool walked = std::any_of(replayed.subtrees.begin(), replayed.subtrees.end(),
+                                            [&](const std::string& subtree) { return isAtOrUnder(changed, subtree); });
+            if (!walked && !contains(replayed.folders, changed)) return 20;
+        }
+        // Nothing changed since: the folders out of view are still asked for, nothing else.
+        const std::uint64_t later = FileChanges::currentEventID();
+        const FileChangeSet again = FileChanges::since(later, {tree.path()}, 0);
+        if (again.subtrees != replayed.subtrees) return 21;
+        if (again.folders.size() != again.subtrees.size()) return 22;
+        return 0;
+    });
+    if (status == test::namespaceRefused) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ChangeHistory, FoldersOutOfViewAreWalkedInEveryReplay) {
+    ChangeHistory history;
+    const auto token = history.open("/r", [](std::chrono::milliseconds) { return true; });
+    history.startCoverage(token);
+    const std::uint64_t start = history.nextEventID();
+    history.record(token, FileChangeSet({"/r/seen"}, {}, false));
+    history.setOutOfView(token, {"/r/far", "/r/deep/down"});
+    EXPECT_EQ(history.replay(start, {"/r"}, 1s),
+              FileChangeSet({"/r/seen", "/r/far", "/r/deep/down"}, {"/r/deep/down", "/r/far"}, false));
+    // A path inside one is walked as a whole; one beside them has nothing to add.
+    EXPECT_EQ(history.replay(start, {"/r/far/x"}, 1s), FileChangeSet({"/r/far/x"}, {"/r/far/x"}, false));
+    EXPECT_EQ(history.replay(start, {"/r/deep"}, 1s), FileChangeSet({"/r/deep/down"}, {"/r/deep/down"}, false));
+    EXPECT_EQ(history.replay(start, {"/r/other"}, 1s), FileChangeSet());
+    // Back in view: nothing more to walk.
+    history.setOutOfView(token, {});
+    EXPECT_EQ(history.replay(start, {"/r"}, 1s), FileChangeSet({"/r/seen"}, {}, false));
 }
 
 TEST(FileWatcher, StopsFromItsOwnHandlerAndIsHarmlessTwice) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/own_namespace.h"
+#include "support/process.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -30,6 +31,24 @@ TEST(MountTable, DecodesEscapesAndAgreesWithStat) {
     EXPECT_EQ(proc->device, info.st_dev);  // the same number the files of that mount report
 }
 
+// The file system's own options (those that say, for one, whether btrfs compresses), as
+// findmnt reads them.
+TEST(MountTable, EachMountCarriesTheFileSystemsOwnOptions) {
+    const auto table = readMountTable();
+    for (const char* point : {"/", "/proc"}) {
+        SCOPED_TRACE(point);
+        const auto found = std::find_if(table.rbegin(), table.rend(),
+                                        [&](const MountEntry& mount) { return mount.mountPoint == point; });
+        ASSERT_NE(found, table.rend());
+        std::string options =
+            test::run({"timeout", "10", "findmnt", "-n", "-o", "FS-OPTIONS", "--mountpoint", point}).output;
+        while (!options.empty() && (options.back() == '\n' || options.back() == ' ')) options.pop_back();
+        // findmnt lists stacked mounts of one point top first.
+        options = options.substr(0, options.find('\n'));
+        EXPECT_EQ(found->options, options);
+    }
+}
+
 }  // namespace
 }  // namespace korvane
 
@@ -37,7 +56,7 @@ namespace korvane {
 namespace {
 
 MountEntry mount(unsigned major, unsigned minor, std::string point, std::string type, std::string source) {
-    return MountEntry{makedev(major, minor), std::move(point), std::move(type), std::move(source)};
+    return MountEntry{makedev(major, minor), std::move(point), std::move(type), std::move(source), {}};
 }
 
 // A laptop whose disk holds two btrfs subvolumes, one mounted as the home and one as an

@@ -35,11 +35,40 @@ TEST(InspectorFacts, LessOnDiskIsSavedByCompressionOnlyWhereTheFileSystemCompres
         EXPECT_EQ(InspectorFacts::storageLine(c.size, c.logical, c.compressing), c.line)
             << c.size << " on disk, " << c.logical << " long";
     }
-    for (const char* type : {"btrfs", "zfs", "bcachefs", "f2fs", "ntfs3", "squashfs"}) {
-        EXPECT_TRUE(InspectorFacts::compresses(type)) << type;
-    }
-    for (const char* type : {"ext4", "xfs", "tmpfs", "vfat", "nfs4", "overlay", ""}) {
-        EXPECT_FALSE(InspectorFacts::compresses(type)) << type;
+}
+
+// btrfs compresses only where it is mounted to: a sparse file on a plain btrfs is holes.
+TEST(InspectorFacts, WhetherAMountCompressesComesFromItsTypeAndOptions) {
+    const struct {
+        const char* type;
+        const char* options;
+        bool compressing;
+    } cases[] = {
+        {"btrfs", "rw,relatime,ssd,discard=async,space_cache=v2,subvolid=256,subvol=/@home", false},
+        {"btrfs", "rw,relatime,compress=zstd:3,ssd,space_cache=v2,subvolid=5,subvol=/", true},
+        {"btrfs", "rw,compress-force=lzo,space_cache", true},
+        {"btrfs", "rw,compress,space_cache", true},
+        {"btrfs", "rw,compress=no", false},
+        {"btrfs", "rw,compress=zstd,compress=no", false},
+        {"btrfs", "rw,nodatacow,nodatasum", false},
+        {"btrfs", "rw,ssd,space_cache=v2,subvol=/compress", false},  // a subvolume's name is no option
+        {"btrfs", "", false},
+        {"zfs", "rw,xattr,noacl", true},
+        {"bcachefs", "rw", true},
+        {"f2fs", "rw,lazytime", true},
+        {"ntfs3", "rw,uid=1000", true},
+        {"squashfs", "ro", true},
+        {"erofs", "ro,user_xattr", true},
+        {"ext4", "rw,compress=zstd", false},  // no such option there; ext4 never compresses
+        {"xfs", "rw,attr2,inode64", false},
+        {"tmpfs", "rw,size=8g", false},
+        {"vfat", "rw,fmask=0022", false},
+        {"nfs4", "rw,vers=4.2", false},
+        {"overlay", "rw,lowerdir=/a,upperdir=/b", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InspectorFacts::compresses(c.type, c.options), c.compressing) << c.type << " " << c.options;
     }
 }
 
@@ -50,16 +79,25 @@ TEST(InspectorFacts, ASparseFileOnThisDiskIsNamedForWhatItIs) {
     const auto index = DiskIndex::build(tree.path(), 1'000'000, {}, 1);
     const auto details = index->details(tree / "data");
     ASSERT_TRUE(details.has_value());
-    // The file system the tree is on, as findmnt tells it.
-    std::string type = test::run({"findmnt", "-n", "-o", "FSTYPE", "--target", tree.path()}).output;
-    while (!type.empty() && (type.back() == '\n' || type.back() == ' ')) type.pop_back();
+    // The file system the tree is on, and its own options, as findmnt tells them.
+    const auto findmnt = [&](const char* column) {
+        std::string value = test::run({"timeout", "10", "findmnt", "-n", "-o", column, "--target", tree.path()}).output;
+        while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+        return value;
+    };
+    const std::string type = findmnt("FSTYPE");
+    const std::string options = findmnt("FS-OPTIONS");
     ASSERT_FALSE(type.empty());
-    const bool compressing = InspectorFacts::compresses(type);
-    EXPECT_EQ(InspectorFacts::compressesAt(tree / "data"), compressing) << type;
+    const bool plain = type == "ext4" || type == "ext3" || type == "ext2" || type == "xfs" || type == "tmpfs" ||
+                       type == "overlay" || (type == "btrfs" && options.find("compress") == std::string::npos);
+    if (!plain) GTEST_SKIP() << "the test folder is on " << type << " (" << options << "), which may compress";
 
-    const auto line = InspectorFacts::storageLine(details->size, details->logical, compressing);
+    EXPECT_FALSE(InspectorFacts::compressesAt(tree / "data")) << type << " " << options;
+    EXPECT_FALSE(InspectorFacts::compressesAt(tree / "data/holes.img")) << type << " " << options;
+    const auto line =
+        InspectorFacts::storageLine(details->size, details->logical, InspectorFacts::compressesAt(tree / "data"));
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->title, compressing ? "Saved by compression" : "Sparse, not stored") << type;
+    EXPECT_EQ(line->title, "Sparse, not stored") << type;
     // The holes, less what the small file's blocks add.
     EXPECT_GT(line->bytes, 2'999'000'000);
     EXPECT_LE(line->bytes, 3'000'050'000);

@@ -18,10 +18,21 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +51,7 @@
 #include "spacemap/space_text.h"
 #include "spacemap/sunburst_chart.h"
 #include "spacemap/treemap_view.h"
+#include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/segmented_control.h"
@@ -518,6 +530,89 @@ TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
     EXPECT_EQ(model->mapPath().back(), path("Music"));
     QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(model->mapPath().back(), home);
+}
+
+// ---- The inspector and the mount table ---------------------------------------------------
+
+// Run by the next test in a user and mount namespace of its own, where the mount table is
+// a pipe the test fills: the inspector reads it on a background thread, and what btrfs
+// says of its compression decides what it calls the bytes a sparse file does not take.
+TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThread) {
+    tree.sparse("home/holes.img", 3'000'000'000);
+    tree.sparse("home/gaps.img", 2'000'000'000);
+    bool built = false;
+    model->buildIndex([&built] { built = true; });
+    ASSERT_TRUE(runUntil([&] { return built; }));
+    SpaceMapPage& p = makePage();
+    InspectorView* inspector = p.inspector();
+    ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
+    settle();
+
+    char* resolved = ::realpath(tree.path().c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    std::string root = resolved;
+    std::free(resolved);
+    ASSERT_EQ(root.find_first_of(" \t\n\\"), std::string::npos) << "a name the table would escape";
+    const std::string pipe = tree / "mountinfo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string table = "/proc/" + std::to_string(::getpid()) + "/mountinfo";
+    const struct {
+        const char* file;
+        const char* options;
+        const char* line;
+        const char* otherLine;
+    } rounds[] = {
+        {"holes.img", "rw,relatime,compress=zstd:3,ssd,space_cache=v2", "Saved by compression", "Sparse, not stored"},
+        {"gaps.img", "rw,relatime,ssd,space_cache=v2", "Sparse, not stored", "Saved by compression"},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.file);
+        ASSERT_EQ(::mount(pipe.c_str(), table.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        std::atomic<bool> reading = false;
+        std::thread writer([&] {
+            // Opens once the inspector opens the table, holds it for a while, then fills it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            int out = -1;
+            while ((out = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (out < 0) return;
+            reading = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            reading = false;
+            const std::string line =
+                "40 1 0:50 / " + root + " rw,relatime shared:1 - btrfs /dev/vdb " + round.options + "\n";
+            (void)!::write(out, line.data(), line.size());
+            ::close(out);
+        });
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (reading) ++ticks;
+        });
+        tick.start(10);
+        p.select({path(round.file), 0, false});
+        const bool applied = runUntil([&] { return inspector->details().has_value(); }, 30'000);
+        writer.join();
+        ::umount2(table.c_str(), MNT_DETACH);
+        ASSERT_TRUE(applied);
+        EXPECT_GT(ticks, 10) << "the window's thread waited for the mount table";
+        EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.line)));
+        EXPECT_FALSE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.otherLine)));
+    }
+}
+
+TEST(SpaceMapPageMountTableTest, TheInspectorReadsTheMountTableOffTheWindowsThread) {
+    if (test::run({"timeout", "10", "unshare", "-r", "-m", "true"}).status != 0) {
+        GTEST_SKIP() << "no user namespaces here";
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto child =
+        test::run({"timeout", "240", "unshare", "-r", "-m", self, "--gtest_also_run_disabled_tests",
+                   "--gtest_filter=SpaceMapPageTest.DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThread"});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ std::vector<std::string> urls(const std::vector<VolumeInfo>& volumes) {
 // folders, two NFS exports of one server and a stick the table doesn't list.
 TEST(SystemStatsTest, OneDisksRowPerFileSystem) {
     const auto entry = [](unsigned major, unsigned minor, const char* at, const char* type, const char* source) {
-        return MountEntry{makedev(major, minor), at, type, source};
+        return MountEntry{makedev(major, minor), at, type, source, {}};
     };
     const std::vector<MountEntry> table = {
         entry(0, 32, "/", "btrfs", "/dev/nvme0n1p2"),
