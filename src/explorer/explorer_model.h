@@ -348,9 +348,6 @@ private:
     Date now() const;
 
     // Index life cycle (explorer_model_index.cpp).
-    enum class ScanReason { requested, noSavedIndex, catchUp };
-    void buildIndex(ScanReason reason, Done done);
-    void startBuild(ScanReason reason, Done done);
     void waitWhile(std::function<bool()> busy, double step, std::function<void()> then);
     void apply(Index index, Done done);
     void setIndex(Index index);
