@@ -216,6 +216,7 @@ void ExplorerModel::refreshIndex(Done done) {
                           }
                           apply(result.index, [this, started, folders = result.folders, done] {
                               setIndexStatus(upToDateText(folders, now().since(started)));
+                              if (onUpToDate) onUpToDate();
                               if (done) done();
                           });
                       });
@@ -325,6 +326,7 @@ void ExplorerModel::buildIndex(Done done) {
                            fresh->size(fresh->rootPath));
                 }
                 setIndexStatus(fullScanText(now().since(started)));
+                if (onUpToDate) onUpToDate();
                 if (done) done();
             });
         });
