@@ -13,6 +13,12 @@
 // information ring, the done and clear discs, the stop octagon) and the closed padlock
 // are drawn by the kit (ui/symbol_icon_shapes.h): no theme name gives those shapes at
 // every size.
+//
+// Only a one-colour picture can take the text's colour: a full-colour one (GNOME's
+// Adwaita keeps its coloured "system-shutdown", "edit-delete" or "folder" beside their
+// "-symbolic" drawings) would turn into a blot. So a symbol takes the theme's "-symbolic"
+// drawing first, then the plain name, then Breeze's own drawing, each only when it is a
+// one-colour symbol; when none is, the kit draws a stand-in.
 
 #include <QColor>
 #include <QIcon>
@@ -26,6 +32,9 @@ namespace korvane::Icons {
 struct Entry {
     const char* symbol;    // the symbol as the interface names it
     const char* iconName;  // the freedesktop (or Breeze) icon name
+    // Another name for the same picture, for themes that draw it only under that one
+    // (Breeze's game pad is "input-gamepad", GNOME's "input-gaming").
+    const char* otherName = nullptr;
 };
 
 // The whole table, sorted by symbol.
