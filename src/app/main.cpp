@@ -36,7 +36,7 @@ std::optional<int> launchAtLoginSwitch(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] != "--launch-at-login") continue;
         if (i + 1 == arguments.size()) {
-            printLine("Launch at login needs on or off: korvane --launch-at-login on");
+            printLine("Launch at login is switched with on or off: korvane --launch-at-login on");
             return 1;
         }
         const std::string& value = arguments[i + 1];

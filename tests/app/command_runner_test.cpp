@@ -356,7 +356,7 @@ TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     }
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"--launch-at-login"},
                                                                         {"help", "--launch-at-login"}}) {
-        expectRun(arguments, 1, "Launch at login needs on or off: korvane --launch-at-login on\n");
+        expectRun(arguments, 1, "Launch at login is switched with on or off: korvane --launch-at-login on\n");
         EXPECT_EQ(test::readFile(entry), written);
     }
     EXPECT_FALSE(test::exists(dataFolder()));
