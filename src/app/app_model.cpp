@@ -483,8 +483,8 @@ void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
         [home = home_, index] {
             // The folders a rescan would store, measured as it measures them.
             auto sizes = std::make_shared<FolderSizes>();
-            const ScanSummary summary = index->summary(SizeScanner::candidateFolders(home), 0,
-                                                       std::numeric_limits<std::int64_t>::max());
+            const ScanSummary summary =
+                index->summary(SizeScanner::candidateFolders(home), 0, std::numeric_limits<std::int64_t>::max());
             for (const auto& folder : summary.allFolders) (*sizes)[folder.url] = folder.bytes;
             return sizes;
         },

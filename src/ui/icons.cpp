@@ -216,8 +216,9 @@ QIcon fallbackThemeIcon(const QString& name) {
     if (known != found.constEnd()) {
         path = *known;
     } else {
-        static const char* const contexts[] = {"actions", "status", "places", "devices", "apps", "mimetypes",
-                                               "categories", "emblems", "preferences", "emotes", "animations"};
+        static const char* const contexts[] = {"actions",     "status",    "places",     "devices",
+                                               "apps",        "mimetypes", "categories", "emblems",
+                                               "preferences", "emotes",    "animations"};
         static const char* const sizes[] = {"16", "22", "symbolic", "24", "32"};
         for (const QString& root : roots) {
             const QString theme = root + QLatin1Char('/') + QLatin1String(fallbackTheme);

@@ -219,8 +219,8 @@ TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
         tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
         tree.writeSize("home/.cache/pip/http/big", 70'000'000);
         tree.writeSize("home/.m2/repository/lib.jar", 1'000);
-        Store(tree / "data").addSnapshot(
-            Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}, {pip, 1'000'000}}}, 30);
+        Store(tree / "data")
+            .addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}, {pip, 1'000'000}}}, 30);
         AppModel& model = makeModel();
         const auto listed = [&](const std::string& path) {
             return std::any_of(model.changes().begin(), model.changes().end(),

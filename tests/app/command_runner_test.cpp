@@ -354,8 +354,8 @@ TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
                   "Launch at login is switched with on or off, not '" + value + "'.\n");
         EXPECT_EQ(test::readFile(entry), written) << value;
     }
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--launch-at-login"},
-                                                                        {"help", "--launch-at-login"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--launch-at-login"}, {"help", "--launch-at-login"}}) {
         expectRun(arguments, 1, "Launch at login is switched with on or off: korvane --launch-at-login on\n");
         EXPECT_EQ(test::readFile(entry), written);
     }
@@ -374,7 +374,8 @@ TEST_F(CommandLineRun, TheLoginEntrysIconIsInstalledWithIt) {
 
     const QStringList savedPaths = QIcon::themeSearchPaths();
     const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({QString::fromStdString(home / ".local/share/icons"), QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeSearchPaths(
+        {QString::fromStdString(home / ".local/share/icons"), QStringLiteral("/usr/share/icons")});
     QIcon::setThemeName(QStringLiteral("hicolor"));
     const QIcon icon = QIcon::fromTheme(name);
     // A theme icon looks itself up again once the theme changes: read it before that.

@@ -9,8 +9,8 @@
 
 #include "app/app_model.h"
 #include "app_model_fixture.h"
-#include "support/run_until.h"
 #include "apps/apps_model.h"
+#include "support/run_until.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
 

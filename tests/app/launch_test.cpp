@@ -81,8 +81,9 @@ TEST(LaunchTest, LaunchAtLoginRefusesAKorvaneWithoutItsTrayApp) {
     const auto copied = shell("cp " + shellQuote(KORVANE_EXE) + " " + shellQuote(tree / "korvane"));
     ASSERT_EQ(copied.status, 0) << copied.output;
     const std::string home = tree.mkdir("home");
-    const std::vector<std::string> environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + home,
-                                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "ASAN_OPTIONS=detect_leaks=0"};
+    const std::vector<std::string> environment = {
+        "DISPLAY=",         "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",           "HOME=" + home,
+        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "ASAN_OPTIONS=detect_leaks=0"};
     const auto result = run({tree / "korvane", "--launch-at-login", "on"}, environment);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Couldn't change launch at login: There is no korvane-desktop beside " +

@@ -129,8 +129,8 @@ TEST(LaunchAtLogin, RefusesAnEntryThatWouldStartNothing) {
     const std::pair<std::string, std::string> cases[] = {
         {tree / "alone/korvane",
          "There is no korvane-desktop beside " + (tree / "alone/korvane") + ", so nothing would start at login."},
-        {tree / "unrunnable/korvane", "There is no korvane-desktop beside " + (tree / "unrunnable/korvane") +
-                                          ", so nothing would start at login."},
+        {tree / "unrunnable/korvane",
+         "There is no korvane-desktop beside " + (tree / "unrunnable/korvane") + ", so nothing would start at login."},
         {tree / "missing/korvane", "There is no program at " + (tree / "missing/korvane") + " to start at login."},
     };
     for (const auto& [program, sentence] : cases) {

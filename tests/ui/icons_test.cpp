@@ -112,9 +112,9 @@ std::string symbolFault(const QImage& image, const QColor& tint) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() >= 64 && (std::abs(pixel.red() - tint.red()) > 8 ||
-                                        std::abs(pixel.green() - tint.green()) > 8 ||
-                                        std::abs(pixel.blue() - tint.blue()) > 8)) {
+            if (pixel.alpha() >= 64 &&
+                (std::abs(pixel.red() - tint.red()) > 8 || std::abs(pixel.green() - tint.green()) > 8 ||
+                 std::abs(pixel.blue() - tint.blue()) > 8)) {
                 return "a pixel not in the tint";
             }
             if (pixel.alpha() < 128) continue;
@@ -156,7 +156,8 @@ TEST(Icons, EverySymbolIsAnOutlineUnderEachIconTheme) {
     Icons::useFallbackTheme();
     const QStringList everywhere = QIcon::themeSearchPaths();
     QTemporaryDir hicolorAlone;
-    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
     const struct {
         const char* what;
         QString theme;
@@ -200,7 +201,8 @@ TEST(Icons, TheKitsStandInOnlyWhereNoThemeHasASymbol) {
         return Icons::pixmap(QString::fromLatin1(symbol), 16, tint).toImage().convertToFormat(QImage::Format_ARGB32);
     };
     QTemporaryDir hicolorAlone;
-    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
     QImage standIn;
     {
         const IconTheme alone(QStringLiteral("hicolor"), {hicolorAlone.path()}, QStringLiteral("hicolor"));
