@@ -14,11 +14,13 @@
 // are drawn by the kit (ui/symbol_icon_shapes.h): no theme name gives those shapes at
 // every size.
 //
-// Only a one-colour picture can take the text's colour: a full-colour one (GNOME's
-// Adwaita keeps its coloured "system-shutdown", "edit-delete" or "folder" beside their
-// "-symbolic" drawings) would turn into a blot. So a symbol takes the theme's "-symbolic"
-// drawing first, then the plain name, then Breeze's own drawing, each only when it is a
-// one-colour symbol; when none is, the kit draws a stand-in.
+// Only a one-colour picture takes the text's colour well: a full-colour one (GNOME's
+// Adwaita keeps its coloured "system-shutdown", "user-trash" or "folder" beside their
+// "-symbolic" drawings) would turn into a blot. So a symbol looks at the theme's
+// "-symbolic" drawing first, then the plain name, then Breeze's own drawing, and takes
+// the first one-colour outline among them; failing that, a solid one-colour shape or a
+// coloured open outline, never a coloured picture that fills its box. When nothing is
+// left, the kit draws a stand-in.
 
 #include <QColor>
 #include <QIcon>
