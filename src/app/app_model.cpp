@@ -370,6 +370,11 @@ void AppModel::installExplorerCallbacks() {
         model->store_->recordScan(name, bytes, model->environment_.now());
         model->reloadHistory();
     };
+    // What Changed follows what the Explorer sees of the home folder after its scans and
+    // its own moves to the Trash, not only the popover's cleans.
+    callbacks.onHomeUpToDate = [model](std::shared_ptr<const DiskIndex> index) {
+        if (model) model->remeasureChanges(std::move(index));
+    };
     explorer_->installCallbacks(std::move(callbacks));
 }
 
@@ -417,6 +422,7 @@ void AppModel::checkAlert() {
 
 void AppModel::loadChanges() {
     ++changesGeneration_;  // a remeasurement under way describes an older snapshot
+    measuredLatest_.reset();
     const auto snapshots = store_->snapshots();
     const auto baseline = Trends::baseline(snapshots);
     if (snapshots.empty() || !baseline) {
@@ -440,11 +446,12 @@ bool holdsOrLiesIn(const std::string& folder, const std::string& place) {
 
 void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) {
     const auto snapshots = store_->snapshots();
-    const auto baseline = Trends::baseline(snapshots);
-    if (!baseline) return;
+    if (!Trends::baseline(snapshots)) return;
+    // Earlier measurements count: a folder cleaned a moment ago keeps its new size.
+    const Snapshot latest = measuredLatest_.value_or(snapshots.back());
     std::vector<std::string> folders;
     if (places) {
-        for (const auto& [folder, bytes] : snapshots.back().folders) {
+        for (const auto& [folder, bytes] : latest.folders) {
             if (std::any_of(places->begin(), places->end(),
                             [&](const std::string& place) { return holdsOrLiesIn(folder, place); })) {
                 folders.push_back(folder);
@@ -455,10 +462,9 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
     }
     if (folders.empty()) return;
     const std::uint64_t generation = changesGeneration_;
-    using Sizes = std::map<std::string, std::optional<std::int64_t>>;
-    inBackground<std::shared_ptr<Sizes>>(
+    inBackground<std::shared_ptr<FolderSizes>>(
         [folders] {
-            auto sizes = std::make_shared<Sizes>();
+            auto sizes = std::make_shared<FolderSizes>();
             for (const auto& folder : folders) {
                 std::error_code error;
                 (*sizes)[folder] = std::filesystem::is_directory(folder, error)
@@ -467,17 +473,40 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
             }
             return sizes;
         },
-        [this, generation, base = *baseline, latest = snapshots.back()](std::shared_ptr<Sizes> sizes) mutable {
-            // A rescan that stored a newer snapshot meanwhile has the last word.
-            if (generation != changesGeneration_) return;
-            for (const auto& [folder, size] : *sizes) {
-                if (size)
-                    latest.folders[folder] = *size;
-                else
-                    latest.folders.erase(folder);
-            }
-            setChanges(Trends::changes(base, latest, 50'000'000, 10), base.date);
-        });
+        [this, generation](std::shared_ptr<FolderSizes> sizes) { takeRemeasured(*sizes, false, generation); });
+}
+
+void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
+    if (!index || !Trends::baseline(store_->snapshots())) return;
+    const std::uint64_t generation = changesGeneration_;
+    inBackground<std::shared_ptr<FolderSizes>>(
+        [home = home_, index] {
+            // The folders a rescan would store, measured as it measures them.
+            auto sizes = std::make_shared<FolderSizes>();
+            const ScanSummary summary =
+                index->summary(SizeScanner::candidateFolders(home), 0, std::numeric_limits<std::int64_t>::max());
+            for (const auto& folder : summary.allFolders) (*sizes)[folder.url] = folder.bytes;
+            return sizes;
+        },
+        [this, generation](std::shared_ptr<FolderSizes> sizes) { takeRemeasured(*sizes, true, generation); });
+}
+
+void AppModel::takeRemeasured(const FolderSizes& sizes, bool whole, std::uint64_t generation) {
+    // A rescan that stored a newer snapshot meanwhile has the last word.
+    if (generation != changesGeneration_) return;
+    const auto snapshots = store_->snapshots();
+    const auto baseline = Trends::baseline(snapshots);
+    if (!baseline) return;
+    Snapshot latest = measuredLatest_.value_or(snapshots.back());
+    if (whole) latest.folders.clear();
+    for (const auto& [folder, size] : sizes) {
+        if (size)
+            latest.folders[folder] = *size;
+        else
+            latest.folders.erase(folder);
+    }
+    setChanges(Trends::changes(*baseline, latest, 50'000'000, 10), baseline->date);
+    measuredLatest_ = std::move(latest);
 }
 
 // Weekly auto-clean and insights

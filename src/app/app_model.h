@@ -173,8 +173,12 @@ public:
     void loadChanges();
     // After a clean, an undo or a plan: the folders of the newest snapshot that hold or lie
     // inside one of `places` (all listed changes when absent) are measured again in the
-    // background and the changes worked out anew against the same baseline.
+    // background and the changes worked out anew against the same baseline. What was
+    // measured again stays until the next snapshot, so later measurements add to it.
     void remeasureChanges(std::optional<std::vector<std::string>> places);
+    // The same for every folder a rescan would store, read from an up-to-date index of
+    // the home folder (the Explorer's, after its scans and its own moves).
+    void remeasureChanges(std::shared_ptr<const DiskIndex> index);
     void autoCleanIfDue(Done done = {});
     void updateInsights();
 
@@ -241,6 +245,9 @@ private:
     void setRows(std::vector<CategoryRow> rows);
     void setPicks(std::map<std::string, std::vector<PickRow>> picks);
     void setChanges(std::vector<FolderChange> changes, std::optional<Date> since);
+    // Folder → its size now, or none when it is gone.
+    using FolderSizes = std::map<std::string, std::optional<std::int64_t>>;
+    void takeRemeasured(const FolderSizes& sizes, bool whole, std::uint64_t generation);
     void setInsights(std::vector<Insight> insights);
     void reloadHistory();
     CategoryRow* findRow(const std::string& categoryID);
@@ -283,6 +290,9 @@ private:
     bool isScanning_ = false;
     std::vector<FolderChange> changes_;
     std::optional<Date> changesSince_;
+    // The newest stored snapshot with the folders measured again since it was stored;
+    // none until the first such measurement.
+    std::optional<Snapshot> measuredLatest_;
     std::vector<CleanRecord> history_;
     std::optional<std::int64_t> forecastDays_;
     bool hasForecastHistory_ = false;

@@ -43,6 +43,9 @@ public:
         RecordCallback onRecord;
         std::function<void(Date)> onUndoRecord;
         std::function<void(const std::string&, std::int64_t)> onScan;
+        // The home folder's index after a full scan or a catch-up of the Explorer (also
+        // the catch-up after its own moves to the Trash, undos and archiving).
+        std::function<void(std::shared_ptr<const DiskIndex>)> onHomeUpToDate;
         PageRecordCallback appsRecord;
         PageRecordCallback systemRecord;
         PageRecordCallback compressionRecord;

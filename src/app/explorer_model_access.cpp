@@ -71,6 +71,13 @@ void ExplorerModelAccess::installCallbacks(Callbacks callbacks) {
     } else {
         model_->onScan = nullptr;
     }
+    if (auto upToDate = std::move(callbacks.onHomeUpToDate)) {
+        model_->onUpToDate = [model = model_.get(), upToDate = std::move(upToDate)] {
+            if (model->scope().kind == ScanScope::Kind::home && model->index()) upToDate(model->index());
+        };
+    } else {
+        model_->onUpToDate = nullptr;
+    }
     // The page models write their own history records: uninstalls, System Data cleans and
     // compression runs each under their own source.
     auto page = [](ExplorerAccess::PageRecordCallback record) {

@@ -107,7 +107,7 @@ bool ExplorerWindow::isOnScreen() {
 }
 
 bool ExplorerWindow::countsAsOnScreen(const QWidget& window) {
-    return window.isVisible() && !window.isMinimized() && window.isActiveWindow();
+    return window.isVisible() && !window.isMinimized();
 }
 
 void ExplorerWindow::keepFrameSaved(QWidget& window, Settings& settings, const QString& name,

@@ -18,13 +18,14 @@ class Settings;
 class ExplorerWindow {
 public:
     static void show(ExplorerAccess& explorer, Settings& settings);
-    // The window exists, is shown, not minimised, and is the active window.
+    // The window exists, is shown and is not minimised.
     static bool isOnScreen();
     static QMainWindow* window() { return window_.data(); }
 
-    // Whether a window counts as on screen for live updates: shown, not minimised and
-    // active. Whether the window system still draws a window says nothing of other
-    // windows covering it, so a window in the background is not counted.
+    // Whether a window counts as on screen for live updates: shown and not minimised. A
+    // window beside or partly behind another is still one the user reads, so being the
+    // active window does not enter into it; X11 and Wayland do not say whether a window
+    // is covered whole.
     static bool countsAsOnScreen(const QWidget& window);
     // Keeps the window's frame saved under `name` a moment after it last moved, resized,
     // or changed its state, so a logout or a crash keeps it as well as closing does; and

@@ -63,8 +63,11 @@ public:
         std::function<std::optional<Date>(const QString& name, std::int64_t bytes, bool movedToTrash)>;
     // onUndoRecord: removes the history record with that date.
     using UndoRecordCallback = std::function<void(Date recordDate)>;
-    // onScan: a full scan the user asked for (or the first one of a scope) finished.
+    // onScan: a full scan finished.
     using ScanCallback = std::function<void(const QString& name, std::int64_t bytes)>;
+    // onUpToDate: a full scan or a catch-up has brought the scope's index up to date,
+    // including what this model itself moved; `index()` is that index.
+    using UpToDateCallback = std::function<void()>;
 
     // Whether a place that only full disk access opens can be read.
     using AccessProbe = std::function<bool()>;
@@ -209,6 +212,7 @@ public:
     RecordCallback onRecord;
     UndoRecordCallback onUndoRecord;
     ScanCallback onScan;
+    UpToDateCallback onUpToDate;
 
     // The Developer page's model: made on the first call, linked weakly back to this model
     // (for the index and the Cleanup List), then kept for this model's life.
@@ -348,9 +352,6 @@ private:
     Date now() const;
 
     // Index life cycle (explorer_model_index.cpp).
-    enum class ScanReason { requested, noSavedIndex, catchUp };
-    void buildIndex(ScanReason reason, Done done);
-    void startBuild(ScanReason reason, Done done);
     void waitWhile(std::function<bool()> busy, double step, std::function<void()> then);
     void apply(Index index, Done done);
     void setIndex(Index index);

@@ -145,7 +145,7 @@ void ExplorerModel::buildIndexIfNeeded(Done done) {
             const bool accepted =
                 loaded.index && loaded.index->skipped == skipped && loaded.index->rootPath == loaded.normalizedRoot;
             if (!accepted) {
-                buildIndex(ScanReason::noSavedIndex, done);
+                buildIndex(done);
                 return;
             }
             apply(loaded.index, [this, done] { refreshIndex(done); });
@@ -162,7 +162,7 @@ void ExplorerModel::refreshIndex(Done done) {
                       return;
                   }
                   if (index_->skipped != sorted(skippedForScope(scope_))) {
-                      buildIndex(ScanReason::requested, done);
+                      buildIndex(done);
                       return;
                   }
                   setIsIndexing(true);
@@ -211,11 +211,12 @@ void ExplorerModel::refreshIndex(Done done) {
                               return;
                           }
                           if (!result.index) {
-                              buildIndex(ScanReason::catchUp, done);
+                              buildIndex(done);
                               return;
                           }
                           apply(result.index, [this, started, folders = result.folders, done] {
                               setIndexStatus(upToDateText(folders, now().since(started)));
+                              if (onUpToDate) onUpToDate();
                               if (done) done();
                           });
                       });
@@ -237,10 +238,6 @@ void ExplorerModel::noteOwnChange(const std::string& path) {
 // ---- Full scan ------------------------------------------------------------------------------
 
 void ExplorerModel::buildIndex(Done done) {
-    buildIndex(ScanReason::requested, std::move(done));
-}
-
-void ExplorerModel::buildIndex(ScanReason reason, Done done) {
     if (isIndexing_) {
         if (done) done();
         return;
@@ -307,7 +304,7 @@ void ExplorerModel::buildIndex(ScanReason reason, Done done) {
             built.index = readBack ? readBack : fresh;
             return built;
         },
-        [this, reason, generation, started, scope, done](Built built) {
+        [this, generation, started, scope, done](Built built) {
             setIsIndexing(false);
             if (generation != scopeGeneration_) {
                 if (done) done();
@@ -321,15 +318,15 @@ void ExplorerModel::buildIndex(ScanReason reason, Done done) {
             setDuplicates({});
             setDuplicateSelection({});
             Index fresh = built.index;
-            apply(fresh, [this, reason, started, scope, fresh, done] {
-                // A rebuild that only replaces an index already shown, because what
-                // changed since it could not be replayed, is not a scan the user asked
-                // for and leaves no history entry.
-                if (reason != ScanReason::catchUp && onScan) {
+            apply(fresh, [this, started, scope, fresh, done] {
+                // Every full walk is told, also one that follows a catch-up which could
+                // not be replayed or a live report of lost events: the history lists it.
+                if (onScan) {
                     onScan(QStringLiteral("Scanned ") + QString::fromStdString(scope.title()).toLower(),
                            fresh->size(fresh->rootPath));
                 }
                 setIndexStatus(fullScanText(now().since(started)));
+                if (onUpToDate) onUpToDate();
                 if (done) done();
             });
         });

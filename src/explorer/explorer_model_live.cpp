@@ -121,7 +121,7 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
         return;
     }
     if (changes.needsFullRescan) {
-        buildIndex(ScanReason::catchUp, done);
+        buildIndex(done);
         return;
     }
     if (changes.folders.empty()) {

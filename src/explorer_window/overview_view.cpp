@@ -301,7 +301,8 @@ void OverviewView::rebuild() {
     column->addWidget(storageCard());
     column->addWidget(summaryCards());
     column->addWidget(lists());
-    column->addWidget(whatChanged());
+    // Its figures are the home folder's: beside another scope's index they would mislead.
+    if (model_.scope().kind == ScanScope::Kind::home) column->addWidget(whatChanged());
     column->addWidget(accessRow());
     column->addStretch(1);
     if (content_) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/app_icon.h"
 #include "platform/data_folder.h"
 #include "platform/desktop_entry.h"
 #include "platform/executables.h"
@@ -18,7 +19,7 @@
 namespace korvane {
 
 AutostartLaunchAtLogin::AutostartLaunchAtLogin(const std::string& home, std::string executable)
-    : entryPath_(xdgConfigHome(home) + "/autostart/korvane.desktop"), executable_(std::move(executable)) {}
+    : home_(home), entryPath_(xdgConfigHome(home) + "/autostart/korvane.desktop"), executable_(std::move(executable)) {}
 
 bool AutostartLaunchAtLogin::isEnabled() const {
     // Read as the desktop reads it: an entry GLib refuses starts nothing, Hidden=true
@@ -39,6 +40,18 @@ void AutostartLaunchAtLogin::set(bool enabled) {
     }
     // An entry without a program would start nothing at login, yet read as switched on.
     if (executable_.empty()) throw std::runtime_error("Korvane can't tell where its own program is (/proc is not mounted).");
+    if (::access(executable_.c_str(), X_OK) != 0) {
+        throw std::runtime_error("There is no program at " + executable_ + " to start at login.");
+    }
+    // The command-line program starts the tray app beside it; without that one the entry
+    // would only print a complaint at every login.
+    const std::string desktop = deletingLastPathComponent(executable_) + "/korvane-desktop";
+    if (::access(desktop.c_str(), X_OK) != 0) {
+        throw std::runtime_error("There is no korvane-desktop beside " + executable_ +
+                                 ", so nothing would start at login.");
+    }
+    // The icon the entry names, so that the desktop's list of startup programs shows it.
+    if (auto failure = AppIcon::install(home_)) throw std::runtime_error(*failure);
     const std::string folder = deletingLastPathComponent(entryPath_);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -51,7 +64,9 @@ void AutostartLaunchAtLogin::set(bool enabled) {
                                        "Exec=" +
                                            execWord(executable_) +
                                            "\n"
-                                           "Icon=korvane\n"
+                                           "Icon=" +
+                                           AppIcon::name +
+                                           "\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n");
     if (failure) throw std::runtime_error(*failure);

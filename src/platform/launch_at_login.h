@@ -26,7 +26,8 @@ public:
 // desktop asks the user to approve an autostart entry.
 class AutostartLaunchAtLogin final : public LaunchAtLogin {
 public:
-    // `executable` is what the entry starts; by default this very program.
+    // `executable` is what the entry starts; by default this very program. Switching on
+    // refuses a program without korvane-desktop beside it, and installs Korvane's icon.
     explicit AutostartLaunchAtLogin(const std::string& home, std::string executable = runningExecutable());
 
     bool isEnabled() const override;
@@ -42,6 +43,7 @@ public:
     static std::string execWord(const std::string& program);
 
 private:
+    std::string home_;
     std::string entryPath_;
     std::string executable_;
 };

@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QStandardPaths>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "ui/symbol_icon_engine.h"
 #include "ui/symbol_icon_shapes.h"
@@ -84,8 +87,8 @@ constexpr Entry entries[] = {
     {"folder", "folder"},
     {"folder.badge.minus", "folder-trash"},
     {"folder.fill", "folder"},
-    {"gamecontroller", "input-gaming"},
-    {"gamecontroller.fill", "input-gaming"},
+    {"gamecontroller", "input-gaming", "input-gamepad"},
+    {"gamecontroller.fill", "input-gaming", "input-gamepad"},
     {"gearshape", "configure"},
     {"gearshape.2", "run-build-configure"},
     {"gearshape.2.fill", "run-build-configure"},
@@ -134,9 +137,9 @@ constexpr Entry entries[] = {
     {"square.grid.3x3.square", "view-list-icons"},
     {"textformat", "font"},
     {"theatermasks.fill", "debug-run"},
-    {"trash", "edit-delete"},
+    {"trash", "user-trash"},
     {"trash.circle", "user-trash-symbolic"},
-    {"trash.fill", "edit-delete"},
+    {"trash.fill", "user-trash"},
     {"trash.slash", "edit-delete-remove"},
     {"video.fill", "camera-video-symbolic"},
     {"wand.and.stars", "tools-wizard"},
@@ -147,12 +150,12 @@ constexpr Entry entries[] = {
 };
 
 constexpr const char* unknownSymbol = "image-missing";
+constexpr const char* fallbackTheme = "breeze";
 
 // Whether a picture is drawn in colours (gradients, a light glyph on a coloured ground)
 // rather than as a one-colour symbol: a fair share of its solid pixels stray from the
 // colour of the first one.
-bool manyColoured(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+bool manyColoured(const QImage& image) {
     std::optional<QRgb> first;
     int solid = 0;
     int astray = 0;
@@ -174,9 +177,156 @@ bool manyColoured(const QImage& picture) {
     return solid > 0 && astray * 5 > solid;
 }
 
-QIcon themeIcon(const QString& symbol) {
+// Whether a picture, once every visible pixel takes one colour, would be a blot: a large
+// shape whose box is nearly all covered (a full-colour page, disc or square turned into
+// its silhouette). A thin bar covers its own small box and is still a symbol.
+bool filledBox(const QImage& image) {
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < 128) continue;
+            ++covered;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return false;
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    if (width * 2 < image.width() || height * 2 < image.height()) return false;
+    return covered * 5 > width * height * 4;
+}
+
+// The fallback theme's own picture of `name`, whatever theme is current: a theme that
+// draws `name` in colours hides Breeze's symbol behind it. Breeze keeps its symbols in
+// <context>/<size> folders; found once per name.
+QIcon fallbackThemeIcon(const QString& name) {
+    static QHash<QString, QString> found;
+    const QStringList roots = QIcon::themeSearchPaths();
+    const QString key = name + QLatin1Char('\n') + roots.join(QLatin1Char('\n'));
+    const auto known = found.constFind(key);
+    QString path;
+    if (known != found.constEnd()) {
+        path = *known;
+    } else {
+        static const char* const contexts[] = {"actions",     "status",    "places",     "devices",
+                                               "apps",        "mimetypes", "categories", "emblems",
+                                               "preferences", "emotes",    "animations"};
+        static const char* const sizes[] = {"16", "22", "symbolic", "24", "32"};
+        for (const QString& root : roots) {
+            const QString theme = root + QLatin1Char('/') + QLatin1String(fallbackTheme);
+            if (!QFileInfo(theme).isDir()) continue;
+            for (const char* context : contexts) {
+                for (const char* size : sizes) {
+                    const QString candidate = theme + QLatin1Char('/') + QLatin1String(context) + QLatin1Char('/') +
+                                              QLatin1String(size) + QLatin1Char('/') + name + QStringLiteral(".svg");
+                    if (QFileInfo::exists(candidate)) {
+                        path = candidate;
+                        break;
+                    }
+                }
+                if (!path.isEmpty()) break;
+            }
+            if (!path.isEmpty()) break;
+        }
+        found.insert(key, path);
+    }
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+const Entry* entryOf(const QString& symbol) {
+    const QByteArray key = symbol.toUtf8();
+    const auto* found = std::lower_bound(
+        std::begin(entries), std::end(entries), key,
+        [](const Entry& entry, const QByteArray& wanted) { return QByteArray(entry.symbol) < wanted; });
+    return found != std::end(entries) && key == found->symbol ? found : nullptr;
+}
+
+// The pictures that may stand for a symbol, best first: the theme's one-colour variant
+// (a "-symbolic" name), the name itself (and the same for the other name), then the
+// fallback theme's own drawing.
+std::vector<QIcon> candidates(const QString& symbol) {
     useFallbackTheme();
-    return QIcon::fromTheme(iconName(symbol));
+    QStringList names{iconName(symbol)};
+    if (const Entry* entry = entryOf(symbol); entry && entry->otherName) names << QString::fromLatin1(entry->otherName);
+    std::vector<QIcon> icons;
+    const QLatin1String symbolic("-symbolic");
+    for (const QString& name : names) {
+        if (!name.endsWith(symbolic)) {
+            if (QIcon icon = QIcon::fromTheme(name + symbolic); !icon.isNull()) icons.push_back(icon);
+        }
+        if (QIcon icon = QIcon::fromTheme(name); !icon.isNull()) icons.push_back(icon);
+    }
+    for (const QString& name : names) {
+        const QString plain = name.endsWith(symbolic) ? name.chopped(symbolic.size()) : name;
+        for (const QString& fallbackName : {name, plain}) {
+            if (QIcon icon = fallbackThemeIcon(fallbackName); !icon.isNull()) {
+                icons.push_back(icon);
+                break;
+            }
+        }
+    }
+    return icons;
+}
+
+// How well a picture serves as a symbol, worst first: a coloured picture that fills its
+// box turns into a blot; a solid one-colour shape reads, if heavily; a coloured picture
+// of an open shape (a pin with a red stroke across it) keeps its outline in one colour;
+// a one-colour outline is what a symbol is.
+enum class Fit { none, heavy, recoloured, symbol };
+
+Fit fitOf(const QPixmap& picture) {
+    if (picture.isNull()) return Fit::none;
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    bool visible = false;
+    for (int y = 0; y < image.height() && !visible; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width() && !visible; ++x) visible = qAlpha(line[x]) >= 128;
+    }
+    if (!visible) return Fit::none;
+    const bool coloured = manyColoured(image);
+    if (filledBox(image)) return coloured ? Fit::none : Fit::heavy;
+    return coloured ? Fit::recoloured : Fit::symbol;
+}
+
+struct Drawing {
+    QPixmap picture;
+    Fit fit = Fit::none;
+};
+
+// The icon's one-colour drawing `pixels` device pixels wide, and how well it fits. Themes
+// draw their small sizes as one-colour symbols and their large sizes as full-colour
+// pictures, so a large symbol takes the 22-pixel drawing, rendered (as a vector) at the
+// size asked for. Some themes start their full-colour pictures below 22 device pixels
+// (Breeze's status pictures from 20), which a small symbol on a 2x screen asks for: then
+// the 16-pixel drawing is the one-colour symbol. It is asked for at least as large as the
+// picture first, since scaling down keeps the edges finer than scaling up.
+Drawing symbolDrawing(const QIcon& icon, int pixels) {
+    const int drawing = std::min(pixels, 22);
+    Drawing best;
+    const auto consider = [&](QPixmap picture) {
+        picture.setDevicePixelRatio(1.0);
+        const Fit fit = fitOf(picture);
+        if (fit > best.fit) best = Drawing{picture, fit};
+    };
+    consider(icon.pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing));
+    if (best.fit != Fit::symbol && drawing > 16) {
+        for (const qreal ratio : {std::ceil(pixels / 16.0), 2.0, 1.0}) {
+            consider(icon.pixmap(QSize(16, 16), ratio));
+            if (best.fit == Fit::symbol) break;
+        }
+    }
+    if (best.fit != Fit::none) {
+        best.picture = best.picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return best;
 }
 
 }  // namespace
@@ -186,12 +336,8 @@ std::span<const Entry> table() {
 }
 
 QString iconName(const QString& symbol) {
-    const QByteArray key = symbol.toUtf8();
-    const auto* found = std::lower_bound(
-        std::begin(entries), std::end(entries), key,
-        [](const Entry& entry, const QByteArray& wanted) { return QByteArray(entry.symbol) < wanted; });
-    if (found != std::end(entries) && key == found->symbol) return QString::fromLatin1(found->iconName);
-    return QString::fromLatin1(unknownSymbol);
+    const Entry* entry = entryOf(symbol);
+    return QString::fromLatin1(entry ? entry->iconName : unknownSymbol);
 }
 
 void useFallbackTheme() {
@@ -206,11 +352,11 @@ void useFallbackTheme() {
         if (!searchPaths.contains(folder)) searchPaths.append(folder);
     }
     QIcon::setThemeSearchPaths(searchPaths);
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    QIcon::setFallbackThemeName(QLatin1String(fallbackTheme));
     // Offscreen, and on desktops that name no theme, Qt reports none or bare hicolor,
     // which holds almost no action icons.
     const QString theme = QIcon::themeName();
-    if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QLatin1String(fallbackTheme));
 }
 
 QIcon icon(const QString& symbol) {
@@ -219,36 +365,26 @@ QIcon icon(const QString& symbol) {
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(size * devicePixelRatio));
-    if (SymbolShapes::drawn(symbol)) {
-        QPixmap drawn = QPixmap::fromImage(SymbolShapes::draw(symbol, pixels, tint));
-        drawn.setDevicePixelRatio(devicePixelRatio);
-        return drawn;
-    }
-    // Themes draw their small sizes as one-colour symbols and their large sizes as
-    // full-colour pictures, which would recolour into a blot. Large symbols take the
-    // 22-pixel drawing, rendered (as a vector) at the size asked for.
-    const QIcon theme = themeIcon(symbol);
-    const int drawing = std::min(pixels, 22);
-    QPixmap image = theme.pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing);
-    image.setDevicePixelRatio(1.0);
-    if (image.isNull()) return image;
-    // Some themes start their full-colour pictures below 22 device pixels (Breeze's status
-    // pictures from 20), which a small symbol on a 2x screen asks for: the 16-pixel
-    // drawing is the one-colour symbol. It is asked for at least as large as the picture
-    // first, since scaling down keeps the edges finer than scaling up.
-    if (drawing > 16 && manyColoured(image.toImage())) {
-        for (const qreal ratio : {std::ceil(pixels / 16.0), 2.0, 1.0}) {
-            const QPixmap symbolic = theme.pixmap(QSize(16, 16), ratio);
-            if (symbolic.isNull() || manyColoured(symbolic.toImage())) continue;
-            image = symbolic;
-            image.setDevicePixelRatio(1.0);
-            break;
+    QImage drawn = SymbolShapes::draw(symbol, pixels, tint);
+    if (drawn.isNull()) {
+        Drawing chosen;
+        for (const QIcon& candidate : candidates(symbol)) {
+            Drawing drawing = symbolDrawing(candidate, pixels);
+            if (drawing.fit > chosen.fit) chosen = std::move(drawing);
+            if (chosen.fit == Fit::symbol) break;
         }
+        if (chosen.fit != Fit::none) {
+            QPixmap image = tinted(chosen.picture, tint);
+            image.setDevicePixelRatio(devicePixelRatio);
+            return image;
+        }
+        // No theme here has a one-colour picture of it (a desktop with hicolor alone, or
+        // one whose themes only draw it in colours): the kit's own stand-in.
+        drawn = SymbolShapes::drawStandIn(pixels, tint);
     }
-    image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image = tinted(image, tint);
-    image.setDevicePixelRatio(devicePixelRatio);
-    return image;
+    QPixmap picture = QPixmap::fromImage(drawn);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    return picture;
 }
 
 QPixmap tinted(const QPixmap& picture, const QColor& tint) {

@@ -13,6 +13,14 @@
 // information ring, the done and clear discs, the stop octagon) and the closed padlock
 // are drawn by the kit (ui/symbol_icon_shapes.h): no theme name gives those shapes at
 // every size.
+//
+// Only a one-colour picture takes the text's colour well: a full-colour one (GNOME's
+// Adwaita keeps its coloured "system-shutdown", "user-trash" or "folder" beside their
+// "-symbolic" drawings) would turn into a blot. So a symbol looks at the theme's
+// "-symbolic" drawing first, then the plain name, then Breeze's own drawing, and takes
+// the first one-colour outline among them; failing that, a solid one-colour shape or a
+// coloured open outline, never a coloured picture that fills its box. When nothing is
+// left, the kit draws a stand-in.
 
 #include <QColor>
 #include <QIcon>
@@ -26,6 +34,9 @@ namespace korvane::Icons {
 struct Entry {
     const char* symbol;    // the symbol as the interface names it
     const char* iconName;  // the freedesktop (or Breeze) icon name
+    // Another name for the same picture, for themes that draw it only under that one
+    // (Breeze's game pad is "input-gamepad", GNOME's "input-gaming").
+    const char* otherName = nullptr;
 };
 
 // The whole table, sorted by symbol.

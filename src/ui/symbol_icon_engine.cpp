@@ -15,13 +15,14 @@ namespace korvane {
 namespace {
 
 // Widgets ask for the same symbol on every repaint; recolouring a theme picture is not
-// free, so the results are kept by symbol, size, ratio and colour.
+// free, so the results are kept by symbol, size, ratio, colour and icon theme.
 QPixmap cachedPixmap(const QString& symbol, int side, const QColor& ink, qreal ratio) {
-    const QString key = QStringLiteral("korvane-symbol:%1:%2:%3:%4")
+    const QString key = QStringLiteral("korvane-symbol:%1:%2:%3:%4:%5")
                             .arg(symbol)
                             .arg(side)
                             .arg(ratio)
-                            .arg(ink.rgba(), 8, 16, QLatin1Char('0'));
+                            .arg(ink.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(QIcon::themeName());
     QPixmap found;
     if (QPixmapCache::find(key, &found)) return found;
     found = Icons::pixmap(symbol, side, ink, ratio);

@@ -337,4 +337,24 @@ QImage draw(const QString& symbol, int pixels, const QColor& translucentTint) {
     return image;
 }
 
+QImage drawStandIn(int pixels, const QColor& translucentTint) {
+    if (pixels <= 0) return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max(1.0, pixels * 0.1);
+    const QPointF centre(pixels / 2.0, pixels / 2.0);
+    const qreal radius = pixels * 0.42 - stroke / 2;
+    painter.setPen(QPen(translucentTint, stroke));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, radius, radius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(translucentTint);
+    const qreal dot = std::max(1.0, pixels * 0.12);
+    painter.drawEllipse(centre, dot, dot);
+    painter.end();
+    return image;
+}
+
 }  // namespace korvane::SymbolShapes

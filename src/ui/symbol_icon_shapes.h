@@ -26,4 +26,8 @@ bool drawn(const QString& symbol);
 // a null image for a symbol the kit does not draw.
 QImage draw(const QString& symbol, int pixels, const QColor& tint);
 
+// What stands for a symbol that no installed theme draws in one colour: a ring around a
+// dot, so a control never shows an empty place or a blot.
+QImage drawStandIn(int pixels, const QColor& tint);
+
 }  // namespace korvane::SymbolShapes

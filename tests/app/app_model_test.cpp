@@ -5,12 +5,15 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 
 #include "app/app_settings.h"
 #include "app_model_fixture.h"
 #include "cleanup/byte_format.h"
+#include "explorer/scan_scope.h"
+#include "index/disk_index.h"
 #include "support/process.h"
 #include "support/run_until.h"
 
@@ -212,6 +215,92 @@ TEST_F(AppModelTest, WhatChangedFollowsACleanAndItsUndo) {
     // The next rescan has the last word, as before.
     await([&](auto done) { model.rescan(done); });
     EXPECT_GE(npmChange().value_or(0), 59'000'000);
+}
+
+// A folder cleaned first stays measured as cleaned while later cleans, batches and plans
+// measure their own folders again; it is not listed as grown once more.
+TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
+    struct Case {
+        const char* what;
+        std::function<void(AppModel&)> second;  // cleans pip after npm was cleaned
+    };
+    const std::vector<Case> cases = {
+        {"two cleans",
+         [](AppModel& model) { await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); }); }},
+        {"a batch",
+         [](AppModel& model) {
+             await([&](auto done) { model.cleanBatch({"pip", "maven"}, CleanMode::moveToTrash, done); });
+         }},
+        {"a plan",
+         [](AppModel& model) {
+             model.makePlan(std::nullopt);
+             await([&](auto done) { model.applyPlan(done); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned.reset();
+        std::filesystem::remove_all(tree / "data");
+        std::filesystem::remove_all(tree / "home/.local/share/Trash");
+        const std::string npm = tree / "home/.npm";
+        const std::string pip = tree / "home/.cache/pip";
+        tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
+        tree.writeSize("home/.cache/pip/http/big", 70'000'000);
+        tree.writeSize("home/.m2/repository/lib.jar", 1'000);
+        Store(tree / "data")
+            .addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}, {pip, 1'000'000}}}, 30);
+        AppModel& model = makeModel();
+        const auto listed = [&](const std::string& path) {
+            return std::any_of(model.changes().begin(), model.changes().end(),
+                               [&](const FolderChange& change) { return change.path == path && change.delta() > 0; });
+        };
+        await([&](auto done) { model.rescan(done); });
+        ASSERT_TRUE(listed(npm) && listed(pip));
+
+        await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
+        ASSERT_TRUE(runUntil([&] { return !listed(npm); }, 10'000));
+        c.second(model);
+        ASSERT_TRUE(runUntil([&] { return !listed(pip); }, 10'000)) << "pip was cleaned";
+        spin(200);
+        EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
+        EXPECT_FALSE(listed(pip));
+        EXPECT_EQ(explorer->recentChanges, model.changes());
+    }
+}
+
+// The Explorer's scans and its own moves reach What Changed through its up-to-date index.
+TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
+    const std::string videos = tree / "home/Videos";
+    tree.writeSize("home/Videos/a.mp4", 40'000'000);
+    tree.writeSize("home/Videos/b.mp4", 25'000'000);
+    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}}}, 30);
+    AppModel& model = makeModel();
+    const auto videosChange = [&]() -> std::optional<std::int64_t> {
+        for (const auto& change : model.changes()) {
+            if (change.path == videos) return change.delta();
+        }
+        return std::nullopt;
+    };
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_GE(videosChange().value_or(0), 60'000'000);
+    ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
+    const auto indexOfHome = [&] {
+        return DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"));
+    };
+
+    std::filesystem::remove(videos + "/a.mp4");
+    explorer->callbacks.onHomeUpToDate(indexOfHome());
+    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000)) << "Videos now holds 25 MB: +24 MB is not listed";
+
+    tree.writeSize("home/Videos/c.mp4", 50'000'000);
+    explorer->callbacks.onHomeUpToDate(indexOfHome());
+    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 70'000'000; }, 10'000));
+    EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
+
+    // A clean measured afterwards keeps what the index said of the other folders.
+    std::filesystem::remove(videos + "/c.mp4");
+    model.remeasureChanges(std::vector<std::string>{videos});
+    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000));
 }
 
 TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {

@@ -4,6 +4,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QIcon>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +17,6 @@
 #include <set>
 #include <sstream>
 
-#include "app/command_runner.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
 #include "support/linux_cache_places.h"
@@ -110,7 +112,20 @@ protected:
     }
 };
 
-const std::string usageText = std::string(CommandRunner::usage) + "\n";
+const std::string usageText =
+    "Korvane command-line tool\n"
+    "\n"
+    "  korvane report              Free space, cleanable caches and the biggest folders\n"
+    "  korvane caches              Cleanable caches with their ids and sizes\n"
+    "  korvane clean <id> --yes    Clean one cache (ids from `korvane caches`)\n"
+    "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
+    "  korvane find <words>        Find files by name in the saved index\n"
+    "  korvane --launch-at-login on|off\n"
+    "                              Start Korvane when you log in, or stop doing so\n"
+    "  korvane                     Start the tray app\n"
+    "\n"
+    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
+    "korvane://plan?gb=20, korvane://find?q=invoice\n";
 
 TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}}) {
@@ -410,19 +425,66 @@ TEST(CommandLineProgram, LoadsNeitherQtNorTheMediaLibraries) {
 
 TEST(CommandLineProgram, TheReadmeShowsTheUsageTextAsItIs) {
     const std::string readme = test::readFile(KORVANE_SOURCE_DIR "/README.md");
-    EXPECT_NE(readme.find("```text\n$ korvane help\n" + std::string(CommandRunner::usage) + "\n```"), std::string::npos)
+    EXPECT_NE(readme.find("```text\n$ korvane help\n" + usageText + "```"), std::string::npos)
         << "README.md should quote `korvane help` exactly:\n"
-        << CommandRunner::usage;
+        << usageText;
 }
 
 TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     const std::string entry = home / ".config/autostart/korvane.desktop";
     expectRun({"--launch-at-login", "on", "report"}, 0, "Launch at login: on\n");
     EXPECT_TRUE(test::exists(entry));
-    expectRun({"--launch-at-login", "ON", "--launch-at-login", "on"}, 0, "Launch at login: off\n");
+    expectRun({"--launch-at-login", "off", "--launch-at-login", "on"}, 0, "Launch at login: off\n");
     EXPECT_FALSE(test::exists(entry));
-    // The option as the last word has no value and is ignored.
-    expectRun({"help", "--launch-at-login"}, 0, usageText);
+    expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
+    const std::string written = test::readFile(entry);
+
+    // Only on and off are values; anything else changes nothing and says so.
+    for (const std::string value : {"yes", "ON", "1", "", "of", "off "}) {
+        expectRun({"--launch-at-login", value}, 1,
+                  "Launch at login is switched with on or off, not '" + value + "'.\n");
+        EXPECT_EQ(test::readFile(entry), written) << value;
+    }
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--launch-at-login"}, {"help", "--launch-at-login"}}) {
+        expectRun(arguments, 1, "Launch at login is switched with on or off: korvane --launch-at-login on\n");
+        EXPECT_EQ(test::readFile(entry), written);
+    }
+    EXPECT_FALSE(test::exists(dataFolder()));
+}
+
+// The entry names Korvane's icon, installed with it where the desktop's icon themes look
+// (hicolor, under the user's data folder); Qt's theme lookup, as a desktop would, finds it.
+TEST_F(CommandLineRun, TheLoginEntrysIconIsInstalledWithIt) {
+    expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
+    const std::string entry = test::readFile(home / ".config/autostart/korvane.desktop");
+    const std::regex iconLine("\nIcon=([^\n]*)\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(entry, match, iconLine)) << entry;
+    const QString name = QString::fromStdString(match[1].str());
+
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths(
+        {QString::fromStdString(home / ".local/share/icons"), QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const QIcon icon = QIcon::fromTheme(name);
+    // A theme icon looks itself up again once the theme changes: read it before that.
+    const bool found = !icon.isNull();
+    const QImage picture = icon.pixmap(64, 64).toImage();
+    QIcon::setThemeSearchPaths(savedPaths);
+    QIcon::setThemeName(savedTheme);
+    ASSERT_TRUE(found) << name.toStdString();
+    ASSERT_FALSE(picture.isNull());
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, 64 * 64 / 2) << "the icon draws something";
+
+    // Switching off leaves the icon, which nothing else needs to remove.
+    expectRun({"--launch-at-login", "off"}, 0, "Launch at login: off\n");
+    EXPECT_TRUE(test::exists(home / ".local/share/icons/hicolor/scalable/apps/korvane.svg"));
 }
 
 }  // namespace

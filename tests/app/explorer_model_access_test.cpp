@@ -4,9 +4,13 @@
 
 #include "app/explorer_model_access.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/app_model.h"
 #include "app_model_fixture.h"
 #include "apps/apps_model.h"
+#include "support/run_until.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
 
@@ -63,6 +67,65 @@ TEST_F(ExplorerModelAccessTest, PageModelsRecordUnderTheirOwnSources) {
     EXPECT_EQ(model.history().back().name, "Snapshots");
     EXPECT_EQ(model.history().back().kind(), CleanSource::cleanup);
     EXPECT_FALSE(model.history().back().trashedPaths);
+}
+
+// What Changed after the Explorer's own work: a full rescan that finds a folder shrunk
+// by someone else, a move to the Trash and its undo, each as soon as the Explorer's index
+// has caught up; and nothing from a scope other than the home folder.
+TEST_F(ExplorerModelAccessTest, WhatChangedFollowsTheExplorersRescanAndTrashMoves) {
+    const std::string videos = tree / "home/Videos";
+    const std::string first = tree.writeSize("home/Videos/first.mp4", 70'000'000);
+    const std::string second = tree.writeSize("home/Videos/second.mp4", 36'000'000);
+    tree.writeSize("drive/data.bin", 2'000'000);
+    Store store(tree / "data");
+    store.addSnapshot(Snapshot{now.adding(-2 * 86'400.0), disk->free, {{videos, 1'000'000}}}, 30);
+    store.addSnapshot(Snapshot{now.adding(-3600.0), disk->free, {{videos, 107'000'000}}}, 30);
+    AppModel& model = makeRealModel();
+    const auto videosChange = [&]() -> std::optional<std::int64_t> {
+        for (const auto& change : model.changes()) {
+            if (change.path == videos) return change.delta();
+        }
+        return std::nullopt;
+    };
+    const auto shownInExplorer = [&] {
+        return std::any_of(explorerModel->recentChanges().begin(), explorerModel->recentChanges().end(),
+                           [&](const FolderChange& change) { return change.path == videos; });
+    };
+    ASSERT_GE(videosChange().value_or(0), 105'000'000);
+    const auto awaitExplorer = [&](const std::function<void(ExplorerModel::Done)>& action) {
+        bool finished = false;
+        action([&] { finished = true; });
+        ASSERT_TRUE(runUntil([&] { return finished && !explorerModel->isIndexing(); }, 60'000));
+    };
+    awaitExplorer([&](auto done) { explorerModel->buildIndexIfNeeded(done); });
+
+    // Rescan after the file manager removed a video: +69 MB where +106 MB stood.
+    std::filesystem::remove(second);
+    awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
+    ASSERT_TRUE(runUntil([&] { return videosChange().value_or(0) < 80'000'000; }, 10'000));
+    EXPECT_GE(videosChange().value_or(0), 68'000'000);
+
+    // A move to the Trash from the Cleanup List: Videos is as small as at first.
+    ASSERT_TRUE(explorerModel->stage(first, 70'000'000, QStringLiteral("Find")));
+    awaitExplorer([&](auto done) { explorerModel->cleanQueue(done); });
+    ASSERT_FALSE(test::exists(first));
+    EXPECT_TRUE(runUntil([&] { return !videosChange() && !shownInExplorer(); }, 10'000))
+        << "Videos still listed as +" << videosChange().value_or(0);
+
+    // Undo puts it back, and the change with it.
+    awaitExplorer([&](auto done) { explorerModel->undoLastBatch(done); });
+    ASSERT_TRUE(test::exists(first));
+    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 68'000'000 && shownInExplorer(); }, 10'000));
+
+    // Another drive's scan says nothing of the home folder.
+    const auto before = model.changes();
+    bool switched = false;
+    explorerModel->setScope(ScanScope::volume(tree / "drive"), [&] { switched = true; });
+    ASSERT_TRUE(runUntil([&] { return switched && !explorerModel->isIndexing(); }, 60'000));
+    std::filesystem::remove(first);
+    awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
+    spin(300);
+    EXPECT_EQ(model.changes(), before);
 }
 
 TEST_F(ExplorerModelAccessTest, MenuBarFiguresStartAndStopTheMonitor) {

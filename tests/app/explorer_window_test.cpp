@@ -21,25 +21,28 @@ void activate(QWidget& window) {
     ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }, 5000));
 }
 
-TEST(ExplorerWindow, AWindowBehindAnotherOrMinimisedIsNotOnScreen) {
+TEST(ExplorerWindow, AShownWindowIsOnScreenUntilItIsMinimisedOrHidden) {
     QMainWindow explorer;
     explorer.resize(400, 300);
     EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer)) << "not shown yet";
     activate(explorer);
     EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
 
-    // Another window in front: the Explorer is still shown and drawn, but covered.
+    // Another window is the active one: the Explorer beside it is still read, so it
+    // keeps following changes.
     QMainWindow other;
     other.resize(400, 300);
     activate(other);
-    ASSERT_TRUE(explorer.isVisible());
-    ASSERT_TRUE(explorer.windowHandle() && explorer.windowHandle()->isExposed());
-    EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
-
-    activate(explorer);
+    ASSERT_FALSE(explorer.isActiveWindow());
     EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
+
     explorer.showMinimized();
     ASSERT_TRUE(runUntil([&] { return explorer.isMinimized(); }, 5000));
+    EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
+    explorer.showNormal();
+    ASSERT_TRUE(runUntil([&] { return !explorer.isMinimized() && explorer.isVisible(); }, 5000));
+    EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
+    explorer.hide();
     EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
 }
 

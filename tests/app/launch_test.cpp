@@ -75,6 +75,30 @@ TEST(LaunchTest, ATrayAppThatCannotStartIsNamedWithItsReason) {
     }
 }
 
+// A korvane copied somewhere alone would write an entry that starts nothing at login.
+TEST(LaunchTest, LaunchAtLoginRefusesAKorvaneWithoutItsTrayApp) {
+    TempTree tree;
+    const auto copied = shell("cp " + shellQuote(KORVANE_EXE) + " " + shellQuote(tree / "korvane"));
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    const std::string home = tree.mkdir("home");
+    const std::vector<std::string> environment = {
+        "DISPLAY=",         "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",           "HOME=" + home,
+        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "ASAN_OPTIONS=detect_leaks=0"};
+    const auto result = run({tree / "korvane", "--launch-at-login", "on"}, environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Couldn't change launch at login: There is no korvane-desktop beside " +
+                                 (tree / "korvane") + ", so nothing would start at login.\n");
+    EXPECT_FALSE(exists(home + "/.config/autostart/korvane.desktop"));
+
+    // With the tray app beside it the same copy switches it on.
+    tree.write("korvane-desktop", "#!/bin/sh\nexit 0\n");
+    tree.chmod("korvane-desktop", 0755);
+    const auto switched = run({tree / "korvane", "--launch-at-login", "on"}, environment);
+    EXPECT_EQ(switched.status, 0) << switched.output;
+    EXPECT_EQ(switched.output, "Launch at login: on\n");
+    EXPECT_TRUE(exists(home + "/.config/autostart/korvane.desktop"));
+}
+
 // A runtime folder too deep for a socket's name: the launch says so at once instead of
 // waiting for an instance that cannot exist.
 TEST(LaunchTest, ASocketThatCannotBeMadeIsNamed) {

@@ -226,7 +226,7 @@ TEST_F(ExplorerModelTest, ColdStartScansSavesAndRecordsTheScan) {
     EXPECT_TRUE(m.scanStarted().has_value());
 }
 
-TEST_F(ExplorerModelTest, WarmStartAfterANewLaunchShowsTheSavedIndexThenRebuildsQuietly) {
+TEST_F(ExplorerModelTest, WarmStartAfterANewLaunchShowsTheSavedIndexThenRebuildsAndRecordsIt) {
     tree.writeSize("home/work/a/file.bin", 2'000'000);
     auto& m = makeModel();
     saveIndex(home, homeSkipped(), /*eventID from an earlier run*/ 1);
@@ -240,7 +240,10 @@ TEST_F(ExplorerModelTest, WarmStartAfterANewLaunchShowsTheSavedIndexThenRebuilds
     EXPECT_EQ(installed.front(), 1u);  // the saved index was shown first
     EXPECT_NE(installed.back(), 1u);   // then replaced by the background rebuild
     EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · ")));
-    EXPECT_TRUE(scans.empty()) << "a catch-up rebuild is not a scan the user asked for";
+    // The rebuild after a catch-up that could not be replayed is a full scan like any other.
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0].name, QStringLiteral("Scanned home folder"));
+    EXPECT_EQ(scans[0].bytes, m.index()->size(home));
     EXPECT_EQ(DiskIndex::load(indexFile())->eventID, m.index()->eventID);
 }
 
@@ -307,10 +310,12 @@ TEST_F(ExplorerModelTest, CatchUpOfFiveThousandFoldersUpdatesAndOneMoreRebuilds)
     EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 5000 folders changed · ")))
         << m.indexStatus()->toStdString();
 
+    EXPECT_EQ(scans.size(), 1u);  // the first scan; a catch-up is none
+
     for (int i = 0; i < 5001; ++i) tree.write("home/many/f" + std::to_string(i) + "/newer.txt", "x");
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
     EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · "))) << m.indexStatus()->toStdString();
-    EXPECT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans.size(), 2u);
 }
 
 TEST_F(ExplorerModelTest, ASecondIndexJobWhileOneRunsIsIgnored) {
@@ -380,6 +385,24 @@ TEST_F(ExplorerModelTest, AFileChangedOnDiskReachesTheKindTotalsThroughALiveUpda
     EXPECT_GE(m.kindTotals().at(FileKind::video), 3'000'000);
     EXPECT_NE(m.index(), indexBefore);
     EXPECT_FALSE(m.kindTotalsStale());
+}
+
+TEST_F(ExplorerModelTest, ALiveReportOfALostTreeLeadsToAFullScanThatIsRecorded) {
+    tree.writeSize("home/work/notes.bin", 2'000'000);
+    auto& m = makeModel(/*onScreen*/ true);
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_EQ(scans.size(), 1u);
+    const std::optional<Date> firstScan = m.scanStarted();
+
+    // The watched root moved away and back: what happened inside it meanwhile is unknown.
+    std::filesystem::rename(home, tree / "home-away");
+    tree.writeSize("home-away/work/added.bin", 3'000'000);
+    std::filesystem::rename(tree / "home-away", home);
+    ASSERT_TRUE(runUntil([&] { return scans.size() == 2 && !m.isIndexing(); }, 20'000));
+    EXPECT_NE(m.scanStarted(), firstScan);
+    EXPECT_EQ(scans[1].name, QStringLiteral("Scanned home folder"));
+    EXPECT_EQ(scans[1].bytes, m.index()->size(home));
+    EXPECT_TRUE(m.index()->knownSize(home + "/work/added.bin").has_value());
 }
 
 TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindowShows) {

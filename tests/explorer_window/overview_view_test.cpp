@@ -97,5 +97,38 @@ TEST_F(OverviewViewTest, UntouchedCardPointsToOldFilesWhenItListsSome) {
     EXPECT_EQ(note, QStringLiteral("1 file not changed in 12 months. Old Files lists the big ones."));
 }
 
+// What Changed speaks of the home folder: it is there for the home scope only.
+TEST_F(OverviewViewTest, WhatChangedShowsOnlyForTheHomeFolder) {
+    tree.writeSize("home/Videos/clip.mp4", 2'000'000);
+    tree.writeSize("volume/data.bin", 2'000'000);
+    model->setRecentChanges({FolderChange{home + "/Videos", 1'000'000, 66'000'000}});
+    model->setChangesSince(Date::now().adding(-2 * 86'400.0));
+    bool built = false;
+    model->buildIndexIfNeeded([&] { built = true; });
+    ASSERT_TRUE(runUntil([&] { return built; }));
+    view = std::make_unique<OverviewView>(*model);
+    view->resize(1000, 900);
+    view->show();
+    settle();
+    const auto changeRows = [&] {
+        auto* card = view->findChild<QWidget*>(QStringLiteral("whatChanged"));
+        return card ? static_cast<int>(card->findChildren<QWidget*>(QStringLiteral("changeRow")).size()) : -1;
+    };
+    EXPECT_EQ(changeRows(), 1);
+
+    // Another drive (the whole system takes the same road, but walking "/" here would not).
+    bool switched = false;
+    model->setScope(ScanScope::volume(tree / "volume"), [&] { switched = true; });
+    ASSERT_TRUE(runUntil([&] { return switched && !model->isIndexing(); }, 60'000));
+    settle();
+    EXPECT_EQ(changeRows(), -1);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("storageCard"))) << "the rest of the page stays";
+    bool back = false;
+    model->setScope(ScanScope::home(), [&] { back = true; });
+    ASSERT_TRUE(runUntil([&] { return back && !model->isIndexing(); }, 60'000));
+    settle();
+    EXPECT_EQ(changeRows(), 1);
+}
+
 }  // namespace
 }  // namespace korvane

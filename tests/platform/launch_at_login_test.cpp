@@ -12,33 +12,47 @@ namespace korvane::test {
 
 namespace {
 
-// Points XDG_CONFIG_HOME elsewhere (or nowhere) for one test.
-class ConfigHome {
+// Points an XDG variable elsewhere (or nowhere) for one test, so nothing lands in the
+// real user's folders.
+class XdgVariable {
 public:
-    explicit ConfigHome(const std::string& value) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+    XdgVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
         if (value.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv(name);
         else
-            ::setenv("XDG_CONFIG_HOME", value.c_str(), 1);
+            ::setenv(name, value.c_str(), 1);
     }
-    ~ConfigHome() {
+    ~XdgVariable() {
         if (saved_)
-            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+            ::setenv(name_, saved_->c_str(), 1);
         else
-            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv(name_);
     }
 
 private:
+    const char* name_;
     std::optional<std::string> saved_;
 };
 
 }  // namespace
 
+// Korvane's two programs in `folder` of `tree`, as an installation lays them out.
+std::string install(TempTree& tree, const std::string& folder) {
+    for (const char* name : {"korvane", "korvane-desktop"}) {
+        tree.write(folder + "/" + name, "#!/bin/sh\nexit 0\n");
+        tree.chmod(folder + "/" + name, 0755);
+    }
+    return tree / (folder + "/korvane");
+}
+
 TEST(LaunchAtLogin, AutostartEntryIsWrittenAndRemoved) {
     TempTree home;
-    ConfigHome unset("");
-    AutostartLaunchAtLogin login(home.path(), "/opt/Korvane Apps/korvane");
+    TempTree programs;
+    XdgVariable config("XDG_CONFIG_HOME", "");
+    XdgVariable data("XDG_DATA_HOME", "");
+    const std::string program = install(programs, "Korvane Apps");
+    AutostartLaunchAtLogin login(home.path(), program);
     EXPECT_EQ(login.entryPath(), home / ".config/autostart/korvane.desktop");
     EXPECT_FALSE(login.isEnabled());
     EXPECT_FALSE(login.needsApproval());
@@ -49,7 +63,9 @@ TEST(LaunchAtLogin, AutostartEntryIsWrittenAndRemoved) {
     const std::string entry = readFile(login.entryPath());
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nExec=\"/opt/Korvane Apps/korvane\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + program + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=korvane\n"), std::string::npos) << entry;
+    EXPECT_TRUE(exists(home / ".local/share/icons/hicolor/scalable/apps/korvane.svg"));
     login.set(true);  // switching on twice leaves one whole entry
     EXPECT_EQ(readFile(login.entryPath()), entry);
     EXPECT_EQ(run({"ls", "-A", home / ".config/autostart"}).output, "korvane.desktop\n");
@@ -82,18 +98,53 @@ TEST(LaunchAtLogin, AutostartEntryIsWrittenAndRemoved) {
 
 TEST(LaunchAtLogin, FollowsXdgConfigHomeAndThrowsWhenItCannotWrite) {
     TempTree tree;
-    ConfigHome moved(tree / "elsewhere");
-    AutostartLaunchAtLogin login(tree / "home");
+    XdgVariable moved("XDG_CONFIG_HOME", tree / "elsewhere");
+    XdgVariable data("XDG_DATA_HOME", "");
+    const std::string program = install(tree, "bin");
+    AutostartLaunchAtLogin login(tree / "home", program);
     login.set(true);
     EXPECT_TRUE(exists(tree / "elsewhere/autostart/korvane.desktop"));
-    EXPECT_NE(readFile(login.entryPath()).find("Exec=" + AutostartLaunchAtLogin::runningExecutable()),
-              std::string::npos);
+    EXPECT_NE(readFile(login.entryPath()).find("Exec=" + program), std::string::npos);
 
     tree.write("blocked", "a file where the folder should be");
-    ConfigHome blocked(tree / "blocked");
-    AutostartLaunchAtLogin refused(tree / "home");
+    XdgVariable blocked("XDG_CONFIG_HOME", tree / "blocked");
+    AutostartLaunchAtLogin refused(tree / "home", program);
     EXPECT_THROW(refused.set(true), std::runtime_error);
     EXPECT_FALSE(refused.isEnabled());
+}
+
+// An entry is written only when what it starts is there: the program, and the tray app
+// beside it that the program becomes.
+TEST(LaunchAtLogin, RefusesAnEntryThatWouldStartNothing) {
+    TempTree tree;
+    XdgVariable config("XDG_CONFIG_HOME", "");
+    XdgVariable data("XDG_DATA_HOME", "");
+    const std::string home = tree.mkdir("home");
+    tree.write("alone/korvane", "#!/bin/sh\nexit 0\n");
+    tree.chmod("alone/korvane", 0755);
+    tree.write("unrunnable/korvane", "#!/bin/sh\nexit 0\n");
+    tree.chmod("unrunnable/korvane", 0755);
+    tree.write("unrunnable/korvane-desktop", "not a program");
+    tree.chmod("unrunnable/korvane-desktop", 0644);
+    const std::pair<std::string, std::string> cases[] = {
+        {tree / "alone/korvane",
+         "There is no korvane-desktop beside " + (tree / "alone/korvane") + ", so nothing would start at login."},
+        {tree / "unrunnable/korvane",
+         "There is no korvane-desktop beside " + (tree / "unrunnable/korvane") + ", so nothing would start at login."},
+        {tree / "missing/korvane", "There is no program at " + (tree / "missing/korvane") + " to start at login."},
+    };
+    for (const auto& [program, sentence] : cases) {
+        AutostartLaunchAtLogin login(home, program);
+        try {
+            login.set(true);
+            ADD_FAILURE() << program << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), sentence);
+        }
+        EXPECT_FALSE(login.isEnabled()) << program;
+        EXPECT_FALSE(exists(login.entryPath())) << program;
+        EXPECT_FALSE(exists(home + "/.local/share/icons")) << program;
+    }
 }
 
 TEST(LaunchAtLogin, ExecWordQuoting) {

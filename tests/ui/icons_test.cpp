@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +55,7 @@ TEST(Icons, TableIsSortedAndUnique) {
 }
 
 TEST(Icons, LookupAndUnknownSymbols) {
-    EXPECT_EQ(Icons::iconName(QStringLiteral("trash")), QStringLiteral("edit-delete"));
+    EXPECT_EQ(Icons::iconName(QStringLiteral("trash")), QStringLiteral("user-trash"));
     EXPECT_EQ(Icons::iconName(QStringLiteral("folder")), QStringLiteral("folder"));
     EXPECT_EQ(Icons::iconName(QStringLiteral("no.such.symbol")), QStringLiteral("image-missing"));
     EXPECT_EQ(Icons::iconName(QString()), QStringLiteral("image-missing"));
@@ -68,6 +73,149 @@ TEST(Icons, RecolouredToTheTint) {
             const QRgb pixel = image.pixel(x, y);
             if (qAlpha(pixel) < 255) continue;
             EXPECT_EQ(QColor(pixel).rgb(), QColor(0x16, 0x6B, 0x37).rgb());
+        }
+    }
+}
+
+namespace {
+
+// The icon theme of a desktop, set for one test and put back afterwards.
+class IconTheme {
+public:
+    IconTheme(const QString& theme, const QStringList& searchPaths, const QString& fallback)
+        : theme_(QIcon::themeName()), searchPaths_(QIcon::themeSearchPaths()), fallback_(QIcon::fallbackThemeName()) {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setFallbackThemeName(fallback);
+        QIcon::setThemeName(theme);
+    }
+    ~IconTheme() {
+        QIcon::setThemeSearchPaths(searchPaths_);
+        QIcon::setFallbackThemeName(fallback_);
+        QIcon::setThemeName(theme_);
+    }
+
+private:
+    QString theme_;
+    QStringList searchPaths_;
+    QString fallback_;
+};
+
+// What a symbol must look like to take the colour of the text beside it: something
+// visible, every clearly visible pixel in the tint, and an outline or a glyph rather than
+// a silhouette filling its box (a full-colour page, disc or square recoloured).
+std::string symbolFault(const QImage& image, const QColor& tint) {
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 64 &&
+                (std::abs(pixel.red() - tint.red()) > 8 || std::abs(pixel.green() - tint.green()) > 8 ||
+                 std::abs(pixel.blue() - tint.blue()) > 8)) {
+                return "a pixel not in the tint";
+            }
+            if (pixel.alpha() < 128) continue;
+            ++covered;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return "nothing visible";
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    const bool large = width * 2 >= image.width() && height * 2 >= image.height();
+    if (large && covered * 100 > width * height * 90) {
+        return "a filled box (" + std::to_string(covered * 100 / (width * height)) + "% of " + std::to_string(width) +
+               "x" + std::to_string(height) + ")";
+    }
+    return {};
+}
+
+QStringList searchPathsWith(const QString& theme) {
+    Icons::useFallbackTheme();
+    QStringList found;
+    for (const QString& path : QIcon::themeSearchPaths()) {
+        if (QFileInfo::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) found << path;
+    }
+    return found;
+}
+
+}  // namespace
+
+// GNOME's Adwaita keeps full-colour pictures under the plain names ("system-shutdown",
+// "edit-delete", "folder") that recoloured into blots: Quit a black square, the Trash
+// card's symbol a disc. Under Adwaita, Breeze, a desktop that names bare hicolor, and a
+// machine with hicolor alone, every symbol is a one-colour outline at the sizes the
+// interface uses.
+TEST(Icons, EverySymbolIsAnOutlineUnderEachIconTheme) {
+    Icons::useFallbackTheme();
+    const QStringList everywhere = QIcon::themeSearchPaths();
+    QTemporaryDir hicolorAlone;
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
+    const struct {
+        const char* what;
+        QString theme;
+        QStringList searchPaths;
+        QString fallback;
+    } desktops[] = {
+        {"Adwaita", QStringLiteral("Adwaita"), everywhere, QStringLiteral("breeze")},
+        {"Breeze", QStringLiteral("breeze"), everywhere, QStringLiteral("breeze")},
+        {"a desktop that names hicolor", QStringLiteral("hicolor"), everywhere, QStringLiteral("breeze")},
+        {"hicolor alone", QStringLiteral("hicolor"), {hicolorAlone.path()}, QStringLiteral("hicolor")},
+    };
+    const QColor tint(0x8A, 0x4B, 0x08);
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.what);
+        if (desktop.theme != QLatin1String("hicolor") && searchPathsWith(desktop.theme).isEmpty()) {
+            std::cout << desktop.what << " is not installed here; install adwaita-icon-theme to check it\n";
+            continue;
+        }
+        const IconTheme using_(desktop.theme, desktop.searchPaths, desktop.fallback);
+        for (const Icons::Entry& entry : Icons::table()) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const int size : {12, 16, 18, 22, 40}) {
+                    const QImage image = Icons::pixmap(QString::fromLatin1(entry.symbol), size, tint, ratio)
+                                             .toImage()
+                                             .convertToFormat(QImage::Format_ARGB32);
+                    const std::string fault = symbolFault(image, tint);
+                    EXPECT_EQ(fault, "") << entry.symbol << " (" << entry.iconName << ") at " << size << " x" << ratio;
+                }
+            }
+        }
+    }
+}
+
+// Where a theme has a one-colour drawing it is the theme's (the symbol follows the
+// desktop); only with no such drawing anywhere does the kit's stand-in appear, the same
+// picture for every symbol.
+TEST(Icons, TheKitsStandInOnlyWhereNoThemeHasASymbol) {
+    Icons::useFallbackTheme();
+    const QColor tint(Qt::black);
+    const auto picture = [&](const char* symbol) {
+        return Icons::pixmap(QString::fromLatin1(symbol), 16, tint).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    QTemporaryDir hicolorAlone;
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/usr/share/icons/hicolor"), hicolorAlone.filePath(QStringLiteral("hicolor"))));
+    QImage standIn;
+    {
+        const IconTheme alone(QStringLiteral("hicolor"), {hicolorAlone.path()}, QStringLiteral("hicolor"));
+        standIn = picture("power");
+        EXPECT_EQ(picture("folder"), standIn);
+        EXPECT_EQ(picture("trash.fill"), standIn);
+        EXPECT_NE(picture("exclamationmark.triangle.fill"), standIn) << "the kit draws its status marks itself";
+    }
+    for (const char* theme : {"breeze", "Adwaita"}) {
+        if (searchPathsWith(QString::fromLatin1(theme)).isEmpty()) continue;
+        const IconTheme desktop(QString::fromLatin1(theme), QIcon::themeSearchPaths(), QStringLiteral("breeze"));
+        for (const char* symbol : {"power", "folder", "trash.fill", "doc", "internaldrive"}) {
+            EXPECT_NE(picture(symbol), standIn) << theme << " " << symbol;
         }
     }
 }

@@ -1,15 +1,17 @@
-// korvane-shots OUTDIR [--only PREFIX]
+// korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME]
 // korvane-shots --list
 //
 // Renders every registered view (see shot_registry.h) offscreen, in the light and the dark
 // appearance, to OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
-// whose name starts with PREFIX. --list prints "<file name> <width> <height>" for every
+// whose name starts with PREFIX; --icon-theme draws the symbols as a desktop with that
+// icon theme (Adwaita, say) would, instead of Breeze. --list prints "<file name> <width> <height>" for every
 // picture a full run writes, so a check can compare.
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QTextStream>
 
@@ -75,7 +77,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 int usage() {
-    std::fputs("usage: korvane-shots OUTDIR [--only PREFIX]\n       korvane-shots --list\n", stderr);
+    std::fputs("usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME]\n       korvane-shots --list\n",
+               stderr);
     return 2;
 }
 
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
             only = arguments[++i];
+        } else if (arguments[i] == QLatin1String("--icon-theme") && i + 1 < arguments.size()) {
+            QIcon::setThemeName(arguments[++i]);
         } else if (outdir.isEmpty() && !arguments[i].startsWith(QLatin1Char('-'))) {
             outdir = arguments[i];
         } else {
