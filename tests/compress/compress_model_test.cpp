@@ -296,6 +296,58 @@ TEST(CompressModelTest, ADialogsTextAnswerTakesTheOneFileItCanMean) {
     EXPECT_FALSE(test::exists(tree / "twins/caf\xef\xbf\xbd-compressed.jpg"));
 }
 
+// The same holds for the folders above the file: a folder whose name is no UTF-8 comes
+// back as U+FFFD too, which may spell a look-alike folder holding a file of the same name.
+TEST(CompressModelTest, ADialogsTextAnswerTakesTheOneFolderItCanMean) {
+    TempTree tree;
+    for (const char* folder : {"trash", "twins", "alone\xe9", "twins/caf\xe9", "twins/caf\xef\xbf\xbd"}) {
+        tree.mkdir(folder);
+    }
+    // Two photos of one name in folders that read the same, and one in a folder of its own
+    // under a name that is no UTF-8 either.
+    const std::string meant = test::makePicture(tree, "twins/caf\xe9/photo.jpg", 320, 240);
+    const std::string twin = test::makePicture(tree, "twins/caf\xef\xbf\xbd/photo.jpg", 320, 240);
+    const std::string only = test::makePicture(tree, "alone\xe9/caf\xe9.jpg", 320, 240);
+    const std::string meantBytes = test::readFile(meant);
+    const std::string twinBytes = test::readFile(twin);
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.3);
+    model.setRemoveOriginals(true);
+    model.setFilesChooser([&] {
+        return std::optional<std::vector<std::string>>(
+            {tree / "twins/caf\xef\xbf\xbd/photo.jpg", tree / "alone\xef\xbf\xbd/caf\xef\xbf\xbd.jpg"});
+    });
+    model.chooseFiles();
+    ASSERT_EQ(model.jobs().size(), 2);
+    std::map<std::string, std::optional<QString>> queued;
+    for (const CompressJob& job : model.jobs()) queued[job.filePath()] = job.error;
+    ASSERT_EQ(queued.count(only), 1u);
+    EXPECT_FALSE(queued[only].has_value());
+    ASSERT_EQ(queued.count(twin), 1u);  // the answer as given, refused
+    ASSERT_TRUE(queued[twin].has_value());
+    EXPECT_EQ(queued[twin]->toStdString(),
+              "photo.jpg lies in a folder that can't be told apart from another folder whose name reads the same. "
+              "Drag it onto this page instead.");
+    runToEnd(model);
+    EXPECT_EQ(trash.moved, std::vector<std::string>{only});
+    EXPECT_TRUE(test::exists(tree / "alone\xe9/caf\xe9-compressed.jpg"));
+    EXPECT_EQ(test::readFile(meant), meantBytes);
+    EXPECT_EQ(test::readFile(twin), twinBytes);
+    EXPECT_EQ(test::folderNames(tree / "twins/caf\xe9"), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(test::folderNames(tree / "twins/caf\xef\xbf\xbd"), std::vector<std::string>{"photo.jpg"});
+
+    // The folder for the copies: one it can mean is taken, two that read the same are not.
+    model.setFolderChooser([&] { return std::optional<std::string>(tree / "alone\xef\xbf\xbd/"); });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), tree / "alone\xe9");
+    model.setFolderChooser([&] { return std::optional<std::string>(tree / "twins/caf\xef\xbf\xbd"); });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), tree / "alone\xe9");
+}
+
 TEST(CompressModelTest, AChosenFolderWhoseNameIsNoUtf8GetsTheCopies) {
     TempTree tree;
     std::string photo = test::makePicture(tree, "photo.jpg", 320, 240);
