@@ -171,6 +171,7 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     model.setMakeGIF(true);
     model.setRemoveOriginals(true);
     model.setResize(ResizeChoice::quarter);
+    model.setQuality(0.5);  // 8 frames a second
     model.add({q(clip)});
     QSignalSpy finished(&model, &CompressModel::runFinished);
     model.run();
@@ -179,12 +180,15 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     ASSERT_TRUE(finished.wait(120'000));
     EXPECT_EQ(finished.count(), 1);
     const CompressJob& job = model.jobs()[0];
-    ASSERT_TRUE(job.output.has_value() || job.error.has_value());
-    if (job.output) {
-        EXPECT_TRUE(job.output->ends_with(".gif"));
-    }
+    // The GIF is made and kept (a lossless clip is far larger), yet its original stays.
+    ASSERT_TRUE(job.output.has_value()) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(*job.output, tree / "clip-compressed.gif");
+    EXPECT_EQ(test::probe(*job.output, "v:0", "stream=codec_name,width,height"), "gif\n160\n120");
+    ASSERT_TRUE(job.outputBytes.has_value());
+    EXPECT_EQ(*job.outputBytes, SizeScanner::size(*job.output));
+    EXPECT_LT(*job.outputBytes, job.originalBytes);
     EXPECT_TRUE(trash.moved.empty());
-    EXPECT_TRUE(test::exists(clip));
+    EXPECT_EQ(SizeScanner::size(clip), job.originalBytes);
 }
 
 TEST(CompressModelTest, ARunWithoutPendingJobsEndsAtOnce) {
