@@ -285,6 +285,24 @@ std::string tinyGifBomb(TempTree& tree) {
     return tree.write("bomb.gif", gif);
 }
 
+// The same claim made believable by its size: a comment pads it past 2 kB. Each of the
+// `frames` frames claims the whole canvas with a scrap of data.
+std::string paddedGifBomb(TempTree& tree, const std::string& name, int frames) {
+    std::string gif("GIF89a", 6);
+    gif += std::string("\xE0\x2E\xE0\x2E\x80\x00\x00", 7);  // 12000 × 12000, two colours
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);      // the palette
+    gif += std::string("\x21\xFE", 2);                        // a comment of 8 × 250 bytes
+    for (int block = 0; block < 8; ++block) gif += std::string(1, '\xFA') + std::string(250, 'x');
+    gif += std::string(1, '\0');
+    for (int frame = 0; frame < frames; ++frame) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);         // shown for 0.1 s
+        gif += std::string("\x2C\x00\x00\x00\x00\xE0\x2E\xE0\x2E\x00", 10);  // the whole canvas
+        gif += std::string("\x02\x02\x4C\x01\x00", 5);                       // a scrap of LZW data
+    }
+    gif += ";";
+    return tree.write(name, gif);
+}
+
 TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeader) {
     TempTree tree;
     struct Case {
@@ -299,6 +317,12 @@ TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeade
          "allows"},
         {tinyGifBomb(tree),
          "the file claims 12000 × 12000 pixels in only 35 bytes, so it is damaged or made to exhaust memory"},
+        // Padded, the claim no longer looks small, yet decoding would take the GIF canvas
+        // (4 bytes a pixel) and the picture (3): 1,008 MB, however many frames.
+        {paddedGifBomb(tree, "padded.gif", 1),
+         "at 12000 × 12000 pixels the picture would take 1.01 GB of memory to decode, more than this app allows"},
+        {paddedGifBomb(tree, "frames.gif", 3),
+         "at 12000 × 12000 pixels the picture would take 1.01 GB of memory to decode, more than this app allows"},
     };
     tree.mkdir("out");
     long before = peakKilobytes();
