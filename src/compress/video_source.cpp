@@ -145,8 +145,11 @@ double VideoSource::durationSeconds() const {
     if (header > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
         duration_ = header;
     } else {
-        // A measure that ran out of time counts only as far as it got.
-        duration_ = std::max(header, measureDuration());
+        // A pass that read the whole file is the length; one that ran out of time gives a
+        // lower bound, and the library's guess stands when it is longer.
+        bool whole = false;
+        double measured = measureDuration(whole);
+        duration_ = whole && measured > 0 ? measured : std::max(header, measured);
     }
     return *duration_;
 }
@@ -155,14 +158,20 @@ Ffmpeg::Input VideoSource::openAgain() const {
     return openContainer(file_.get(), name_);
 }
 
-double VideoSource::measureDuration() const {
+double VideoSource::measureDuration(bool& whole) const {
     double seconds = 0;
+    whole = false;
     try {
         Ffmpeg::Input input = openAgain();
         std::map<int, Span> spans;
         Ffmpeg::Packet packet = Ffmpeg::newPacket();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(measureSeconds);
-        while (std::chrono::steady_clock::now() < deadline && av_read_frame(input.get(), packet.get()) >= 0) {
+        for (;;) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (av_read_frame(input.get(), packet.get()) < 0) {
+                whole = true;
+                break;
+            }
             const AVStream* stream = input->streams[packet->stream_index];
             AVMediaType type = stream->codecpar->codec_type;
             std::int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;

@@ -73,7 +73,8 @@ public:
 private:
     // Another reader on the same open file, with its own position.
     Ffmpeg::Input openAgain() const;
-    double measureDuration() const;
+    // `whole`: the pass read to the end of the file.
+    double measureDuration(bool& whole) const;
     Hdr firstFrameHdr() const;
 
     FileDescriptor file_{-1};
