@@ -65,7 +65,9 @@ struct Span {
         duration = std::max<std::int64_t>(duration, 0);
         if (first == AV_NOPTS_VALUE) first = ts;
         ts += offset;
-        if (last != AV_NOPTS_VALUE && ts <= last) {
+        // A tie is a coarse clock (Matroska counts milliseconds; a TrueHD frame lasts
+        // 0.83 ms) rounding two packets onto one tick, not a clock that went back.
+        if (last != AV_NOPTS_VALUE && ts < last) {
             std::int64_t step = std::max<std::int64_t>(duration, 1);
             offset += last + step - ts;
             ts = last + step;

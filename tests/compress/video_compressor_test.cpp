@@ -256,6 +256,17 @@ TEST(VideoCompressorTest, ASizeTargetHoldsWhenTheHeaderHasNoTrueLength) {
         std::string gif = VideoCompressor::makeGIF(sources.back(), 8, 80);
         EXPECT_EQ(test::probe(gif, "v:0", "stream=nb_read_frames", true), "16");
     }
+    // A live Matroska whose sound comes in frames shorter than its clock's tick: ties are
+    // no jumps, so the length measured is the length, and the GIF has no frame more.
+    if (canMake("live.mkv", {"libx264", "truehd"})) {
+        std::string live = test::makeVideo(
+            tree, "live.mkv", "160x120", 2, 25,
+            {"-f", "lavfi", "-i", "sine=duration=2:sample_rate=48000", "-c:v", "libx264", "-preset", "ultrafast",
+             "-c:a", "truehd", "-strict", "-2", "-shortest", "-f", "matroska", "-live", "1"});
+        ASSERT_TRUE(std::isnan(test::probeSeconds(live, "", "format=duration")));
+        std::string gif = VideoCompressor::makeGIF(live, 8, 80);
+        EXPECT_EQ(test::probe(gif, "v:0", "stream=nb_read_frames", true), "16");
+    }
 }
 
 // The side data ffprobe shows for a file's video stream ("stream_side_data") or its first
