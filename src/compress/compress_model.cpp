@@ -50,31 +50,48 @@ std::optional<std::string> localPath(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
-// A file dialog that works in text hands back a name whose bytes are no UTF-8 with those
-// bytes replaced by U+FFFD, which may be another file's real name or no file at all. The
-// folder is read again: the one entry that reads the same as the answer is the file meant;
-// with two such entries the answer cannot tell them apart and none is taken.
+// A file dialog that works in text hands back a path whose bytes that are no UTF-8 are
+// replaced by U+FFFD, in the file's name or in any folder above it; such a path may name
+// another file (in a look-alike folder) or no file at all. Each component that holds the
+// mark is looked up again in its folder: the one entry that reads the same is the one
+// meant; with two such entries the answer cannot tell them apart and none is taken.
 struct DialogAnswer {
     std::string path;
-    bool ambiguous = false;
+    enum class Doubt { none, name, folder } doubt = Doubt::none;
 };
 
 DialogAnswer fileMeant(const std::string& answer) {
     static const std::string replacement = "\xEF\xBF\xBD";
-    const std::size_t slash = answer.rfind('/');
-    if (slash == std::string::npos || answer.find(replacement, slash) == std::string::npos) return {answer};
-    const std::string folder = slash == 0 ? "/" : answer.substr(0, slash);
-    const QString wanted = QFile::decodeName(QByteArray::fromStdString(answer.substr(slash + 1)));
-    std::vector<std::string> matches;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (QFile::decodeName(QByteArray::fromStdString(name)) == wanted) matches.push_back(name);
+    if (answer.empty() || answer.front() != '/' || answer.find(replacement) == std::string::npos) return {answer};
+    std::string resolved;
+    std::size_t start = 1;
+    while (start <= answer.size()) {
+        std::size_t end = answer.find('/', start);
+        if (end == std::string::npos) end = answer.size();
+        std::string component = answer.substr(start, end - start);
+        const bool last = end == answer.size();
+        start = end + 1;
+        if (component.empty()) continue;
+        if (component.find(replacement) != std::string::npos) {
+            const QString wanted = QFile::decodeName(QByteArray::fromStdString(component));
+            std::vector<std::string> matches;
+            if (DIR* listing = ::opendir(resolved.empty() ? "/" : resolved.c_str())) {
+                while (const dirent* entry = ::readdir(listing)) {
+                    const std::string name = entry->d_name;
+                    if (QFile::decodeName(QByteArray::fromStdString(name)) == wanted) matches.push_back(name);
+                }
+                ::closedir(listing);
+            }
+            if (matches.size() > 1) {
+                return {answer, last ? DialogAnswer::Doubt::name : DialogAnswer::Doubt::folder};
+            }
+            // No entry reads the same: the answer stays as given, and fails as a missing file.
+            if (matches.empty()) return {answer};
+            component = matches.front();
         }
-        ::closedir(listing);
+        resolved += "/" + component;
     }
-    if (matches.size() == 1) return {answer.substr(0, slash + 1) + matches.front()};
-    return {answer, matches.size() > 1};
+    return {resolved.empty() ? answer : resolved};
 }
 
 }  // namespace
@@ -158,7 +175,7 @@ void CompressModel::chooseFiles() {
     std::vector<std::string> meant;
     for (const std::string& answer : *files) {
         DialogAnswer found = fileMeant(answer);
-        if (!found.ambiguous) {
+        if (found.doubt == DialogAnswer::Doubt::none) {
             meant.push_back(std::move(found.path));
             continue;
         }
@@ -170,8 +187,11 @@ void CompressModel::chooseFiles() {
         job.source = shown;
         job.path = answer;
         job.isVideo = mediaKind(shown) == MediaKind::movie;
-        job.error = QStringLiteral("%1 can't be told apart from another file whose name reads the same. "
-                                   "Drag it onto this page instead.")
+        job.error = (found.doubt == DialogAnswer::Doubt::name
+                         ? QStringLiteral("%1 can't be told apart from another file whose name reads the same. "
+                                          "Drag it onto this page instead.")
+                         : QStringLiteral("%1 lies in a folder that can't be told apart from another folder whose "
+                                          "name reads the same. Drag it onto this page instead."))
                         .arg(QFileInfo(shown).fileName());
         jobs_.append(job);
         emit jobsChanged();
@@ -181,7 +201,11 @@ void CompressModel::chooseFiles() {
 
 void CompressModel::chooseOutputFolder() {
     if (!folderChooser_) return;
-    if (std::optional<std::string> folder = folderChooser_()) setOutputFolder(fileMeant(*folder).path);
+    std::optional<std::string> folder = folderChooser_();
+    if (!folder) return;
+    // A folder the answer can't single out is not taken: copies would land in its twin.
+    DialogAnswer found = fileMeant(*folder);
+    if (found.doubt == DialogAnswer::Doubt::none) setOutputFolder(found.path);
 }
 
 void CompressModel::loadThumbnail(const std::string& path) {

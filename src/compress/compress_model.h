@@ -73,7 +73,8 @@ public:
     void add(const QStringList& paths);
     // "Add Files…": the file dialog, then add().
     void chooseFiles();
-    // "Choose Folder…": the folder dialog; a cancel keeps the folder.
+    // "Choose Folder…": the folder dialog; a cancel keeps the folder, and so does an answer
+    // that could mean two folders.
     void chooseOutputFolder();
     // Asks once per file for its thumbnail; `thumbnailChanged` tells when it is there.
     // Thumbnails are kept by the file's path as bytes (`CompressJob::filePath`): two names

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 extern "C" {
@@ -65,11 +66,20 @@ std::int64_t estimateBytes(const VideoSource& source, const Preset& preset) {
     return std::isfinite(bytes) && bytes < 9e18 ? static_cast<std::int64_t>(bytes) : 0;
 }
 
-// Timestamps that only increase. Joined recordings (camera parts put together, a
-// transport stream whose clock restarted) jump back; from such a jump on, everything is
-// moved so it continues right after the last time given out. Forward jumps stay.
+// Timestamps that start at the source's first moment and only increase. A copy starts
+// at 0 whatever the source's clock stood at (a transport stream starts at 1.4 s, a TV
+// recording where the broadcast clock was). Joined recordings (camera parts put
+// together, a transport stream whose clock restarted) jump back; from such a jump on,
+// everything is moved so it continues right after the last time given out. Forward jumps
+// stay.
 class RisingClock {
 public:
+    RisingClock() = default;
+    // `origin` in AV_TIME_BASE units, `timeBase` the one the timestamps come in.
+    RisingClock(std::int64_t origin, AVRational timeBase)
+        : offset_(-av_rescale_q_rnd(origin, AV_TIME_BASE_Q, timeBase,
+                                    static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX))) {}
+
     // `ts` in the stream's time base (none: right after the last); `step` is the least
     // gap to the time before.
     std::int64_t next(std::int64_t ts, std::int64_t step) {
@@ -88,19 +98,61 @@ private:
     std::int64_t offset_ = 0;
 };
 
+// Whether the file type takes the sound as it is. The muxers' codec tables say yes to more
+// than their header writers accept (Opus only in MP4; FLAC and TrueHD in MP4 only as an
+// experiment; MP3 below 16 kHz not in MP4), so a header is written for it on a scratch
+// muxer of the same kind, in memory; experimental stays refused.
+bool takesAsItIs(const AVOutputFormat* format, const AVStream* sound) {
+    if (avformat_query_codec(format, sound->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) return false;
+    AVFormatContext* context = nullptr;
+    if (avformat_alloc_output_context2(&context, format, nullptr, nullptr) < 0) return false;
+    Ffmpeg::Output trial(context);
+    trial->strict_std_compliance = FF_COMPLIANCE_NORMAL;
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, sound->codecpar) < 0) return false;
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = sound->time_base;
+    if (avio_open_dyn_buf(&trial->pb) < 0) return false;
+    int status = avformat_write_header(context, nullptr);
+    if (status >= 0) status = av_write_trailer(context);
+    std::uint8_t* bytes = nullptr;
+    avio_close_dyn_buf(trial->pb, &bytes);
+    trial->pb = nullptr;
+    av_free(bytes);
+    return status >= 0;
+}
+
+// The AAC encoder's rate nearest above the source's (its highest when none is), so
+// nothing is lost that the encoder could keep.
+int aacRate(const AVCodec* encoder, int wanted) {
+    const int* rates = encoder->supported_samplerates;
+    if (!rates) return wanted > 0 ? wanted : 48000;
+    int best = 0;
+    for (const int* rate = rates; *rate; ++rate) {
+        if (*rate == wanted) return wanted;
+        if (*rate > wanted && (best == 0 || *rate < best)) best = *rate;
+    }
+    if (best) return best;
+    for (const int* rate = rates; *rate; ++rate) best = std::max(best, *rate);
+    return best > 0 ? best : 48000;
+}
+
 // The sound track of the copy: packets copied as they are when the file type takes the
-// codec, else decoded and encoded as AAC.
+// codec, else decoded and encoded as AAC. Its clock starts at `origin`, the copy's 0.
 class AudioTrack {
 public:
-    AudioTrack(const VideoSource& source, int index, AVFormatContext* muxer) : input_(source.format()->streams[index]) {
-        if (avformat_query_codec(muxer->oformat, input_->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1) {
+    AudioTrack(const VideoSource& source, int index, AVFormatContext* muxer, std::int64_t origin)
+        : input_(source.format()->streams[index]) {
+        if (takesAsItIs(muxer->oformat, input_)) {
             output_ = avformat_new_stream(muxer, nullptr);
             if (!output_) fail(AVERROR(ENOMEM));
             check(avcodec_parameters_copy(output_->codecpar, input_->codecpar));
             output_->codecpar->codec_tag = 0;
             output_->time_base = input_->time_base;
+            clock_ = RisingClock(origin, input_->time_base);
         } else {
             openTranscoder(muxer);
+            clock_ = RisingClock(origin, samples_);
         }
         av_dict_copy(&output_->metadata, input_->metadata, 0);
         output_->disposition = input_->disposition;
@@ -141,26 +193,32 @@ public:
     }
 
 private:
+    // Decoded sound is timed in samples. A container's coarse clock (Matroska counts
+    // milliseconds; a TrueHD frame lasts 0.83 ms) is followed only where it departs from
+    // the samples counted, so frames neither overlap nor drift.
     void push(AVFrame* frame) {
-        std::int64_t samples =
-            av_rescale_q(frame->nb_samples, AVRational{1, std::max(frame->sample_rate, 1)}, input_->time_base);
-        frame->pts = clock_.next(frame->best_effort_timestamp, samples);
+        std::int64_t ts = frame->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE) {
+            ts = av_rescale_delta(input_->time_base, ts, samples_, frame->nb_samples, &lastSample_, samples_);
+        }
+        frame->pts = clock_.next(ts, frame->nb_samples);
         filter_->push(frame);
         av_frame_unref(frame);
     }
 
     void openTranscoder(AVFormatContext* muxer) {
         const AVCodec* decoderCodec = avcodec_find_decoder(input_->codecpar->codec_id);
-        const AVCodec* encoderCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* encoderCodec = avcodec_find_encoder_by_name("aac");
         if (!decoderCodec || !encoderCodec) fail(AVERROR_DECODER_NOT_FOUND);
         decoder_.reset(avcodec_alloc_context3(decoderCodec));
         check(avcodec_parameters_to_context(decoder_.get(), input_->codecpar));
         decoder_->pkt_timebase = input_->time_base;
         check(avcodec_open2(decoder_.get(), decoderCodec, nullptr));
+        samples_ = AVRational{1, decoder_->sample_rate > 0 ? decoder_->sample_rate : 48000};
 
         encoder_.reset(avcodec_alloc_context3(encoderCodec));
         encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder_->sample_rate = decoder_->sample_rate > 0 ? decoder_->sample_rate : 48000;
+        encoder_->sample_rate = aacRate(encoderCodec, decoder_->sample_rate);
         int channels = std::clamp(decoder_->ch_layout.nb_channels, 1, 2);
         av_channel_layout_default(&encoder_->ch_layout, channels);
         encoder_->bit_rate = audioBitRate;
@@ -170,7 +228,7 @@ private:
 
         char layout[64] = {};
         av_channel_layout_describe(&encoder_->ch_layout, layout, sizeof layout);
-        filter_.emplace(FilterChain::audio(decoder_.get(), input_->time_base,
+        filter_.emplace(FilterChain::audio(decoder_.get(), samples_,
                                            "aresample=" + std::to_string(encoder_->sample_rate) +
                                                ",aformat=sample_fmts=fltp:channel_layouts=" + layout));
         av_buffersink_set_frame_size(filter_->sink(), static_cast<unsigned>(encoder_->frame_size));
@@ -205,6 +263,8 @@ private:
     Ffmpeg::Codec decoder_;
     Ffmpeg::Codec encoder_;
     std::optional<FilterChain> filter_;
+    AVRational samples_{1, 48000};  // one sample of the decoded sound
+    std::int64_t lastSample_ = AV_NOPTS_VALUE;
     RisingClock clock_;
 };
 
@@ -252,6 +312,49 @@ bool isDeep(const AVCodecContext* decoder) {
     return format && format->comp[0].depth > 8;
 }
 
+// The mastering display in the form x264 and x265 take ("G(x,y)B(x,y)R(x,y)WP(x,y)L(max,min)":
+// chromaticities in 0.00002, luminances in 0.0001 cd/m²); empty when it is incomplete or
+// out of range.
+std::string masterDisplayText(const AVMasteringDisplayMetadata& display) {
+    if (!display.has_primaries || !display.has_luminance) return {};
+    auto scaled = [](AVRational value, double unit, double most) -> std::optional<long> {
+        if (value.den == 0) return std::nullopt;
+        double units = av_q2d(value) * unit;
+        if (!std::isfinite(units) || units < 0 || units > most) return std::nullopt;
+        return std::lround(units);
+    };
+    std::string text;
+    auto point = [&](const char* name, const AVRational* xy) {
+        auto x = scaled(xy[0], 50'000, 50'000);
+        auto y = scaled(xy[1], 50'000, 50'000);
+        if (!x || !y) return false;
+        text += std::string(name) + "(" + std::to_string(*x) + "," + std::to_string(*y) + ")";
+        return true;
+    };
+    // FFmpeg keeps the primaries red, green, blue; the SEI (and so the encoders) green, blue, red.
+    if (!point("G", display.display_primaries[1]) || !point("B", display.display_primaries[2]) ||
+        !point("R", display.display_primaries[0]) || !point("WP", display.white_point)) {
+        return {};
+    }
+    auto most = scaled(display.max_luminance, 10'000, 4'294'967'295.0);
+    auto least = scaled(display.min_luminance, 10'000, 4'294'967'295.0);
+    if (!most || !least) return {};
+    return text + "L(" + std::to_string(*most) + "," + std::to_string(*least) + ")";
+}
+
+// The encoder options that write the HDR10 description into the picture's SEI.
+std::string hdrParameters(Codec codec, const VideoSource::Hdr& hdr) {
+    std::string display = hdr.masteringDisplay ? masterDisplayText(*hdr.masteringDisplay) : std::string();
+    std::string parameters;
+    auto add = [&](const std::string& option) { parameters += (parameters.empty() ? "" : ":") + option; };
+    if (!display.empty()) add((codec == Codec::hevc ? "master-display=" : "mastering-display=") + display);
+    if (hdr.contentLight) {
+        add((codec == Codec::hevc ? "max-cll=" : "cll=") + std::to_string(hdr.contentLight->MaxCLL) + "," +
+            std::to_string(hdr.contentLight->MaxFALL));
+    }
+    return parameters;
+}
+
 class Export {
 public:
     Export(VideoSource& source, const Preset& preset, Container container, const std::string& path,
@@ -277,7 +380,9 @@ public:
         openEncoder(preset, cap);
 
         int audioIndex = audioStreamIndex(source);
-        if (audioIndex >= 0) audio_.emplace(source, audioIndex, muxer_.get());
+        std::int64_t origin = source.startTime({source.stream()->index, audioIndex});
+        clock_ = RisingClock(origin, source.stream()->time_base);
+        if (audioIndex >= 0) audio_.emplace(source, audioIndex, muxer_.get(), origin);
 
         Ffmpeg::writeHeader(muxer_.get(), "movflags", "+faststart");
     }
@@ -332,10 +437,19 @@ private:
             encoder_->framerate.num > 0 && encoder_->framerate.den > 0 ? encoder_->framerate : AVRational{30, 1};
         frameStep_ = std::max<std::int64_t>(av_rescale_q(1, av_inv_q(rate), source_.stream()->time_base), 1);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // HDR10 pictures keep their mastering display and light levels, in the pictures
+        // (for players that read the SEI) and in the container (for those that read boxes).
+        const VideoSource::Hdr hdr = source_.hdr();
+        std::string hdrOptions = hdrParameters(preset.codec, hdr);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "crf", std::to_string(preset.crf).c_str(), 0);
         av_dict_set(&options, "preset", "medium", 0);
-        if (preset.codec == Codec::hevc) av_dict_set(&options, "x265-params", "log-level=none", 0);
+        if (preset.codec == Codec::hevc) {
+            av_dict_set(&options, "x265-params",
+                        ("log-level=none" + (hdrOptions.empty() ? "" : ":" + hdrOptions)).c_str(), 0);
+        } else if (!hdrOptions.empty()) {
+            av_dict_set(&options, "x264-params", hdrOptions.c_str(), 0);
+        }
         int status = avcodec_open2(encoder_.get(), codec, &options);
         av_dict_free(&options);
         check(status);
@@ -349,6 +463,15 @@ private:
         stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
         stream_->avg_frame_rate = encoder_->framerate;
         av_dict_copy(&stream_->metadata, source_.stream()->metadata, 0);
+        if (hdr.masteringDisplay) addSideData(AV_PKT_DATA_MASTERING_DISPLAY_METADATA, *hdr.masteringDisplay);
+        if (hdr.contentLight) addSideData(AV_PKT_DATA_CONTENT_LIGHT_LEVEL, *hdr.contentLight);
+    }
+
+    template <typename Data>
+    void addSideData(AVPacketSideDataType type, const Data& data) {
+        std::uint8_t* bytes = av_stream_new_side_data(stream_, type, sizeof data);
+        if (!bytes) fail(AVERROR(ENOMEM));
+        std::memcpy(bytes, &data, sizeof data);
     }
 
     void encodeFiltered() {

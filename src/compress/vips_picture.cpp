@@ -52,14 +52,28 @@ long long frameHeight(::VipsImage* image) {
     return height;
 }
 
+// Bytes a pixel of one frame that the loader holds besides the picture it hands on: GIF
+// and WebP compose every frame on a canvas of four bytes a pixel, as large as the header
+// says and allocated whatever the data holds. Other loaders pass the picture on a strip
+// at a time.
+long long canvasBytesPerPixel(::VipsImage* image) {
+    const char* loader = nullptr;
+    if (!vips_image_get_typeof(image, VIPS_META_LOADER) ||
+        vips_image_get_string(image, VIPS_META_LOADER, &loader) != 0 || !loader) {
+        return 0;
+    }
+    const std::string name = loader;
+    return name.rfind("gifload", 0) == 0 || name.rfind("webpload", 0) == 0 ? 4 : 0;
+}
+
 std::string pixelsText(long long width, long long height) {
     return std::to_string(width) + " × " + std::to_string(height) + " pixels";
 }
 
 }  // namespace
 
-std::string refusal(long long width, long long height, long long bytesPerPixel, long long fileBytes,
-                    long long maxPixels) {
+std::string refusal(long long width, long long height, long long bytesPerPixel, long long canvasBytesPerPixel,
+                    long long fileBytes, long long maxPixels) {
     if (width <= 0 || height <= 0) return "the picture has no pixels";
     if (width > maxPixels / height) return "at " + pixelsText(width, height) + " the picture is too large to compress";
     long long pixels = width * height;
@@ -71,6 +85,14 @@ std::string refusal(long long width, long long height, long long bytesPerPixel, 
     if (pixels > smallestSuspectPixels && fileBytes > 0 && pixels / fileBytes > mostPixelsPerByte) {
         return "the file claims " + pixelsText(width, height) + " in only " + ByteFormat::longText(fileBytes) +
                ", so it is damaged or made to exhaust memory";
+    }
+    // What decoding costs, not what the file weighs: padding makes a lying header look
+    // believable, but the canvas is still allocated and filled.
+    const long long memory = maxPixels * 4;
+    if (canvasBytesPerPixel > 0 && pixels > memory / (bytesPerPixel + canvasBytesPerPixel)) {
+        return "at " + pixelsText(width, height) + " the picture would take " +
+               ByteFormat::longText(pixels * (bytesPerPixel + canvasBytesPerPixel)) +
+               " of memory to decode, more than this app allows";
     }
     return {};
 }
@@ -86,7 +108,7 @@ Image open(const std::string& path, long long maxPixels, std::string* why) {
         return nullptr;
     }
     std::string refused = refusal(vips_image_get_width(image.get()), vips_image_get_height(image.get()),
-                                  bytesPerPixel(image.get()), fileBytes, maxPixels);
+                                  bytesPerPixel(image.get()), canvasBytesPerPixel(image.get()), fileBytes, maxPixels);
     if (!refused.empty()) {
         if (why) *why = refused;
         return nullptr;
@@ -124,7 +146,7 @@ bool decodes(const std::string& path, long long maxPixels) {
     double average = 0;
     bool good = image &&
                 refusal(vips_image_get_width(image.get()), frameHeight(image.get()), bytesPerPixel(image.get()),
-                        fileBytes, maxPixels)
+                        canvasBytesPerPixel(image.get()), fileBytes, maxPixels)
                     .empty() &&
                 vips_avg(image.get(), &average, nullptr) == 0;
     if (!good) vips_error_clear();

@@ -28,11 +28,13 @@ Image open(const std::string& path, long long maxPixels, std::string* why = null
 
 // Why a picture whose header says this much may not be decoded, or empty: a frame above
 // `maxPixels`, a frame that would take more memory than the largest 8-bit picture with
-// alpha of that many pixels (deep colour, many bands), or a large picture declared in
-// far fewer bytes than any real encoder writes (a header lying about its size, which
-// would have the decoder fill a huge canvas from nothing).
-std::string refusal(long long width, long long frameHeight, long long bytesPerPixel, long long fileBytes,
-                    long long maxPixels);
+// alpha of that many pixels (deep colour, many bands; with the loader's own canvas of
+// `canvasBytesPerPixel` counted in), or a large picture declared in far fewer bytes than
+// any real encoder writes (a header lying about its size, which would have the decoder
+// fill a huge canvas from nothing). Frames are decoded one after another, on one canvas,
+// so their number does not add to the memory.
+std::string refusal(long long width, long long frameHeight, long long bytesPerPixel, long long canvasBytesPerPixel,
+                    long long fileBytes, long long maxPixels);
 
 // The first picture made upright and scaled to fit a `longSide` square (never enlarged),
 // decoded lazily; null when the file cannot be read.

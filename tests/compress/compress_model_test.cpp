@@ -171,6 +171,7 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     model.setMakeGIF(true);
     model.setRemoveOriginals(true);
     model.setResize(ResizeChoice::quarter);
+    model.setQuality(0.5);  // 8 frames a second
     model.add({q(clip)});
     QSignalSpy finished(&model, &CompressModel::runFinished);
     model.run();
@@ -179,12 +180,15 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     ASSERT_TRUE(finished.wait(120'000));
     EXPECT_EQ(finished.count(), 1);
     const CompressJob& job = model.jobs()[0];
-    ASSERT_TRUE(job.output.has_value() || job.error.has_value());
-    if (job.output) {
-        EXPECT_TRUE(job.output->ends_with(".gif"));
-    }
+    // The GIF is made and kept (a lossless clip is far larger), yet its original stays.
+    ASSERT_TRUE(job.output.has_value()) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(*job.output, tree / "clip-compressed.gif");
+    EXPECT_EQ(test::probe(*job.output, "v:0", "stream=codec_name,width,height"), "gif\n160\n120");
+    ASSERT_TRUE(job.outputBytes.has_value());
+    EXPECT_EQ(*job.outputBytes, SizeScanner::size(*job.output));
+    EXPECT_LT(*job.outputBytes, job.originalBytes);
     EXPECT_TRUE(trash.moved.empty());
-    EXPECT_TRUE(test::exists(clip));
+    EXPECT_EQ(SizeScanner::size(clip), job.originalBytes);
 }
 
 TEST(CompressModelTest, ARunWithoutPendingJobsEndsAtOnce) {
@@ -294,6 +298,58 @@ TEST(CompressModelTest, ADialogsTextAnswerTakesTheOneFileItCanMean) {
     EXPECT_EQ(test::readFile(second), secondBytes);
     EXPECT_FALSE(test::exists(tree / "twins/caf\xe9-compressed.jpg"));
     EXPECT_FALSE(test::exists(tree / "twins/caf\xef\xbf\xbd-compressed.jpg"));
+}
+
+// The same holds for the folders above the file: a folder whose name is no UTF-8 comes
+// back as U+FFFD too, which may spell a look-alike folder holding a file of the same name.
+TEST(CompressModelTest, ADialogsTextAnswerTakesTheOneFolderItCanMean) {
+    TempTree tree;
+    for (const char* folder : {"trash", "twins", "alone\xe9", "twins/caf\xe9", "twins/caf\xef\xbf\xbd"}) {
+        tree.mkdir(folder);
+    }
+    // Two photos of one name in folders that read the same, and one in a folder of its own
+    // under a name that is no UTF-8 either.
+    const std::string meant = test::makePicture(tree, "twins/caf\xe9/photo.jpg", 320, 240);
+    const std::string twin = test::makePicture(tree, "twins/caf\xef\xbf\xbd/photo.jpg", 320, 240);
+    const std::string only = test::makePicture(tree, "alone\xe9/caf\xe9.jpg", 320, 240);
+    const std::string meantBytes = test::readFile(meant);
+    const std::string twinBytes = test::readFile(twin);
+    CompressModel model;
+    RecordingTrash trash{tree / "trash", {}};
+    model.setTrashOperation(trash.operation());
+    model.setFormat(ImageCompressor::Format::jpeg);
+    model.setQuality(0.3);
+    model.setRemoveOriginals(true);
+    model.setFilesChooser([&] {
+        return std::optional<std::vector<std::string>>(
+            {tree / "twins/caf\xef\xbf\xbd/photo.jpg", tree / "alone\xef\xbf\xbd/caf\xef\xbf\xbd.jpg"});
+    });
+    model.chooseFiles();
+    ASSERT_EQ(model.jobs().size(), 2);
+    std::map<std::string, std::optional<QString>> queued;
+    for (const CompressJob& job : model.jobs()) queued[job.filePath()] = job.error;
+    ASSERT_EQ(queued.count(only), 1u);
+    EXPECT_FALSE(queued[only].has_value());
+    ASSERT_EQ(queued.count(twin), 1u);  // the answer as given, refused
+    ASSERT_TRUE(queued[twin].has_value());
+    EXPECT_EQ(queued[twin]->toStdString(),
+              "photo.jpg lies in a folder that can't be told apart from another folder whose name reads the same. "
+              "Drag it onto this page instead.");
+    runToEnd(model);
+    EXPECT_EQ(trash.moved, std::vector<std::string>{only});
+    EXPECT_TRUE(test::exists(tree / "alone\xe9/caf\xe9-compressed.jpg"));
+    EXPECT_EQ(test::readFile(meant), meantBytes);
+    EXPECT_EQ(test::readFile(twin), twinBytes);
+    EXPECT_EQ(test::folderNames(tree / "twins/caf\xe9"), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(test::folderNames(tree / "twins/caf\xef\xbf\xbd"), std::vector<std::string>{"photo.jpg"});
+
+    // The folder for the copies: one it can mean is taken, two that read the same are not.
+    model.setFolderChooser([&] { return std::optional<std::string>(tree / "alone\xef\xbf\xbd/"); });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), tree / "alone\xe9");
+    model.setFolderChooser([&] { return std::optional<std::string>(tree / "twins/caf\xef\xbf\xbd"); });
+    model.chooseOutputFolder();
+    EXPECT_EQ(model.outputFolder(), tree / "alone\xe9");
 }
 
 TEST(CompressModelTest, AChosenFolderWhoseNameIsNoUtf8GetsTheCopies) {

@@ -285,6 +285,57 @@ std::string tinyGifBomb(TempTree& tree) {
     return tree.write("bomb.gif", gif);
 }
 
+// The same claim made believable by its size: a comment pads it past 2 kB. Each of the
+// `frames` frames claims the whole canvas with a scrap of data.
+std::string paddedGifBomb(TempTree& tree, const std::string& name, int frames) {
+    std::string gif("GIF89a", 6);
+    gif += std::string("\xE0\x2E\xE0\x2E\x80\x00\x00", 7);  // 12000 × 12000, two colours
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);      // the palette
+    gif += std::string("\x21\xFE", 2);                      // a comment of 8 × 250 bytes
+    for (int block = 0; block < 8; ++block) gif += std::string(1, '\xFA') + std::string(250, 'x');
+    gif += std::string(1, '\0');
+    for (int frame = 0; frame < frames; ++frame) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);           // shown for 0.1 s
+        gif += std::string("\x2C\x00\x00\x00\x00\xE0\x2E\xE0\x2E\x00", 10);  // the whole canvas
+        gif += std::string("\x02\x02\x4C\x01\x00", 5);                       // a scrap of LZW data
+    }
+    gif += ";";
+    return tree.write(name, gif);
+}
+
+// An animated WebP whose 12000 × 12000 canvas holds one lossless frame of one pixel,
+// padded past 2 kB by a chunk that readers skip.
+std::string paddedWebPBomb(TempTree& tree) {
+    test::runOrFail({"vips", "black", tree / "dot.png", "1", "1", "--bands", "4"});
+    test::runOrFail({"vips", "copy", tree / "dot.png", tree / "dot.webp[lossless]"});
+    const std::string dot = test::readFile(tree / "dot.webp");
+    auto chunk = [](const std::string& name, const std::string& payload) {
+        std::string bytes = name;
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((payload.size() >> shift) & 0xFF);
+        return bytes + payload + (payload.size() % 2 ? std::string(1, '\0') : std::string());
+    };
+    auto u24 = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF)};
+    };
+    std::string frame;  // the VP8L chunk of the one-pixel picture, whole
+    for (std::size_t at = 12; at + 8 <= dot.size();) {
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(dot[at + 4 + i]);
+        if (dot.compare(at, 4, "VP8L") == 0) frame = dot.substr(at, 8 + size + size % 2);
+        at += 8 + size + size % 2;
+    }
+    EXPECT_FALSE(frame.empty());
+    std::string body = "WEBP";
+    body += chunk("VP8X", std::string("\x12\0\0\0", 4) + u24(11999) + u24(11999));  // animated, alpha
+    body += chunk("ANIM", std::string(6, '\0'));
+    body += chunk("ANMF", u24(0) + u24(0) + u24(0) + u24(0) + u24(100) + std::string(1, '\0') + frame);
+    body += chunk("JUNK", std::string(2000, 'x'));
+    std::string file = "RIFF";
+    for (int shift = 0; shift < 32; shift += 8) file += static_cast<char>((body.size() >> shift) & 0xFF);
+    return tree.write("padded.webp", file + body);
+}
+
 TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeader) {
     TempTree tree;
     struct Case {
@@ -299,6 +350,15 @@ TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeade
          "allows"},
         {tinyGifBomb(tree),
          "the file claims 12000 × 12000 pixels in only 35 bytes, so it is damaged or made to exhaust memory"},
+        // Padded, the claim no longer looks small, yet decoding would take the GIF canvas
+        // (4 bytes a pixel) and the picture (3): 1,008 MB, however many frames.
+        {paddedGifBomb(tree, "padded.gif", 1),
+         "at 12000 × 12000 pixels the picture would take 1.01 GB of memory to decode, more than this app allows"},
+        {paddedGifBomb(tree, "frames.gif", 3),
+         "at 12000 × 12000 pixels the picture would take 1.01 GB of memory to decode, more than this app allows"},
+        // WebP's canvas and its picture with alpha: 8 bytes a pixel.
+        {paddedWebPBomb(tree),
+         "at 12000 × 12000 pixels the picture would take 1.15 GB of memory to decode, more than this app allows"},
     };
     tree.mkdir("out");
     long before = peakKilobytes();

@@ -8,12 +8,14 @@
 #include <vips/vips.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 }
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +103,17 @@ inline std::string makeVideo(const TempTree& tree, const std::string& name, cons
     return path;
 }
 
+// Whether this FFmpeg build has the named encoder ("libopus", "truehd"); samples made
+// with one it lacks are skipped.
+inline bool hasEncoder(const std::string& name) {
+    MediaLibraries::start();
+    return avcodec_find_encoder_by_name(name.c_str()) != nullptr;
+}
+
+// Seconds as ffprobe reads them ("format=duration", "v:0" "stream=start_time"); NaN when
+// it gives no number.
+inline double probeSeconds(const std::string& path, const std::string& stream, const std::string& entry);
+
 // Copies a video's packets into a MOV whose video stream carries a display matrix that
 // turns the picture by `degrees` clockwise, as phones store portrait videos.
 inline std::string rotateVideo(const std::string& source, const std::string& path, double degrees) {
@@ -148,6 +161,19 @@ inline std::string probe(const std::string& path, const std::string& stream, con
     std::string output = run(argv).output;
     while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
     return output;
+}
+
+inline double probeSeconds(const std::string& path, const std::string& stream, const std::string& entry) {
+    std::vector<std::string> argv = {
+        "ffprobe", "-v", "error", "-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1"};
+    if (!stream.empty()) argv.insert(argv.begin() + 3, {"-select_streams", stream});
+    argv.push_back(path);
+    std::string output = run(argv).output;
+    try {
+        return std::stod(output);
+    } catch (const std::exception&) {
+        return std::nan("");
+    }
 }
 
 // The names in a folder, sorted; hidden ones included.

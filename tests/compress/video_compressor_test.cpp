@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iostream>
+#include <tuple>
 
 #include "compress/compression_error.h"
 #include "compress/image_compressor.h"
@@ -108,6 +110,231 @@ TEST(VideoCompressorTest, SoundTheFileTypeCannotHoldIsReencoded) {
                                           "ultrafast", "-c:a", "pcm_s16le", "-shortest"});
     std::string output = VideoCompressor::compress(source, options(Codec::h264, Container::mp4));
     EXPECT_EQ(test::probe(output, "a:0", "stream=codec_name"), "aac");
+}
+
+// The encoders a sample needs that this FFmpeg lacks, said once on the test's output.
+bool canMake(const std::string& sample, const std::vector<std::string>& encoders) {
+    for (const std::string& encoder : encoders) {
+        if (!test::hasEncoder(encoder)) {
+            std::cout << "[ SKIPPED  ] " << sample << ": this FFmpeg has no " << encoder << " encoder\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ffmpeg's own decode of a stream to the end: empty when it finds nothing wrong.
+std::string decodeErrors(const std::string& path, const std::string& stream) {
+    test::ProcessResult result =
+        test::run({"ffmpeg", "-v", "error", "-i", path, "-map", "0:" + stream, "-f", "null", "-"});
+    return result.status == 0 ? result.output : "status " + std::to_string(result.status) + ": " + result.output;
+}
+
+// MOV takes Opus not at all and MP4 takes FLAC and TrueHD only as an experiment, though
+// both muxers' codec tables list them: such sound becomes AAC; what the file type takes
+// is copied. Either way the copy keeps its sound and its length.
+TEST(VideoCompressorTest, SoundTheFileTypeTakesIsCopiedAndTheRestBecomesAac) {
+    TempTree tree;
+    struct Sample {
+        std::string name;
+        std::vector<std::string> encoders;
+        std::vector<std::string> streams;  // the codec arguments of the sample
+        std::string inMov;                 // the sound codec of the MOV copy
+        std::string inMp4;
+    };
+    const std::vector<Sample> samples = {
+        {"browser.webm",
+         {"libvpx", "libopus"},
+         {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"},
+         "aac",
+         "opus"},
+        {"lossless.mkv",
+         {"libx264", "flac"},
+         {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "flac"},
+         "aac",
+         "aac"},
+        {"film.mkv",
+         {"libx264", "truehd"},
+         {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "truehd", "-strict", "-2"},
+         "aac",
+         "aac"},
+        {"phone.mp4", {"libx264", "aac"}, {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, "aac", "aac"},
+    };
+    for (const Sample& sample : samples) {
+        if (!canMake(sample.name, sample.encoders)) continue;
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=48000"};
+        arguments.insert(arguments.end(), sample.streams.begin(), sample.streams.end());
+        arguments.push_back("-shortest");
+        std::string source = test::makeVideo(tree, sample.name, "160x120", 2, 10, arguments);
+        const double seconds = test::probeSeconds(source, "", "format=duration");
+        ASSERT_NEAR(seconds, 2.0, 0.1) << sample.name;
+        // HEVC in MOV is what the page starts with.
+        for (const auto& [codec, container, expected] : {std::tuple{Codec::hevc, Container::mov, sample.inMov},
+                                                         std::tuple{Codec::h264, Container::mp4, sample.inMp4}}) {
+            std::string output;
+            try {
+                output = VideoCompressor::compress(source, options(codec, container));
+            } catch (const CompressionError& error) {
+                ADD_FAILURE() << sample.name << " to " << VideoCompressor::rawValue(container) << ": "
+                              << error.description();
+                continue;
+            }
+            SCOPED_TRACE(output);
+            EXPECT_EQ(test::probe(output, "a:0", "stream=codec_name"), expected);
+            EXPECT_NEAR(test::probeSeconds(output, "", "format=duration"), seconds, 0.15);
+            EXPECT_NEAR(test::probeSeconds(output, "a:0", "stream=duration"), seconds, 0.15);
+            EXPECT_EQ(decodeErrors(output, "a:0"), "");
+            ::unlink(output.c_str());
+        }
+    }
+}
+
+// A transport stream's clock starts at 1.4 s, a TV recording's where the broadcast clock
+// stood; the copy starts at 0 either way, with nothing in front of the picture.
+TEST(VideoCompressorTest, CopiesStartAtZeroWhateverTheSourcesClock) {
+    TempTree tree;
+    std::vector<std::string> sound = {"-f",        "lavfi", "-i",  "sine=duration=2", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-c:a",  "aac", "-shortest"};
+    std::vector<std::string> late = sound;
+    late.insert(late.end(), {"-output_ts_offset", "20000"});
+    const std::string plain = test::makeVideo(tree, "plain.ts", "160x120", 2, 10, sound);
+    const std::string broadcast = test::makeVideo(tree, "broadcast.ts", "160x120", 2, 10, late);
+    ASSERT_NEAR(test::probeSeconds(plain, "", "format=start_time"), 1.4, 0.1);
+    ASSERT_GE(test::probeSeconds(broadcast, "", "format=start_time"), 20'000.0);
+    for (const std::string& source : {plain, broadcast}) {
+        for (Container container : {Container::mp4, Container::mov}) {
+            std::string output = VideoCompressor::compress(source, options(Codec::h264, container));
+            SCOPED_TRACE(output);
+            EXPECT_NEAR(test::probeSeconds(output, "", "format=duration"), 2.0, 0.15);
+            EXPECT_NEAR(test::probeSeconds(output, "v:0", "stream=start_time"), 0.0, 0.05);
+            EXPECT_NEAR(test::probeSeconds(output, "a:0", "stream=start_time"), 0.0, 0.05);
+            EXPECT_NEAR(test::probeSeconds(output, "v:0", "stream=duration"), 2.0, 0.15);
+            EXPECT_EQ(test::probe(output, "v:0", "stream=nb_read_frames", true), "20");
+            ::unlink(output.c_str());
+        }
+    }
+}
+
+// Two recordings whose length the header does not tell: parts of a transport stream
+// joined (the library reads the length from the last clock, which restarted: half) and a
+// live-recorded WebM (no length at all). The target holds for both, and the WebM makes a
+// GIF of its whole length.
+TEST(VideoCompressorTest, ASizeTargetHoldsWhenTheHeaderHasNoTrueLength) {
+    TempTree tree;
+    const std::vector<std::string> noise = {"-f", "lavfi", "-i", "sine=duration=1", "-vf", "noise=alls=80:allf=t"};
+    std::vector<std::string> part = noise;
+    part.insert(part.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-c:a", "aac", "-shortest"});
+    std::string first = test::makeVideo(tree, "part1.ts", "480x270", 1, 25, part);
+    std::string second = test::makeVideo(tree, "part2.ts", "480x270", 1, 25, part);
+    std::vector<std::string> sources = {tree.write("joined.ts", test::readFile(first) + test::readFile(second))};
+    if (canMake("live.webm", {"libvpx", "libopus"})) {
+        std::vector<std::string> live = {"-f",        "lavfi",
+                                         "-i",        "sine=duration=2",
+                                         "-vf",       "noise=alls=80:allf=t",
+                                         "-c:v",      "libvpx",
+                                         "-b:v",      "6M",
+                                         "-deadline", "realtime",
+                                         "-c:a",      "libopus",
+                                         "-shortest", "-f",
+                                         "webm",      "-live",
+                                         "1"};
+        sources.push_back(test::makeVideo(tree, "live.webm", "480x270", 2, 25, live));
+        ASSERT_TRUE(std::isnan(test::probeSeconds(sources.back(), "", "format=duration")));
+    }
+    const std::int64_t target = 200'000;
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        ASSERT_GT(static_cast<std::int64_t>(test::readFile(source).size()), target * 2);
+        std::string output =
+            VideoCompressor::compress(source, options(Codec::h264, Container::mp4, Resolution::original, target));
+        std::int64_t bytes = static_cast<std::int64_t>(test::readFile(output).size());
+        EXPECT_LE(bytes, target + target / 20);
+        EXPECT_GE(bytes, target / 2);
+        EXPECT_NEAR(test::probeSeconds(output, "", "format=duration"), 2.0, 0.15);
+    }
+    if (sources.size() > 1) {
+        std::string gif = VideoCompressor::makeGIF(sources.back(), 8, 80);
+        EXPECT_EQ(test::probe(gif, "v:0", "stream=nb_read_frames", true), "16");
+    }
+    // A live Matroska whose sound comes in frames shorter than its clock's tick: ties are
+    // no jumps, so the length measured is the length, and the GIF has no frame more.
+    if (canMake("live.mkv", {"libx264", "truehd"})) {
+        std::string live = test::makeVideo(
+            tree, "live.mkv", "160x120", 2, 25,
+            {"-f", "lavfi", "-i", "sine=duration=2:sample_rate=48000", "-c:v", "libx264", "-preset", "ultrafast",
+             "-c:a", "truehd", "-strict", "-2", "-shortest", "-f", "matroska", "-live", "1"});
+        ASSERT_TRUE(std::isnan(test::probeSeconds(live, "", "format=duration")));
+        std::string gif = VideoCompressor::makeGIF(live, 8, 80);
+        EXPECT_EQ(test::probe(gif, "v:0", "stream=nb_read_frames", true), "16");
+    }
+}
+
+// The side data ffprobe shows for a file's video stream ("stream_side_data") or its first
+// frame ("frame_side_data").
+std::string sideData(const std::string& path, const std::string& entries) {
+    return test::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries",
+                      entries, "-of", "default=noprint_wrappers=1", path})
+        .output;
+}
+
+// HDR10 as a camera or a grading tool writes it: ten bits, PQ, and the mastering display
+// and light levels in the pictures' SEI. The copy keeps them in the pictures and in the
+// container, in either codec; a copy whose description is only in the container (after
+// the H.264 copy is put in Matroska) passes it on too.
+TEST(VideoCompressorTest, Hdr10KeepsItsMasteringDisplayAndLightLevels) {
+    if (!canMake("hdr10.mkv", {"libx265", "libx264"})) GTEST_SKIP();
+    TempTree tree;
+    const std::string display = "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1)";
+    const std::string source = test::makeVideo(
+        tree, "hdr10.mkv", "160x120", 0.5, 10,
+        {"-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+         "-c:v", "libx265", "-x265-params", "log-level=none:master-display=" + display + ":max-cll=1000,400"});
+    const std::vector<std::string> described = {"side_data_type=Mastering display metadata",
+                                                "red_x=34000/50000",
+                                                "red_y=16000/50000",
+                                                "green_x=13250/50000",
+                                                "green_y=34500/50000",
+                                                "blue_x=7500/50000",
+                                                "blue_y=3000/50000",
+                                                "white_point_x=15635/50000",
+                                                "white_point_y=16450/50000",
+                                                "min_luminance=1/10000",
+                                                "max_luminance=10000000/10000",
+                                                "side_data_type=Content light level metadata",
+                                                "max_content=1000",
+                                                "max_average=400"};
+    auto expectDescribed = [&](const std::string& text, const std::string& where) {
+        for (const std::string& line : described) {
+            EXPECT_NE(text.find(line + "\n"), std::string::npos) << where << " lacks " << line << " in:\n" << text;
+        }
+    };
+    ASSERT_EQ(sideData(source, "stream_side_data"), "");  // only the pictures carry it
+    expectDescribed(sideData(source, "frame_side_data"), "the source's first frame");
+
+    std::string hevc = VideoCompressor::compress(source, options(Codec::hevc, Container::mov));
+    std::string h264 = VideoCompressor::compress(source, options(Codec::h264, Container::mp4));
+    for (const std::string& output : {hevc, h264}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(test::probe(output, "v:0", "stream=pix_fmt,color_space,color_transfer,color_primaries"),
+                  "yuv420p10le\nbt2020nc\nsmpte2084\nbt2020");
+        expectDescribed(sideData(output, "stream_side_data"), "the container");
+    }
+    // FFmpeg 5.1 reads the description from HEVC pictures only; for H.264 the SEI itself is
+    // looked for in the stream.
+    expectDescribed(sideData(hevc, "frame_side_data"), "the HEVC copy's first frame");
+    std::string trace =
+        test::run({"ffmpeg", "-v", "trace", "-i", h264, "-c", "copy", "-bsf:v", "trace_headers", "-f", "null", "-"})
+            .output;
+    EXPECT_NE(trace.find("Mastering Display Colour Volume"), std::string::npos);
+    EXPECT_NE(trace.find("max_content_light_level                      0000001111101000 = 1000"), std::string::npos);
+
+    std::string boxed = tree / "boxed.mkv";
+    test::runOrFail({"ffmpeg", "-v", "error", "-i", h264, "-c", "copy", boxed});
+    ASSERT_EQ(sideData(boxed, "frame_side_data").find("Mastering"), std::string::npos);
+    ASSERT_NE(sideData(boxed, "stream_side_data").find("Mastering"), std::string::npos);
+    std::string again = VideoCompressor::compress(boxed, options(Codec::hevc, Container::mp4));
+    expectDescribed(sideData(again, "stream_side_data"), "the container");
+    expectDescribed(sideData(again, "frame_side_data"), "the first frame");
 }
 
 TEST(VideoCompressorTest, PresetsScaleDownToTheirBox) {
