@@ -68,7 +68,10 @@ QWidget* row(const QString& title, const std::optional<QString>& detail, QWidget
     auto* line = Layouts::row(12);
     auto* layout = static_cast<QHBoxLayout*>(line->layout());
     auto* words = Layouts::column(2);
-    words->layout()->addWidget(new TextLabel(title));
+    // The title gives way to the control: it wraps rather than cut a picker's choice.
+    auto* heading = new TextLabel(title);
+    heading->setWordWrap(true);
+    words->layout()->addWidget(heading);
     if (detail) {
         auto* text = new TextLabel(*detail, TextStyle::caption, Tone::secondary);
         text->setWordWrap(true);
@@ -116,16 +119,16 @@ SettingsView::~SettingsView() = default;
 
 std::pair<QString, bool> SettingsView::intervalCaption(double seconds) {
     if (seconds == 0) {
-        return {
-            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
-                           "is always current."),
-            false};
+        return {QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
+                               "is always current."),
+                false};
     }
     const bool warning = seconds > 0 && seconds < 60;
     if (seconds < 10) {
-        return {QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
-                               "Korvane busy: noticeably more CPU use and battery drain."),
-                warning};
+        return {
+            QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
+                           "Korvane busy: noticeably more CPU use and battery drain."),
+            warning};
     }
     if (seconds < 60) {
         return {QStringLiteral("Fresher numbers; uses more CPU and battery when lots of files are changing."), warning};
@@ -205,8 +208,10 @@ QWidget* SettingsView::scanning() {
     interval_ = new QComboBox;
     interval_->setObjectName(QStringLiteral("backgroundInterval"));
     interval_->setAccessibleName(QStringLiteral("Update sizes in the background"));
-    interval_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    interval_->setMinimumContentsLength(14);
+    // As wide as its longest choice, so no choice is ever cut.
+    interval_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    interval_->setSizePolicy(QSizePolicy::Minimum, interval_->sizePolicy().verticalPolicy());
+    interval_->setFont(TypeScale::font(TextStyle::callout));  // the small control size
     for (const Interval& interval : intervals)
         interval_->addItem(QString::fromLatin1(interval.title), interval.seconds);
     connect(interval_, &QComboBox::activated, this, [this](int index) {
@@ -246,10 +251,9 @@ QWidget* SettingsView::automation() {
             self->cliDetail_->setFullText(text);
         });
     });
-    addItems(items,
-             {row(QStringLiteral("Clean package and build caches weekly"),
-                  QString::fromStdString(model_.autoCleanCaption()), autoClean_),
-              new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    addItems(items, {row(QStringLiteral("Clean package and build caches weekly"),
+                         QString::fromStdString(model_.autoCleanCaption()), autoClean_),
+                     new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
@@ -297,8 +301,7 @@ void SettingsView::changeLaunchAtLogin(bool on) {
         launchAtLogin_->set(on);
         errorMessage_.reset();
         if (launchAtLogin_->needsApproval()) {
-            errorMessage_ =
-                QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
+            errorMessage_ = QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
         }
     } catch (const std::exception& error) {
         errorMessage_ = QString::fromStdString(error.what());
