@@ -119,16 +119,16 @@ SettingsView::~SettingsView() = default;
 
 std::pair<QString, bool> SettingsView::intervalCaption(double seconds) {
     if (seconds == 0) {
-        return {QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
-                               "is always current."),
-                false};
+        return {
+            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
+                           "is always current."),
+            false};
     }
     const bool warning = seconds > 0 && seconds < 60;
     if (seconds < 10) {
-        return {
-            QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
-                           "Korvane busy: noticeably more CPU use and battery drain."),
-            warning};
+        return {QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
+                               "Korvane busy: noticeably more CPU use and battery drain."),
+                warning};
     }
     if (seconds < 60) {
         return {QStringLiteral("Fresher numbers; uses more CPU and battery when lots of files are changing."), warning};
@@ -251,9 +251,10 @@ QWidget* SettingsView::automation() {
             self->cliDetail_->setFullText(text);
         });
     });
-    addItems(items, {row(QStringLiteral("Clean package and build caches weekly"),
-                         QString::fromStdString(model_.autoCleanCaption()), autoClean_),
-                     new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    addItems(items,
+             {row(QStringLiteral("Clean package and build caches weekly"),
+                  QString::fromStdString(model_.autoCleanCaption()), autoClean_),
+              new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
@@ -301,7 +302,8 @@ void SettingsView::changeLaunchAtLogin(bool on) {
         launchAtLogin_->set(on);
         errorMessage_.reset();
         if (launchAtLogin_->needsApproval()) {
-            errorMessage_ = QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
+            errorMessage_ =
+                QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
         }
     } catch (const std::exception& error) {
         errorMessage_ = QString::fromStdString(error.what());
