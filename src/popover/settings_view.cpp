@@ -192,9 +192,11 @@ QWidget* SettingsView::menuBar() {
     addItems(boxes, {cpu_, memory_, network_});
     static_cast<QHBoxLayout*>(boxes->layout())->addStretch(1);
     stats->layout()->addWidget(boxes);
+    // The tray icon holds only the free space; the figures are in its tool tip.
     auto* caption =
-        new TextLabel(QStringLiteral("Shown next to the free space, updated every 2 seconds. Uses well under 1% CPU."),
+        new TextLabel(QStringLiteral("Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU."),
                       TextStyle::caption, Tone::secondary);
+    caption->setObjectName(QStringLiteral("trayStatsCaption"));
     caption->setWordWrap(true);
     stats->layout()->addWidget(caption);
     stats_ = toggle(QStringLiteral("showSystemStats"), QStringLiteral("Stats at the top of this panel"));
@@ -253,8 +255,12 @@ QWidget* SettingsView::automation() {
     });
     addItems(items,
              {row(QStringLiteral("Clean package and build caches weekly"),
-                  QString::fromStdString(model_.autoCleanCaption()), autoClean_),
+                  QString::fromStdString(model_.autoCleanCaption()), autoClean_, &autoCleanDetail_),
               new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    autoCleanDetail_->setObjectName(QStringLiteral("autoCleanDetail"));
+    // Each rescan may find other caches.
+    connect(&model_, &AppModel::rowsChanged, autoCleanDetail_,
+            [this] { autoCleanDetail_->setFullText(QString::fromStdString(model_.autoCleanCaption())); });
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }

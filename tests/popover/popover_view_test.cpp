@@ -458,6 +458,25 @@ TEST_F(PopoverViewTest, TheWheelScrollsTheSettingsPastEveryPickerAndFieldUntilOn
     EXPECT_EQ(settings->integerValue("thresholdGB"), 16);
 }
 
+// The weekly auto-clean names the caches the last rescan found, and a later rescan that
+// finds another one names it too; the tray figures are said to be in the tool tip.
+TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndFollowEachRescan) {
+    makeCaches();
+    open();
+    click(view->tabBar()->button(PopoverTab::settings));
+    SettingsView* settingsView = view->settingsView();
+    ASSERT_TRUE(settingsView);
+    EXPECT_EQ(find<TextLabel>(settingsView, "trayStatsCaption")->fullText(),
+              "Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU.");
+    auto* detail = find<TextLabel>(settingsView, "autoCleanDetail");
+    EXPECT_EQ(detail->fullText(), "npm and pip only. Never projects, downloads, app data or models.");
+
+    tree.writeSize("home/.cache/go-build/00/a", 1'000'000);
+    await([&](auto done) { owned->rescan(done); });
+    settle();
+    EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
+}
+
 TEST_F(PopoverViewTest, TheSpaceTabPickerSwitchesBetweenFoldersAndFiles) {
     makeCaches();
     open();
