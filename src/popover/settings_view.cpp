@@ -193,9 +193,9 @@ QWidget* SettingsView::menuBar() {
     static_cast<QHBoxLayout*>(boxes->layout())->addStretch(1);
     stats->layout()->addWidget(boxes);
     // The tray icon holds only the free space; the figures are in its tool tip.
-    auto* caption =
-        new TextLabel(QStringLiteral("Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU."),
-                      TextStyle::caption, Tone::secondary);
+    auto* caption = new TextLabel(
+        QStringLiteral("Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU."),
+        TextStyle::caption, Tone::secondary);
     caption->setObjectName(QStringLiteral("trayStatsCaption"));
     caption->setWordWrap(true);
     stats->layout()->addWidget(caption);
