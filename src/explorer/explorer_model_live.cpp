@@ -40,7 +40,8 @@ void ExplorerModel::noticeWatchLimit(const std::string& root) {
         QStringLiteral(": it holds more folders than the system's watch limit") +
         (limit ? QStringLiteral(" of ") + QString::number(*limit) + QStringLiteral(" (fs.inotify.max_user_watches)")
                : QString()) +
-        QStringLiteral(". The index stays as it is; Rescan brings in what changed elsewhere."));
+        QStringLiteral(". The index stays as it is; Rescan brings in what changed elsewhere."),
+        true);
 }
 
 void ExplorerModel::stopWatching() {
