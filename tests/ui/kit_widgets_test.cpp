@@ -221,6 +221,36 @@ TEST(Card, PaddingAndWidth) {
     EXPECT_EQ(card->width(), 500 - layout->contentsMargins().left() - layout->contentsMargins().right());
 }
 
+// A card narrower than it would like holds content that wraps onto more lines: it grows
+// with it rather than cutting its last lines off (the content filling the card, as the
+// popover's cards hold it).
+TEST(Card, GrowsWithContentThatWrapsAtItsWidth) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* words = new QLabel(QStringLiteral("A title that wraps onto several lines when the card is narrow"));
+    words->setWordWrap(true);
+    row->addWidget(words, 1);
+    auto* control = new QWidget;
+    control->setFixedSize(180, 20);
+    row->addWidget(control);
+    auto* card = new Card(content, 12);
+    card->body()->setAlignment(Qt::Alignment());
+    column->addWidget(card);
+    auto* below = new QLabel(QStringLiteral("below"));
+    column->addWidget(below);
+    column->addStretch(1);
+    window.resize(320, 600);
+    window.show();
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    ASSERT_LT(card->width(), card->sizeHint().width() + 1);
+    EXPECT_GE(words->height(), words->heightForWidth(words->width()));
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    EXPECT_GE(below->y(), card->geometry().bottom());
+}
+
 TEST(CleanIcon, StyleTable) {
     struct Case {
         const char* id;
