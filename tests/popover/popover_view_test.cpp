@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -27,11 +28,13 @@
 #include "app/app_model_fixture.h"
 #include "platform/launch_at_login.h"
 #include "popover/category_row_view.h"
+#include "popover/changes_view.h"
 #include "popover/clean_list.h"
 #include "popover/clean_tab.h"
 #include "popover/header_view.h"
 #include "popover/history_view.h"
 #include "popover/popover_state.h"
+#include "popover/refresher.h"
 #include "popover/selection_bar.h"
 #include "popover/settings_view.h"
 #include "popover/sized_item_row.h"
@@ -724,6 +727,50 @@ TEST_F(PopoverViewTest, EachOpeningShowsTheCurrentState) {
     SettingsView::launchAtLoginSource() = [](const AppModel& model) -> std::unique_ptr<LaunchAtLogin> {
         return std::make_unique<AutostartLaunchAtLogin>(model.home());
     };
+}
+
+// What Changed at the History tab's width, with a scroll bar beside it and a summary that
+// wraps: every row stands whole inside its card.
+TEST(ChangesCardTest, EveryRowStandsWholeInsideTheCard) {
+    const std::string home = "/home/someone";
+    std::vector<FolderChange> changes;
+    for (const char* name : {"Videos", "Downloads", ".ollama", ".npm", "Pictures",
+                             "a-folder-with-a-very-long-name-that-never-fits-on-one-line"}) {
+        changes.push_back({home + "/" + name, 1'000'000'000, 2'500'000'000});
+    }
+    changes.push_back({home + "/Library/Application Support/Some Long Vendor Name/Caches", std::nullopt,
+                       760'000'000});
+    const Date now = Date::fromUnix(1'710'504'000);
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(16, 0, 16, 16);
+    auto* card = Layouts::card(
+        new ChangesView(changes, now.adding(-4 * 86'400.0),
+                        QStringLiteral("Free space went down by 5.2 GB this week, most of it in Videos and Downloads, "
+                                       "which grew by more than they have in any week this month."),
+                        home, now),
+        12);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    column.resize(386, 900);
+    column.show();
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    const auto rows = card->findChildren<QWidget*>(QStringLiteral("change"));
+    ASSERT_EQ(rows.size(), 6);
+    for (QWidget* row : rows) {
+        SCOPED_TRACE(row->findChild<TextLabel*>()->fullText().toStdString());
+        const QRect inCard(row->mapTo(card, QPoint(0, 0)), row->size());
+        EXPECT_LE(inCard.bottom(), card->height() - 12);
+        EXPECT_LE(inCard.right(), card->width() - 12);
+        EXPECT_GE(row->height(), row->minimumSizeHint().height());
+        for (auto* label : row->findChildren<TextLabel*>()) {
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+            const QRect inRow(label->mapTo(row, QPoint(0, 0)), label->size());
+            EXPECT_LE(inRow.right(), row->width() - 1) << label->text().toStdString();
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+    }
 }
 
 TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
