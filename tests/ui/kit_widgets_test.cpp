@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -362,7 +363,12 @@ TEST(TrashBar, OnlyTheDestructiveButtonTrashes) {
     auto* dialog = bar->findChild<QMessageBox*>(QStringLiteral("confirmation"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
-    EXPECT_EQ(dialog->informativeText(), TrashBar::confirmationMessage());
+    EXPECT_EQ(dialog->informativeText(), QStringLiteral("You can put them back from the Trash until you empty it."));
+    // The question stands whole in the dialog, not in a title bar that cuts it.
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Korvane"));
+    auto* question = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
     auto* cancelButton = dialog->findChild<QPushButton*>(QStringLiteral("cancel"));
     ASSERT_NE(cancelButton, nullptr);
     cancelButton->click();
