@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,14 +21,24 @@ bool focusedWithin(const QWidget* widget) {
     return widget->hasFocus() || (focus && widget->isAncestorOf(focus));
 }
 
+void watchField(QLineEdit* edit);
+
 class Filter : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
-        auto* control = static_cast<QWidget*>(watched);
-        if (focusedWithin(control)) return false;
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        // An editable picker's text field may come after the picker was polished; the
+        // picker takes the wheel from it directly, so the field is watched too.
+        if (event->type() == QEvent::ChildAdded && guarded(widget)) {
+            if (auto* edit = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) watchField(edit);
+            return false;
+        }
+        if (event->type() != QEvent::Wheel) return false;
+        QWidget* control = guarded(widget) ? widget : widget->parentWidget();
+        if (!control || !guarded(control) || focusedWithin(control)) return false;
         // Unfocused: the wheel goes on to what holds the control, as if it were not there.
         const auto* wheel = static_cast<QWheelEvent*>(event);
         QPointF position = wheel->position();
@@ -54,15 +65,23 @@ QObject* filter() {
     return instance;
 }
 
+// The wheel must not give focus: a click or Tab does.
+void withoutWheelFocus(QWidget* widget) {
+    if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+}
+
+void watchField(QLineEdit* edit) {
+    withoutWheelFocus(edit);
+    edit->removeEventFilter(filter());
+    edit->installEventFilter(filter());
+}
+
 }  // namespace
 
 void guard(QWidget* widget) {
     if (!widget || !guarded(widget)) return;
-    // The wheel must not give focus: a click or Tab does.
-    if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
-    for (auto* edit : widget->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if ((edit->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) edit->setFocusPolicy(Qt::StrongFocus);
-    }
+    withoutWheelFocus(widget);
+    for (auto* edit : widget->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) watchField(edit);
     widget->removeEventFilter(filter());
     widget->installEventFilter(filter());
 }

@@ -3,15 +3,21 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cstdlib>
 
@@ -250,6 +256,64 @@ TEST(Card, GrowsWithContentThatWrapsAtItsWidth) {
     EXPECT_GE(words->height(), words->heightForWidth(words->width()));
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
     EXPECT_GE(below->y(), card->geometry().bottom());
+}
+
+// Every combo box and spin box of the application, whatever page holds it, takes the
+// wheel only once focused: unfocused, the wheel scrolls the page past it.
+TEST(WheelGuard, UnfocusedPickersAndFieldsLetTheWheelScrollThePage) {
+    Appearance::apply(QStringLiteral("light"));  // the kit style
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    // The window's first focus goes to a button, as it would to any other control first.
+    column->addWidget(new QPushButton(QStringLiteral("First")));
+    column->addSpacing(300);
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    editable->addItems({QStringLiteral("1 MB"), QStringLiteral("10 MB"), QStringLiteral("100 MB")});
+    column->addWidget(editable);
+    auto* decimal = new QDoubleSpinBox;
+    decimal->setRange(0, 100);
+    decimal->setValue(50);
+    column->addWidget(decimal);
+    column->addSpacing(300);
+    area.setWidget(page);
+    area.resize(300, 200);
+    area.show();
+    area.activateWindow();
+    QApplication::processEvents();
+    QScrollBar* bar = area.verticalScrollBar();
+    const auto wheel = [](QWidget* control, int notches) {
+        const QPoint centre = control->rect().center();
+        QWidget* under = control->childAt(centre) ? control->childAt(centre) : control;
+        const QPoint at = under->mapFrom(control, centre);
+        QWheelEvent event(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(under, &event);
+        QApplication::processEvents();
+    };
+    for (QWidget* control : {static_cast<QWidget*>(editable), static_cast<QWidget*>(decimal)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
+        ASSERT_FALSE(control->hasFocus());
+        area.ensureWidgetVisible(control, 0, 0);
+        bar->setValue(std::min(bar->value(), bar->maximum() - 60));
+        area.ensureWidgetVisible(control, 0, 0);
+        const int before = bar->value();
+        wheel(control, -1);
+        EXPECT_GT(bar->value(), before);
+        EXPECT_EQ(editable->currentIndex(), 0);
+        EXPECT_EQ(decimal->value(), 50);
+    }
+    area.activateWindow();
+    decimal->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(decimal->hasFocus());
+    area.ensureWidgetVisible(decimal, 0, 0);
+    wheel(decimal, 1);
+    EXPECT_EQ(decimal->value(), 51);
 }
 
 TEST(CleanIcon, StyleTable) {
