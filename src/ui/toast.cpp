@@ -22,8 +22,7 @@ bool Toast::isProblem(const QString& message) {
     return false;
 }
 
-Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent,
-             bool problem)
+Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent, bool problem)
     : QWidget(parent),
       problem_(problem || isProblem(message)),
       message_(new TextLabel(message, TextStyle::callout, Tone::primary, this)),
