@@ -292,8 +292,10 @@ std::int64_t AppModel::inTrashBytes() const {
 }
 
 std::string AppModel::autoCleanCaption() const {
+    // The rows are the categories the last rescan found (in the background); reading the
+    // disk here would hold up the window.
     std::vector<std::string> present;
-    for (const auto& category : Catalog::categories(home_, false, {}, {}, {}, {})) present.push_back(category.id);
+    for (const auto& row : rows_) present.push_back(row.category.id);
     return AutoClean::caption(present);
 }
 

@@ -149,7 +149,8 @@ public:
     std::int64_t freedThisWeek() const;
     std::int64_t freedAllTime() const;
     std::int64_t inTrashBytes() const;
-    // What the weekly auto-clean may touch on this system, for the settings caption.
+    // What the weekly auto-clean may touch on this system, for the settings caption: among
+    // the rows of the last rescan, so it follows rowsChanged.
     std::string autoCleanCaption() const;
     std::int64_t plannedBytes() const;
     bool showsAccessNudge() const;

@@ -54,7 +54,6 @@ void PopoverHost::open(const QRect& anchor) {
     }
     if (!windowFlags().testFlag(Qt::Popup)) {
         setFixedSize(width, static_cast<int>(PopoverView::height()));
-        if (!isVisible()) view_->setTab(PopoverTab::clean);
         if (isMinimized()) showNormal();
         show();
         raise();
@@ -68,7 +67,6 @@ void PopoverHost::open(const QRect& anchor) {
     // The height rule is read each time: the screen may have changed.
     setFixedSize(width, static_cast<int>(PopoverView::height()));
     move(placement(anchor, cursor, size(), available));
-    view_->setTab(PopoverTab::clean);
     show();
     raise();
     activateWindow();

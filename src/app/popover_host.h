@@ -2,8 +2,8 @@
 
 // The window the tray icon opens: a frameless popup placed at the icon (or at the cursor
 // when the tray gives no place), closed when it loses focus. Its content area holds the
-// popover's view, which opens on the Clean tab each time. Without a system tray it is an
-// ordinary window, so the app stays usable.
+// popover's view, built once: it opens again on the tab it was left on. Without a system
+// tray it is an ordinary window, so the app stays usable.
 
 #include <QPointer>
 #include <QWidget>

@@ -240,14 +240,16 @@ void ExplorerModel::setOldDownloads(std::vector<PickRow> rows) {
     emit oldDownloadsChanged();
 }
 
-void ExplorerModel::setMessage(std::optional<QString> message) {
+void ExplorerModel::setMessage(std::optional<QString> message, bool problem) {
     message_ = std::move(message);
+    messageIsProblem_ = message_ && problem;
     messageBatchId_ = 0;
     emit messageChanged();
 }
 
 void ExplorerModel::setBatchMessage(const QString& text, std::uint64_t batch) {
     message_ = text;
+    messageIsProblem_ = false;
     messageBatchId_ = batch;
     emit messageChanged();
 }
@@ -434,7 +436,8 @@ bool ExplorerModel::stage(const std::string& url, std::int64_t bytes, const QStr
         return false;
     }
     setMessage(name + QStringLiteral(" sits directly in your home folder, which Korvane never cleans. Clean what's "
-                                     "inside it instead."));
+                                     "inside it instead."),
+               true);
     return false;
 }
 

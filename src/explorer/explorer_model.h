@@ -179,8 +179,10 @@ public:
     void setOldDownloads(std::vector<PickRow> rows);
 
     // The Explorer's message (refusals and results), shown as a toast until dismissed.
+    // `problem` marks a failure or refusal whose words need not say so.
     std::optional<QString> message() const { return message_; }
-    void setMessage(std::optional<QString> message);
+    bool messageIsProblem() const { return messageIsProblem_; }
+    void setMessage(std::optional<QString> message, bool problem = false);
 
     const CleanupQueue& queue() const { return queue_; }
     const std::vector<TrashedItem>& lastBatch() const { return lastBatch_; }
@@ -433,6 +435,7 @@ private:
     Date lastSave_;
     bool isApplyingLive_ = false;
     std::optional<QString> message_;
+    bool messageIsProblem_ = false;
     CleanupQueue queue_;
     std::vector<TrashedItem> lastBatch_;
     std::optional<QString> lastBatchMessage_;

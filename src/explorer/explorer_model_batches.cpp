@@ -103,6 +103,7 @@ void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& n
                      lastBatchMessage_ = text;
                      lastBatchId_ = lastBatch_.empty() ? 0 : ++batchCount_;
                      message_ = text;
+                     messageIsProblem_ = !result.errors.empty();
                      messageBatchId_ = lastBatchId_;
                      emit lastBatchChanged();
                      emit messageChanged();
@@ -148,6 +149,8 @@ void ExplorerModel::undoLastBatch(Done done) {
                                                        countedText(static_cast<std::int64_t>(count), "item") +
                                                        QStringLiteral(" from the Trash.")
                                                  : firstTwo(failures);
+                     // The failure texts say what happened, not that it failed.
+                     messageIsProblem_ = !failures.empty();
                      messageBatchId_ = 0;
                      emit lastBatchChanged();
                      emit messageChanged();
@@ -322,7 +325,7 @@ void ExplorerModel::trashSelectedDuplicates(Done done) {
             }
             const QString note = notes.join(QLatin1Char(' '));
             if (check.ticked.empty()) {
-                setMessage(note);
+                setMessage(note, true);
                 if (done) done();
                 return;
             }
@@ -413,7 +416,8 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
     if ((!there && !here) || (there && here && sameFileSystem(*there, *here))) {
         setMessage(
             QStringLiteral("That folder is on this computer's own disk, so moving there wouldn't free any "
-                           "space. Choose an external or network drive."));
+                           "space. Choose an external or network drive."),
+            true);
         if (done) done();
         return;
     }
@@ -433,7 +437,8 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
             const std::size_t archived = result.archived.size();
             if (!result.errors.empty()) {
                 setMessage(QStringLiteral("Archived ") + QString::number(archived) +
-                           QStringLiteral("; some items were kept: ") + firstTwo(result.errors));
+                               QStringLiteral("; some items were kept: ") + firstTwo(result.errors),
+                           true);
             } else {
                 setMessage(QStringLiteral("Copied ") + countedText(static_cast<std::int64_t>(archived), "item") +
                            QStringLiteral(" to ") + folder + QStringLiteral(" and moved the originals (") +

@@ -41,7 +41,8 @@ void ExplorerModel::noticeWatchLimit(const std::string& root) {
         QStringLiteral(": it holds more folders than the system's watch limit") +
         (limit ? QStringLiteral(" of ") + QString::number(*limit) + QStringLiteral(" (fs.inotify.max_user_watches)")
                : QString()) +
-        QStringLiteral(". The rest is brought up to date at each Rescan."));
+        QStringLiteral(". The rest is brought up to date at each Rescan."),
+        true);
 }
 
 void ExplorerModel::stopWatching() {

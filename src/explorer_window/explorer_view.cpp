@@ -311,7 +311,11 @@ void ExplorerView::refreshFindItems() {
 void ExplorerView::refreshMessage() {
     const std::optional<QString> message = model_.message();
     const bool undo = message && model_.messageOffersUndo();
-    if (toast_ && message && toast_->message() == *message && toast_->property("undo").toBool() == undo) return;
+    const bool problem = message && model_.messageIsProblem();
+    if (toast_ && message && toast_->message() == *message && toast_->property("undo").toBool() == undo &&
+        toast_->showsProblem() == (problem || Toast::isProblem(*message))) {
+        return;
+    }
     // One toast at a time: a new message takes the place of the one on show at once, so
     // two never stand (or slide) on top of each other and Escape always has one owner.
     const bool replacing = toast_ != nullptr;
@@ -340,12 +344,12 @@ void ExplorerView::refreshMessage() {
         button->setObjectName(QStringLiteral("openTrash"));
         button->setText(tr("Open Trash"));
         connect(button, &QToolButton::clicked, this, [this] {
-            FileCommands::openTrash(this, [this] { model_.setMessage(FileCommands::cannotOpenTrashText()); });
+            FileCommands::openTrash(this, [this] { model_.setMessage(FileCommands::cannotOpenTrashText(), true); });
         });
         row->addWidget(button);
     }
     toast_ = new Toast(
-        *message, actions, [this] { model_.setMessage(std::nullopt); }, detail_);
+        *message, actions, [this] { model_.setMessage(std::nullopt); }, detail_, problem);
     toast_->setObjectName(QStringLiteral("toast"));
     toast_->setProperty("undo", undo);
     toast_->show();

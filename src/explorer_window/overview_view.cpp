@@ -1,6 +1,7 @@
 #include "explorer_window/overview_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -209,6 +211,7 @@ QWidget* legendEntry(const QColor& colour, double opacity, const QString& label,
 OverviewView::OverviewView(ExplorerModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("overviewPage"));
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -229,6 +232,12 @@ OverviewView::OverviewView(ExplorerModel& model, QWidget* parent) : QWidget(pare
         connect(&model_, signal, this, &OverviewView::scheduleRebuild);
     }
     connect(&model_, &ExplorerModel::indexChanged, this, &OverviewView::refreshKindTotals);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { keepPlace(); });
+    // The reader moved: from now on their new place counts.
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!keeping_) keepAt_.reset();
+    });
     rebuild();
 }
 
@@ -305,13 +314,29 @@ void OverviewView::rebuild() {
     if (model_.scope().kind == ScanScope::Kind::home) column->addWidget(whatChanged());
     column->addWidget(accessRow());
     column->addStretch(1);
+    QScrollBar* bar = scroll_->verticalScrollBar();
     if (content_) {
+        if (!keepAt_) keepAt_ = bar->value();
+        // The focus leaves the old content first: handed on inside it, it would scroll the
+        // page to whatever takes it.
+        if (content_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
         delete column_->replaceWidget(content_, content);
+        content->show();
+        content_->hide();
         content_->deleteLater();
     } else {
         column_->addWidget(content);
     }
     content_ = content;
+    keepPlace();
+}
+
+void OverviewView::keepPlace() {
+    if (!keepAt_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    keeping_ = true;
+    bar->setValue(std::min(*keepAt_, bar->maximum()));
+    keeping_ = false;
 }
 
 QWidget* OverviewView::storageCard() {

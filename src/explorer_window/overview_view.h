@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cleanup/trends.h"
 #include "index/file_kind.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
@@ -43,6 +45,7 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
+    void keepPlace();
     void refreshKindTotals();
     QWidget* storageCard();
     QWidget* summaryCards();
@@ -52,8 +55,13 @@ private:
 
     ExplorerModel& model_;
     QVBoxLayout* column_;
+    QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     bool rebuildPending_ = false;
+    // Where the reader was when the page was last built anew; held until they scroll, so
+    // a page that is shorter for a moment does not leave them elsewhere.
+    std::optional<int> keepAt_;
+    bool keeping_ = false;
     std::uint64_t refreshedFor_ = 0;
     bool refreshedOnce_ = false;
 };

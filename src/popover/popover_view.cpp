@@ -56,9 +56,12 @@ std::function<Date()>& PopoverView::clock() {
 
 double PopoverView::height(const std::optional<QString>& override, std::optional<double> visibleHeight) {
     if (override && !override->isEmpty()) {
-        // The whole value must read as a C-locale number: no spaces around it.
+        // The whole value must read as a C-locale number: no spaces around it, and no
+        // group separators ("1,000" is not a number there).
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double value = QLocale::c().toDouble(*override, &ok);
+        const double value = c.toDouble(*override, &ok);
         if (ok && override->trimmed() == *override) return value;
     }
     if (visibleHeight) return std::min(*visibleHeight - 40, 660.0);

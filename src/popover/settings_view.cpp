@@ -68,7 +68,10 @@ QWidget* row(const QString& title, const std::optional<QString>& detail, QWidget
     auto* line = Layouts::row(12);
     auto* layout = static_cast<QHBoxLayout*>(line->layout());
     auto* words = Layouts::column(2);
-    words->layout()->addWidget(new TextLabel(title));
+    // The title gives way to the control: it wraps rather than cut a picker's choice.
+    auto* heading = new TextLabel(title);
+    heading->setWordWrap(true);
+    words->layout()->addWidget(heading);
     if (detail) {
         auto* text = new TextLabel(*detail, TextStyle::caption, Tone::secondary);
         text->setWordWrap(true);
@@ -189,9 +192,11 @@ QWidget* SettingsView::menuBar() {
     addItems(boxes, {cpu_, memory_, network_});
     static_cast<QHBoxLayout*>(boxes->layout())->addStretch(1);
     stats->layout()->addWidget(boxes);
-    auto* caption =
-        new TextLabel(QStringLiteral("Shown next to the free space, updated every 2 seconds. Uses well under 1% CPU."),
-                      TextStyle::caption, Tone::secondary);
+    // The tray icon holds only the free space; the figures are in its tool tip.
+    auto* caption = new TextLabel(
+        QStringLiteral("Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU."),
+        TextStyle::caption, Tone::secondary);
+    caption->setObjectName(QStringLiteral("trayStatsCaption"));
     caption->setWordWrap(true);
     stats->layout()->addWidget(caption);
     stats_ = toggle(QStringLiteral("showSystemStats"), QStringLiteral("Stats at the top of this panel"));
@@ -205,8 +210,10 @@ QWidget* SettingsView::scanning() {
     interval_ = new QComboBox;
     interval_->setObjectName(QStringLiteral("backgroundInterval"));
     interval_->setAccessibleName(QStringLiteral("Update sizes in the background"));
-    interval_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    interval_->setMinimumContentsLength(14);
+    // As wide as its longest choice, so no choice is ever cut.
+    interval_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    interval_->setSizePolicy(QSizePolicy::Minimum, interval_->sizePolicy().verticalPolicy());
+    interval_->setFont(TypeScale::font(TextStyle::callout));  // the small control size
     for (const Interval& interval : intervals)
         interval_->addItem(QString::fromLatin1(interval.title), interval.seconds);
     connect(interval_, &QComboBox::activated, this, [this](int index) {
@@ -248,8 +255,12 @@ QWidget* SettingsView::automation() {
     });
     addItems(items,
              {row(QStringLiteral("Clean package and build caches weekly"),
-                  QString::fromStdString(model_.autoCleanCaption()), autoClean_),
+                  QString::fromStdString(model_.autoCleanCaption()), autoClean_, &autoCleanDetail_),
               new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    autoCleanDetail_->setObjectName(QStringLiteral("autoCleanDetail"));
+    // Each rescan may find other caches.
+    connect(&model_, &AppModel::rowsChanged, autoCleanDetail_,
+            [this] { autoCleanDetail_->setFullText(QString::fromStdString(model_.autoCleanCaption())); });
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }

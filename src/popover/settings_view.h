@@ -74,6 +74,7 @@ private:
     TextLabel* intervalCaption_ = nullptr;
     UsageChips* chips_ = nullptr;
     QCheckBox* autoClean_ = nullptr;
+    TextLabel* autoCleanDetail_ = nullptr;
     TextLabel* cliDetail_ = nullptr;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include "ui/colors.h"
 
@@ -16,6 +19,21 @@ Card::Card(int padding, QWidget* parent) : QFrame(parent), body_(new QVBoxLayout
 
 Card::Card(QWidget* content, int padding, QWidget* parent) : Card(padding, parent) {
     body_->addWidget(content);
+}
+
+QSize Card::sizeHint() const {
+    QSize hint = QFrame::sizeHint();
+    // The height is at most the hint (a card never stretches), so the hint follows the
+    // width the card has been given.
+    if (testAttribute(Qt::WA_WState_Visible) && hasHeightForWidth()) {
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    }
+    return hint;
+}
+
+void Card::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && hasHeightForWidth()) updateGeometry();
 }
 
 void Card::paintEvent(QPaintEvent*) {

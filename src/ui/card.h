@@ -26,8 +26,13 @@ public:
 
     static constexpr double cornerRadius = 12;
 
+    // The height the content needs at the card's own width: content that wraps needs more
+    // lines when the card is narrower than it would like, and the card never cuts them.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QVBoxLayout* body_;

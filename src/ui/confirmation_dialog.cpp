@@ -9,7 +9,9 @@ ConfirmationDialog ConfirmationDialog::make(QWidget* parent, const Question& que
     auto* dialog = new QMessageBox(parent);
     dialog->setObjectName(dialogName);
     dialog->setIcon(question.destructive ? QMessageBox::Warning : QMessageBox::Question);
-    dialog->setWindowTitle(question.title);
+    // A title bar cuts a long question short (in its middle, sizes and all); the question
+    // stands whole in the dialog, and the title bar names the application.
+    dialog->setWindowTitle(QStringLiteral("Korvane"));
     // Questions carry names and paths anyone can choose: read as markup, a folder's name
     // could restyle or hide the very path about to be removed.
     dialog->setTextFormat(Qt::PlainText);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The window-modal question asked before an action the user may regret: the question as
-// the title and the text, a line on what follows, the action's button beside Cancel,
+// the dialog's own title text (the title bar says "Korvane"), a line on what follows, the action's button beside Cancel,
 // Cancel being the default and the Escape answer. A destructive action gets the warning
 // icon and the destructive role. Every text shows as written, never as markup. The
 // caller connects to the dialog's `finished` and opens it; object names: the dialog's as

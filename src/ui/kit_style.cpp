@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/colors.h"
+#include "ui/wheel_guard.h"
 
 namespace korvane {
 
@@ -31,6 +32,11 @@ void strokeEdge(QPainter* painter, const QRectF& area, qreal radius, const QColo
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
     setObjectName(QStringLiteral("kitStyle"));
+}
+
+void KitStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    WheelGuard::guard(widget);
 }
 
 void KitStyle::drawCheckBox(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enabled,

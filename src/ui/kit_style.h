@@ -4,7 +4,8 @@
 // boxes, radio buttons, push buttons, text fields, spin boxes, pop-up pickers) drawn in
 // the control edge colour, so every control stands 3:1 from the surface it sits on in
 // the light and the dark appearance. Colours are taken from the palette at each drawing,
-// so an appearance switch repaints them right.
+// so an appearance switch repaints them right. Every combo box and spin box it polishes
+// takes the wheel only once focused (ui/wheel_guard.h).
 
 #include <QProxyStyle>
 
@@ -14,6 +15,9 @@ class KitStyle : public QProxyStyle {
     Q_OBJECT
 public:
     KitStyle();
+
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

@@ -22,9 +22,9 @@ bool Toast::isProblem(const QString& message) {
     return false;
 }
 
-Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent)
+Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent, bool problem)
     : QWidget(parent),
-      problem_(isProblem(message)),
+      problem_(problem || isProblem(message)),
       message_(new TextLabel(message, TextStyle::callout, Tone::primary, this)),
       onDismiss_(std::move(onDismiss)) {
     setObjectName(QStringLiteral("toast"));

@@ -23,8 +23,10 @@ class TextLabel;
 class Toast : public QWidget {
     Q_OBJECT
 public:
-    // `actions` may be nullptr; the toast takes ownership.
-    Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    // `actions` may be nullptr; the toast takes ownership. `problem` marks a failure its
+    // owner knows of, whatever the message's words.
+    Toast(const QString& message, QWidget* actions, std::function<void()> onDismiss, QWidget* parent = nullptr,
+          bool problem = false);
 
     // Whether a message reports a problem.
     static bool isProblem(const QString& message);

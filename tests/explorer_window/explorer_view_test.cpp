@@ -394,6 +394,38 @@ TEST_F(ExplorerViewTest, ToastOffersUndoOnlyForItsBatchAndOpenTrashOnlyForTheTra
     EXPECT_EQ(v.toast(), nullptr);
 }
 
+// A failure shows the warning triangle even where its words hold none of the problem
+// words: an Undo whose item's place was taken again, a refusal to clean the home's own
+// folders. A success keeps the tick.
+TEST_F(ExplorerViewTest, AFailureToastShowsTheWarningWhateverItsWords) {
+    tree.write("home/work/notes.txt", "old notes");
+    auto& v = open(ExplorerSection::cleanup);
+    ASSERT_TRUE(model->stage(home + "/work/notes.txt", 9, QStringLiteral("Find")));
+    bool done = false;
+    model->cleanQueue([&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    settle();
+    ASSERT_NE(v.toast(), nullptr);
+    // The size is what the file takes on disk.
+    EXPECT_TRUE(v.toast()->message().startsWith(QStringLiteral("Moved 1 item (")));
+    EXPECT_FALSE(v.toast()->showsProblem());
+
+    tree.write("home/work/notes.txt", "new notes");  // its place is taken again
+    done = false;
+    model->undoLastBatch([&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    settle();
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_EQ(v.toast()->message().toStdString(), "Something new is already at notes.txt; left it in the Trash");
+    EXPECT_TRUE(v.toast()->showsProblem());
+    EXPECT_EQ(child<QWidget>(v.toast(), QStringLiteral("symbol"))->accessibleName(), QStringLiteral("Problem"));
+
+    EXPECT_FALSE(model->stage(home + "/work", 9, QStringLiteral("Find")));
+    QCoreApplication::processEvents();
+    ASSERT_NE(v.toast(), nullptr);
+    EXPECT_TRUE(v.toast()->showsProblem()) << v.toast()->message().toStdString();
+}
+
 // The colour of the pixel that stands out most from a ground in a part of a picture.
 QColor inkIn(const QImage& picture, const QRect& part, const QColor& ground) {
     QColor ink = ground;

@@ -4,6 +4,8 @@
 #include "explorer_window/overview_view.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 
 #include <memory>
@@ -128,6 +130,63 @@ TEST_F(OverviewViewTest, WhatChangedShowsOnlyForTheHomeFolder) {
     ASSERT_TRUE(runUntil([&] { return back && !model->isIndexing(); }, 60'000));
     settle();
     EXPECT_EQ(changeRows(), 1);
+}
+
+// The page is built anew when the model publishes new figures; the reader stays where
+// they were on it.
+TEST_F(OverviewViewTest, ARefreshKeepsThePageWhereTheReaderIs) {
+    tree.writeSize("home/Movies/a.mov", 2'000'000);
+    untouchedNote();
+    view->resize(1000, 300);  // shorter than the page
+    settle();
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum());
+    const int where = bar->value();
+    // The reader clicked something down there: it has the focus.
+    QWidget* focused = nullptr;
+    for (auto* widget : view->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus && widget->mapTo(view.get(), QPoint()).y() > 0)
+            focused = widget;
+    }
+    ASSERT_TRUE(focused);
+    view->activateWindow();
+    focused->setFocus(Qt::MouseFocusReason);
+    settle();
+    ASSERT_TRUE(focused->hasFocus()) << focused->metaObject()->className();
+    ASSERT_EQ(bar->value(), where);
+    for (const std::int64_t bytes : {1'000'000'000LL, 2'000'000'000LL}) {
+        model->setSafeToClear(bytes);
+        settle();
+        EXPECT_EQ(bar->value(), where);
+    }
+    // A refresh of the index after a change on disk.
+    tree.writeSize("home/Movies/b.mov", 3'000'000);
+    bool refreshed = false;
+    model->refreshIndex([&] { refreshed = true; });
+    ASSERT_TRUE(runUntil([&] { return refreshed; }));
+    settle();
+    EXPECT_EQ(bar->value(), where);
+
+    // What Changed empties for a moment, so the page is shorter, then fills again: the
+    // reader is back where they were.
+    const std::vector<FolderChange> changes = {{home + "/Movies", 0, 900'000'000},
+                                               {home + "/Music", 0, 800'000'000},
+                                               {home + "/Pictures", 0, 700'000'000},
+                                               {home + "/Projects", 0, 600'000'000}};
+    model->setChangesSince(Date::now().adding(-86'400.0));
+    model->setRecentChanges(changes);
+    settle();
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    model->setRecentChanges({});
+    settle();
+    ASSERT_LT(bar->maximum(), bottom);
+    model->setRecentChanges(changes);
+    settle();
+    EXPECT_EQ(bar->value(), bottom);
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST(PopoverHeightTest, OverrideOnlyWhenTheWholeValueIsANumber) {
         {" 700", 900, 660},       {"700 ", 900, 660},         {"", 900, 660},
         {std::nullopt, 900, 660}, {std::nullopt, 600, 560},   {std::nullopt, std::nullopt, 660},
         {"512.5", 600, 512.5},    {"1e3", 600, 1000},
+        // A C-locale number has no group separators, and a comma is no decimal point.
+        {"1,000", 900, 660},      {"1,000", 600, 560},        {"512,5", 900, 660},
+        {"1 000", 900, 660},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(PopoverView::height(entry.value, entry.screen), entry.expected)

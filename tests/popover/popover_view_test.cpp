@@ -4,35 +4,44 @@
 
 #include "popover/popover_view.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <filesystem>
 
 #include "app/app_model_fixture.h"
 #include "platform/launch_at_login.h"
 #include "popover/category_row_view.h"
+#include "popover/changes_view.h"
 #include "popover/clean_list.h"
 #include "popover/clean_tab.h"
 #include "popover/header_view.h"
 #include "popover/history_view.h"
 #include "popover/popover_state.h"
+#include "popover/refresher.h"
 #include "popover/selection_bar.h"
 #include "popover/settings_view.h"
 #include "popover/sized_item_row.h"
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
+#include "ui/appearance.h"
 #include "ui/loading_line.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
@@ -228,7 +237,7 @@ TEST_F(PopoverViewTest, TickedRowsSurviveTabSwitchesAndCleanAsOneBatch) {
     click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
     EXPECT_EQ(find<TextLabel>(view->selectionBar(), "batchTitle")->fullText(), "Clean 2 items and free 3.5 MB?");
     auto* toTrash = find<QPushButton>(view->selectionBar(), "batchToTrash");
-    EXPECT_EQ(toTrash->toolTip(), SelectionBar::trashToolTip(false));
+    EXPECT_EQ(toTrash->toolTip(), "Can be undone, but frees no space until you empty the Trash");
     click(toTrash);
     // A second press after the confirmation closed starts nothing.
     view->selectionBar()->cleanSelected(CleanMode::moveToTrash);
@@ -364,6 +373,111 @@ TEST_F(PopoverViewTest, SettingsWidgetsWriteTheirKeys) {
     SettingsView::launchAtLoginSource() = [](const AppModel& model) -> std::unique_ptr<LaunchAtLogin> {
         return std::make_unique<AutostartLaunchAtLogin>(model.home());
     };
+}
+
+// The wheel as the window system delivers it: over the widget under the pointer, with
+// Qt's own focus giving and passing on to the parents.
+void turnWheel(QWidget* control, int notches) {
+    const QPoint centre = control->rect().center();
+    QWidget* under = control->childAt(centre) ? control->childAt(centre) : control;
+    const QPoint at = under->mapFrom(control, centre);
+    QWheelEvent wheel(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As QTest sends a spontaneous event: sendEvent() would make it a synthetic one.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(under, &wheel);
+}
+
+TEST_F(PopoverViewTest, TheWheelScrollsTheSettingsPastEveryPickerAndFieldUntilOneIsFocused) {
+    Appearance::apply(QStringLiteral("light"));  // the application's style, as at start
+    open();
+    view->setFixedHeight(420);  // short enough that the Settings tab scrolls
+    click(view->tabBar()->button(PopoverTab::settings));
+    settle();
+    auto* scroller = find<QScrollArea>(view.get(), "scrollerSettings");
+    ASSERT_TRUE(scroller);
+    QScrollBar* bar = scroller->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QList<QWidget*> controls;
+    for (auto* combo : view->settingsView()->findChildren<QComboBox*>()) controls.append(combo);
+    for (auto* spin : view->settingsView()->findChildren<QAbstractSpinBox*>()) controls.append(spin);
+    ASSERT_EQ(controls.size(), 2);  // "Background updates" and the low-space alert
+
+    const auto stored = [&] {
+        return std::make_tuple(settings->integerValue("thresholdGB"), settings->doubleValue("backgroundUpdateInterval"),
+                               owned->thresholdGB(), explorer->backgroundIntervalChanges);
+    };
+    const auto shown = [](QWidget* control) {
+        if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().toStdString();
+        return static_cast<QAbstractSpinBox*>(control)->text().toStdString();
+    };
+    // The picker shows each of its choices whole.
+    auto* interval = find<QComboBox>(view->settingsView(), "backgroundInterval");
+    for (int i = 0; i < interval->count(); ++i) {
+        QStyleOptionComboBox option;
+        option.initFrom(interval);
+        option.currentText = interval->itemText(i);
+        const QRect field =
+            interval->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, interval);
+        EXPECT_GE(field.width(), interval->fontMetrics().horizontalAdvance(interval->itemText(i)))
+            << interval->itemText(i).toStdString();
+    }
+
+    const auto before = stored();
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        for (const int notches : {-2, 2}) {
+            // Start where the page can move the wheel's way with the control under the pointer.
+            scroller->ensureWidgetVisible(control, 0, 0);
+            if (notches < 0 && bar->value() == bar->maximum()) bar->setValue(bar->maximum() - 40);
+            if (notches > 0 && bar->value() == bar->minimum()) bar->setValue(bar->minimum() + 40);
+            scroller->ensureWidgetVisible(control, 0, 0);
+            settle();
+            const int scrolled = bar->value();
+            const std::string text = shown(control);
+            turnWheel(control, notches);
+            settle();
+            EXPECT_EQ(shown(control), text);
+            EXPECT_EQ(stored(), before);
+            EXPECT_FALSE(control->hasFocus());
+            if (notches < 0) {
+                EXPECT_GT(bar->value(), scrolled);
+            } else {
+                EXPECT_LT(bar->value(), scrolled);
+            }
+        }
+    }
+
+    // Once the user has given it focus, the wheel changes the control.
+    QWidget* threshold = find<QSpinBox>(view->settingsView(), "threshold");
+    view->activateWindow();
+    threshold->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(threshold->hasFocus());
+    scroller->ensureWidgetVisible(threshold, 0, 0);
+    settle();
+    turnWheel(threshold, 1);
+    settle();
+    EXPECT_EQ(settings->integerValue("thresholdGB"), 16);
+}
+
+// The weekly auto-clean names the caches the last rescan found, and a later rescan that
+// finds another one names it too; the tray figures are said to be in the tool tip.
+TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndFollowEachRescan) {
+    makeCaches();
+    open();
+    click(view->tabBar()->button(PopoverTab::settings));
+    SettingsView* settingsView = view->settingsView();
+    ASSERT_TRUE(settingsView);
+    EXPECT_EQ(find<TextLabel>(settingsView, "trayStatsCaption")->fullText(),
+              "Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU.");
+    auto* detail = find<TextLabel>(settingsView, "autoCleanDetail");
+    EXPECT_EQ(detail->fullText(), "npm and pip only. Never projects, downloads, app data or models.");
+
+    tree.writeSize("home/.cache/go-build/00/a", 1'000'000);
+    await([&](auto done) { owned->rescan(done); });
+    settle();
+    EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
 }
 
 TEST_F(PopoverViewTest, TheSpaceTabPickerSwitchesBetweenFoldersAndFiles) {
@@ -615,6 +729,50 @@ TEST_F(PopoverViewTest, EachOpeningShowsTheCurrentState) {
     };
 }
 
+// What Changed at the History tab's width, with a scroll bar beside it and a summary that
+// wraps: every row stands whole inside its card.
+TEST(ChangesCardTest, EveryRowStandsWholeInsideTheCard) {
+    const std::string home = "/home/someone";
+    std::vector<FolderChange> changes;
+    for (const char* name : {"Videos", "Downloads", ".ollama", ".npm", "Pictures",
+                             "a-folder-with-a-very-long-name-that-never-fits-on-one-line"}) {
+        changes.push_back({home + "/" + name, 1'000'000'000, 2'500'000'000});
+    }
+    changes.push_back({home + "/Library/Application Support/Some Long Vendor Name/Caches", std::nullopt,
+                       760'000'000});
+    const Date now = Date::fromUnix(1'710'504'000);
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(16, 0, 16, 16);
+    auto* card = Layouts::card(
+        new ChangesView(changes, now.adding(-4 * 86'400.0),
+                        QStringLiteral("Free space went down by 5.2 GB this week, most of it in Videos and Downloads, "
+                                       "which grew by more than they have in any week this month."),
+                        home, now),
+        12);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    column.resize(386, 900);
+    column.show();
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    const auto rows = card->findChildren<QWidget*>(QStringLiteral("change"));
+    ASSERT_EQ(rows.size(), 6);
+    for (QWidget* row : rows) {
+        SCOPED_TRACE(row->findChild<TextLabel*>()->fullText().toStdString());
+        const QRect inCard(row->mapTo(card, QPoint(0, 0)), row->size());
+        EXPECT_LE(inCard.bottom(), card->height() - 12);
+        EXPECT_LE(inCard.right(), card->width() - 12);
+        EXPECT_GE(row->height(), row->minimumSizeHint().height());
+        for (auto* label : row->findChildren<TextLabel*>()) {
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+            const QRect inRow(label->mapTo(row, QPoint(0, 0)), label->size());
+            EXPECT_LE(inRow.right(), row->width() - 1) << label->text().toStdString();
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+    }
+}
+
 TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
     struct Case {
         QLocale locale;
@@ -694,7 +852,7 @@ TEST(HeaderFitTest, ANewTextIsFittedWithoutResizingAndCutWithAnEllipsisLast) {
         EXPECT_LE(label->sizeHint().width(), label->contentsRect().width());
         EXPECT_EQ(header->textScale() < 1, c.shrunk);
         EXPECT_GE(header->textScale(), 0.8);
-        const QString full = HeaderView::text(longStatus, reclaimable);
+        const QString full = QStringLiteral("42.85 GB available  ·  +42.81 GB more by cleaning");
         const QString shown = header->shownText();
         if (c.cut) {
             ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
@@ -706,7 +864,7 @@ TEST(HeaderFitTest, ANewTextIsFittedWithoutResizingAndCutWithAnEllipsisLast) {
         // Shorter words again: the whole line, nothing cut.
         header->setValues(shortStatus, DiskLevel::ok, 0);
         settle();
-        EXPECT_EQ(header->shownText(), HeaderView::text(shortStatus, 0));
+        EXPECT_EQ(header->shownText(), "120 GB available of 500 GB");
         EXPECT_LE(label->sizeHint().width(), label->contentsRect().width());
     }
 }

@@ -402,5 +402,69 @@ TEST_F(ActivityPageTest, TheRowMenuOffersToQuit) {
     menu->close();
 }
 
+// A process or a port of another user would only refuse: its row offers no stop button
+// and no menu, as Apps offers nothing for what it can't uninstall.
+TEST_F(ActivityPageTest, NothingOffersToStopAnotherUsersProcess) {
+    script.processes = {{42, "editor", 12.5, 3 << 20, 777, true}, {7, "sshd", 3, 2 << 20, 5, false}};
+    script.ports = {{42, "editor", "ann", "*", 8080, 777, true}, {7, "sshd", "root", "*", 22, 5, false}};
+    open();
+    const auto processes = rows(QStringLiteral("processes"), QStringLiteral("process"));
+    ASSERT_EQ(processes.size(), 2u);
+    const auto ports = rows(QStringLiteral("ports"), QStringLiteral("port"));
+    ASSERT_EQ(ports.size(), 2u);
+    for (QWidget* row : {processes[0], ports[0]}) {
+        EXPECT_FALSE(row->findChild<SymbolButton*>(QStringLiteral("stopButton"))->isHidden());
+        EXPECT_EQ(row->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+    for (QWidget* row : {processes[1], ports[1]}) {
+        auto* button = row->findChild<SymbolButton*>(QStringLiteral("stopButton"));
+        // Only the invisible stand-in that keeps the columns in line.
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isHidden());
+        EXPECT_NE(row->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+    // The pid of the port stays shown: it is known, only not the user's.
+    EXPECT_EQ(text(ports[1], QStringLiteral("pid")), QStringLiteral("pid 7"));
+}
+
+// The list re-sorts on every sample; the row under the pointer keeps its place while the
+// pointer rests on it, and the list takes the model's order again once it leaves.
+TEST_F(ActivityPageTest, TheRowUnderThePointerKeepsItsPlace) {
+    auto listed = std::make_shared<std::vector<ProcessStat>>(std::vector<ProcessStat>{
+        {1, "first", 30, 1 << 20, 11}, {2, "second", 20, 1 << 20, 12}, {3, "third", 10, 1 << 20, 13}});
+    MonitorModel::Sources sources = script.sources();
+    sources.processes = [listed] { return *listed; };
+    openWith(std::move(sources));
+    const auto names = [&] {
+        QStringList shown;
+        for (QWidget* row : rows(QStringLiteral("processes"), QStringLiteral("process")))
+            shown << text(row, QStringLiteral("name"));
+        return shown;
+    };
+    ASSERT_EQ(names(), (QStringList{"first", "second", "third"}));
+    QWidget* second = rows(QStringLiteral("processes"), QStringLiteral("process"))[1];
+    QTest::mouseMove(second, QPoint(second->width() / 3, second->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(second->underMouse());
+
+    // "second" becomes the busiest; it stays where the pointer is.
+    *listed = {{2, "second", 50, 1 << 20, 12}, {3, "third", 40, 1 << 20, 13}, {1, "first", 5, 1 << 20, 11}};
+    model->refresh();
+    settle();
+    EXPECT_EQ(names(), (QStringList{"third", "second", "first"}));
+    // A second sample while the pointer still rests there: the row it is on is still "second".
+    *listed = {{2, "second", 60, 1 << 20, 12}, {1, "first", 40, 1 << 20, 11}, {3, "third", 5, 1 << 20, 13}};
+    model->refresh();
+    settle();
+    EXPECT_EQ(names(), (QStringList{"first", "second", "third"}));
+
+    // The pointer leaves the list: the next sample is in the model's order.
+    QTest::mouseMove(page.get(), QPoint(2, 2));
+    QCoreApplication::processEvents();
+    model->refresh();
+    settle();
+    EXPECT_EQ(names(), (QStringList{"second", "first", "third"}));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -172,14 +172,19 @@ TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
 
 TEST(ProcessesTest, RefusesTheFirstProcessNoneAndItself) {
     const ProcessIdentity refused[] = {{1, "systemd", 0}, {0, "", 0}, {-5, "x", 0}, {::getpid(), "self", 0}};
-    for (const auto& process : refused) EXPECT_EQ(Processes::stop(process), Processes::cannotStop) << process.pid;
+    for (const auto& process : refused) {
+        EXPECT_EQ(Processes::stop(process), Processes::cannotStop) << process.pid;
+        EXPECT_FALSE(Processes::canStop(process.pid)) << process.pid;
+    }
 }
 
 TEST(ProcessesTest, StopsOwnProcess) {
     Child child;
     ASSERT_EQ(child.identity.pid, child.pid);
+    EXPECT_TRUE(Processes::canStop(child.pid));
     EXPECT_EQ(Processes::stop(child.identity), std::nullopt);
     EXPECT_EQ(child.endedBy(), SIGTERM);
+    EXPECT_FALSE(Processes::canStop(child.pid));  // gone
 }
 
 TEST(ProcessesTest, ReChecksIdentityRightBeforeTheSignal) {
@@ -217,6 +222,7 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
         Child child(nobody->pw_uid);
         ASSERT_EQ(child.identity.pid, child.pid);
+        EXPECT_FALSE(Processes::canStop(child.pid));
         EXPECT_EQ(Processes::stop(child.identity), Processes::otherUser);
         EXPECT_EQ(child.endedBy(200), 0);
         return;
@@ -227,6 +233,7 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         const std::string status = "/proc/" + std::to_string(process.id);
         struct stat info {};
         if (::stat(status.c_str(), &info) != 0 || info.st_uid == ::getuid()) continue;
+        EXPECT_FALSE(Processes::canStop(process.id));
         EXPECT_EQ(Processes::stop({process.id, process.name, process.startTime}), Processes::otherUser);
         return;
     }

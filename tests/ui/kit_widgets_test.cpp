@@ -3,14 +3,21 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cstdlib>
 
@@ -221,6 +228,94 @@ TEST(Card, PaddingAndWidth) {
     EXPECT_EQ(card->width(), 500 - layout->contentsMargins().left() - layout->contentsMargins().right());
 }
 
+// A card narrower than it would like holds content that wraps onto more lines: it grows
+// with it rather than cutting its last lines off (the content filling the card, as the
+// popover's cards hold it).
+TEST(Card, GrowsWithContentThatWrapsAtItsWidth) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* words = new QLabel(QStringLiteral("A title that wraps onto several lines when the card is narrow"));
+    words->setWordWrap(true);
+    row->addWidget(words, 1);
+    auto* control = new QWidget;
+    control->setFixedSize(180, 20);
+    row->addWidget(control);
+    auto* card = new Card(content, 12);
+    card->body()->setAlignment(Qt::Alignment());
+    column->addWidget(card);
+    auto* below = new QLabel(QStringLiteral("below"));
+    column->addWidget(below);
+    column->addStretch(1);
+    window.resize(320, 600);
+    window.show();
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    ASSERT_LT(card->width(), card->sizeHint().width() + 1);
+    EXPECT_GE(words->height(), words->heightForWidth(words->width()));
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    EXPECT_GE(below->y(), card->geometry().bottom());
+}
+
+// Every combo box and spin box of the application, whatever page holds it, takes the
+// wheel only once focused: unfocused, the wheel scrolls the page past it.
+TEST(WheelGuard, UnfocusedPickersAndFieldsLetTheWheelScrollThePage) {
+    Appearance::apply(QStringLiteral("light"));  // the kit style
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    // The window's first focus goes to a button, as it would to any other control first.
+    column->addWidget(new QPushButton(QStringLiteral("First")));
+    column->addSpacing(300);
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    editable->addItems({QStringLiteral("1 MB"), QStringLiteral("10 MB"), QStringLiteral("100 MB")});
+    column->addWidget(editable);
+    auto* decimal = new QDoubleSpinBox;
+    decimal->setRange(0, 100);
+    decimal->setValue(50);
+    column->addWidget(decimal);
+    column->addSpacing(300);
+    area.setWidget(page);
+    area.resize(300, 200);
+    area.show();
+    area.activateWindow();
+    QApplication::processEvents();
+    QScrollBar* bar = area.verticalScrollBar();
+    const auto wheel = [](QWidget* control, int notches) {
+        const QPoint centre = control->rect().center();
+        QWidget* under = control->childAt(centre) ? control->childAt(centre) : control;
+        const QPoint at = under->mapFrom(control, centre);
+        QWheelEvent event(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(under, &event);
+        QApplication::processEvents();
+    };
+    for (QWidget* control : {static_cast<QWidget*>(editable), static_cast<QWidget*>(decimal)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
+        ASSERT_FALSE(control->hasFocus());
+        area.ensureWidgetVisible(control, 0, 0);
+        bar->setValue(std::min(bar->value(), bar->maximum() - 60));
+        area.ensureWidgetVisible(control, 0, 0);
+        const int before = bar->value();
+        wheel(control, -1);
+        EXPECT_GT(bar->value(), before);
+        EXPECT_EQ(editable->currentIndex(), 0);
+        EXPECT_EQ(decimal->value(), 50);
+    }
+    area.activateWindow();
+    decimal->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(decimal->hasFocus());
+    area.ensureWidgetVisible(decimal, 0, 0);
+    wheel(decimal, 1);
+    EXPECT_EQ(decimal->value(), 51);
+}
+
 TEST(CleanIcon, StyleTable) {
     struct Case {
         const char* id;
@@ -332,7 +427,12 @@ TEST(TrashBar, OnlyTheDestructiveButtonTrashes) {
     auto* dialog = bar->findChild<QMessageBox*>(QStringLiteral("confirmation"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
-    EXPECT_EQ(dialog->informativeText(), TrashBar::confirmationMessage());
+    EXPECT_EQ(dialog->informativeText(), QStringLiteral("You can put them back from the Trash until you empty it."));
+    // The question stands whole in the dialog, not in a title bar that cuts it.
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Korvane"));
+    auto* question = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("Move 2 items (5.96 GB) to the Trash?"));
     auto* cancelButton = dialog->findChild<QPushButton*>(QStringLiteral("cancel"));
     ASSERT_NE(cancelButton, nullptr);
     cancelButton->click();

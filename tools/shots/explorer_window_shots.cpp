@@ -160,6 +160,15 @@ const ShotRegistrar cleanupToast{
         return window(model, ExplorerSection::cleanup);
     }};
 
+// A failure whose words hold none of the problem words: the warning triangle all the same.
+const ShotRegistrar failureToast{
+    "explorer_window", "cleanupList", "failureToast", windowSize, [] {
+        ExplorerModel& model = FixtureExplorer::model();
+        stageSome(model);
+        model.setMessage(QStringLiteral("Something new is already at Family reunion.mp4; left it in the Trash"), true);
+        return window(model, ExplorerSection::cleanup);
+    }};
+
 // The window made in the other appearance and switched while open, as a user switching
 // the desktop's scheme sees it: sidebar, toolbar and links must follow.
 const ShotRegistrar overviewSwitched{
