@@ -29,40 +29,12 @@
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "support/trash_home.h"
 
 namespace korvane {
 namespace {
 
-class TrashTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        // Set explicitly, so trash-cli and gio (children inheriting it) use this Trash.
-        environment.set("XDG_DATA_HOME", home + "/.local/share");
-        trash = home + "/.local/share/Trash";
-    }
-
-    std::vector<std::string> namesIn(const std::string& folder) {
-        auto result = test::run({"find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
-        std::vector<std::string> names;
-        std::string current;
-        for (char c : result.output) {
-            if (c == '\0') {
-                names.push_back(current);
-                current.clear();
-            } else {
-                current += c;
-            }
-        }
-        return names;
-    }
-
-    test::TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::string trash;
-};
+class TrashTest : public test::TrashHomeTest {};
 
 TEST_F(TrashTest, WhatKorvaneTrashesIsListedAndRestoredByTrashCli) {
     if (!test::hasProgram("trash-list") || !test::hasProgram("trash-restore")) GTEST_SKIP() << "trash-cli missing";
@@ -236,8 +208,7 @@ TEST_F(TrashTest, AnotherItemThatTookTheNameInTheTrashIsNotPutBack) {
     ASSERT_EQ(test::run({"trash-put", theirs}).status, 0);
     ASSERT_EQ(test::readFile(*trashed), "from b") << "trash-cli took the same name";
 
-    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}),
-              std::vector<std::string>{"notes.txt is no longer in the Trash"});
+    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}), std::vector<std::string>{"notes.txt is no longer in the Trash"});
     EXPECT_FALSE(test::exists(ours));
     EXPECT_EQ(test::readFile(*trashed), "from b");
     EXPECT_TRUE(test::exists(trash + "/info/notes.txt.trashinfo"));
@@ -269,8 +240,10 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
          unreadable},
         {"huge",
          [](const std::string& info, const std::string& original) {
-             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
-                        "tr '\\0' '#' >> \"$1\"", "sh", info, original});
+             test::run({"sh", "-c",
+                        "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
+                        "tr '\\0' '#' >> \"$1\"",
+                        "sh", info, original});
          },
          unreadable},
         {"pointing to /etc",
@@ -297,8 +270,7 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
         ASSERT_TRUE(trashed) << label;
         std::string info = *FreedesktopTrash::infoFileFor(*trashed);
         spoil(info, original);
-        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message})
-            << label;
+        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message}) << label;
         EXPECT_FALSE(test::exists(original)) << label;
         EXPECT_EQ(test::readFile(*trashed), label);
         EXPECT_TRUE(test::exists("/etc/hostname"));
@@ -565,7 +537,6 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
         GTEST_SKIP() << *missing;
 }
 
-
 // The folder where a drive is mounted is no item of that drive: trashing it is refused
 // with a reason, and no trash is made for it anywhere.
 TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
@@ -577,7 +548,8 @@ TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
             TrashUndo::moveToTrash(home + "/Mounts/usb");
             ADD_FAILURE() << "a mount point was moved";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
+            EXPECT_EQ(std::string(error.what()),
+                      "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
         }
         EXPECT_EQ(test::readFile(home + "/Mounts/usb/photo.jpg"), "pixels");
         EXPECT_FALSE(test::exists(home + "/Mounts/.Trash-" + std::to_string(geteuid())));
