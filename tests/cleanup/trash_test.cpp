@@ -827,6 +827,41 @@ TEST_F(TrashTest, ATrashThatCannotBeOpenedIsNeverReportedEmptied) {
     }
 }
 
+// gio says it emptied the Trash even where it could not read it (it passes over what it
+// cannot delete): only a Trash seen empty afterwards counts as emptied. A file manager
+// that did empty it is believed.
+TEST_F(TrashTest, AFileManagerThatSaysDoneWhileItemsStayIsNotBelieved) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every folder";
+    const std::string bin = tree.mkdir("bin");
+    const std::string path = std::getenv("PATH");
+    tree.write("home/.local/share/Trash/files/kept", "still here");
+    tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
+    // The real gio where it is installed (it answers 0 here), and one that says so alone.
+    std::vector<std::string> paths = {bin + ":" + path};
+    if (test::hasProgram("gio")) paths.push_back(path);
+    tree.write("bin/gio", "#!/bin/sh\nexit 0\n");
+    tree.chmod("bin/gio", 0755);
+    for (const std::string& searched : paths) {
+        environment.set("PATH", searched);
+        for (const std::string& locked : {trash, trash + "/files"}) {
+            tree.chmod(locked.substr(tree.path().size() + 1), 0);
+            EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.")
+                << locked << " " << searched;
+            tree.chmod(locked.substr(tree.path().size() + 1), 0700);
+            EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
+        }
+    }
+
+    // One that reaches the items after all and deletes them.
+    environment.set("PATH", bin + ":" + path);
+    tree.write("bin/gio",
+               "#!/bin/sh\nchmod 700 \"$XDG_DATA_HOME/Trash/files\" && rm -rf \"$XDG_DATA_HOME/Trash/files/\"* "
+               "\"$XDG_DATA_HOME/Trash/info/\"*\n");
+    tree.chmod("home/.local/share/Trash/files", 0);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_FALSE(test::exists(trash + "/files/kept"));
+}
+
 TEST(TrashMessages, CouldNotDeleteNamesAtMostThree) {
     const std::string tail =
         ": in use, or owned by another user. Quit the app using it, or open the Trash and delete it there.";
