@@ -6,9 +6,11 @@
 #include "cleanup/trash.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -713,6 +715,53 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
                                       "mount -t tmpfs -o size=8m shm /dev/shm; "
                                       "mount -t tmpfs -o size=8m elsewhere \"$1/elsewhere\"; "
                                       "head -c 30000 /dev/zero > \"$1/elsewhere/their notes.txt\"")) {
+        GTEST_SKIP() << *missing;
+    }
+}
+
+// Without the power of root to pass folder permissions (the test runs as root of its own
+// namespace, as CI's user does not), so that a folder shut to its owner stays shut.
+bool dropPermissionBypass() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A home trash Korvane cannot read goes to the desktop, which passes over trashes on
+// system mounts (a tmpfs /dev/shm): Korvane empties those itself all the same.
+TEST(TrashVolumes, AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string shmTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", home + "/.local/share");
+        environment.set("PATH", std::string(root) + "/bin:" + std::getenv("PATH"));
+        test::TempTree shm("/dev/shm");
+        const auto trashed = TrashUndo::moveToTrash(shm.writeSize("clip.mov", 100'000));
+        ASSERT_TRUE(trashed);
+        ASSERT_EQ(trashed->rfind(shmTrash + "/files/", 0), 0u) << *trashed;
+        const std::string files = home + "/.local/share/Trash/files";
+        ASSERT_EQ(::chmod(files.c_str(), 0), 0);
+        ASSERT_TRUE(dropPermissionBypass());
+        EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.");
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
+        ::chmod(files.c_str(), 0700);
+        EXPECT_EQ(test::readFile(files + "/kept"), "still here");
+        return;
+    }
+    if (auto missing = runInOwnMounts("TrashVolumes.AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop",
+                                      "set -e; t=\"$1/home/.local/share/Trash\"; mkdir -p \"$t/files\" \"$t/info\" "
+                                      "\"$1/bin\"; printf 'still here' > \"$t/files/kept\"; "
+                                      "printf '[Trash Info]\\nPath=/x/kept\\n' > \"$t/info/kept.trashinfo\"; "
+                                      "printf '#!/bin/sh\\nexit 0\\n' > \"$1/bin/gio\"; chmod 755 \"$1/bin/gio\"; "
+                                      "mount -t tmpfs -o size=8m shm /dev/shm")) {
         GTEST_SKIP() << *missing;
     }
 }
