@@ -204,19 +204,43 @@ std::optional<std::string> empty() {
     return empty(currentHome());
 }
 
+namespace {
+
+// Whether the home trash is seen to hold no item (or is not there at all).
+bool homeTrashSeenEmpty(const std::string& home) {
+    const FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
+    if (trash.refusal) return false;
+    if (!trash.folder.isOpen()) return trash.error == ENOENT;
+    if (!trash.files.isOpen()) return trash.filesError == ENOENT;
+    FileDescriptor listable(openat(trash.files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto items = listable.isOpen() ? listDirectory(listable.get()) : std::nullopt;
+    return items && items->empty();
+}
+
+// gio answers 0 also when it could not read the Trash or delete what is in it: only a
+// Trash seen empty afterwards was emptied.
+std::optional<std::string> emptyHomeTrashWithFileManager(const std::string& home) {
+    if (auto failure = emptyWithFileManager()) return failure;
+    if (!homeTrashSeenEmpty(home)) return "The file manager couldn't empty the Trash.";
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> empty(const std::string& home) {
     FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
     // Emptying through a link would delete, for good, whatever folder it points to.
     if (trash.refusal) return trash.refusal;
     std::vector<std::string> stuck;
-    if (trash.folder.isOpen()) {
-        if (!emptyOne(trash, stuck)) return emptyWithFileManager();
-    } else if (trash.error != ENOENT) {
-        return emptyWithFileManager();
-    }
+    const bool handedOver = trash.folder.isOpen() ? !emptyOne(trash, stuck) : trash.error != ENOENT;
+    // The other file systems' trashes are Korvane's to empty either way: the desktop
+    // passes over those on system mounts (a tmpfs /tmp or /dev/shm).
     for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home)) {
         // A volume trash that cannot be listed is named as a whole.
         if (!emptyOne(volume, stuck)) stuck.push_back(volume.path);
+    }
+    if (handedOver) {
+        if (auto failure = emptyHomeTrashWithFileManager(home)) return failure;
     }
     if (stuck.empty()) return std::nullopt;
     return couldNotDeleteMessage(stuck);
@@ -252,6 +276,5 @@ std::optional<std::string> emptyWithFileManager(std::chrono::milliseconds timeLi
 }
 
 }  // namespace TrashInfo
-
 
 }  // namespace korvane

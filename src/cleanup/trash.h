@@ -65,7 +65,9 @@ std::optional<std::int64_t> size();  // of the current user's home
 // Korvane's own moves into a trash wait while it is emptied (see
 // FreedesktopTrash::holdTrash), and a record is deleted only together with the item
 // it describes, so an item another tool moves in meanwhile keeps its record; a record
-// left without an item goes once it is too old to belong to a move under way.
+// left without an item goes once it is too old to belong to a move under way. A home
+// trash it cannot read is handed to the desktop (emptyWithFileManager), which counts as
+// emptied only when the Trash is seen empty afterwards.
 std::optional<std::string> empty(const std::string& home);
 std::optional<std::string> empty();  // of the current user's home
 // Deletes one item for good, unlocking it first when a plain attempt fails. Links are

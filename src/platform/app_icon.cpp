@@ -1,12 +1,11 @@
 #include "platform/app_icon.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/data_folder.h"
 #include "platform/path_parts.h"
+#include "platform/small_file.h"
 #include "platform/xdg.h"
 
 namespace korvane::AppIcon {
@@ -31,14 +30,6 @@ constexpr std::string_view picture =
     "  <circle cx=\"64\" cy=\"64\" r=\"9\" fill=\"#ffffff\"/>\n"
     "</svg>\n";
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 std::string_view svg() {
@@ -51,7 +42,7 @@ std::string installedPath(const std::string& home) {
 
 std::optional<std::string> install(const std::string& home) {
     const std::string path = installedPath(home);
-    if (readWhole(path) == picture) return std::nullopt;
+    if (readSmallFile(path) == picture) return std::nullopt;
     const std::string folder = deletingLastPathComponent(path);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

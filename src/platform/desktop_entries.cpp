@@ -3,24 +3,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/data_folder.h"
 #include "platform/process.h"
+#include "platform/small_file.h"
 #include "platform/xdg.h"
 
 namespace korvane::DesktopEntries {
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A shell word: single quotes, a single quote inside written as '\''.
 std::string shellWord(const std::string& text) {
@@ -42,7 +33,7 @@ bool isExecutable(const std::string& path) {
 
 // Writes the file when its content differs or it is not executable; true when written.
 bool writeWhenStale(const std::string& path, const std::string& text, std::optional<std::string>& error) {
-    if (readWhole(path) == text && isExecutable(path)) return false;
+    if (readSmallFile(path) == text && isExecutable(path)) return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     if (const auto failure = writeFileAtomically(path, text)) {

@@ -21,35 +21,13 @@
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "support/trash_home.h"
 
 namespace korvane {
 namespace {
 
-class TrashRaceTest : public ::testing::Test {
+class TrashRaceTest : public test::TrashHomeTest {
 protected:
-    void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        environment.set("XDG_DATA_HOME", home + "/.local/share");
-        trash = home + "/.local/share/Trash";
-    }
-
-    std::set<std::string> namesIn(const std::string& folder) const {
-        const auto found =
-            test::run({"timeout", "60", "find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
-        std::set<std::string> names;
-        std::string current;
-        for (char c : found.output) {
-            if (c != '\0') {
-                current += c;
-                continue;
-            }
-            names.insert(current);
-            current.clear();
-        }
-        return names;
-    }
-
     // Every item left in files/ has its record naming one of `originals`, and every record
     // its item; trash-list lists exactly those places. Returns the items left.
     std::vector<TrashedItem> checkEveryItemKeepsItsRecord(const std::set<std::string>& originals) {
@@ -59,7 +37,8 @@ protected:
             EXPECT_TRUE(info.ends_with(".trashinfo")) << info;
             records.insert(info.substr(0, info.size() - std::string(".trashinfo").size()));
         }
-        const std::set<std::string> items = namesIn(trash + "/files");
+        const auto inFiles = namesIn(trash + "/files");
+        const std::set<std::string> items(inFiles.begin(), inFiles.end());
         EXPECT_EQ(items, records) << "an item without its record, or a record without its item";
         for (const auto& name : items) {
             const std::string trashed = trash + "/files/" + name;
@@ -78,10 +57,17 @@ protected:
         return left;
     }
 
-    test::TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::string trash;
+    // Empties the Trash, round after round, until `moving` goes false; then waits for the
+    // mover. Every round must succeed. Gives the number of rounds.
+    static int emptyWhileMoving(const std::string& home, const std::atomic<bool>& moving, std::thread& mover) {
+        int rounds = 0;
+        while (moving) {
+            EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+            ++rounds;
+        }
+        mover.join();
+        return rounds;
+    }
 };
 
 // Korvane moves items in on one thread while it empties the Trash on another, round
@@ -111,12 +97,7 @@ TEST_F(TrashRaceTest, EmptyingWhileKorvaneMovesItemsInKeepsEveryRecordWithItsIte
         }
         moving = false;
     });
-    int rounds = 0;
-    while (moving) {
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
-        ++rounds;
-    }
-    mover.join();
+    const int rounds = emptyWhileMoving(home, moving, mover);
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_TRUE(lost.empty()) << lost.size() << " items lost their record, the first " << lost.front();
     EXPECT_GE(rounds, 2);
@@ -152,12 +133,7 @@ TEST_F(TrashRaceTest, EmptyingWhileGioMovesItemsInKeepsEveryRecordWithItsItem) {
                          "sh", folder, trash});
         moving = false;
     });
-    int rounds = 0;
-    while (moving) {
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
-        ++rounds;
-    }
-    mover.join();
+    const int rounds = emptyWhileMoving(home, moving, mover);
     ASSERT_EQ(gio.status, 0) << gio.output;
     EXPECT_EQ(gio.output.find("lost "), std::string::npos) << gio.output;
     EXPECT_GE(rounds, 2);

@@ -6,9 +6,11 @@
 #include "cleanup/trash.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,40 +31,12 @@
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "support/trash_home.h"
 
 namespace korvane {
 namespace {
 
-class TrashTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        // Set explicitly, so trash-cli and gio (children inheriting it) use this Trash.
-        environment.set("XDG_DATA_HOME", home + "/.local/share");
-        trash = home + "/.local/share/Trash";
-    }
-
-    std::vector<std::string> namesIn(const std::string& folder) {
-        auto result = test::run({"find", folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\0"});
-        std::vector<std::string> names;
-        std::string current;
-        for (char c : result.output) {
-            if (c == '\0') {
-                names.push_back(current);
-                current.clear();
-            } else {
-                current += c;
-            }
-        }
-        return names;
-    }
-
-    test::TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::string trash;
-};
+class TrashTest : public test::TrashHomeTest {};
 
 TEST_F(TrashTest, WhatKorvaneTrashesIsListedAndRestoredByTrashCli) {
     if (!test::hasProgram("trash-list") || !test::hasProgram("trash-restore")) GTEST_SKIP() << "trash-cli missing";
@@ -236,8 +210,7 @@ TEST_F(TrashTest, AnotherItemThatTookTheNameInTheTrashIsNotPutBack) {
     ASSERT_EQ(test::run({"trash-put", theirs}).status, 0);
     ASSERT_EQ(test::readFile(*trashed), "from b") << "trash-cli took the same name";
 
-    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}),
-              std::vector<std::string>{"notes.txt is no longer in the Trash"});
+    EXPECT_EQ(TrashUndo::restore({{ours, *trashed}}), std::vector<std::string>{"notes.txt is no longer in the Trash"});
     EXPECT_FALSE(test::exists(ours));
     EXPECT_EQ(test::readFile(*trashed), "from b");
     EXPECT_TRUE(test::exists(trash + "/info/notes.txt.trashinfo"));
@@ -269,8 +242,10 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
          unreadable},
         {"huge",
          [](const std::string& info, const std::string& original) {
-             test::run({"sh", "-c", "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
-                        "tr '\\0' '#' >> \"$1\"", "sh", info, original});
+             test::run({"sh", "-c",
+                        "printf '[Trash Info]\\nPath=%s\\n' \"$2\" > \"$1\"; head -c 200000 /dev/zero | "
+                        "tr '\\0' '#' >> \"$1\"",
+                        "sh", info, original});
          },
          unreadable},
         {"pointing to /etc",
@@ -297,8 +272,7 @@ TEST_F(TrashTest, PutBackTrustsOnlyARecordThatNamesTheSamePlace) {
         ASSERT_TRUE(trashed) << label;
         std::string info = *FreedesktopTrash::infoFileFor(*trashed);
         spoil(info, original);
-        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message})
-            << label;
+        EXPECT_EQ(TrashUndo::restore({{original, *trashed}}), std::vector<std::string>{"item.txt" + message}) << label;
         EXPECT_FALSE(test::exists(original)) << label;
         EXPECT_EQ(test::readFile(*trashed), label);
         EXPECT_TRUE(test::exists("/etc/hostname"));
@@ -565,7 +539,6 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
         GTEST_SKIP() << *missing;
 }
 
-
 // The folder where a drive is mounted is no item of that drive: trashing it is refused
 // with a reason, and no trash is made for it anywhere.
 TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
@@ -577,7 +550,8 @@ TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
             TrashUndo::moveToTrash(home + "/Mounts/usb");
             ADD_FAILURE() << "a mount point was moved";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
+            EXPECT_EQ(std::string(error.what()),
+                      "Couldn't move " + home + "/Mounts/usb to the Trash: a drive is mounted there");
         }
         EXPECT_EQ(test::readFile(home + "/Mounts/usb/photo.jpg"), "pixels");
         EXPECT_FALSE(test::exists(home + "/Mounts/.Trash-" + std::to_string(geteuid())));
@@ -745,6 +719,53 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
     }
 }
 
+// Without the power of root to pass folder permissions (the test runs as root of its own
+// namespace, as CI's user does not), so that a folder shut to its owner stays shut.
+bool dropPermissionBypass() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A home trash Korvane cannot read goes to the desktop, which passes over trashes on
+// system mounts (a tmpfs /dev/shm): Korvane empties those itself all the same.
+TEST(TrashVolumes, AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop) {
+    if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const std::string home = std::string(root) + "/home";
+        const std::string shmTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
+        test::ScopedEnvironment environment;
+        environment.useHome(home);
+        environment.set("XDG_DATA_HOME", home + "/.local/share");
+        environment.set("PATH", std::string(root) + "/bin:" + std::getenv("PATH"));
+        test::TempTree shm("/dev/shm");
+        const auto trashed = TrashUndo::moveToTrash(shm.writeSize("clip.mov", 100'000));
+        ASSERT_TRUE(trashed);
+        ASSERT_EQ(trashed->rfind(shmTrash + "/files/", 0), 0u) << *trashed;
+        const std::string files = home + "/.local/share/Trash/files";
+        ASSERT_EQ(::chmod(files.c_str(), 0), 0);
+        ASSERT_TRUE(dropPermissionBypass());
+        EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.");
+        EXPECT_FALSE(test::exists(*trashed));
+        EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
+        EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
+        ::chmod(files.c_str(), 0700);
+        EXPECT_EQ(test::readFile(files + "/kept"), "still here");
+        return;
+    }
+    if (auto missing = runInOwnMounts("TrashVolumes.AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop",
+                                      "set -e; t=\"$1/home/.local/share/Trash\"; mkdir -p \"$t/files\" \"$t/info\" "
+                                      "\"$1/bin\"; printf 'still here' > \"$t/files/kept\"; "
+                                      "printf '[Trash Info]\\nPath=/x/kept\\n' > \"$t/info/kept.trashinfo\"; "
+                                      "printf '#!/bin/sh\\nexit 0\\n' > \"$1/bin/gio\"; chmod 755 \"$1/bin/gio\"; "
+                                      "mount -t tmpfs -o size=8m shm /dev/shm")) {
+        GTEST_SKIP() << *missing;
+    }
+}
+
 // Folders with another drive mounted inside them, directly or deeper down: moving one to
 // the Trash would count that drive's files as Trash, and no emptying could delete them.
 // The clean keeps them with the archiver's sentence and goes on with the rest.
@@ -853,6 +874,41 @@ TEST_F(TrashTest, ATrashThatCannotBeOpenedIsNeverReportedEmptied) {
         EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
         EXPECT_TRUE(test::exists(trash + "/info/kept.trashinfo")) << locked;
     }
+}
+
+// gio says it emptied the Trash even where it could not read it (it passes over what it
+// cannot delete): only a Trash seen empty afterwards counts as emptied. A file manager
+// that did empty it is believed.
+TEST_F(TrashTest, AFileManagerThatSaysDoneWhileItemsStayIsNotBelieved) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every folder";
+    const std::string bin = tree.mkdir("bin");
+    const std::string path = std::getenv("PATH");
+    tree.write("home/.local/share/Trash/files/kept", "still here");
+    tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
+    // The real gio where it is installed (it answers 0 here), and one that says so alone.
+    std::vector<std::string> paths = {bin + ":" + path};
+    if (test::hasProgram("gio")) paths.push_back(path);
+    tree.write("bin/gio", "#!/bin/sh\nexit 0\n");
+    tree.chmod("bin/gio", 0755);
+    for (const std::string& searched : paths) {
+        environment.set("PATH", searched);
+        for (const std::string& locked : {trash, trash + "/files"}) {
+            tree.chmod(locked.substr(tree.path().size() + 1), 0);
+            EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.")
+                << locked << " " << searched;
+            tree.chmod(locked.substr(tree.path().size() + 1), 0700);
+            EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
+        }
+    }
+
+    // One that reaches the items after all and deletes them.
+    environment.set("PATH", bin + ":" + path);
+    tree.write("bin/gio",
+               "#!/bin/sh\nchmod 700 \"$XDG_DATA_HOME/Trash/files\" && rm -rf \"$XDG_DATA_HOME/Trash/files/\"* "
+               "\"$XDG_DATA_HOME/Trash/info/\"*\n");
+    tree.chmod("home/.local/share/Trash/files", 0);
+    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_FALSE(test::exists(trash + "/files/kept"));
 }
 
 TEST(TrashMessages, CouldNotDeleteNamesAtMostThree) {

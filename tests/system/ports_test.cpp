@@ -12,6 +12,9 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -101,6 +104,25 @@ TEST(PortsTest, SortsByPortThenPidAndMergesRepeats) {
     EXPECT_EQ(ports[3].id(), "30:*:8080");
 }
 
+// The local address of each listening TCP socket in `ss -ltnH`, split into the host as
+// ss writes it and the port.
+std::vector<std::pair<std::string, int>> listenersOfSs() {
+    const auto result = test::run({"ss", "-ltnH"});
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::pair<std::string, int>> listeners;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string state, receive, send, local;
+        words >> state >> receive >> send >> local;
+        const auto colon = local.rfind(':');
+        if (colon != std::string::npos)
+            listeners.emplace_back(local.substr(0, colon), std::stoi(local.substr(colon + 1)));
+    }
+    return listeners;
+}
+
 // A socket of our own, then the real tables against ss's list of listening ports.
 TEST(PortsTest, RealPortsMatchSs) {
     if (!test::hasProgram("ss")) GTEST_SKIP() << "ss is not installed";
@@ -118,18 +140,8 @@ TEST(PortsTest, RealPortsMatchSs) {
     // Other tests open and close listeners meanwhile: only a port ss lists both before and
     // after our reading was surely open while we read.
     const auto portsOfSs = [] {
-        const auto result = test::run({"ss", "-ltnH"});
-        EXPECT_EQ(result.status, 0);
         std::set<int> listed;
-        std::istringstream lines(result.output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            std::string state, receive, send, local;
-            words >> state >> receive >> send >> local;
-            const auto colon = local.rfind(':');
-            if (colon != std::string::npos) listed.insert(std::stoi(local.substr(colon + 1)));
-        }
+        for (const auto& [host, port] : listenersOfSs()) listed.insert(port);
         return listed;
     };
     const auto before = portsOfSs();
@@ -173,27 +185,18 @@ TEST(PortsTest, RealAddressesAndOwnersMatchSs) {
     const int ours = ntohs(address.sin6_port);
 
     const auto ports = Ports::listening();
-    const auto result = test::run({"ss", "-ltnH"});
+    const auto listeners = listenersOfSs();
     const auto after = Ports::listening();
     ::close(listener);
-    ASSERT_EQ(result.status, 0);
     // ss writes the any-address as 0.0.0.0, [::] or * (both families), and a socket bound
     // to one interface with "%name".
     std::set<std::string> expected;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string state, receive, send, local;
-        words >> state >> receive >> send >> local;
-        const auto colon = local.rfind(':');
-        if (colon == std::string::npos) continue;
-        std::string host = local.substr(0, colon);
+    for (auto [host, port] : listeners) {
         if (const auto scope = host.find('%'); scope != std::string::npos) {
             host = host.substr(0, scope) + (host.front() == '[' ? "]" : "");
         }
         if (host == "0.0.0.0" || host == "[::]") host = "*";
-        expected.insert(host + ":" + local.substr(colon + 1));
+        expected.insert(host + ":" + std::to_string(port));
     }
     EXPECT_TRUE(expected.count("[::1]:" + std::to_string(ours)));
     std::set<std::string> found;
