@@ -44,10 +44,7 @@ await_text() {
     done
 }
 
-"$exe" >"$work/app.log" 2>&1 &
-app=$!
-await_shown 400x660 || { echo "no popover window"; exit 1; }
-popover=$(shown_windows 400x660 | head -n 1)
+start_with_popover_window
 echo "popover window ok"
 # Qt joins the accessibility bus a moment after the window shows.
 await_text Settings || { echo "nothing on the accessibility bus"; accessible shown; exit 1; }

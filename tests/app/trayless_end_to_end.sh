@@ -11,10 +11,7 @@ work=$2
 . "$(dirname "$0")/desktop_session.sh"
 . "$(dirname "$0")/window_helpers.sh"
 
-"$exe" >"$work/app.log" 2>&1 &
-app=$!
-await_shown 400x660 || { echo "no popover window"; exit 1; }
-popover=$(shown_windows 400x660 | head -n 1)
+start_with_popover_window
 echo "popover window ok"
 set -- $(corner_of "$popover")
 left=$1
@@ -63,5 +60,5 @@ while kill -0 "$app" 2>/dev/null; do
 done
 wait "$app"
 echo "ended with status $?"
-echo "ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+echo "ended after $(ms_since "$started") ms"
 app=
