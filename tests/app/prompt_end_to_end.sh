@@ -8,11 +8,8 @@
 # captured to WORKDIR/after.png. Prints one line per step that worked; the test reads them.
 # Usage: prompt_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 here=$(dirname "$0")
 . "$here/desktop_session.sh"
-. "$here/window_helpers.sh"
 mkdir -p "$work/bin"
 cat >"$work/bin/pkexec" <<STANDIN
 #!/bin/sh

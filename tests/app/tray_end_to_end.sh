@@ -4,8 +4,6 @@
 # step that worked; the test reads them. The popover opened by the click is captured to
 # WORKDIR/popover.png. Usage: tray_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
 # space is reserved, not written.
@@ -21,7 +19,6 @@ until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
     sleep 0.05
 done
 
-. "$(dirname "$0")/window_helpers.sh"
 window_of_size() {
     xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
 }

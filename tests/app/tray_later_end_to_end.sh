@@ -7,10 +7,7 @@
 # icon in view. Prints one line per step that worked; the test reads them.
 # Usage: tray_later_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
-. "$(dirname "$0")/window_helpers.sh"
 
 start_with_popover_window
 standin=$popover

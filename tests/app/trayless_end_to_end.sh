@@ -6,10 +6,7 @@
 # Prints one line per step that worked; the test reads them.
 # Usage: trayless_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
-. "$(dirname "$0")/window_helpers.sh"
 
 start_with_popover_window
 echo "popover window ok"

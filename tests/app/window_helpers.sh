@@ -23,6 +23,14 @@ await_hidden() {
         sleep 0.04
     done
 }
+# Waits up to ten seconds until the command given succeeds; says whether it did.
+await_that() {
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
+        sleep 0.04
+    done
+}
 # Starts korvane ($exe, its output in $work/app.log) as $app and waits for its popover
 # window, which it names in $popover; without one the script ends.
 start_with_popover_window() {
