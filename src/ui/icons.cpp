@@ -1,5 +1,6 @@
 #include "ui/icons.h"
 
+#include <QCache>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -152,17 +153,40 @@ constexpr Entry entries[] = {
 constexpr const char* unknownSymbol = "image-missing";
 constexpr const char* fallbackTheme = "breeze";
 
-// Whether a picture is drawn in colours (gradients, a light glyph on a coloured ground)
-// rather than as a one-colour symbol: a fair share of its solid pixels stray from the
-// colour of the first one.
-bool manyColoured(const QImage& image) {
+// What a picture's pixels say about it as a symbol, read in one pass.
+struct Looks {
+    // Some pixel is at least half opaque.
+    bool visible = false;
+    // Drawn in colours (gradients, a light glyph on a coloured ground) rather than as a
+    // one-colour symbol: a fair share of its solid pixels stray from the colour of the
+    // first one.
+    bool manyColoured = false;
+    // Once every visible pixel takes one colour, a blot: a large shape whose box is nearly
+    // all covered (a full-colour page, disc or square turned into its silhouette). A thin
+    // bar covers its own small box and is still a symbol.
+    bool filledBox = false;
+};
+
+Looks looksOf(const QImage& image) {
     std::optional<QRgb> first;
     int solid = 0;
     int astray = 0;
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    int covered = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) < 192) continue;
+            const int alpha = qAlpha(line[x]);
+            if (alpha < 128) continue;
+            ++covered;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            if (alpha < 192) continue;
             ++solid;
             if (!first) {
                 first = line[x];
@@ -174,34 +198,14 @@ bool manyColoured(const QImage& image) {
             if (distance > 24) ++astray;
         }
     }
-    return solid > 0 && astray * 5 > solid;
-}
-
-// Whether a picture, once every visible pixel takes one colour, would be a blot: a large
-// shape whose box is nearly all covered (a full-colour page, disc or square turned into
-// its silhouette). A thin bar covers its own small box and is still a symbol.
-bool filledBox(const QImage& image) {
-    int left = image.width();
-    int right = -1;
-    int top = image.height();
-    int bottom = -1;
-    int covered = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) < 128) continue;
-            ++covered;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) return false;
+    Looks looks;
+    if (right < 0) return looks;
+    looks.visible = true;
+    looks.manyColoured = solid > 0 && astray * 5 > solid;
     const int width = right - left + 1;
     const int height = bottom - top + 1;
-    if (width * 2 < image.width() || height * 2 < image.height()) return false;
-    return covered * 5 > width * height * 4;
+    looks.filledBox = width * 2 >= image.width() && height * 2 >= image.height() && covered * 5 > width * height * 4;
+    return looks;
 }
 
 // The fallback theme's own picture of `name`, whatever theme is current: a theme that
@@ -284,16 +288,10 @@ enum class Fit { none, heavy, recoloured, symbol };
 
 Fit fitOf(const QPixmap& picture) {
     if (picture.isNull()) return Fit::none;
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    bool visible = false;
-    for (int y = 0; y < image.height() && !visible; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width() && !visible; ++x) visible = qAlpha(line[x]) >= 128;
-    }
-    if (!visible) return Fit::none;
-    const bool coloured = manyColoured(image);
-    if (filledBox(image)) return coloured ? Fit::none : Fit::heavy;
-    return coloured ? Fit::recoloured : Fit::symbol;
+    const Looks looks = looksOf(picture.toImage().convertToFormat(QImage::Format_ARGB32));
+    if (!looks.visible) return Fit::none;
+    if (looks.filledBox) return looks.manyColoured ? Fit::none : Fit::heavy;
+    return looks.manyColoured ? Fit::recoloured : Fit::symbol;
 }
 
 struct Drawing {
@@ -327,6 +325,27 @@ Drawing symbolDrawing(const QIcon& icon, int pixels) {
         best.picture = best.picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     return best;
+}
+
+// The theme drawing that stands for a symbol `pixels` wide, before tinting; null when no
+// theme has one that fits. Choosing renders and reads several candidates, and widgets ask
+// on every repaint in every colour, so each choice is kept for the icon themes in use.
+QPixmap themeDrawing(const QString& symbol, int pixels) {
+    useFallbackTheme();
+    static QCache<QString, QPixmap> chosen(4096);  // in KiB of pixels
+    const QString key = symbol + QLatin1Char('\n') + QString::number(pixels) + QLatin1Char('\n') + QIcon::themeName() +
+                        QLatin1Char('\n') + QIcon::fallbackThemeName() + QLatin1Char('\n') +
+                        QIcon::themeSearchPaths().join(QLatin1Char('\n'));
+    if (const QPixmap* known = chosen.object(key)) return *known;
+    Drawing best;
+    for (const QIcon& candidate : candidates(symbol)) {
+        Drawing drawing = symbolDrawing(candidate, pixels);
+        if (drawing.fit > best.fit) best = std::move(drawing);
+        if (best.fit == Fit::symbol) break;
+    }
+    if (best.fit == Fit::none) best.picture = QPixmap();
+    chosen.insert(key, new QPixmap(best.picture), 1 + pixels * pixels * 4 / 1024);
+    return best.picture;
 }
 
 }  // namespace
@@ -367,14 +386,9 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     const int pixels = std::max(1, qRound(size * devicePixelRatio));
     QImage drawn = SymbolShapes::draw(symbol, pixels, tint);
     if (drawn.isNull()) {
-        Drawing chosen;
-        for (const QIcon& candidate : candidates(symbol)) {
-            Drawing drawing = symbolDrawing(candidate, pixels);
-            if (drawing.fit > chosen.fit) chosen = std::move(drawing);
-            if (chosen.fit == Fit::symbol) break;
-        }
-        if (chosen.fit != Fit::none) {
-            QPixmap image = tinted(chosen.picture, tint);
+        const QPixmap chosen = themeDrawing(symbol, pixels);
+        if (!chosen.isNull()) {
+            QPixmap image = tinted(chosen, tint);
             image.setDevicePixelRatio(devicePixelRatio);
             return image;
         }

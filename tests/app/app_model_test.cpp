@@ -271,36 +271,46 @@ TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
 // The Explorer's scans and its own moves reach What Changed through its up-to-date index.
 TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
     const std::string videos = tree / "home/Videos";
+    const std::string music = tree / "home/Music";
     tree.writeSize("home/Videos/a.mp4", 40'000'000);
     tree.writeSize("home/Videos/b.mp4", 25'000'000);
-    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}}}, 30);
+    tree.writeSize("home/Music/album.flac", 60'000'000);
+    tree.writeSize("home/Music/kept.flac", 1'000'000);
+    Store(tree / "data")
+        .addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}, {music, 1'000'000}}}, 30);
     AppModel& model = makeModel();
-    const auto videosChange = [&]() -> std::optional<std::int64_t> {
+    const auto changeOf = [&](const std::string& folder) -> std::optional<std::int64_t> {
         for (const auto& change : model.changes()) {
-            if (change.path == videos) return change.delta();
+            if (change.path == folder) return change.delta();
         }
         return std::nullopt;
     };
+    const auto videosChange = [&] { return changeOf(videos); };
     await([&](auto done) { model.rescan(done); });
     ASSERT_GE(videosChange().value_or(0), 60'000'000);
+    ASSERT_GE(changeOf(music).value_or(0), 59'000'000);
     ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
     const auto indexOfHome = [&] {
         return DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"));
     };
 
     std::filesystem::remove(videos + "/a.mp4");
+    std::filesystem::remove(music + "/album.flac");
     explorer->callbacks.onHomeUpToDate(indexOfHome());
     EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000)) << "Videos now holds 25 MB: +24 MB is not listed";
+    EXPECT_FALSE(changeOf(music)) << "Music holds 1 MB again";
 
     tree.writeSize("home/Videos/c.mp4", 50'000'000);
     explorer->callbacks.onHomeUpToDate(indexOfHome());
     EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 70'000'000; }, 10'000));
     EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
 
-    // A clean measured afterwards keeps what the index said of the other folders.
+    // A clean measured afterwards keeps what the index said of the other folders: Music
+    // is not listed as grown again from the stored snapshot.
     std::filesystem::remove(videos + "/c.mp4");
     model.remeasureChanges(std::vector<std::string>{videos});
     EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000));
+    EXPECT_FALSE(changeOf(music)) << "+" << changeOf(music).value_or(0);
 }
 
 TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {

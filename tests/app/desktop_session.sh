@@ -1,6 +1,10 @@
-# Sourced by the end-to-end scripts: a throw-away home for the real korvane executable
-# ($work/home, with the usage question answered) and an Xvfb display of its own, ended
-# with the app and any tray when the script ends. Needs: work.
+# Sourced by the end-to-end scripts, each run as SCRIPT KORVANE WORKDIR: takes the
+# executable as $exe and the working folder as $work, brings in window_helpers.sh, and
+# makes a throw-away home for the app ($work/home, with the usage question answered) and
+# an Xvfb display of its own, ended with the app and any tray when the script ends.
+exe=$1
+work=$2
+. "$(dirname "$0")/window_helpers.sh"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"

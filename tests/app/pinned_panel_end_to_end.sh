@@ -6,10 +6,7 @@
 # Prints one line per step that worked; the test reads them.
 # Usage: pinned_panel_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
-. "$(dirname "$0")/window_helpers.sh"
 conf="$HOME/.config/Korvane/Korvane.conf"
 printf 'popoverPinned=true\n' >>"$conf"
 
@@ -36,8 +33,12 @@ grep -q '^popoverPinned=true' "$conf" && echo "pinned kept over quit ok"
 app=$!
 await_shown 400x660 || { echo "no panel"; exit 1; }
 sleep 1
-panel=$(shown_windows 400x660)
-[ "$(echo "$panel" | wc -w)" = 1 ] && echo "panel alone ok"
+# Under load the windows of the start may take a moment to settle.
+one_window() {
+    panel=$(shown_windows 400x660)
+    [ "$(echo "$panel" | wc -w)" = 1 ]
+}
+await_that one_window && echo "panel alone ok"
 xprop -id "$panel" _NET_WM_DESKTOP | grep -q '= 4294967295$' && echo "every workspace asked ok"
 
 xdotool set_desktop 1
@@ -46,16 +47,17 @@ until [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = 1 ]; do
     tries=$((tries + 1)); [ $tries -gt 100 ] && break
     sleep 0.04
 done
+panel_on_second() {
+    [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = 1 ] && [ "$(shown_windows 400x660)" = "$panel" ]
+}
 sleep 0.3
-[ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = 1 ] && [ "$(shown_windows 400x660)" = "$panel" ] &&
-    echo "panel on the second workspace ok"
+await_that panel_on_second && echo "panel on the second workspace ok"
 xdotool set_desktop 0
 sleep 0.3
 
 close_window "$panel" wm
 await_hidden 400x660 "$panel" && echo "panel closed ok"
-sleep 0.5
-grep -q '^popoverPinned=false' "$conf" && echo "unpinned ok"
+await_that grep -q '^popoverPinned=false' "$conf" && echo "unpinned ok"
 await_shown 400x660 && [ "$(shown_windows 400x660)" != "$panel" ] && echo "popover window back ok"
 
 kill -TERM "$app"

@@ -8,11 +8,8 @@
 # captured to WORKDIR/after.png. Prints one line per step that worked; the test reads them.
 # Usage: prompt_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 here=$(dirname "$0")
 . "$here/desktop_session.sh"
-. "$here/window_helpers.sh"
 mkdir -p "$work/bin"
 cat >"$work/bin/pkexec" <<STANDIN
 #!/bin/sh
@@ -44,10 +41,7 @@ await_text() {
     done
 }
 
-"$exe" >"$work/app.log" 2>&1 &
-app=$!
-await_shown 400x660 || { echo "no popover window"; exit 1; }
-popover=$(shown_windows 400x660 | head -n 1)
+start_with_popover_window
 echo "popover window ok"
 # Qt joins the accessibility bus a moment after the window shows.
 await_text Settings || { echo "nothing on the accessibility bus"; accessible shown; exit 1; }

@@ -8,31 +8,26 @@
 
 #include <gtest/gtest.h>
 
-#include "support/process.h"
-#include "support/temp_tree.h"
+#include "app/end_to_end.h"
 
 namespace korvane::test {
 namespace {
 
 TEST(PromptEndToEndTest, ThePopoverWindowComesBackAfterADismissedPasswordPrompt) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xdpyinfo", "dbus-run-session",
-                             "dbus-update-activation-environment", "import"}) {
-        if (!hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --test installs it)";
+    if (const auto tool = missingTool({"Xvfb", "xdotool", "xwininfo", "xdpyinfo", "dbus-run-session",
+                                       "dbus-update-activation-environment", "import"})) {
+        GTEST_SKIP() << *tool << " is not installed (scripts/setup --test installs it)";
     }
     if (!std::filesystem::exists("/usr/share/dbus-1/services/org.a11y.Bus.service") ||
         run({"/usr/bin/python3", "-c", "import dbus"}).status != 0) {
         GTEST_SKIP() << "at-spi2-core and python3-dbus are not installed (scripts/setup --test installs them)";
     }
     TempTree tree;
-    const auto result =
-        run({"dbus-run-session", "--", KORVANE_SOURCE_DIR "/tests/app/prompt_end_to_end.sh", KORVANE_EXE, tree.path()},
-            {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
-    const std::string& out = result.output;
-    for (const char* step :
-         {"popover window ok", "settings tab ok", "row before ok", "prompt up ok", "popover aside during the prompt ok",
-          "popover back after the prompt ok", "outcome shown ok", "ended with status 0"}) {
-        EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out << readFile(tree / "app.log");
-    }
+    expectSteps(
+        runSession("prompt_end_to_end.sh", tree),
+        {"popover window ok", "settings tab ok", "row before ok", "prompt up ok", "popover aside during the prompt ok",
+         "popover back after the prompt ok", "outcome shown ok", "ended with status 0"},
+        tree);
     std::error_code ignored;
     std::filesystem::copy_file(tree / "after.png", "prompt_end_to_end_after.png",
                                std::filesystem::copy_options::overwrite_existing, ignored);

@@ -4,8 +4,6 @@
 # step that worked; the test reads them. The popover opened by the click is captured to
 # WORKDIR/popover.png. Usage: tray_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
 # space is reserved, not written.
@@ -21,7 +19,6 @@ until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
     sleep 0.05
 done
 
-. "$(dirname "$0")/window_helpers.sh"
 window_of_size() {
     xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
 }
@@ -37,12 +34,8 @@ await_window() {
 started=$(date +%s%N)
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
-tries=0
-until [ -n "$(icon_geometry)" ]; do
-    tries=$((tries + 1)); [ $tries -gt 1000 ] && { echo "no icon"; exit 1; }
-    sleep 0.01
-done
-echo "icon after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+await_icon
+echo "icon after $(ms_since "$started") ms"
 echo "icon ok"
 
 # "+1257+1": the icon's place on the screen; click its middle.
@@ -74,7 +67,7 @@ while kill -0 "$app" 2>/dev/null; do
     tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "still running"; exit 1; }
     sleep 0.005
 done
-echo "quit after $(( ($(date +%s%N) - quitting) / 1000000 )) ms"
+echo "quit after $(ms_since "$quitting") ms"
 wait "$app"
 echo "quit status $?"
 app=

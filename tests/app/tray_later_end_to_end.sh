@@ -7,27 +7,18 @@
 # icon in view. Prints one line per step that worked; the test reads them.
 # Usage: tray_later_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
-. "$(dirname "$0")/window_helpers.sh"
 
-"$exe" >"$work/app.log" 2>&1 &
-app=$!
-await_shown 400x660 || { echo "no popover window"; exit 1; }
-standin=$(shown_windows 400x660 | head -n 1)
+start_with_popover_window
+standin=$popover
 echo "stand-in window ok"
 sleep 3
 
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
 started=$(date +%s%N)
-tries=0
-until [ -n "$(icon_geometry)" ]; do
-    tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "no icon"; exit 1; }
-    sleep 0.02
-done
-echo "icon $(( ($(date +%s%N) - started) / 1000000 )) ms after the tray"
+await_icon
+echo "icon $(ms_since "$started") ms after the tray"
 echo "icon ok"
 [ "$(shown_windows 400x660)" = "$standin" ] && echo "stand-in stays ok"
 

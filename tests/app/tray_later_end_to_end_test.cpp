@@ -8,25 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "support/process.h"
-#include "support/temp_tree.h"
+#include "app/end_to_end.h"
 
 namespace korvane::test {
 namespace {
 
 TEST(TrayLaterEndToEndTest, TheIconMovesIntoATrayThatStartsAfterTheApp) {
-    for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "xdpyinfo", "dbus-run-session", "python3"}) {
-        if (!hasProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --test installs it)";
+    if (const auto tool =
+            missingTool({"Xvfb", "trayer", "xdotool", "xwininfo", "xdpyinfo", "dbus-run-session", "python3"})) {
+        GTEST_SKIP() << *tool << " is not installed (scripts/setup --test installs it)";
     }
     TempTree tree;
-    const auto result = run(
-        {"dbus-run-session", "--", KORVANE_SOURCE_DIR "/tests/app/tray_later_end_to_end.sh", KORVANE_EXE, tree.path()},
-        {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
+    const auto result = runSession("tray_later_end_to_end.sh", tree);
+    expectSteps(result,
+                {"stand-in window ok", "icon ok", "stand-in stays ok", "stand-in closed ok", "popup at the icon ok",
+                 "panel ok", "panel clear of the icon ok", "ended with status 0"},
+                tree);
     const std::string& out = result.output;
-    for (const char* step : {"stand-in window ok", "icon ok", "stand-in stays ok", "stand-in closed ok",
-                             "popup at the icon ok", "panel ok", "panel clear of the icon ok", "ended with status 0"}) {
-        EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out << readFile(tree / "app.log");
-    }
     // How long the icon took once the tray was there, for the log; no assertion.
     if (const auto at = out.find("icon "); at != std::string::npos) {
         std::printf("%s\n", out.substr(at, out.find('\n', at) - at).c_str());

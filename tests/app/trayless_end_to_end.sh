@@ -6,15 +6,9 @@
 # Prints one line per step that worked; the test reads them.
 # Usage: trayless_end_to_end.sh KORVANE WORKDIR
 set -u
-exe=$1
-work=$2
 . "$(dirname "$0")/desktop_session.sh"
-. "$(dirname "$0")/window_helpers.sh"
 
-"$exe" >"$work/app.log" 2>&1 &
-app=$!
-await_shown 400x660 || { echo "no popover window"; exit 1; }
-popover=$(shown_windows 400x660 | head -n 1)
+start_with_popover_window
 echo "popover window ok"
 set -- $(corner_of "$popover")
 left=$1
@@ -63,5 +57,5 @@ while kill -0 "$app" 2>/dev/null; do
 done
 wait "$app"
 echo "ended with status $?"
-echo "ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+echo "ended after $(ms_since "$started") ms"
 app=

@@ -23,6 +23,22 @@ await_hidden() {
         sleep 0.04
     done
 }
+# Waits up to ten seconds until the command given succeeds; says whether it did.
+await_that() {
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
+        sleep 0.04
+    done
+}
+# Starts korvane ($exe, its output in $work/app.log) as $app and waits for its popover
+# window, which it names in $popover; without one the script ends.
+start_with_popover_window() {
+    "$exe" >"$work/app.log" 2>&1 &
+    app=$!
+    await_shown 400x660 || { echo "no popover window"; exit 1; }
+    popover=$(shown_windows 400x660 | head -n 1)
+}
 # The window manager's close button, without a window manager: WM_DELETE_WINDOW. With
 # "wm" as the second argument the running window manager is asked to close the window
 # (_NET_CLOSE_WINDOW), as a task bar or its own close button does.
@@ -81,6 +97,18 @@ icon_line() {
 # "+1257+1": the icon's place on the screen.
 icon_geometry() {
     icon_line | awk '{print $2}'
+}
+# Waits up to ten seconds for Korvane's icon in the tray; without one the script ends.
+await_icon() {
+    tries=0
+    until [ -n "$(icon_geometry)" ]; do
+        tries=$((tries + 1)); [ $tries -gt 1000 ] && { echo "no icon"; exit 1; }
+        sleep 0.01
+    done
+}
+# Milliseconds since a moment read with `date +%s%N`.
+ms_since() {
+    echo $(( ($(date +%s%N) - $1) / 1000000 ))
 }
 # "1257 1 22 22": the icon's place and size.
 icon_rect() {

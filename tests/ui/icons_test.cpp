@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -104,11 +107,6 @@ private:
 // visible, every clearly visible pixel in the tint, and an outline or a glyph rather than
 // a silhouette filling its box (a full-colour page, disc or square recoloured).
 std::string symbolFault(const QImage& image, const QColor& tint) {
-    int left = image.width();
-    int right = -1;
-    int top = image.height();
-    int bottom = -1;
-    int covered = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
@@ -117,21 +115,18 @@ std::string symbolFault(const QImage& image, const QColor& tint) {
                  std::abs(pixel.blue() - tint.blue()) > 8)) {
                 return "a pixel not in the tint";
             }
-            if (pixel.alpha() < 128) continue;
-            ++covered;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
         }
     }
-    if (right < 0) return "nothing visible";
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
-    const bool large = width * 2 >= image.width() && height * 2 >= image.height();
-    if (large && covered * 100 > width * height * 90) {
-        return "a filled box (" + std::to_string(covered * 100 / (width * height)) + "% of " + std::to_string(width) +
-               "x" + std::to_string(height) + ")";
+    // The shape as Qt's own mask of the half-opaque pixels outlines it.
+    const QRegion shape(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    if (shape.isEmpty()) return "nothing visible";
+    const QRect box = shape.boundingRect();
+    int covered = 0;
+    for (const QRect& part : shape) covered += part.width() * part.height();
+    const bool large = box.width() * 2 >= image.width() && box.height() * 2 >= image.height();
+    if (large && covered * 100 > box.width() * box.height() * 90) {
+        return "a filled box (" + std::to_string(covered * 100 / (box.width() * box.height())) + "% of " +
+               std::to_string(box.width()) + "x" + std::to_string(box.height()) + ")";
     }
     return {};
 }
@@ -170,6 +165,21 @@ TEST(Icons, EverySymbolIsAnOutlineUnderEachIconTheme) {
         {"hicolor alone", QStringLiteral("hicolor"), {hicolorAlone.path()}, QStringLiteral("hicolor")},
     };
     const QColor tint(0x8A, 0x4B, 0x08);
+    // The measure itself tells a blot from an outline.
+    QImage blot(16, 16, QImage::Format_ARGB32);
+    blot.fill(Qt::transparent);
+    QImage ring = blot;
+    {
+        QPainter painter(&blot);
+        painter.fillRect(2, 2, 12, 12, tint);
+    }
+    {
+        QPainter painter(&ring);
+        painter.setPen(QPen(tint, 2));
+        painter.drawRect(3, 3, 10, 10);
+    }
+    ASSERT_EQ(symbolFault(blot, tint), "a filled box (100% of 12x12)");
+    ASSERT_EQ(symbolFault(ring, tint), "");
     for (const auto& desktop : desktops) {
         SCOPED_TRACE(desktop.what);
         if (desktop.theme != QLatin1String("hicolor") && searchPathsWith(desktop.theme).isEmpty()) {
@@ -218,6 +228,51 @@ TEST(Icons, TheKitsStandInOnlyWhereNoThemeHasASymbol) {
             EXPECT_NE(picture(symbol), standIn) << theme << " " << symbol;
         }
     }
+}
+
+// Widgets ask for their symbols on every repaint, in each colour they use: the theme's
+// picture is chosen and read from disk once, not again for every colour. A theme whose
+// picture is gone from disk after the first use still gives its shape in another colour,
+// not the stand-in.
+TEST(Icons, AThemePictureIsReadOncePerSize) {
+    QTemporaryDir themes;
+    const QDir root(themes.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("Plain")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("breeze/actions/16")));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(root.filePath(QStringLiteral("Plain/index.theme")), "[Icon Theme]\nName=Plain\nDirectories=\n"));
+    ASSERT_TRUE(write(root.filePath(QStringLiteral("breeze/index.theme")),
+                      "[Icon Theme]\nName=Breeze\nDirectories=actions/16\n\n[actions/16]\nSize=16\nType=Fixed\n"));
+    // A ring: one colour, open, so it is taken as it is.
+    const QString picture = root.filePath(QStringLiteral("breeze/actions/16/code-context.svg"));
+    ASSERT_TRUE(write(picture,
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                      "<circle cx=\"8\" cy=\"8\" r=\"6\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\"/>"
+                      "</svg>"));
+    ASSERT_EQ(Icons::iconName(QStringLiteral("bird.fill")), QStringLiteral("code-context"));
+    const auto alphaOf = [](const QColor& tint) {
+        const QImage image =
+            Icons::pixmap(QStringLiteral("bird.fill"), 16, tint).toImage().convertToFormat(QImage::Format_ARGB32);
+        return image.convertToFormat(QImage::Format_Alpha8);
+    };
+    Icons::useFallbackTheme();
+    // Only Breeze's own folder holds the picture: the desktop's theme and Qt's fallback
+    // have none.
+    const IconTheme plain(QStringLiteral("Plain"), {themes.path()}, QStringLiteral("Plain"));
+    const QImage first = alphaOf(Qt::black);
+    QImage standIn;
+    {
+        const IconTheme bare(QStringLiteral("Plain"), {themes.path() + QStringLiteral("/none")},
+                             QStringLiteral("Plain"));
+        standIn = alphaOf(Qt::black);
+    }
+    ASSERT_NE(first, standIn) << "the theme's ring, not the stand-in";
+    ASSERT_TRUE(QFile::remove(picture));
+    EXPECT_EQ(alphaOf(Qt::red), first);
+    EXPECT_EQ(alphaOf(QColor(0x20, 0x60, 0xA0)), first);
 }
 
 // The category badges name their symbols too; each must be in the table.

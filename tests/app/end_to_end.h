@@ -1,0 +1,42 @@
+#pragma once
+
+// Shared by the end-to-end tests of this folder: each runs one of its scripts with the
+// real korvane executable on an Xvfb display and a session bus of their own, and reads the
+// steps the script printed as it went.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace korvane::test {
+
+// The first of the tools that is not installed here, if any.
+inline std::optional<std::string> missingTool(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools) {
+        if (!hasProgram(tool)) return std::string(tool);
+    }
+    return std::nullopt;
+}
+
+// Runs tests/app/`script` with the executable and `tree` as its working folder, in a
+// session bus of its own and with none of the caller's displays.
+inline ProcessResult runSession(const std::string& script, const TempTree& tree) {
+    return run(
+        {"dbus-run-session", "--", std::string(KORVANE_SOURCE_DIR "/tests/app/") + script, KORVANE_EXE, tree.path()},
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
+}
+
+// Every step was printed as done; the script's output and the app's log tell which was not.
+inline void expectSteps(const ProcessResult& result, std::initializer_list<const char*> steps, const TempTree& tree) {
+    for (const char* step : steps) {
+        EXPECT_NE(result.output.find(step), std::string::npos) << step << "\n"
+                                                               << result.output << readFile(tree / "app.log");
+    }
+}
+
+}  // namespace korvane::test
