@@ -104,6 +104,21 @@ TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
     PackageTools::setActionLimit(limit);
 }
 
+// A pkexec that never gets past its password prompt (no agent asks, a prompt left open)
+// still runs as the user: Korvane stops it once twice the limit has passed, and says so.
+TEST(Updates, APasswordPromptThatNeverAnswersIsStoppedAndSaidSo) {
+    FakeDesktop desktop;
+    const auto limit = PackageTools::actionLimit();
+    PackageTools::setActionLimit(std::chrono::seconds(1));
+    desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 600\n");
+    desktop.tree.chmod("bin/pkexec", 0755);
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}),
+              "GIMP couldn't be updated: the password prompt got no answer within 2 seconds, so Korvane stopped "
+              "it.");
+    EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 0);
+    PackageTools::setActionLimit(limit);
+}
+
 TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {
     FakeDesktop desktop;
     desktop.answer("apt-get", "install",
