@@ -103,13 +103,19 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
     if (admin) {
         // pkexec hands its place to the program, which then runs as root, out of Korvane's
         // reach: the limit goes along on root's side with `timeout`, and counts from when
-        // the password was given. Korvane waits for pkexec however long the prompt stays
-        // open, and reports what really happened.
+        // the password was given. Korvane waits for pkexec while the prompt stays open, and
+        // reports what really happened.
         const auto timeout = findProgram("timeout");
         if (timeout)
             argv.insert(argv.begin() + 1, {*timeout, "--kill-after=10s", "--", std::to_string(limit.count()) + "s"});
-        const ShellResult result =
-            runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), std::nullopt);
+        // Until the password is given pkexec still runs as the user and can be stopped. One
+        // that waits past twice the limit (no agent ever asks, a prompt left open) is: from
+        // then on a program already root's can't be, and is waited for as it ends.
+        const ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()),
+                                            std::chrono::milliseconds(2 * limit + std::chrono::seconds(15)));
+        if (result.timedOut)
+            return failure + "the password prompt got no answer within " + spelledOut(2 * limit) +
+                   ", so Korvane stopped it.";
         // timeout's statuses when it stopped the program.
         if (timeout && (result.status == 124 || result.status == 137))
             return failure + "it didn't finish within " + spelledOut(limit) + ", so it was stopped.";

@@ -42,12 +42,14 @@ void setActionLimit(std::chrono::seconds limit);
 
 // Runs an action of a package manager given as an argument list: its first word (and,
 // after "pkexec", the program pkexec starts) is looked up on PATH. A program run through
-// pkexec gets its time limit from `timeout`, run by pkexec with it as root, and Korvane
-// waits for pkexec itself without one (the password prompt takes what it takes; the
-// program, once root's, is beyond Korvane's reach); anything else Korvane stops itself at
-// the limit. Absent on success; "Cancelled." when the admin prompt was dismissed;
-// otherwise `failure` followed by the reason ("flatpak isn't installed.", "it didn't
-// finish within 10 minutes, so it was stopped." or the first line the tool printed).
+// pkexec gets its time limit from `timeout`, run by pkexec with it as root; Korvane waits
+// for pkexec itself, the password prompt included, and stops it only while it still waits
+// for a password after twice the limit (the program, once root's, is beyond Korvane's
+// reach); anything else Korvane stops itself at the limit. Absent on success; "Cancelled."
+// when the admin prompt was dismissed; otherwise `failure` followed by the reason
+// ("flatpak isn't installed.", "it didn't finish within 10 minutes, so it was stopped.",
+// "the password prompt got no answer within 20 minutes, so Korvane stopped it." or the
+// first line the tool printed).
 std::optional<std::string> runAction(std::vector<std::string> argv, const std::string& failure);
 
 // "dpkg-query -S PATH..." lines ("pkg1, pkg2: /path"): the owners of each path.

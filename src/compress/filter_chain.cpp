@@ -64,19 +64,29 @@ FilterChain FilterChain::video(const AVCodecContext* decoder, AVRational timeBas
 }
 
 FilterChain FilterChain::audio(const AVCodecContext* decoder, AVRational timeBase, const std::string& description) {
-    if (decoder->sample_rate <= 0 || decoder->sample_fmt == AV_SAMPLE_FMT_NONE) fail(AVERROR_INVALIDDATA);
-    char layout[128] = {};
-    AVChannelLayout channels{};
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder->ch_layout.nb_channels == 0) {
-        av_channel_layout_default(&channels, std::max(decoder->ch_layout.nb_channels, 1));
-    } else {
-        av_channel_layout_copy(&channels, &decoder->ch_layout);
-    }
-    av_channel_layout_describe(&channels, layout, sizeof layout);
-    av_channel_layout_uninit(&channels);
-    std::string arguments = "time_base=" + rational(timeBase) + ":sample_rate=" + std::to_string(decoder->sample_rate) +
-                            ":sample_fmt=" + av_get_sample_fmt_name(decoder->sample_fmt) + ":channel_layout=" + layout;
+    return audio(decoder->sample_rate, decoder->sample_fmt, decoder->ch_layout, timeBase, description);
+}
+
+FilterChain FilterChain::audio(int sampleRate, int sampleFormat, const AVChannelLayout& channels, AVRational timeBase,
+                               const std::string& description) {
+    const char* format = av_get_sample_fmt_name(static_cast<AVSampleFormat>(sampleFormat));
+    if (sampleRate <= 0 || !format) fail(AVERROR_INVALIDDATA);
+    std::string arguments = "time_base=" + rational(timeBase) + ":sample_rate=" + std::to_string(sampleRate) +
+                            ":sample_fmt=" + format + ":channel_layout=" + channelLayoutText(channels);
     return FilterChain("abuffer", "abuffersink", arguments, description);
+}
+
+std::string FilterChain::channelLayoutText(const AVChannelLayout& channels) {
+    char layout[128] = {};
+    AVChannelLayout known{};
+    if (channels.order == AV_CHANNEL_ORDER_UNSPEC || channels.nb_channels == 0) {
+        av_channel_layout_default(&known, std::max(channels.nb_channels, 1));
+    } else if (av_channel_layout_copy(&known, &channels) < 0) {
+        fail(AVERROR(ENOMEM));
+    }
+    av_channel_layout_describe(&known, layout, sizeof layout);
+    av_channel_layout_uninit(&known);
+    return layout;
 }
 
 void FilterChain::push(AVFrame* frame) {

@@ -16,6 +16,9 @@ public:
     // Throws std::runtime_error when the graph cannot be made.
     static FilterChain video(const AVCodecContext* decoder, AVRational timeBase, const std::string& description);
     static FilterChain audio(const AVCodecContext* decoder, AVRational timeBase, const std::string& description);
+    // The same for sound of the given rate, sample format and channels (a decoded frame's).
+    static FilterChain audio(int sampleRate, int sampleFormat, const AVChannelLayout& channels, AVRational timeBase,
+                             const std::string& description);
 
     // Hands a frame in; null marks the end of the input.
     void push(AVFrame* frame);
@@ -23,6 +26,10 @@ public:
     bool pull(AVFrame* frame);
 
     AVFilterContext* sink() const { return sink_; }
+
+    // How the input end names sound's channels ("stereo", "5.1"; unordered ones get the
+    // usual layout of their count).
+    static std::string channelLayoutText(const AVChannelLayout& channels);
 
 private:
     FilterChain(const char* sourceName, const char* sinkName, const std::string& arguments,

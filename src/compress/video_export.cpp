@@ -177,8 +177,8 @@ public:
         if (avcodec_send_packet(decoder_.get(), packet) < 0) return;  // damaged sound is skipped
         Ffmpeg::Frame frame = Ffmpeg::newFrame();
         while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) {
-            push(frame.get());
-            encodeFiltered(muxer);
+            push(muxer, frame.get());
+            encodeFiltered(muxer, false);
         }
     }
 
@@ -186,9 +186,9 @@ public:
         if (!encoder_) return;
         avcodec_send_packet(decoder_.get(), nullptr);
         Ffmpeg::Frame frame = Ffmpeg::newFrame();
-        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) push(frame.get());
-        filter_->push(nullptr);
-        encodeFiltered(muxer);
+        while (avcodec_receive_frame(decoder_.get(), frame.get()) == 0) push(muxer, frame.get());
+        if (filter_) filter_->push(nullptr);
+        encodeFiltered(muxer, true);
         encode(muxer, nullptr);
     }
 
@@ -196,12 +196,37 @@ private:
     // Decoded sound is timed in samples. A container's coarse clock (Matroska counts
     // milliseconds; a TrueHD frame lasts 0.83 ms) is followed only where it departs from
     // the samples counted, so frames neither overlap nor drift.
-    void push(AVFrame* frame) {
-        std::int64_t ts = frame->best_effort_timestamp;
-        if (ts != AV_NOPTS_VALUE) {
-            ts = av_rescale_delta(input_->time_base, ts, samples_, frame->nb_samples, &lastSample_, samples_);
+    // The clock counts in samples of the first rate, whatever rate the sound changes to.
+    void push(AVFormatContext* muxer, AVFrame* frame) {
+        if (frame->sample_rate <= 0 || frame->nb_samples <= 0) {
+            av_frame_unref(frame);
+            return;
         }
-        frame->pts = clock_.next(ts, frame->nb_samples);
+        const std::int64_t length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, samples_);
+        std::int64_t ts = frame->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE)
+            ts = av_rescale_delta(input_->time_base, ts, samples_, length, &lastSample_, samples_);
+        frame->pts = clock_.next(ts, length);
+        // A clock slower than the samples (a new rate still timed at the old one's pace)
+        // never makes frames overlap: each starts where the last ended at the earliest.
+        if (soundEnd_ != AV_NOPTS_VALUE) frame->pts = std::max(frame->pts, soundEnd_);
+        soundEnd_ = frame->pts + length;
+        // Sound whose rate, sample format or channels change on the way (parts recorded
+        // differently, joined) gets an input end made for it; what the old one holds goes
+        // out first.
+        const std::string layout = FilterChain::channelLayoutText(frame->ch_layout);
+        if (frame->sample_rate != inputRate_ || frame->format != inputFormat_ || layout != inputLayout_) {
+            if (filter_) {
+                filter_->push(nullptr);
+                encodeFiltered(muxer, false);
+            }
+            filter_.emplace(FilterChain::audio(frame->sample_rate, frame->format, frame->ch_layout, samples_,
+                                               "aresample=" + std::to_string(encoder_->sample_rate) +
+                                                   ",aformat=sample_fmts=fltp:channel_layouts=" + encoderLayout_));
+            inputRate_ = frame->sample_rate;
+            inputFormat_ = frame->format;
+            inputLayout_ = layout;
+        }
         filter_->push(frame);
         av_frame_unref(frame);
     }
@@ -226,12 +251,12 @@ private:
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         check(avcodec_open2(encoder_.get(), encoderCodec, nullptr));
 
-        char layout[64] = {};
-        av_channel_layout_describe(&encoder_->ch_layout, layout, sizeof layout);
-        filter_.emplace(FilterChain::audio(decoder_.get(), samples_,
-                                           "aresample=" + std::to_string(encoder_->sample_rate) +
-                                               ",aformat=sample_fmts=fltp:channel_layouts=" + layout));
-        av_buffersink_set_frame_size(filter_->sink(), static_cast<unsigned>(encoder_->frame_size));
+        encoderLayout_ = FilterChain::channelLayoutText(encoder_->ch_layout);
+        // The encoder's frames are cut in a chain of their own that lives as long as the
+        // track, so a change of the input end never leaves a short frame in the middle.
+        frames_.emplace(FilterChain::audio(encoder_->sample_rate, encoder_->sample_fmt, encoder_->ch_layout,
+                                           encoder_->time_base, std::string()));
+        av_buffersink_set_frame_size(frames_->sink(), static_cast<unsigned>(encoder_->frame_size));
 
         output_ = avformat_new_stream(muxer, nullptr);
         if (!output_) fail(AVERROR(ENOMEM));
@@ -239,10 +264,18 @@ private:
         output_->time_base = encoder_->time_base;
     }
 
-    void encodeFiltered(AVFormatContext* muxer) {
+    // What the input end gives goes on to be cut into the encoder's frames; `ending` hands
+    // on the end of the sound too.
+    void encodeFiltered(AVFormatContext* muxer, bool ending) {
         Ffmpeg::Frame frame = Ffmpeg::newFrame();
-        while (filter_->pull(frame.get())) {
+        while (filter_ && filter_->pull(frame.get())) {
             frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(filter_->sink()), encoder_->time_base);
+            frames_->push(frame.get());
+            av_frame_unref(frame.get());
+        }
+        if (ending) frames_->push(nullptr);
+        while (frames_->pull(frame.get())) {
+            frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(frames_->sink()), encoder_->time_base);
             encode(muxer, frame.get());
             av_frame_unref(frame.get());
         }
@@ -262,9 +295,15 @@ private:
     AVStream* output_ = nullptr;
     Ffmpeg::Codec decoder_;
     Ffmpeg::Codec encoder_;
-    std::optional<FilterChain> filter_;
+    std::optional<FilterChain> filter_;  // the input end, made for the sound as it comes
+    std::optional<FilterChain> frames_;  // cuts the encoder's frames
+    int inputRate_ = 0;
+    int inputFormat_ = -1;
+    std::string inputLayout_;
+    std::string encoderLayout_;
     AVRational samples_{1, 48000};  // one sample of the decoded sound
     std::int64_t lastSample_ = AV_NOPTS_VALUE;
+    std::int64_t soundEnd_ = AV_NOPTS_VALUE;  // where the last frame handed on ends
     RisingClock clock_;
 };
 

@@ -164,11 +164,16 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
         auto now = std::chrono::steady_clock::now();
         if (exited && now >= deadline) break;
         if (!exited && now >= stopAt) {
-            // Past its limit: ask the whole group to stop, then insist.
-            outcome.timedOut = true;
-            kill(-pid, terminated ? SIGKILL : SIGTERM);
-            stopAt = terminated ? std::chrono::steady_clock::time_point::max() : now + processStopGrace;
-            terminated = true;
+            // Past its limit: ask the whole group to stop, then insist. A group that is no
+            // longer ours to signal (a program pkexec has made root's) was stopped by nothing:
+            // it is waited for, and its end reported as it comes.
+            if (kill(-pid, terminated ? SIGKILL : SIGTERM) != 0 && errno == EPERM) {
+                stopAt = std::chrono::steady_clock::time_point::max();
+            } else {
+                outcome.timedOut = true;
+                stopAt = terminated ? std::chrono::steady_clock::time_point::max() : now + processStopGrace;
+                terminated = true;
+            }
         }
         // A closed pipe is left out (a negative descriptor), so it cannot wake us for ever.
         pollfd watched[2] = {{pipeOpen ? readEnd : -1, POLLIN, 0}, {childHandle, POLLIN, 0}};

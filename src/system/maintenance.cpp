@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "cleanup/cleaner.h"
+#include "cleanup/counted.h"
 #include "platform/process.h"
 #include "platform/xdg.h"
 #include "system/proc_text.h"
@@ -232,10 +233,17 @@ ShellResult runAsAdminWithin(const std::string& program, const std::vector<std::
     if (!pkexec) return ShellResult{-1, "Needs pkexec, which isn't installed."};
     // pkexec becomes the program, which then runs as root, out of Korvane's reach;
     // timeout, running as root too, stops it at the limit, counted from when the password
-    // was given. A limit of Korvane's own would count the prompt and stop nothing.
+    // was given. Until then pkexec runs as the user: one still waiting for a password
+    // after twice the limit (no agent ever asks, a prompt left open) is stopped here.
     auto words = adminArguments(*pkexec, program, arguments, timeout, limit);
     words.erase(words.begin());
-    ShellResult result = Shell::exec(*pkexec, words, {}, std::nullopt);
+    ShellResult result = Shell::exec(*pkexec, words, {}, 2 * limit + std::chrono::seconds(15));
+    if (result.timedOut) {
+        const auto waited = 2 * limit;
+        const std::string spelled =
+            waited.count() % 60 == 0 ? counted(waited.count() / 60, "minute") : counted(waited.count(), "second");
+        return ShellResult{-1, "The password prompt got no answer within " + spelled + ", so Korvane stopped it."};
+    }
     // timeout's status when it stopped the program.
     if (timeout && (result.status == 124 || result.status == 137)) result.timedOut = true;
     return result;

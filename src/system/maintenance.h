@@ -94,8 +94,9 @@ std::vector<std::string> adminArguments(const std::string& pkexec, const std::st
                                         const std::optional<std::string>& timeout, std::chrono::seconds limit);
 // Runs the program with administrator rights; status 126 means the prompt was dismissed.
 // The time limit holds on root's side, where timeout stops the program (`timedOut` is then
-// set); Korvane waits for pkexec without one, since the password prompt takes what it
-// takes and the program, once root's, is beyond Korvane's reach.
+// set); Korvane waits for pkexec, the password prompt included, and stops it only while it
+// still waits for a password after twice the limit (status -1, saying so): the program,
+// once root's, is beyond Korvane's reach.
 ShellResult runAsAdmin(const std::string& program, const std::vector<std::string>& arguments);
 // The same with another limit on root's side (the one above is 10 minutes).
 ShellResult runAsAdminWithin(const std::string& program, const std::vector<std::string>& arguments,

@@ -604,6 +604,15 @@ TEST(StartupItems, DropInsAndPackagedUnitsTheUserEnabled) {
     EXPECT_EQ(LaunchControl::switchRefusal(items[3]), "All users: only changeable with an admin password");
 }
 
+// What each of the user's units runs, by label ("-" for none), read with `searchPath` as
+// the user's unit path.
+std::map<std::string, std::string> userUnitPrograms(const std::string& home, std::vector<std::string> searchPath) {
+    StartupItems::Folder folder{home + "/.config/systemd/user", "You", StartupKind::userUnit, std::move(searchPath)};
+    std::map<std::string, std::string> programs;
+    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
+    return programs;
+}
+
 TEST(StartupItems, DropInsAreFoundAndWeighedAsSystemdDoes) {
     FakeDesktop desktop;
     auto& tree = desktop.tree;
@@ -632,18 +641,13 @@ TEST(StartupItems, DropInsAreFoundAndWeighedAsSystemdDoes) {
     tree.write(user + "tpl@y.service.d/40-early.conf", replace + "/opt/instance-early\n");
     tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@x.service");
     tree.symlink(tree / (user + "tpl@.service"), user + "default.target.wants/tpl@y.service");
-    StartupItems::Folder folder{home + "/.config/systemd/user",
-                                "You",
-                                StartupKind::userUnit,
-                                {home + "/.config/systemd/user", home + "/.local/share/systemd/user"}};
-    std::map<std::string, std::string> programs;
-    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
-    EXPECT_EQ(programs, (std::map<std::string, std::string>{{"a-b-c.service", "/opt/own-same"},
-                                                            {"prefixed-only.service", "/opt/prefixed"},
-                                                            {"tpl@.service", "/opt/template"},
-                                                            {"tpl@x.service", "/opt/instance"},
-                                                            {"tpl@y.service", "/opt/template"},
-                                                            {"typed.service", "/opt/every-service"}}));
+    EXPECT_EQ(userUnitPrograms(home, {home + "/.config/systemd/user", home + "/.local/share/systemd/user"}),
+              (std::map<std::string, std::string>{{"a-b-c.service", "/opt/own-same"},
+                                                  {"prefixed-only.service", "/opt/prefixed"},
+                                                  {"tpl@.service", "/opt/template"},
+                                                  {"tpl@x.service", "/opt/instance"},
+                                                  {"tpl@y.service", "/opt/template"},
+                                                  {"typed.service", "/opt/every-service"}}));
 }
 
 TEST(StartupItems, AnAliasOfTheUsersUnitIsNotASecondItem) {
@@ -708,17 +712,12 @@ TEST(StartupItems, DropInsUnderEveryNameOfAUnitCount) {
     tree.write(user + "lone.service", "[Service]\nExecStart=/usr/bin/true\n");
     tree.write(user + "unrelated.service.d/10.conf", replace + "/opt/unrelated\n");
     desktop.answer("systemctl", "list-unit-files", "");
-    StartupItems::Folder folder{home + "/.config/systemd/user",
-                                "You",
-                                StartupKind::userUnit,
-                                {home + "/.config/systemd/user", tree / "usr/lib/systemd/user"}};
-    std::map<std::string, std::string> programs;
-    for (const auto& item : StartupItems::read({folder}, home).items) programs[item.label] = item.program.value_or("-");
-    EXPECT_EQ(programs, (std::map<std::string, std::string>{{"both.service", "/opt/own-same"},
-                                                            {"later.service", "/opt/alias-later"},
-                                                            {"lone.service", "/usr/bin/true"},
-                                                            {"packaged.service", "/opt/packaged-alias"},
-                                                            {"real.service", "/opt/alias-program"}}));
+    EXPECT_EQ(userUnitPrograms(home, {home + "/.config/systemd/user", tree / "usr/lib/systemd/user"}),
+              (std::map<std::string, std::string>{{"both.service", "/opt/own-same"},
+                                                  {"later.service", "/opt/alias-later"},
+                                                  {"lone.service", "/usr/bin/true"},
+                                                  {"packaged.service", "/opt/packaged-alias"},
+                                                  {"real.service", "/opt/alias-program"}}));
 }
 
 // "/etc/systemd/system/dbus-org.freedesktop.timesync1.service" is the D-Bus name of

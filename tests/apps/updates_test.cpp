@@ -101,6 +101,13 @@ TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
     desktop.script("snap", "refresh", "sleep 5\n");
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}),
               "Chat couldn't be updated: it didn't finish within 1 second, so it was stopped.");
+    // A pkexec that never gets past its prompt (no agent asks, a prompt left open) still
+    // runs as the user: Korvane stops it once twice the limit has passed, and says so.
+    desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 600\n");
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}),
+              "GIMP couldn't be updated: the password prompt got no answer within 2 seconds, so Korvane stopped "
+              "it.");
+    EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 1);
     PackageTools::setActionLimit(limit);
 }
 

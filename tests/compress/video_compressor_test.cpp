@@ -189,6 +189,58 @@ TEST(VideoCompressorTest, SoundTheFileTypeTakesIsCopiedAndTheRestBecomesAac) {
     }
 }
 
+// Sound whose rate or channels change part-way (recordings joined from parts made
+// differently) is made AAC throughout, as ffmpeg does, instead of failing the copy.
+TEST(VideoCompressorTest, SoundThatChangesOnTheWayIsKept) {
+    if (!canMake("changing.mkv", {"libx264", "flac"})) GTEST_SKIP();
+    TempTree tree;
+    struct Change {
+        std::string name;
+        std::string second;  // how the second part's sound is made
+        bool clockTrue;      // whether the joined file's clock counts the second part right
+    };
+    // Joined FLAC at a new rate keeps the clock of the first rate in Matroska: the length
+    // is then the container's, not the samples'.
+    const std::vector<Change> changes = {
+        {"channels", "sine=duration=1:sample_rate=48000,aformat=channel_layouts=stereo", true},
+        {"rate", "sine=duration=1:sample_rate=44100", false}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string first = tree / (change.name + "-1.flac");
+        const std::string second = tree / (change.name + "-2.flac");
+        test::runOrFail(
+            {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000", "-c:a", "flac", first});
+        test::runOrFail({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", change.second, "-c:a", "flac", second});
+        const std::string list = tree.write(change.name + ".txt", "file '" + first + "'\nfile '" + second + "'\n");
+        const std::string joined = tree / (change.name + ".mka");
+        test::runOrFail({"ffmpeg", "-v", "error", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", joined});
+        const std::string source = tree / (change.name + ".mkv");
+        test::runOrFail(
+            {"ffmpeg",  "-v",      "error",     "-f",   "lavfi", "-i",  "testsrc=size=160x120:rate=10:duration=2",
+             "-i",      joined,    "-map",      "0:v",  "-map",  "1:a", "-c:v",
+             "libx264", "-preset", "ultrafast", "-c:a", "copy",  source});
+        for (Container container : {Container::mov, Container::mp4}) {
+            std::string output;
+            try {
+                output = VideoCompressor::compress(source, options(Codec::h264, container));
+            } catch (const CompressionError& error) {
+                ADD_FAILURE() << VideoCompressor::rawValue(container) << ": " << error.description();
+                continue;
+            }
+            SCOPED_TRACE(output);
+            EXPECT_EQ(test::probe(output, "a:0", "stream=codec_name"), "aac");
+            EXPECT_EQ(decodeErrors(output, "a:0"), "");
+            const double seconds = test::probeSeconds(output, "a:0", "stream=duration");
+            if (change.clockTrue) {
+                EXPECT_NEAR(seconds, 2.0, 0.1);
+            } else {
+                EXPECT_GE(seconds, 1.95);
+            }
+            ::unlink(output.c_str());
+        }
+    }
+}
+
 // A transport stream's clock starts at 1.4 s, a TV recording's where the broadcast clock
 // stood; the copy starts at 0 either way, with nothing in front of the picture.
 TEST(VideoCompressorTest, CopiesStartAtZeroWhateverTheSourcesClock) {

@@ -287,16 +287,24 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
     EXPECT_EQ(Maintenance::run(unknown), "Isn't available on this desktop.");
 }
 
+// A pkexec of the test's own, first on PATH, running `script`.
+struct StandInPkexec {
+    explicit StandInPkexec(const std::string& script) {
+        bin.write("pkexec", "#!/bin/sh\n" + script);
+        bin.chmod("pkexec", 0755);
+        environment.set("PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    }
+    TempTree bin;
+    test::ScopedEnvironment environment;
+};
+
 // pkexec hands its place to the program, which then runs as root: Korvane's own limit
 // can no longer stop it, so the limit goes along on root's side.
 TEST(MaintenanceTest, AnAdminProgramCarriesItsTimeLimitAlong) {
     if (!Maintenance::findTool("timeout")) GTEST_SKIP() << "timeout is not installed";
-    TempTree bin;
-    bin.write("pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$KORVANE_TEST_LOG\"\nexec \"$@\"\n");
-    bin.chmod("pkexec", 0755);
-    test::ScopedEnvironment environment;
-    environment.set("PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-    environment.set("KORVANE_TEST_LOG", bin / "log");
+    StandInPkexec pkexec("printf '%s\\n' \"$@\" > \"$KORVANE_TEST_LOG\"\nexec \"$@\"\n");
+    const TempTree& bin = pkexec.bin;
+    pkexec.environment.set("KORVANE_TEST_LOG", bin / "log");
     const ShellResult result = Maintenance::runAsAdmin("/bin/echo", {"-n", "--", "a b"});
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.timedOut);
@@ -315,11 +323,7 @@ TEST(MaintenanceTest, AnAdminProgramCarriesItsTimeLimitAlong) {
 // the limit has passed, then runs the program to success, has done its task.
 TEST(MaintenanceTest, ASlowPasswordPromptThenSuccessIsDone) {
     if (!Maintenance::findTool("timeout")) GTEST_SKIP() << "timeout is not installed";
-    TempTree bin;
-    bin.write("pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
-    bin.chmod("pkexec", 0755);
-    test::ScopedEnvironment environment;
-    environment.set("PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    StandInPkexec pkexec("sleep 2\nexec \"$@\"\n");
     const auto limit = std::chrono::seconds(1);
     const ShellResult done = Maintenance::runAsAdminWithin("/bin/echo", {"flushed"}, limit);
     EXPECT_EQ(done.status, 0);
@@ -334,6 +338,16 @@ TEST(MaintenanceTest, ASlowPasswordPromptThenSuccessIsDone) {
     const ShellResult slow = Maintenance::runAsAdminWithin("/bin/sleep", {"5"}, limit);
     EXPECT_TRUE(slow.timedOut);
     EXPECT_EQ(slow.status, 124);
+}
+
+// A pkexec that never gets past its password prompt (no agent asks, a prompt left open)
+// still runs as the user: Korvane stops it once twice the limit has passed, and says so.
+TEST(MaintenanceTest, APasswordPromptThatNeverAnswersIsStoppedAndSaidSo) {
+    StandInPkexec pkexec("sleep 600\n");
+    const ShellResult stopped = Maintenance::runAsAdminWithin("/bin/echo", {"flushed"}, std::chrono::seconds(1));
+    EXPECT_EQ(stopped.status, -1);
+    EXPECT_FALSE(stopped.timedOut);
+    EXPECT_EQ(stopped.output, "The password prompt got no answer within 2 seconds, so Korvane stopped it.");
 }
 
 TEST(MaintenanceTest, ADetachedStartThatFailsSaysWhy) {
