@@ -292,11 +292,9 @@ std::int64_t AppModel::inTrashBytes() const {
 }
 
 std::string AppModel::autoCleanCaption() const {
-    // The rows are the categories the last rescan found (in the background); reading the
-    // disk here would hold up the window.
-    std::vector<std::string> present;
-    for (const auto& row : rows_) present.push_back(row.category.id);
-    return AutoClean::caption(present);
+    // The categories the last rescan found (in the background); reading the disk here
+    // would hold up the window.
+    return AutoClean::caption(foundCategories_);
 }
 
 bool AppModel::showsAccessNudge() const {

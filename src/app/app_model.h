@@ -149,8 +149,8 @@ public:
     std::int64_t freedThisWeek() const;
     std::int64_t freedAllTime() const;
     std::int64_t inTrashBytes() const;
-    // What the weekly auto-clean may touch on this system, for the settings caption: among
-    // the rows of the last rescan, so it follows rowsChanged.
+    // What the weekly auto-clean may touch on this system, for the settings caption: the
+    // caches whose places the last rescan found, so it follows rowsChanged.
     std::string autoCleanCaption() const;
     std::int64_t plannedBytes() const;
     bool showsAccessNudge() const;
@@ -282,6 +282,9 @@ private:
 
     std::optional<DiskStatus> status_;
     std::vector<CategoryRow> rows_;
+    // The categories whose places the last rescan found, empty ones too (those have no
+    // row, but the weekly auto-clean covers them once they fill again).
+    std::vector<std::string> foundCategories_;
     std::map<std::string, std::vector<PickRow>> picks_;
     std::vector<FolderSize> topFolders_;
     std::vector<FolderSize> bigFiles_;

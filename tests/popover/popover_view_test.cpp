@@ -478,6 +478,13 @@ TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndFollowEachRes
     await([&](auto done) { owned->rescan(done); });
     settle();
     EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
+
+    // npm's cache emptied (its folder stays, as after `npm cache clean`): the weekly clean
+    // still covers it, so the caption still names it.
+    std::filesystem::remove_all(tree / "home/.npm/_cacache/index-v5");
+    await([&](auto done) { owned->rescan(done); });
+    settle();
+    EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
 }
 
 TEST_F(PopoverViewTest, TheSpaceTabPickerSwitchesBetweenFoldersAndFiles) {
