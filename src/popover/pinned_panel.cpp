@@ -78,7 +78,7 @@ public:
         grip->resize(14, 14);
         grip_ = grip;
         setMinimumWidth(PopoverView::width);
-        resize(PopoverView::width, static_cast<int>(std::lround(PopoverView::height())));
+        resize(PopoverView::width, PopoverView::windowHeight());
         save_.setSingleShot(true);
         save_.setInterval(300);
         QObject::connect(&save_, &QTimer::timeout, this, [this] {

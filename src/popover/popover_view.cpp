@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -66,6 +67,11 @@ double PopoverView::height(const std::optional<QString>& override, std::optional
     }
     if (visibleHeight) return std::min(*visibleHeight - 40, 660.0);
     return 660;
+}
+
+int PopoverView::windowHeight(double height) {
+    if (std::isnan(height)) return 660;
+    return static_cast<int>(std::lround(std::clamp(height, 1.0, static_cast<double>(QWIDGETSIZE_MAX))));
 }
 
 double PopoverView::height() {

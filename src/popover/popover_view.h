@@ -48,6 +48,10 @@ public:
     // The rule itself: the variable's value (absent when unset) and the screen's free
     // height (absent without a screen).
     static double height(const std::optional<QString>& override, std::optional<double> visibleHeight);
+    // A height as a window can take it: whole, at least 1 and at most Qt's largest size;
+    // NaN (which reads as a number too) takes the usual 660.
+    static int windowHeight(double height);
+    static int windowHeight() { return windowHeight(height()); }
 
     // The clock the History tab counts weeks and "2 days ago" from; the real one unless
     // pictures pin it.

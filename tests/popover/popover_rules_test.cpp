@@ -139,6 +139,23 @@ TEST(PopoverHeightTest, OverrideOnlyWhenTheWholeValueIsANumber) {
     }
 }
 
+// Numbers that are no height a window can have ("nan", "inf", "-5", "1e300" all read as
+// numbers) still give the window one, never an undefined conversion.
+TEST(PopoverHeightTest, EveryNumberGivesTheWindowAHeightItCanHave) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"700", 700}, {"512.5", 513}, {"nan", 660}, {"-nan", 660}, {"inf", QWIDGETSIZE_MAX},
+        {"-inf", 1},  {"-5", 1},      {"0", 1},     {"1e300", QWIDGETSIZE_MAX},
+    };
+    for (const auto& entry : cases) {
+        const double height = PopoverView::height(QString::fromLatin1(entry.value), 900.0);
+        EXPECT_EQ(PopoverView::windowHeight(height), entry.expected) << entry.value;
+    }
+}
+
 TEST(PopoverTabTest, TitlesAndSymbols) {
     EXPECT_EQ(PopoverTabs::fromTitle("History"), PopoverTab::history);
     EXPECT_FALSE(PopoverTabs::fromTitle("history"));
