@@ -19,6 +19,7 @@
 #include "explorer/explorer_model.h"
 #include "explorer_window/file_list_model.h"
 #include "explorer_window/find_results_model.h"
+#include "popover/sized_item_row.h"
 #include "spacemap/path_bar_view.h"
 #include "spacemap/space_list_model.h"
 #include "support/run_until.h"
@@ -106,6 +107,12 @@ TEST(PlainToolTip, NamesFromOutsideShowAsWrittenInEveryToolTip) {
              return model.data(model.index(0), Qt::ToolTipRole).toString();
          },
          folder},
+        {"a file row of the popover",
+         [&] {
+             SizedItemRow row(FolderSize{folder + "/clip.mov", 4'000, false}, true, 4'000, nullptr, home);
+             return row.toolTip();
+         },
+         "~/" + hostile + "/clip.mov"},
         {"a row of the space map's list",
          [&] {
              SpaceListModel model;
