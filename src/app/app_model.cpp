@@ -15,6 +15,7 @@
 #include "index/alert_policy.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/path_normalize.h"
 #include "platform/xdg.h"
 
 namespace korvane {
@@ -421,7 +422,7 @@ void AppModel::checkAlert() {
 }
 
 void AppModel::loadChanges() {
-    ++changesGeneration_;  // a remeasurement under way describes an older snapshot
+    changesShown_ = ++changesGeneration_;  // a remeasurement under way describes an older snapshot
     measuredLatest_.reset();
     const auto snapshots = store_->snapshots();
     const auto baseline = Trends::baseline(snapshots);
@@ -452,8 +453,9 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
     std::vector<std::string> folders;
     if (places) {
         for (const auto& [folder, bytes] : latest.folders) {
-            if (std::any_of(places->begin(), places->end(),
-                            [&](const std::string& place) { return holdsOrLiesIn(folder, place); })) {
+            if (std::any_of(places->begin(), places->end(), [&](const std::string& place) {
+                    return holdsOrLiesIn(tidyPath(folder), tidyPath(place));
+                })) {
                 folders.push_back(folder);
             }
         }
@@ -461,7 +463,7 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
         for (const auto& change : changes_) folders.push_back(change.path);
     }
     if (folders.empty()) return;
-    const std::uint64_t generation = changesGeneration_;
+    const std::uint64_t generation = ++changesGeneration_;
     inBackground<std::shared_ptr<FolderSizes>>(
         [folders] {
             auto sizes = std::make_shared<FolderSizes>();
@@ -478,7 +480,7 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
 
 void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
     if (!index || !Trends::baseline(store_->snapshots())) return;
-    const std::uint64_t generation = changesGeneration_;
+    const std::uint64_t generation = ++changesGeneration_;
     inBackground<std::shared_ptr<FolderSizes>>(
         [home = home_, index] {
             // The folders a rescan would store, measured as it measures them.
@@ -492,8 +494,11 @@ void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
 }
 
 void AppModel::takeRemeasured(const FolderSizes& sizes, bool whole, std::uint64_t generation) {
-    // A rescan that stored a newer snapshot meanwhile has the last word.
-    if (generation != changesGeneration_) return;
+    // A rescan that stored a newer snapshot meanwhile has the last word, and so has a
+    // measurement started later and taken first: the Explorer's index read before a clean
+    // must not bring back the size the clean freed.
+    if (generation < changesShown_) return;
+    changesShown_ = generation;
     const auto snapshots = store_->snapshots();
     const auto baseline = Trends::baseline(snapshots);
     if (!baseline) return;

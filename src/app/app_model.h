@@ -333,6 +333,8 @@ private:
     std::uint64_t trashGeneration_ = 0;
     std::uint64_t browseGeneration_ = 0;
     std::uint64_t changesGeneration_ = 0;
+    // What Changed shows the measurement of this generation: one started earlier is older.
+    std::uint64_t changesShown_ = 0;
 
     static QPointer<AppModel> current_;
 };

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "apps/app_detail_view.h"
@@ -13,6 +12,7 @@
 #include "apps/sparkline_view.h"
 #include "cleanup/byte_format.h"
 #include "ui/file_icon.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/symbol_button.h"
 #include "ui/text_label.h"
 
@@ -75,9 +75,7 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
         // Nothing is offered that would only be refused: the row says why instead.
         auto* reason = new TextLabel(tr("Can't uninstall"), TextStyle::callout, Tone::secondary);
         reason->setObjectName(QStringLiteral("refusal"));
-        // The reason holds the entry's Name=, which a tooltip would otherwise read as markup.
-        const QString why = QString::fromStdString(*app_.refusal);
-        reason->setToolTip(Qt::mightBeRichText(why) ? Qt::convertFromPlainText(why) : why);
+        reason->setToolTip(plainToolTip(QString::fromStdString(*app_.refusal)));
         reason->setAccessibleDescription(QString::fromStdString(*app_.refusal));
         row->addWidget(reason);
     } else {

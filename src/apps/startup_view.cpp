@@ -19,6 +19,7 @@
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
 #include "ui/page_intro.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 
@@ -330,7 +331,7 @@ QWidget* StartupView::row(const StartupItem& item) {
     } else if (yours) {
         auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
         lock->setObjectName(QStringLiteral("lock"));
-        lock->setToolTip(QString::fromStdString(*refusal));
+        lock->setToolTip(plainToolTip(QString::fromStdString(*refusal)));
         line->addWidget(lock);
     } else {
         auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);

@@ -35,10 +35,11 @@ std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date /*now*/
     if (!base || !(base->date < snapshots.back().date)) return {};
     const Snapshot& latest = snapshots.back();
 
+    const auto baseFolders = Trends::tidyFolders(*base);
     std::vector<Insight> lines;
-    for (const auto& [path, size] : latest.folders) {
+    for (const auto& [path, size] : Trends::tidyFolders(latest)) {
         const std::string shown = PathDisplay::tilde(path, home);
-        if (auto before = base->folders.find(path); before != base->folders.end()) {
+        if (auto before = baseFolders.find(path); before != baseFolders.end()) {
             const std::int64_t growth = subtractBytes(size, before->second);
             if (growth >= minimum)
                 lines.push_back({shown + " grew " + ByteFormat::longText(growth) + " this week", path, growth});

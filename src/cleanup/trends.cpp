@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cleanup/byte_sum.h"
+#include "platform/path_normalize.h"
 
 namespace korvane {
 
@@ -62,16 +63,30 @@ std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double 
     return snapshots.front();
 }
 
+std::map<std::string, std::int64_t> tidyFolders(const Snapshot& snapshot) {
+    std::map<std::string, std::int64_t> folders;
+    for (const auto& [path, bytes] : snapshot.folders) {
+        std::string tidy = tidyPath(path);
+        if (tidy == path)
+            folders.insert_or_assign(std::move(tidy), bytes);
+        else
+            folders.emplace(std::move(tidy), bytes);
+    }
+    return folders;
+}
+
 std::vector<FolderChange> changes(const Snapshot& from, const Snapshot& to, std::int64_t minDelta, int limit) {
+    const auto before = tidyFolders(from);
+    const auto after = tidyFolders(to);
     std::set<std::string> paths;
-    for (const auto& [path, bytes] : from.folders) paths.insert(path);
-    for (const auto& [path, bytes] : to.folders) paths.insert(path);
+    for (const auto& [path, bytes] : before) paths.insert(path);
+    for (const auto& [path, bytes] : after) paths.insert(path);
 
     std::vector<FolderChange> result;
     for (const auto& path : paths) {
         FolderChange change{path, std::nullopt, std::nullopt};
-        if (auto found = from.folders.find(path); found != from.folders.end()) change.before = found->second;
-        if (auto found = to.folders.find(path); found != to.folders.end()) change.after = found->second;
+        if (auto found = before.find(path); found != before.end()) change.before = found->second;
+        if (auto found = after.find(path); found != after.end()) change.after = found->second;
         if (magnitude(change.delta()) >= minDelta) result.push_back(std::move(change));
     }
     std::stable_sort(result.begin(), result.end(), [](const FolderChange& left, const FolderChange& right) {

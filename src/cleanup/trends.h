@@ -57,8 +57,13 @@ namespace Trends {
 // seconds (a day) older than the last, else the first; absent with fewer than two snapshots.
 std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double minimumAge = 86400);
 
+// A snapshot's folders by their tidy spelling (no "//", "." or trailing "/"): earlier
+// versions stored some folders as "/home/ann//Videos" or "/home/ann/", and a folder must
+// meet itself across snapshots. Where two spellings name one folder, the tidy one counts.
+std::map<std::string, std::int64_t> tidyFolders(const Snapshot& snapshot);
+
 // Folders whose size changed by at least `minDelta` either way, largest change first
-// (equal changes by path), at most `limit`.
+// (equal changes by path), at most `limit`; folders are compared by their tidy spelling.
 std::vector<FolderChange> changes(const Snapshot& from, const Snapshot& to, std::int64_t minDelta, int limit = 10);
 
 // Days from the last sample until the disk is full, from a least-squares line through

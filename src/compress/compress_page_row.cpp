@@ -11,6 +11,7 @@
 #include "ui/colors.h"
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/spinner.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
@@ -71,7 +72,7 @@ public:
     ElidedText(const QString& text, const QFont& font, Tone tone, QWidget* parent)
         : QWidget(parent), text_(text), tone_(tone) {
         setFont(font);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         setAccessibleName(text);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setMinimumWidth(60);
@@ -140,7 +141,7 @@ CompressJobRow::CompressJobRow(CompressModel& model, const CompressJob& job, boo
     auto* name = new TextLabel(QFileInfo(job.source).fileName(), TextStyle::body, Tone::primary, this);
     name->setObjectName(QStringLiteral("name"));
     name->setElideMiddle(true);
-    name->setToolTip(job.source);
+    name->setToolTip(plainToolTip(job.source));
     name->setMinimumWidth(80);
     // The name takes no more than it needs and, where the row is narrow, what the status
     // leaves; next to an error sentence the two share the width two to three, each cut

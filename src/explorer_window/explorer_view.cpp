@@ -32,6 +32,7 @@
 #include "ui/bottom_bar.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
@@ -291,7 +292,7 @@ void ExplorerView::refreshScan() {
     const bool indexing = model_.isIndexing();
     scanSpinnerAction_->setVisible(indexing);
     rescanAction_->setVisible(!indexing);
-    scanSpinner_->setToolTip(model_.indexStatus().value_or(tr("Scanning…")));
+    scanSpinner_->setToolTip(plainToolTip(model_.indexStatus().value_or(tr("Scanning…"))));
     refreshTitle();
 }
 

@@ -1,5 +1,7 @@
 #include "explorer_window/file_list_model.h"
 
+#include "ui/plain_tool_tip.h"
+
 namespace korvane {
 
 FileListRow FileListRow::heading(const QString& title, const QString& trailing) {
@@ -63,7 +65,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return row.title;
         case Qt::ToolTipRole:
-            return row.kind == FileListRow::Kind::item ? row.path : QVariant();
+            return row.kind == FileListRow::Kind::item ? plainToolTip(row.path) : QVariant();
         case pathRole:
             return row.path;
         case detailRole:

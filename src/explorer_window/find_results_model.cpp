@@ -5,6 +5,7 @@
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
+#include "ui/plain_tool_tip.h"
 
 namespace korvane {
 
@@ -49,7 +50,7 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const {
     const FolderSize& item = rowAt(index.row());
     if (role == pathRole) return QString::fromStdString(item.url);
     if (role == isFolderRole) return item.isFolder;
-    if (role == Qt::ToolTipRole) return QString::fromStdString(item.url);
+    if (role == Qt::ToolTipRole) return plainToolTip(QString::fromStdString(item.url));
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     switch (index.column()) {
         case name:

@@ -94,20 +94,6 @@ std::vector<std::pair<std::string, std::string>> equivalents(const std::string& 
     return {};
 }
 
-// `path` without empty components, "." and a trailing "/"; a path with ".." (whose
-// meaning depends on the links on the way) or a relative one stays as written.
-std::string tidy(const std::string& path) {
-    auto parts = plainComponents(path);
-    if (!parts) return path;
-    if (parts->empty()) return "/";
-    std::string result;
-    for (auto part : *parts) {
-        result += '/';
-        result += part;
-    }
-    return result;
-}
-
 // Whether `path` reaches its place without a symbolic link below its anchor (the home,
 // or "/"), the place itself included; a missing part ends the test.
 bool reachedWithoutLinks(const std::string& home, const std::string& path) {
@@ -141,9 +127,9 @@ std::vector<std::string> distinct(const std::string& home, const std::vector<std
         const bool withoutLinks = reachedWithoutLinks(home, path);
         auto same = std::find_if(found.begin(), found.end(), [&](const Place& place) { return place.real == real; });
         if (same == found.end()) {
-            found.push_back({std::move(real), tidy(path), withoutLinks});
+            found.push_back({std::move(real), tidyPath(path), withoutLinks});
         } else if (!same->withoutLinks && withoutLinks) {
-            same->spelling = tidy(path);
+            same->spelling = tidyPath(path);
             same->withoutLinks = true;
         }
     }

@@ -125,4 +125,16 @@ std::optional<std::vector<std::string_view>> plainComponents(std::string_view pa
     return result;
 }
 
+std::string tidyPath(const std::string& path) {
+    auto parts = plainComponents(path);
+    if (!parts) return path;
+    if (parts->empty()) return "/";
+    std::string result;
+    for (auto part : *parts) {
+        result += '/';
+        result += part;
+    }
+    return result;
+}
+
 }  // namespace korvane

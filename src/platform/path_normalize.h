@@ -23,4 +23,8 @@ std::string absolutePath(std::string_view root, std::string_view relative);
 // relative path or one with "..", whose meaning depends on the links on the way.
 std::optional<std::vector<std::string_view>> plainComponents(std::string_view path);
 
+// `path` without empty components, "." and a trailing "/", as written otherwise (links are
+// not resolved, nothing is read); a path with ".." or a relative one stays as it is.
+std::string tidyPath(const std::string& path);
+
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "cleanup/byte_format.h"
 #include "ui/byte_text.h"
 #include "ui/colors.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -140,7 +141,7 @@ void HeaderView::setValues(const std::optional<DiskStatus>& status, DiskLevel le
         animation_->start();
     }
     static const QString volume = QString::fromStdString(DiskStatus::volumeName());
-    ring_->setToolTip(ringToolTip(status, volume));
+    ring_->setToolTip(plainToolTip(ringToolTip(status, volume)));
     fitText();
     ring_->update();
 }

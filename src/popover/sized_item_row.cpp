@@ -16,6 +16,7 @@
 #include "ui/file_actions.h"
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -113,7 +114,7 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     layout->addWidget(reveal);
 
     setToolTip(onOpen_ ? QStringLiteral("Show what's inside")
-                       : QString::fromStdString(PathDisplay::tilde(item.url, home)));
+                       : plainToolTip(QString::fromStdString(PathDisplay::tilde(item.url, home))));
     setCursor(onOpen_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FileActions::attach(this, item.url);
 }

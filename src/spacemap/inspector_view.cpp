@@ -28,6 +28,7 @@
 #include "ui/file_icon.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
@@ -74,7 +75,7 @@ public:
         const QString name = QString::fromStdString(lastPathComponent(child.url));
         setText(name);
         setAccessibleName(name);
-        setToolTip((child.isFolder ? QStringLiteral("Open ") : QStringLiteral("Select ")) + name);
+        setToolTip(plainToolTip((child.isFolder ? QStringLiteral("Open ") : QStringLiteral("Select ")) + name));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

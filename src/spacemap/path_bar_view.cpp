@@ -14,6 +14,7 @@
 #include "spacemap/path_crumbs.h"
 #include "ui/colors.h"
 #include "ui/file_icon.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
@@ -110,7 +111,7 @@ PathBarView::PathBarView(ExplorerModel& model, QWidget* parent)
 
 void PathBarView::setStatus(const QString& status) {
     status_->setFullText(status);
-    status_->setToolTip(status);
+    status_->setToolTip(plainToolTip(status));
 }
 
 QString PathBarView::status() const {
@@ -147,7 +148,7 @@ void PathBarView::rebuild() {
                             crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()), strip_);
         button->setObjectName(QStringLiteral("crumb") + QString::number(i));
         button->setAccessibleName(QString::fromStdString(crumb.name));
-        button->setToolTip(QString::fromStdString(crumb.path));
+        button->setToolTip(plainToolTip(QString::fromStdString(crumb.path)));
         const std::vector<std::string> target = crumb.target;
         connect(button, &QAbstractButton::clicked, this, [this, target] { model_.navigateMap(target); });
         row->addWidget(button, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "cleanup/byte_format.h"
 #include "platform/path_parts.h"
+#include "ui/plain_tool_tip.h"
 
 namespace korvane {
 
@@ -33,7 +34,7 @@ QVariant SpaceListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return QString::fromStdString(lastPathComponent(item.url));
         case Qt::ToolTipRole:
-            return QString::fromStdString(item.url);
+            return plainToolTip(QString::fromStdString(item.url));
         case bytesRole:
             return QVariant::fromValue<qint64>(item.bytes);
         case isFolderRole:

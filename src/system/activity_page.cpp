@@ -20,6 +20,7 @@
 #include "ui/divider.h"
 #include "ui/group_heading.h"
 #include "ui/layout_clear.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -343,7 +344,7 @@ QWidget* ActivityPage::stopButton(const ProcessIdentity& process) {
     auto* button = new SymbolButton(QStringLiteral("xmark.circle.fill"), 14);
     button->setObjectName(QStringLiteral("stopButton"));
     const QString help = QStringLiteral("Quit ") + QString::fromStdString(process.name) + QStringLiteral("…");
-    button->setToolTip(help);
+    button->setToolTip(plainToolTip(help));
     button->setAccessibleName(help);
     connect(button, &QToolButton::clicked, this, [this, process] { askToStop(process); });
     return button;

@@ -9,6 +9,7 @@
 
 #include "cleanup/byte_format.h"
 #include "ui/colors.h"
+#include "ui/plain_tool_tip.h"
 
 namespace korvane {
 
@@ -57,7 +58,7 @@ bool ProportionBarView::event(QEvent* event) {
         if (tip.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), tip, this);
+            QToolTip::showText(help->globalPos(), plainToolTip(tip), this);
         }
         return true;
     }

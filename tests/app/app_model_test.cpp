@@ -3,6 +3,11 @@
 #include "app/app_model.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +17,7 @@
 #include "app/app_settings.h"
 #include "app_model_fixture.h"
 #include "cleanup/byte_format.h"
+#include "cleanup/store.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
 #include "support/process.h"
@@ -311,6 +317,82 @@ TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
     model.remeasureChanges(std::vector<std::string>{videos});
     EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000));
     EXPECT_FALSE(changeOf(music)) << "+" << changeOf(music).value_or(0);
+}
+
+// Earlier versions stored some folders as "/home/ann//Videos" or "/home/ann/Music/"; the
+// same folder measured today is neither a folder that shrank nor a new one.
+TEST_F(AppModelTest, WhatChangedMeetsFoldersStoredUnderAnOlderSpelling) {
+    const std::string home = tree / "home";
+    tree.writeSize("home/Videos/film.mp4", 60'000'000);
+    tree.writeSize("home/Music/album.flac", 55'000'000);
+    tree.write("data/snapshots.json", "[{\"date\":" + std::to_string(now.adding(-2 * 86400.0).secondsSinceReference) +
+                                          ",\"free\":" + std::to_string(disk->free) + ",\"folders\":{\"" + home +
+                                          "//Videos\":60000000,\"" + home + "/Music/\":1000000,\"" + home +
+                                          "/./Pictures\":70000000}}]");
+    AppModel& model = makeModel();
+    await([&](auto done) { model.rescan(done); });
+
+    std::string listed;
+    for (const auto& change : model.changes()) {
+        listed += change.path + " " + std::to_string(change.before.value_or(-1)) + " → " +
+                  std::to_string(change.after.value_or(-1)) + "\n";
+    }
+    // Music grew and Pictures is gone: those are listed, under today's spelling.
+    ASSERT_EQ(model.changes().size(), 2u) << listed;
+    EXPECT_EQ(model.changes()[0].path, home + "/Pictures") << listed;
+    EXPECT_EQ(model.changes()[0].before, 70'000'000);
+    EXPECT_FALSE(model.changes()[0].after);
+    EXPECT_EQ(model.changes()[1].path, home + "/Music") << listed;
+    EXPECT_EQ(model.changes()[1].before, 1'000'000);
+    EXPECT_GE(model.changes()[1].after.value_or(0), 55'000'000);
+    EXPECT_EQ(explorer->recentChanges, model.changes());
+
+    // A clean measures the folder again under either spelling.
+    std::filesystem::remove(home + "/Music/album.flac");
+    model.remeasureChanges(std::vector<std::string>{home + "/Music"});
+    EXPECT_TRUE(runUntil([&] { return model.changes().size() == 1; }, 10'000)) << "Music is back to its size";
+
+    // What was stored stays as it was written.
+    const auto stored = Store(tree / "data").snapshots();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(stored[0].folders.contains(home + "//Videos"));
+    EXPECT_TRUE(stored[0].folders.contains(home + "/Music/"));
+}
+
+// A measurement of the Explorer's index that started before a clean and ends after the
+// clean's own is older: it must not list the cleaned folder as grown again. The index's
+// measurement is held by a user-dirs.dirs that is a pipe nobody writes to until the clean
+// was measured.
+TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
+    const std::string videos = tree / "home/Videos";
+    tree.writeSize("home/Videos/a.mp4", 60'000'000);
+    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}}}, 30);
+    AppModel& model = makeModel();
+    const auto videosListed = [&] {
+        return std::any_of(model.changes().begin(), model.changes().end(),
+                           [&](const FolderChange& change) { return change.path == videos; });
+    };
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(videosListed());
+    ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
+    auto index = DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"));
+
+    const std::string dirs = tree / "home/.config/user-dirs.dirs";
+    ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+    explorer->callbacks.onHomeUpToDate(index);  // still sees the 60 MB
+    std::filesystem::remove(videos + "/a.mp4");
+    model.remeasureChanges(std::vector<std::string>{videos});
+    ASSERT_TRUE(runUntil([&] { return !videosListed(); }, 10'000)) << "the clean is measured";
+
+    // The index's measurement waits on the pipe: let it go, with nothing to read.
+    int writer = -1;
+    ASSERT_TRUE(runUntil([&] { return (writer = ::open(dirs.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10'000))
+        << "the index's measurement never read the folder settings";
+    std::filesystem::remove(dirs);
+    ::close(writer);
+    QThreadPool::globalInstance()->waitForDone();
+    spin(200);
+    EXPECT_FALSE(videosListed()) << "the older measurement listed the cleaned folder as grown";
 }
 
 TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {

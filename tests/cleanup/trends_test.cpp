@@ -274,6 +274,38 @@ TEST(Trends, WeeksFollowTheLocalCalendar) {
     ::tzset();
 }
 
+// Earlier versions stored some folders as "/home/u//Videos" or "/home/u/Music/": the
+// folder meets itself under today's spelling, in What Changed and in the week's lines.
+TEST(Trends, FoldersStoredUnderAnOlderSpellingMeetThemselves) {
+    const Snapshot stored = snapshot(0, 0,
+                                     {{"/home/u//Videos", 3'000'000'000},
+                                      {"/home/u/Music/", 1'000'000'000},
+                                      {"/home/u/./Games/", 2'000'000'000},
+                                      {"/home/u/../v/Films", 2'000'000'000}});
+    const Snapshot today = snapshot(7 * day, 0,
+                                    {{"/home/u/Videos", 3'000'000'000},
+                                     {"/home/u/Music", 2'500'000'000},
+                                     {"/home/u/Games", 2'000'000'000},
+                                     {"/home/v/Films", 2'000'000'000}});
+    // A path with ".." is left as written: which folder it names depends on the links on the way.
+    const std::vector<FolderChange> expected = {
+        {"/home/u/../v/Films", 2'000'000'000, std::nullopt},
+        {"/home/v/Films", std::nullopt, 2'000'000'000},
+        {"/home/u/Music", 1'000'000'000, 2'500'000'000},
+    };
+    EXPECT_EQ(Trends::changes(stored, today, 50'000'000), expected);
+    // Where one snapshot holds both spellings of a folder, today's counts.
+    const Snapshot both = snapshot(7 * day, 0, {{"/home/u//Videos", 1}, {"/home/u/Videos", 3'000'000'000}});
+    EXPECT_TRUE(Trends::changes(snapshot(0, 0, {{"/home/u/Videos", 3'000'000'000}}), both, 1).empty());
+
+    const std::vector<Insight> lines = Insights::weekly({stored, today}, Date::now(), 1'000'000'000, "/home/u");
+    const std::vector<Insight> week = {
+        {"A new 2 GB folder appeared: /home/v/Films", "/home/v/Films", 2'000'000'000},
+        {"~/Music grew 1.5 GB this week", "/home/u/Music", 1'500'000'000},
+    };
+    EXPECT_EQ(lines, week);
+}
+
 TEST(Insights, WeeklyLinesAndTheirTexts) {
     const std::string home = "/home/u";
     EXPECT_TRUE(Insights::weekly({snapshot(0, 5)}, Date::now(), 1'000'000'000, home).empty());
