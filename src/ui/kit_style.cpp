@@ -39,6 +39,18 @@ void KitStyle::polish(QWidget* widget) {
     WheelGuard::guard(widget);
 }
 
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                 const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (type == CT_PushButton) {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && button->features.testFlag(QStyleOptionButton::HasMenu)) {
+            size.rwidth() += pixelMetric(PM_MenuButtonIndicator, option, widget) + 4;
+        }
+    }
+    return size;
+}
+
 void KitStyle::drawCheckBox(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enabled,
                             const QPalette& palette) {
     painter->save();

@@ -19,6 +19,11 @@ public:
     using QProxyStyle::polish;
     void polish(QWidget* widget) override;
 
+    // A push button with a menu makes room for its arrow beside the text (Fusion draws
+    // the arrow over the text's end otherwise).
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,6 +184,60 @@ TEST(ControlEdges, AShownSwitchFollowsAnAppearanceChange) {
               Readability::graphic)
         << dark.name().toStdString();
     EXPECT_FALSE(shape.isEmpty());
+    Appearance::apply(QStringLiteral("light"));
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The columns of `picture` where it differs from `other`, as [first, last]; (-1, -1) when none.
+std::pair<int, int> differingColumns(const QImage& picture, const QImage& other) {
+    int first = -1, last = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(x, y) != other.pixel(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// A button that opens a menu ("Save copies: Next to Originals") shows its whole text and,
+// apart from it, its arrow at the size it asks for, in both appearances.
+TEST(ControlEdges, AMenuButtonsArrowStandsBesideItsText) {
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        QPushButton button(QStringLiteral("Next to Originals"));
+        QMenu menu(&button);
+        menu.addAction(QStringLiteral("Choose Folder…"));
+        button.setMenu(&menu);
+        button.resize(button.sizeHint());
+        const auto render = [&] {
+            QImage picture(button.size(), QImage::Format_ARGB32);
+            picture.fill(Qt::transparent);
+            button.render(&picture);
+            return picture;
+        };
+        const QImage whole = render();
+        button.setText(QString());
+        const QImage arrowOnly = render();
+        button.setMenu(nullptr);
+        const QImage empty = render();
+
+        const auto [arrowStart, arrowEnd] = differingColumns(arrowOnly, empty);
+        const auto [textStart, textEnd] = differingColumns(whole, arrowOnly);
+        ASSERT_GE(arrowStart, 0) << appearance;
+        ASSERT_GE(textStart, 0) << appearance;
+        // Room the eye reads as a gap, not a text that runs into its arrow.
+        EXPECT_GE(arrowStart - textEnd - 1, 4) << appearance << ": the text runs into the arrow";
+        EXPECT_LT(arrowEnd, button.width()) << appearance;
+    }
     Appearance::apply(QStringLiteral("light"));
 }
 
