@@ -2,7 +2,6 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QChildEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,22 +20,14 @@ bool focusedWithin(const QWidget* widget) {
     return widget->hasFocus() || (focus && widget->isAncestorOf(focus));
 }
 
-void watchField(QLineEdit* edit);
-
 class Filter : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!watched->isWidgetType()) return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        // An editable picker's text field may come after the picker was polished; the
-        // picker takes the wheel from it directly, so the field is watched too.
-        if (event->type() == QEvent::ChildAdded && guarded(widget)) {
-            if (auto* edit = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) watchField(edit);
-            return false;
-        }
         if (event->type() != QEvent::Wheel) return false;
+        auto* widget = static_cast<QWidget*>(watched);
         QWidget* control = guarded(widget) ? widget : widget->parentWidget();
         if (!control || !guarded(control) || focusedWithin(control)) return false;
         // Unfocused: the wheel goes on to what holds the control, as if it were not there.
