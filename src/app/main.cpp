@@ -29,24 +29,18 @@ void printLine(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Switches the login item when the arguments ask for it. Only "on" and "off" are
-// values: a script that says "yes", "ON" or nothing learns so instead of finding the item
-// switched off, or the tray app started. Returns the exit status when it acted.
+// Switches the login item when the arguments hold the option with a value after it: "on"
+// switches it on and any other value off, and the state printed is the one read back.
+// As the last argument the option has no value and is left to what follows, so
+// `korvane report --launch-at-login` reports and the option alone starts the tray app.
+// Returns the exit status when it acted.
 std::optional<int> launchAtLoginSwitch(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] != "--launch-at-login") continue;
-        if (i + 1 == arguments.size()) {
-            printLine("Launch at login is switched with on or off: korvane --launch-at-login on");
-            return 1;
-        }
-        const std::string& value = arguments[i + 1];
-        if (value != "on" && value != "off") {
-            printLine("Launch at login is switched with on or off, not '" + value + "'.");
-            return 1;
-        }
+        if (i + 1 == arguments.size()) return std::nullopt;
         korvane::AutostartLaunchAtLogin loginItem(korvane::currentHome());
         try {
-            loginItem.set(value == "on");
+            loginItem.set(arguments[i + 1] == "on");
         } catch (const std::exception& error) {
             printLine(std::string("Couldn't change launch at login: ") + error.what());
             return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Korvane's own icon, which the autostart entry names. Desktops look an entry's icon up in
+// Korvane's own icon, which every entry Korvane writes names: the applications entry, the
+// file managers' action and the autostart entry. Desktops look an entry's icon up in
 // the icon theme, so it is installed where the user's themes look first: the hicolor
 // theme (every theme's fallback) under $XDG_DATA_HOME/icons.
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/app_icon.h"
 #include "platform/data_folder.h"
 #include "platform/process.h"
 #include "platform/small_file.h"
@@ -81,7 +82,7 @@ std::string applicationEntryText(const std::string& executable) {
            execArgument(executable).value_or("korvane") +
            " %u\n"
            "Icon=" +
-           iconName +
+           AppIcon::name +
            "\n"
            "Terminal=false\n"
            "Categories=Utility;System;\n"
@@ -99,7 +100,7 @@ std::string dolphinActionText(const std::string& executable) {
            "[Desktop Action analyzeInKorvane]\n"
            "Name=Analyze in Korvane\n"
            "Icon=" +
-           std::string(iconName) +
+           std::string(AppIcon::name) +
            "\n"
            "Exec=" +
            execArgument(executable).value_or("korvane") + " --analyze %f\n";
@@ -120,9 +121,16 @@ Outcome install(const std::string& home, const std::string& executable) {
         return outcome;
     }
     const Files paths = files(home);
-    const bool entryWritten = writeWhenStale(paths.applicationEntry, applicationEntryText(executable), outcome.error);
-    outcome.written += entryWritten ? 1 : 0;
-    outcome.written += writeWhenStale(paths.dolphinAction, dolphinActionText(executable), outcome.error) ? 1 : 0;
+    bool entryWritten = false;
+    // Looked at on every start, not only when an entry is stale: an entry already written
+    // still needs the icon it names.
+    if (auto iconFailure = AppIcon::install(home)) {
+        outcome.error = std::move(iconFailure);
+    } else {
+        entryWritten = writeWhenStale(paths.applicationEntry, applicationEntryText(executable), outcome.error);
+        outcome.written += entryWritten ? 1 : 0;
+        outcome.written += writeWhenStale(paths.dolphinAction, dolphinActionText(executable), outcome.error) ? 1 : 0;
+    }
     outcome.written += writeWhenStale(paths.nautilusScript, nautilusScriptText(executable), outcome.error) ? 1 : 0;
     if (entryWritten) {
         if (const auto xdgMime = findProgram("xdg-mime")) {

@@ -3,7 +3,8 @@
 // How the desktop finds the tray app: its application entry (which also claims the
 // "korvane" link scheme), Dolphin's "Analyze in Korvane" service menu and the same action
 // in Nautilus's Scripts menu. Each file is written whole when it is missing or points at
-// another executable, and made executable, as both file managers require.
+// another executable, and made executable, as both file managers require. The entries
+// name Korvane's own icon (platform/app_icon.h), installed with them.
 
 #include <optional>
 #include <string>
@@ -18,9 +19,6 @@ struct Files {
 
 Files files(const std::string& home);
 
-// The icon name the entry and the tray share.
-inline constexpr const char* iconName = "drive-harddisk";
-
 std::string applicationEntryText(const std::string& executable);
 std::string dolphinActionText(const std::string& executable);
 std::string nautilusScriptText(const std::string& executable);
@@ -34,8 +32,9 @@ struct Outcome {
     std::optional<std::string> error;
 };
 
-// Writes what is missing or stale; registers the link scheme with xdg-mime when the
-// application entry was written.
+// Installs Korvane's icon, then writes what is missing or stale; registers the link
+// scheme with xdg-mime when the application entry was written. Without the icon no entry
+// that names it is written.
 Outcome install(const std::string& home, const std::string& executable);
 
 }  // namespace korvane::DesktopEntries

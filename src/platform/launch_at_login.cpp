@@ -1,5 +1,6 @@
 #include "platform/launch_at_login.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,17 @@
 #include "platform/xdg.h"
 
 namespace korvane {
+
+namespace {
+
+// A program the entry can start: a folder or a device is no program, even with its
+// execute bits set. Links count as what they point at.
+bool isProgram(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
 
 AutostartLaunchAtLogin::AutostartLaunchAtLogin(const std::string& home, std::string executable)
     : home_(home), entryPath_(xdgConfigHome(home) + "/autostart/korvane.desktop"), executable_(std::move(executable)) {}
@@ -40,13 +52,13 @@ void AutostartLaunchAtLogin::set(bool enabled) {
     }
     // An entry without a program would start nothing at login, yet read as switched on.
     if (executable_.empty()) throw std::runtime_error("Korvane can't tell where its own program is (/proc is not mounted).");
-    if (::access(executable_.c_str(), X_OK) != 0) {
+    if (!isProgram(executable_)) {
         throw std::runtime_error("There is no program at " + executable_ + " to start at login.");
     }
     // The command-line program starts the tray app beside it; without that one the entry
     // would only print a complaint at every login.
     const std::string desktop = deletingLastPathComponent(executable_) + "/korvane-desktop";
-    if (::access(desktop.c_str(), X_OK) != 0) {
+    if (!isProgram(desktop)) {
         throw std::runtime_error("There is no korvane-desktop beside " + executable_ +
                                  ", so nothing would start at login.");
     }

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <QIcon>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/theme_icon.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
 #include "support/linux_cache_places.h"
@@ -437,52 +437,48 @@ TEST_F(CommandLineRun, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
     expectRun({"--launch-at-login", "off", "--launch-at-login", "on"}, 0, "Launch at login: off\n");
     EXPECT_FALSE(test::exists(entry));
     expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
-    const std::string written = test::readFile(entry);
 
-    // Only on and off are values; anything else changes nothing and says so.
-    for (const std::string value : {"yes", "ON", "1", "", "of", "off "}) {
-        expectRun({"--launch-at-login", value}, 1,
-                  "Launch at login is switched with on or off, not '" + value + "'.\n");
-        EXPECT_EQ(test::readFile(entry), written) << value;
-    }
-    for (const auto& arguments :
-         std::vector<std::vector<std::string>>{{"--launch-at-login"}, {"help", "--launch-at-login"}}) {
-        expectRun(arguments, 1, "Launch at login is switched with on or off: korvane --launch-at-login on\n");
-        EXPECT_EQ(test::readFile(entry), written);
+    // Every value but "on" switches it off; what is printed is read back from the entry.
+    for (const std::string value : {"yes", "ON", "1", "", "of", "off ", "on "}) {
+        expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
+        expectRun({"--launch-at-login", value}, 0, "Launch at login: off\n");
+        EXPECT_FALSE(test::exists(entry)) << value;
     }
     EXPECT_FALSE(test::exists(dataFolder()));
+}
+
+// As the last argument the option has no value: the rest of the arguments decide, and the
+// login item is left as it was.
+TEST_F(CommandLineRun, LaunchAtLoginAsTheLastArgumentIsIgnored) {
+    const std::string entry = home / ".config/autostart/korvane.desktop";
+    expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
+    const std::string written = test::readFile(entry);
+
+    const auto report = korvane({"report", "--launch-at-login"});
+    EXPECT_EQ(report.status, 0) << report.output;
+    EXPECT_NE(report.output.find("\nCleanable (120 MB):\n  60 MB      pip cache\n"), std::string::npos)
+        << report.output;
+    expectRun({"help", "--launch-at-login"}, 0, usageText);
+    // Alone it starts the tray app, as korvane without arguments does; with no display
+    // here both say the same.
+    const auto plain = korvane({});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.output, "Korvane needs a desktop session; see `korvane help` for the command line.\n");
+    expectRun({"--launch-at-login"}, plain.status, plain.output);
+    EXPECT_EQ(test::readFile(entry), written);
 }
 
 // The entry names Korvane's icon, installed with it where the desktop's icon themes look
 // (hicolor, under the user's data folder); Qt's theme lookup, as a desktop would, finds it.
 TEST_F(CommandLineRun, TheLoginEntrysIconIsInstalledWithIt) {
     expectRun({"--launch-at-login", "on"}, 0, "Launch at login: on\n");
-    const std::string entry = test::readFile(home / ".config/autostart/korvane.desktop");
-    const std::regex iconLine("\nIcon=([^\n]*)\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(entry, match, iconLine)) << entry;
-    const QString name = QString::fromStdString(match[1].str());
+    const auto name = test::iconOfEntry(test::readFile(home / ".config/autostart/korvane.desktop"));
+    ASSERT_TRUE(name);
+    const QImage picture = test::hicolorIcon(*name, home / ".local/share/icons");
+    ASSERT_FALSE(picture.isNull()) << *name;
+    EXPECT_GT(test::opaquePixels(picture), 64 * 64 / 2) << "the icon draws something";
 
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths(
-        {QString::fromStdString(home / ".local/share/icons"), QStringLiteral("/usr/share/icons")});
-    QIcon::setThemeName(QStringLiteral("hicolor"));
-    const QIcon icon = QIcon::fromTheme(name);
-    // A theme icon looks itself up again once the theme changes: read it before that.
-    const bool found = !icon.isNull();
-    const QImage picture = icon.pixmap(64, 64).toImage();
-    QIcon::setThemeSearchPaths(savedPaths);
-    QIcon::setThemeName(savedTheme);
-    ASSERT_TRUE(found) << name.toStdString();
-    ASSERT_FALSE(picture.isNull());
-    int opaque = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
-    }
-    EXPECT_GT(opaque, 64 * 64 / 2) << "the icon draws something";
-
-    // Switching off leaves the icon, which nothing else needs to remove.
+    // Switching off leaves the icon, which the applications entry names too.
     expectRun({"--launch-at-login", "off"}, 0, "Launch at login: off\n");
     EXPECT_TRUE(test::exists(home / ".local/share/icons/hicolor/scalable/apps/korvane.svg"));
 }

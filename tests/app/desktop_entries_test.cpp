@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/theme_icon.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -41,6 +42,54 @@ TEST(DesktopEntriesTest, WritesMissingOrStaleFilesOnceAndMakesThemExecutable) {
     EXPECT_NE(readFile(files.applicationEntry).find("Exec=" + executable + " %u"), std::string::npos);
     // Another executable makes every file stale.
     EXPECT_EQ(DesktopEntries::install(tree / "home", tree / "other/korvane").written, 3);
+}
+
+// A temporary home whose data folder is set apart, as XDG_DATA_HOME may set it, and no
+// xdg-mime, so nothing outside the tree changes.
+class DesktopEntriesInHome : public ::testing::Test {
+protected:
+    TempTree tree;
+    ScopedEnvironment environment;
+
+    DesktopEntriesInHome() {
+        environment.useHome(tree / "home");
+        environment.set("XDG_DATA_HOME", tree / "data");
+        environment.set("PATH", tree.mkdir("empty"));
+    }
+
+    DesktopEntries::Outcome install() const { return DesktopEntries::install(tree / "home", tree / "bin/korvane"); }
+    DesktopEntries::Files files() const { return DesktopEntries::files(tree / "home"); }
+};
+
+// The menu entry and the file managers' action name Korvane's own icon, and it is there
+// where a desktop looks it up, also when it went missing after the entries were written.
+TEST_F(DesktopEntriesInHome, TheEntriesNameKorvanesIconInstalledWithThem) {
+    const std::string icon = tree / "data/icons/hicolor/scalable/apps/korvane.svg";
+    ASSERT_EQ(install().written, 3);
+    EXPECT_EQ(files().applicationEntry, tree / "data/applications/korvane.desktop");
+    EXPECT_EQ(test::iconOfEntry(readFile(files().applicationEntry)), "korvane");
+    EXPECT_EQ(test::iconOfEntry(readFile(files().dolphinAction)), "korvane");
+    const QImage picture = test::hicolorIcon("korvane", tree / "data/icons");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(test::opaquePixels(picture), 64 * 64 / 2) << "the icon draws something";
+
+    ASSERT_EQ(::unlink(icon.c_str()), 0);
+    const auto again = install();
+    EXPECT_EQ(again.written, 0);
+    EXPECT_FALSE(again.error) << *again.error;
+    EXPECT_TRUE(exists(icon));
+}
+
+// Where the icon cannot be installed, no entry that would name a missing icon is written.
+TEST_F(DesktopEntriesInHome, NoEntryNamesAnIconThatCouldNotBeInstalled) {
+    tree.write("data/icons", "a file where the folder should be");
+    const auto outcome = install();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_FALSE(exists(files().applicationEntry));
+    EXPECT_FALSE(exists(files().dolphinAction));
+    // The script names no icon and still hands folders over.
+    EXPECT_EQ(outcome.written, 1);
+    EXPECT_TRUE(exists(files().nautilusScript));
 }
 
 TEST(DesktopEntriesTest, TheNautilusScriptHandsTheFirstItemOverUnchanged) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,28 +76,49 @@ TEST(LaunchTest, ATrayAppThatCannotStartIsNamedWithItsReason) {
     }
 }
 
-// A korvane copied somewhere alone would write an entry that starts nothing at login.
+// A korvane copied somewhere without its tray app would write an entry that starts nothing
+// at login; something else of that name (a folder) is no tray app either.
 TEST(LaunchTest, LaunchAtLoginRefusesAKorvaneWithoutItsTrayApp) {
-    TempTree tree;
-    const auto copied = shell("cp " + shellQuote(KORVANE_EXE) + " " + shellQuote(tree / "korvane"));
-    ASSERT_EQ(copied.status, 0) << copied.output;
-    const std::string home = tree.mkdir("home");
-    const std::vector<std::string> environment = {
-        "DISPLAY=",         "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",           "HOME=" + home,
-        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "ASAN_OPTIONS=detect_leaks=0"};
-    const auto result = run({tree / "korvane", "--launch-at-login", "on"}, environment);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "Couldn't change launch at login: There is no korvane-desktop beside " +
-                                 (tree / "korvane") + ", so nothing would start at login.\n");
-    EXPECT_FALSE(exists(home + "/.config/autostart/korvane.desktop"));
+    struct Case {
+        const char* name;
+        void (*plant)(TempTree&);  // what stands beside the copy as korvane-desktop
+    };
+    const Case refused[] = {
+        {"nothing", [](TempTree&) {}},
+        {"a folder",
+         [](TempTree& tree) {
+             tree.mkdir("copy/korvane-desktop");
+             tree.chmod("copy/korvane-desktop", 0755);
+         }},
+        {"a link to a folder", [](TempTree& tree) { tree.symlink(tree.mkdir("folder"), "copy/korvane-desktop"); }},
+    };
+    for (const Case& each : refused) {
+        SCOPED_TRACE(each.name);
+        TempTree tree;
+        const auto copied = shell("mkdir " + shellQuote(tree / "copy") + " && cp " + shellQuote(KORVANE_EXE) + " " +
+                                  shellQuote(tree / "copy/korvane"));
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        each.plant(tree);
+        const std::string home = tree.mkdir("home");
+        const std::vector<std::string> environment = {
+            "DISPLAY=",         "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",           "HOME=" + home,
+            "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",   "ASAN_OPTIONS=detect_leaks=0"};
+        const auto result = run({tree / "copy/korvane", "--launch-at-login", "on"}, environment);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "Couldn't change launch at login: There is no korvane-desktop beside " +
+                                     (tree / "copy/korvane") + ", so nothing would start at login.\n");
+        EXPECT_FALSE(exists(home + "/.config/autostart/korvane.desktop"));
 
-    // With the tray app beside it the same copy switches it on.
-    tree.write("korvane-desktop", "#!/bin/sh\nexit 0\n");
-    tree.chmod("korvane-desktop", 0755);
-    const auto switched = run({tree / "korvane", "--launch-at-login", "on"}, environment);
-    EXPECT_EQ(switched.status, 0) << switched.output;
-    EXPECT_EQ(switched.output, "Launch at login: on\n");
-    EXPECT_TRUE(exists(home + "/.config/autostart/korvane.desktop"));
+        // With a tray app beside it (here a link to one) the same copy switches it on.
+        std::filesystem::remove(tree / "copy/korvane-desktop");
+        tree.write("programs/korvane-desktop", "#!/bin/sh\nexit 0\n");
+        tree.chmod("programs/korvane-desktop", 0755);
+        tree.symlink(tree / "programs/korvane-desktop", "copy/korvane-desktop");
+        const auto switched = run({tree / "copy/korvane", "--launch-at-login", "on"}, environment);
+        EXPECT_EQ(switched.status, 0) << switched.output;
+        EXPECT_EQ(switched.output, "Launch at login: on\n");
+        EXPECT_TRUE(exists(home + "/.config/autostart/korvane.desktop"));
+    }
 }
 
 // A runtime folder too deep for a socket's name: the launch says so at once instead of
@@ -165,10 +187,10 @@ TEST(LaunchTest, WithoutProcNoUnknownProgramIsStartedOrNamed) {
         std::vector<std::string> arguments;
         const char* said;
     };
-    for (const Case& each :
-         {Case{{}, "Korvane's tray app could not start: /proc does not say where korvane is"},
-          Case{{"--launch-at-login", "on"},
-               "Couldn't change launch at login: Korvane can't tell where its own program is (/proc is not mounted)."}}) {
+    for (const Case& each : {Case{{}, "Korvane's tray app could not start: /proc does not say where korvane is"},
+                             Case{{"--launch-at-login", "on"},
+                                  "Couldn't change launch at login: Korvane can't tell where its own program is (/proc "
+                                  "is not mounted)."}}) {
         SCOPED_TRACE(each.said);
         TempTree tree;
         plantImposter(tree, "here");

@@ -126,12 +126,28 @@ TEST(LaunchAtLogin, RefusesAnEntryThatWouldStartNothing) {
     tree.chmod("unrunnable/korvane", 0755);
     tree.write("unrunnable/korvane-desktop", "not a program");
     tree.chmod("unrunnable/korvane-desktop", 0644);
+    // Folders pass an execute-permission check, yet start nothing.
+    tree.write("folder/korvane", "#!/bin/sh\nexit 0\n");
+    tree.chmod("folder/korvane", 0755);
+    tree.mkdir("folder/korvane-desktop");
+    tree.chmod("folder/korvane-desktop", 0755);
+    tree.write("linked/korvane", "#!/bin/sh\nexit 0\n");
+    tree.chmod("linked/korvane", 0755);
+    tree.symlink(tree / "folder/korvane-desktop", "linked/korvane-desktop");
+    tree.mkdir("itself a folder/korvane");
+    tree.chmod("itself a folder/korvane", 0755);
     const std::pair<std::string, std::string> cases[] = {
         {tree / "alone/korvane",
          "There is no korvane-desktop beside " + (tree / "alone/korvane") + ", so nothing would start at login."},
         {tree / "unrunnable/korvane",
          "There is no korvane-desktop beside " + (tree / "unrunnable/korvane") + ", so nothing would start at login."},
+        {tree / "folder/korvane",
+         "There is no korvane-desktop beside " + (tree / "folder/korvane") + ", so nothing would start at login."},
+        {tree / "linked/korvane",
+         "There is no korvane-desktop beside " + (tree / "linked/korvane") + ", so nothing would start at login."},
         {tree / "missing/korvane", "There is no program at " + (tree / "missing/korvane") + " to start at login."},
+        {tree / "itself a folder/korvane",
+         "There is no program at " + (tree / "itself a folder/korvane") + " to start at login."},
     };
     for (const auto& [program, sentence] : cases) {
         AutostartLaunchAtLogin login(home, program);
