@@ -80,7 +80,7 @@ const FixtureFile fixtureFiles[] = {
     {"Documents/Annual report 2023.pdf", 1'840 * KB, 200},
     {"Documents/Budget.xlsx", 1'020 * KB, 35},
     {"Documents/R&D/Plans & Costs.docx", 1'150 * KB, 600},
-    {"Documents/R&D/Q&A.txt", 20 * KB, 600},
+    {"Documents/R&D/Q&A.txt", 1'050 * KB, 600},
     {"VirtualBox VMs/debian.vdi", 7'400 * KB, 500},
 };
 
