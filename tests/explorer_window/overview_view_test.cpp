@@ -60,8 +60,8 @@ protected:
         settle();
     }
 
-    // The note of the "Untouched for a year" card once the index is in.
-    QString untouchedNote() {
+    // The page on screen once the index is in.
+    void showPage() {
         bool built = false;
         model->buildIndexIfNeeded([&] { built = true; });
         EXPECT_TRUE(runUntil([&] { return built; }));
@@ -69,6 +69,11 @@ protected:
         view->resize(1000, 900);
         view->show();
         settle();
+    }
+
+    // The note of the "Untouched for a year" card once the index is in.
+    QString untouchedNote() {
+        showPage();
         auto* card = view->findChild<QWidget*>(QStringLiteral("untouched"));
         if (!card) return {};
         auto* note = card->findChild<TextLabel*>(QStringLiteral("note"));
@@ -111,13 +116,7 @@ TEST_F(OverviewViewTest, WhatChangedShowsInEveryScope) {
     tree.writeSize("volume/data.bin", 2'000'000);
     model->setRecentChanges({FolderChange{home + "/Videos", 1'000'000, 66'000'000}});
     model->setChangesSince(Date::now().adding(-2 * 86'400.0));
-    bool built = false;
-    model->buildIndexIfNeeded([&] { built = true; });
-    ASSERT_TRUE(runUntil([&] { return built; }));
-    view = std::make_unique<OverviewView>(*model);
-    view->resize(1000, 900);
-    view->show();
-    settle();
+    showPage();
     struct Shown {
         int rows = -1;
         QString since;
@@ -159,14 +158,9 @@ TEST_F(OverviewViewTest, RowsShowNamesWithAmpersandsAsWrittenAndTakeNoShortcut) 
     tree.writeSize("home/Tom & Jerry.mkv", 2'000'000);
     model->setRecentChanges({FolderChange{home + "/Q&A", 1'000'000, 90'000'000}});
     model->setChangesSince(Date::now().adding(-2 * 86'400.0));
-    bool built = false;
-    model->buildIndexIfNeeded([&] { built = true; });
-    ASSERT_TRUE(runUntil([&] { return built; }));
-    ASSERT_TRUE(runUntil([&] { return !model->biggestFiles().empty(); }));
     model->setSection(ExplorerSection::overview);
-    view = std::make_unique<OverviewView>(*model);
-    view->resize(1000, 900);
-    view->show();
+    showPage();
+    ASSERT_TRUE(runUntil([&] { return !model->biggestFiles().empty(); }));
     settle();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));

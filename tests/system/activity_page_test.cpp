@@ -462,6 +462,21 @@ TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
     const QStringList before = shown();
     ASSERT_EQ(before, (QStringList{"process:editor", "process:" + name, "port:editor", "port:" + name}));
 
+    // Confirming the question that names the process: the system refuses, the refusal
+    // shows at the top, and the lists and the process stay.
+    const auto confirmRefused = [&] {
+        ASSERT_NE(page->confirmation(), nullptr);
+        EXPECT_EQ(page->confirmation()->text(), QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"));
+        QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(message(), refusal);
+        EXPECT_EQ(shown(), before);
+        EXPECT_TRUE(::kill(other.pid, 0) == 0 || errno == EPERM) << "the process still runs";
+        if (child) {
+            EXPECT_EQ(child->endedBy(200), 0);
+        }
+    };
+
     // The stop button of the process row.
     QWidget* processRow = rows(QStringLiteral("processes"), QStringLiteral("process"))[1];
     auto* button = processRow->findChild<SymbolButton*>(QStringLiteral("stopButton"));
@@ -469,16 +484,7 @@ TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
     ASSERT_FALSE(button->isHidden());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Quit ") + name + QStringLiteral("…"));
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_NE(page->confirmation(), nullptr);
-    EXPECT_EQ(page->confirmation()->text(), QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"));
-    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(message(), refusal);
-    EXPECT_EQ(shown(), before);
-    EXPECT_TRUE(::kill(other.pid, 0) == 0 || errno == EPERM) << "the process still runs";
-    if (child) {
-        EXPECT_EQ(child->endedBy(200), 0);
-    }
+    confirmRefused();
 
     // The menu item of the port row.
     QWidget* portRow = rows(QStringLiteral("ports"), QStringLiteral("port"))[1];
@@ -490,15 +496,7 @@ TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Quit Process…"));
     menu->actions()[0]->trigger();
     menu->close();
-    ASSERT_NE(page->confirmation(), nullptr);
-    EXPECT_EQ(page->confirmation()->text(), QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"));
-    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(message(), refusal);
-    EXPECT_EQ(shown(), before);
-    if (child) {
-        EXPECT_EQ(child->endedBy(200), 0);
-    }
+    confirmRefused();
 }
 
 // The rows follow the model's order, busiest first, on every sample, also under the
