@@ -30,6 +30,7 @@
 #include "ui/colors.h"
 #include "ui/divider.h"
 #include "ui/group_heading.h"
+#include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
@@ -544,7 +545,7 @@ void CompressPage::refreshOptions() {
         title = QFileInfo(shownFolder).fileName();
         if (title.isEmpty()) title = shownFolder;  // the root folder has no name of its own
     }
-    saveCopies_->setText(title);
+    saveCopies_->setText(plainButtonText(title));
     saveCopies_->setToolTip(plainToolTip(shownFolder));
     {
         const QSignalBlocker quiet(removeOriginals_);

@@ -32,6 +32,7 @@
 #include "ui/bottom_bar.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
@@ -224,7 +225,7 @@ void ExplorerView::fillScopeMenu() {
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (const ScanScope& scope : ScanScope::available()) {
-        QAction* choice = menu->addAction(QString::fromStdString(scope.title()));
+        QAction* choice = menu->addAction(plainButtonText(QString::fromStdString(scope.title())));
         choice->setCheckable(true);
         choice->setChecked(scope == model_.scope());
         group->addAction(choice);
@@ -298,7 +299,7 @@ void ExplorerView::refreshScan() {
 
 void ExplorerView::refreshScope() {
     const ScanScope& scope = model_.scope();
-    scopeButton_->setText(QString::fromStdString(scope.title()));
+    scopeButton_->setText(plainButtonText(QString::fromStdString(scope.title())));
     scopeButton_->setIcon(toolIcon(scopeSymbol(scope), this));
     refreshTitle();
 }

@@ -34,6 +34,7 @@
 #include "ui/file_actions.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/plain_button_text.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
@@ -89,7 +90,7 @@ public:
           trailing_(trailing) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(title);
-        setText(title);
+        setText(plainButtonText(title));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setSymbol(const QString& symbol, const QColor& tint) {
@@ -310,8 +311,7 @@ void OverviewView::rebuild() {
     column->addWidget(storageCard());
     column->addWidget(summaryCards());
     column->addWidget(lists());
-    // Its figures are the home folder's: beside another scope's index they would mislead.
-    if (model_.scope().kind == ScanScope::Kind::home) column->addWidget(whatChanged());
+    column->addWidget(whatChanged());
     column->addWidget(accessRow());
     column->addStretch(1);
     QScrollBar* bar = scroll_->verticalScrollBar();

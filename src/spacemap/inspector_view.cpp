@@ -28,6 +28,7 @@
 #include "ui/file_icon.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
+#include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
@@ -71,11 +72,13 @@ private:
 class LargestRow : public QAbstractButton {
 public:
     LargestRow(const FolderSize& child, std::int64_t total, QWidget* parent)
-        : QAbstractButton(parent), child_(child), total_(total) {
-        const QString name = QString::fromStdString(lastPathComponent(child.url));
-        setText(name);
-        setAccessibleName(name);
-        setToolTip(plainToolTip((child.isFolder ? QStringLiteral("Open ") : QStringLiteral("Select ")) + name));
+        : QAbstractButton(parent),
+          child_(child),
+          total_(total),
+          name_(QString::fromStdString(lastPathComponent(child.url))) {
+        setText(plainButtonText(name_));
+        setAccessibleName(name_);
+        setToolTip(plainToolTip((child.isFolder ? QStringLiteral("Open ") : QStringLiteral("Select ")) + name_));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -99,7 +102,7 @@ protected:
         painter.setPen(Colors::primaryText(palette()));
         const double nameWidth = std::max(width() - sizeWidth - 8, 0.0);
         painter.drawText(QRectF(0, 0, nameWidth, metrics.height()), Qt::AlignLeft,
-                         metrics.elidedText(QAbstractButton::text(), Qt::ElideMiddle, nameWidth));
+                         metrics.elidedText(name_, Qt::ElideMiddle, nameWidth));
         const QRectF track(0, metrics.height() + 3, width(), 4);
         QPainterPath back;
         back.addRoundedRect(track, 2, 2);
@@ -114,6 +117,7 @@ protected:
 private:
     FolderSize child_;
     std::int64_t total_;
+    QString name_;  // as written; text() holds it escaped
 };
 
 TextLabel* gridTitle(const QString& title, QWidget* parent) {

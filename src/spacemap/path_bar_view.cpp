@@ -14,6 +14,7 @@
 #include "spacemap/path_crumbs.h"
 #include "ui/colors.h"
 #include "ui/file_icon.h"
+#include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -32,9 +33,9 @@ constexpr int crumbGap = 4;  // between the icon and the name
 class CrumbButton : public QAbstractButton {
 public:
     CrumbButton(const QIcon& icon, int iconSize, const QString& name, const QColor& ink, QWidget* parent)
-        : QAbstractButton(parent), iconSize_(iconSize), ink_(ink) {
+        : QAbstractButton(parent), iconSize_(iconSize), ink_(ink), name_(name) {
         setIcon(icon);
-        setText(name);
+        setText(plainButtonText(name));
         setFont(TypeScale::font(TextStyle::callout));
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -42,7 +43,7 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {crumbPaddingX + iconSize_ + crumbGap + metrics.horizontalAdvance(text()) + crumbPaddingX,
+        return {crumbPaddingX + iconSize_ + crumbGap + metrics.horizontalAdvance(name_) + crumbPaddingX,
                 crumbPaddingY + std::max(iconSize_, metrics.height()) + crumbPaddingY};
     }
 
@@ -61,12 +62,13 @@ protected:
         icon().paint(&painter, QRect(crumbPaddingX, top, iconSize_, iconSize_));
         const int textLeft = crumbPaddingX + iconSize_ + crumbGap;
         painter.setPen(ink_);
-        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, name_);
     }
 
 private:
     int iconSize_;
     QColor ink_;
+    QString name_;  // as written; text() holds it escaped
 };
 
 }  // namespace

@@ -362,51 +362,16 @@ void ActivityPage::offerMenu(QWidget* row, const ProcessIdentity& process) {
     });
 }
 
-QWidget* ActivityPage::spareStopButton() {
-    // An invisible button keeps the columns of every row in line.
-    QWidget* spare = stopButton(ProcessIdentity{});
-    QSizePolicy policy = spare->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    spare->setSizePolicy(policy);
-    spare->hide();
-    return spare;
-}
-
-std::vector<ProcessStat> ActivityPage::heldInPlace(std::vector<ProcessStat> processes,
-                                                   const std::optional<HeldRow>& held) {
-    if (!held) return processes;
-    const auto found = std::find_if(processes.begin(), processes.end(), [&](const ProcessStat& process) {
-        return process.id == held->pid && process.startTime == held->startTime;
-    });
-    if (found == processes.end()) return processes;
-    const std::size_t to = std::min(held->index, processes.size() - 1);
-    ProcessStat kept = std::move(*found);
-    processes.erase(found);
-    processes.insert(processes.begin() + static_cast<std::ptrdiff_t>(to), std::move(kept));
-    return processes;
-}
-
 void ActivityPage::rebuildProcesses() {
     QVBoxLayout* body = processes_->body();
-    // The row under the pointer stays where it is while the pointer rests on it: the list
-    // re-sorts around it, so what the user is about to click never moves away.
-    std::optional<HeldRow> held;
-    int index = 0;
-    for (QWidget* row : processes_->findChildren<QWidget*>(QStringLiteral("process"), Qt::FindDirectChildrenOnly)) {
-        if (row->isVisible() && row->underMouse()) {
-            held = HeldRow{row->property("pid").value<std::int32_t>(), row->property("startTime").value<quint64>(),
-                           static_cast<std::size_t>(index)};
-        }
-        ++index;
-    }
     clearLayout(body);
-    for (const ProcessStat& process : heldInPlace(model_.processes(), held)) {
+    // The model's order, busiest first, even when it moves a row away from the pointer:
+    // the question before stopping names the process, and the answer goes to that one.
+    for (const ProcessStat& process : model_.processes()) {
         const QString name = QString::fromStdString(process.name);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("process"));
         row->setAccessibleName(name);
-        row->setProperty("pid", process.id);
-        row->setProperty("startTime", static_cast<quint64>(process.startTime));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -417,14 +382,11 @@ void ActivityPage::rebuildProcesses() {
                                    TextStyle::body, QStringLiteral("cpu")));
         line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
                                    QStringLiteral("memory")));
-        // Another user's process would only refuse: nothing offers to stop it.
-        if (process.stoppable) {
-            const ProcessIdentity identity{process.id, process.name, process.startTime};
-            line->addWidget(stopButton(identity));
-            offerMenu(row, identity);
-        } else {
-            line->addWidget(spareStopButton());
-        }
+        // Every process offers it, another user's too: the system refuses those, and the
+        // refusal shows at the top of the page.
+        const ProcessIdentity identity{process.id, process.name, process.startTime};
+        line->addWidget(stopButton(identity));
+        offerMenu(row, identity);
         body->addWidget(row);
     }
 }
@@ -452,9 +414,9 @@ void ActivityPage::rebuildPorts() {
         // otherwise take all of it.
         name->setSizePolicy(QSizePolicy::Preferred, name->sizePolicy().verticalPolicy());
         line->addWidget(name);
-        // Another user's socket can't be traced to its process: no number, nothing to stop.
-        const bool known = port.pid > 0;
-        if (known) {
+        // Another user's socket can't always be traced to its process: then there is no
+        // number to show, and asking to stop it is refused like any process not the user's.
+        if (port.pid > 0) {
             line->addWidget(label(QString::asprintf("pid %d", port.pid), TextStyle::caption, Tone::secondary,
                                   QStringLiteral("pid")));
         }
@@ -464,13 +426,9 @@ void ActivityPage::rebuildPorts() {
                   TextStyle::caption, Tone::secondary, QStringLiteral("address")));
         line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
                                    TextStyle::caption, QStringLiteral("user")));
-        if (known && port.stoppable) {
-            const ProcessIdentity identity{port.pid, port.process, port.startTime};
-            line->addWidget(stopButton(identity));
-            offerMenu(row, identity);
-        } else {
-            line->addWidget(spareStopButton());
-        }
+        const ProcessIdentity identity{port.pid, port.process, port.startTime};
+        line->addWidget(stopButton(identity));
+        offerMenu(row, identity);
         body->addWidget(row);
     }
 }

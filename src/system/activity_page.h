@@ -12,13 +12,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "system/confirmation_qt.h"
-#include "system/process_list.h"
 #include "system/processes.h"
 
 class QGridLayout;
@@ -65,17 +62,6 @@ public:
     static QString batteryText(const BatteryStats& battery);
     static QString batteryDetail(const BatteryStats& battery);
 
-    // The row the pointer rests on: its process and its place in the list.
-    struct HeldRow {
-        std::int32_t pid = 0;
-        std::uint64_t startTime = 0;
-        std::size_t index = 0;
-    };
-    // The busiest processes in the model's order, but with the held one kept at its place
-    // (when it is still listed).
-    static std::vector<ProcessStat> heldInPlace(std::vector<ProcessStat> processes,
-                                                const std::optional<HeldRow>& held);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -84,7 +70,6 @@ private:
     Card* addSection(PageColumnView* column, const QString& title, const std::optional<QString>& trailing,
                      const QString& name);
     QWidget* stopButton(const ProcessIdentity& process);
-    QWidget* spareStopButton();
     void offerMenu(QWidget* row, const ProcessIdentity& process);
     void updateMessage();
     void updateSamples();

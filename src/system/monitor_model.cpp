@@ -20,14 +20,9 @@ MonitorModel::Sources MonitorModel::Sources::system() {
         ProcessSnapshot current = ProcessList::read();
         auto busiest = ProcessList::busiest(*previous, current, processLimit);
         *previous = std::move(current);
-        for (ProcessStat& process : busiest) process.stoppable = Processes::canStop(process.id);
         return busiest;
     };
-    sources.ports = [] {
-        auto ports = Ports::listening();
-        for (ListeningPort& port : ports) port.stoppable = Processes::canStop(port.pid);
-        return ports;
-    };
+    sources.ports = [] { return Ports::listening(); };
     sources.volumes = [] { return SystemStats::volumes(); };
     sources.drives = [] { return DriveHealth::read(); };
     sources.stop = [](const ProcessIdentity& process) { return Processes::stop(process); };

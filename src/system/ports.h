@@ -20,7 +20,6 @@ struct ListeningPort {
     std::string address;   // the local address: "*" for every address, "[::1]" for IPv6
     int port = 0;
     std::uint64_t startTime = 0;  // the owner's start time (ticks after boot), 0 when unknown
-    bool stoppable = true;        // the user may ask the owner to quit: it runs as them alone
 
     // The process id, the address and the port joined with ":" ("812:*:5000").
     std::string id() const;

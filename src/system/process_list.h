@@ -20,7 +20,6 @@ struct ProcessStat {
     double cpu = 0;               // percent of one processor
     std::int64_t memory = 0;      // resident bytes
     std::uint64_t startTime = 0;  // ticks after boot: with the id, which process this was
-    bool stoppable = true;        // the user may ask it to quit: it runs as them alone
 
     bool operator==(const ProcessStat&) const = default;
 };

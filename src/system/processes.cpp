@@ -61,11 +61,6 @@ std::optional<bool> runsAsUser(const std::string& folder, std::uint32_t user) {
 
 namespace Processes {
 
-bool canStop(std::int32_t pid) {
-    if (pid < 2 || pid == ::getpid()) return false;
-    return runsAsUser("/proc/" + std::to_string(pid), ::getuid()).value_or(false);
-}
-
 std::optional<std::string> stop(const ProcessIdentity& process) {
     if (process.pid < 2 || process.pid == ::getpid()) return std::string(cannotStop);
     const FileDescriptor pinned(openProcess(process.pid));

@@ -30,10 +30,6 @@ inline constexpr const char* otherUser = "That process belongs to another user o
 // process to exit and never escalates.
 std::optional<std::string> stop(const ProcessIdentity& process);
 
-// Whether stop() would send the signal rather than refuse: a process other than 0, 1 and
-// Korvane itself that runs as this user alone. False when it can't be read (gone).
-bool canStop(std::int32_t pid);
-
 }  // namespace Processes
 
 }  // namespace korvane

@@ -4,13 +4,16 @@
 #include "support/run_until.h"
 #include "explorer_window/explorer_view.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -376,6 +379,53 @@ TEST_F(ExplorerViewTest, ScopeSwitchingShowsTheNewScopeAndComesBackFromTheMenu) 
     settle();
     EXPECT_EQ(v.scopeButton()->text(), QStringLiteral("Home folder"));
     EXPECT_EQ(model->index()->rootPath, home);
+}
+
+// A drive's name is shown as written on the scope button and in its menu: "&" in it is
+// no keyboard mnemonic, so Alt and the character after it press nothing.
+TEST_F(ExplorerViewTest, ADriveNameWithAnAmpersandShowsAsWrittenAndTakesNoShortcut) {
+    tree.writeSize("Photos & Video/a.bin", 2'000'000);
+    auto& v = open();
+    bool switched = false;
+    model->setScope(ScanScope::volume(tree / "Photos & Video"), [&] { switched = true; });
+    ASSERT_TRUE(runUntil([&] { return switched && model->index() && !model->isIndexing(); }));
+    settle();
+    QToolButton* button = v.scopeButton();
+    const QString name = QStringLiteral("Photos & Video");
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    EXPECT_TRUE(button->shortcut().isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), name);  // what the button draws
+    EXPECT_TRUE(v.subtitle().startsWith(name)) << v.subtitle().toStdString();
+
+    // The menu lists the mounted drives, whatever their names.
+    v.fillScopeMenu();
+    for (const ScanScope& scope : ScanScope::available()) {
+        QAction* choice = nullptr;
+        for (QAction* action : button->menu()->actions()) {
+            if (action->iconText() == QString::fromStdString(scope.title())) choice = action;
+        }
+        ASSERT_NE(choice, nullptr) << scope.title();
+        EXPECT_TRUE(QKeySequence::mnemonic(choice->text()).isEmpty()) << scope.title();
+    }
+
+    // Alt+Space would open the menu; should it, the timer closes it so the test goes on.
+    activate();
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            opened = true;
+            popup->close();
+        }
+    });
+    closer.start(50);
+    QTest::keyClick(view, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_FALSE(button->isDown());
+    settle();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(button->menu()->isVisible());
 }
 
 TEST_F(ExplorerViewTest, ToastOffersUndoOnlyForItsBatchAndOpenTrashOnlyForTheTrash) {

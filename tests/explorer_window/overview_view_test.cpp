@@ -3,11 +3,15 @@
 
 #include "explorer_window/overview_view.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QThreadPool>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +19,7 @@
 
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
+#include "support/recording_file_commands.h"
 #include "support/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -55,8 +60,8 @@ protected:
         settle();
     }
 
-    // The note of the "Untouched for a year" card once the index is in.
-    QString untouchedNote() {
+    // The page on screen once the index is in.
+    void showPage() {
         bool built = false;
         model->buildIndexIfNeeded([&] { built = true; });
         EXPECT_TRUE(runUntil([&] { return built; }));
@@ -64,6 +69,11 @@ protected:
         view->resize(1000, 900);
         view->show();
         settle();
+    }
+
+    // The note of the "Untouched for a year" card once the index is in.
+    QString untouchedNote() {
+        showPage();
         auto* card = view->findChild<QWidget*>(QStringLiteral("untouched"));
         if (!card) return {};
         auto* note = card->findChild<TextLabel*>(QStringLiteral("note"));
@@ -99,37 +109,84 @@ TEST_F(OverviewViewTest, UntouchedCardPointsToOldFilesWhenItListsSome) {
     EXPECT_EQ(note, QStringLiteral("1 file not changed in 12 months. Old Files lists the big ones."));
 }
 
-// What Changed speaks of the home folder: it is there for the home scope only.
-TEST_F(OverviewViewTest, WhatChangedShowsOnlyForTheHomeFolder) {
+// What Changed is part of the page in every scope: the folders that changed since an
+// earlier scan, with its header and the free-space line, whichever drive is indexed.
+TEST_F(OverviewViewTest, WhatChangedShowsInEveryScope) {
     tree.writeSize("home/Videos/clip.mp4", 2'000'000);
     tree.writeSize("volume/data.bin", 2'000'000);
     model->setRecentChanges({FolderChange{home + "/Videos", 1'000'000, 66'000'000}});
     model->setChangesSince(Date::now().adding(-2 * 86'400.0));
-    bool built = false;
-    model->buildIndexIfNeeded([&] { built = true; });
-    ASSERT_TRUE(runUntil([&] { return built; }));
-    view = std::make_unique<OverviewView>(*model);
-    view->resize(1000, 900);
-    view->show();
-    settle();
-    const auto changeRows = [&] {
-        auto* card = view->findChild<QWidget*>(QStringLiteral("whatChanged"));
-        return card ? static_cast<int>(card->findChildren<QWidget*>(QStringLiteral("changeRow")).size()) : -1;
+    showPage();
+    struct Shown {
+        int rows = -1;
+        QString since;
+        bool operator==(const Shown&) const = default;
     };
-    EXPECT_EQ(changeRows(), 1);
+    const auto shown = [&] {
+        Shown found;
+        for (auto* card : view->findChildren<QWidget*>(QStringLiteral("whatChanged"))) {
+            if (!card->isVisible()) continue;  // a replaced page waits for its deletion
+            found.rows = static_cast<int>(card->findChildren<QWidget*>(QStringLiteral("changeRow")).size());
+            auto* since = card->findChild<TextLabel*>(QStringLiteral("since"));
+            found.since = since ? since->fullText() : QString();
+        }
+        return found;
+    };
+    const Shown inHome = shown();
+    EXPECT_EQ(inHome.rows, 1);
+    EXPECT_TRUE(inHome.since.startsWith(QStringLiteral("since "))) << inHome.since.toStdString();
 
     // Another drive (the whole system takes the same road, but walking "/" here would not).
     bool switched = false;
     model->setScope(ScanScope::volume(tree / "volume"), [&] { switched = true; });
     ASSERT_TRUE(runUntil([&] { return switched && !model->isIndexing(); }, 60'000));
     settle();
-    EXPECT_EQ(changeRows(), -1);
-    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("storageCard"))) << "the rest of the page stays";
+    ASSERT_EQ(model->index()->rootPath, tree / "volume");
+    EXPECT_EQ(shown(), inHome);
     bool back = false;
     model->setScope(ScanScope::home(), [&] { back = true; });
     ASSERT_TRUE(runUntil([&] { return back && !model->isIndexing(); }, 60'000));
     settle();
-    EXPECT_EQ(changeRows(), 1);
+    EXPECT_EQ(shown(), inHome);
+}
+
+// A name with "&" is no keyboard mnemonic: the rows show it as written, and Alt with the
+// letter after it clicks no row.
+TEST_F(OverviewViewTest, RowsShowNamesWithAmpersandsAsWrittenAndTakeNoShortcut) {
+    test::RecordingFileCommands files;  // a row of "Biggest files" would show its file
+    tree.writeSize("home/R&D/plans.bin", 3'000'000);
+    tree.writeSize("home/Tom & Jerry.mkv", 2'000'000);
+    model->setRecentChanges({FolderChange{home + "/Q&A", 1'000'000, 90'000'000}});
+    model->setChangesSince(Date::now().adding(-2 * 86'400.0));
+    model->setSection(ExplorerSection::overview);
+    showPage();
+    ASSERT_TRUE(runUntil([&] { return !model->biggestFiles().empty(); }));
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    std::map<QString, QAbstractButton*> rows;
+    for (const char* kind : {"itemRow", "changeRow"}) {
+        for (auto* row : view->findChildren<QAbstractButton*>(QString::fromLatin1(kind))) {
+            if (row->isVisible()) rows[QString::fromLatin1(kind) + QLatin1Char(':') + row->accessibleName()] = row;
+        }
+    }
+    for (const char* name : {"itemRow:R&D", "itemRow:Tom & Jerry.mkv", "changeRow:Q&A"}) {
+        ASSERT_TRUE(rows.count(QString::fromUtf8(name))) << name;
+        QAbstractButton* row = rows[QString::fromUtf8(name)];
+        EXPECT_TRUE(QKeySequence::mnemonic(row->text()).isEmpty()) << name;
+        EXPECT_TRUE(row->shortcut().isEmpty()) << name;
+    }
+
+    // A shortcut would press the row at once.
+    for (const Qt::Key key : {Qt::Key_D, Qt::Key_Space, Qt::Key_A}) {
+        QTest::keyClick(view.get(), key, Qt::AltModifier);
+        for (const auto& [name, row] : rows) EXPECT_FALSE(row->isDown()) << name.toStdString();
+    }
+    settle();
+    EXPECT_EQ(model->section(), ExplorerSection::overview);
+    EXPECT_EQ(model->mapPath().size(), 1u);
+    EXPECT_TRUE(files.asked.isEmpty());
 }
 
 // The page is built anew when the model publishes new figures; the reader stays where

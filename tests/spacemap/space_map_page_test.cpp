@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -530,6 +531,50 @@ TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
     EXPECT_EQ(model->mapPath().back(), path("Music"));
     QTest::keyClick(&p, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(model->mapPath().back(), home);
+}
+
+// Names with "&" are no keyboard mnemonics: the path bar's crumbs and the inspector's
+// largest items show them as written, and Alt with the character after "&" presses nothing.
+TEST_F(SpaceMapPageTest, NamesWithAmpersandsShowAsWrittenAndTakeNoShortcut) {
+    tree.writeSize("home/R&D/Plans & Costs.bin", 9'000'000);
+    tree.writeSize("home/R&D/Q&A.txt", 1'500'000);
+    bool built = false;
+    model->buildIndex([&] { built = true; });
+    ASSERT_TRUE(runUntil([&] { return built && model->index() && !model->isIndexing(); }));
+    model->openInMap(path("R&D"));
+    SpaceMapPage& p = makePage();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_EQ(model->mapPath().back(), path("R&D"));
+    QAbstractButton* crumb = nullptr;
+    for (QWidget* widget : p.pathBar()->crumbs()) {
+        if (widget->accessibleName() == QStringLiteral("R&D")) crumb = qobject_cast<QAbstractButton*>(widget);
+    }
+    ASSERT_NE(crumb, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        auto* box = p.inspector()->findChild<QWidget*>(QStringLiteral("largest"));
+        return box && box->findChildren<QAbstractButton*>().size() == 2;
+    }));
+    std::vector<QAbstractButton*> buttons{crumb};
+    QStringList names;
+    for (auto* row : p.inspector()->findChild<QWidget*>(QStringLiteral("largest"))->findChildren<QAbstractButton*>()) {
+        buttons.push_back(row);
+        names << row->accessibleName();
+    }
+    EXPECT_EQ(names, (QStringList{"Plans & Costs.bin", "Q&A.txt"}));
+    for (QAbstractButton* button : buttons) {
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->accessibleName().toStdString();
+        EXPECT_TRUE(button->shortcut().isEmpty()) << button->accessibleName().toStdString();
+    }
+
+    for (const Qt::Key key : {Qt::Key_D, Qt::Key_Space, Qt::Key_A}) {
+        QTest::keyClick(&p, key, Qt::AltModifier);
+        for (QAbstractButton* button : buttons)
+            EXPECT_FALSE(button->isDown()) << button->accessibleName().toStdString();
+    }
+    settle();
+    EXPECT_EQ(model->mapPath().back(), path("R&D"));
+    EXPECT_FALSE(p.selected());
 }
 
 // ---- The inspector and the mount table ---------------------------------------------------

@@ -13,12 +13,22 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <memory>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "support/sleeping_child.h"
 #include "system/activity_page.h"
 #include "system/activity_tile_view.h"
 #include "system/line_chart_view.h"
 #include "system/monitor_model.h"
+#include "system/process_list.h"
+#include "system/processes.h"
 #include "ui/card.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
@@ -241,10 +251,16 @@ TEST_F(ActivityPageTest, ProcessesAndPorts) {
     EXPECT_EQ(text(ports[0], QStringLiteral("pid")), QStringLiteral("pid 42"));
     EXPECT_EQ(text(ports[0], QStringLiteral("address")), QStringLiteral("all networks"));
     EXPECT_EQ(text(ports[0], QStringLiteral("user")), QStringLiteral("ann"));
-    // Another user's socket: no process to name or stop.
+    // Another user's socket whose process can't be traced: no number, yet the stop is
+    // offered as on every row (the system refuses it).
     EXPECT_EQ(text(ports[1], QStringLiteral("address")), QStringLiteral("[::1]"));
     EXPECT_EQ(ports[1]->findChild<TextLabel*>(QStringLiteral("pid")), nullptr);
-    EXPECT_TRUE(ports[1]->findChild<SymbolButton*>(QStringLiteral("stopButton"))->isHidden());
+    for (QWidget* row : {processes[0], processes[1], ports[0], ports[1]}) {
+        auto* stop = row->findChild<SymbolButton*>(QStringLiteral("stopButton"));
+        ASSERT_NE(stop, nullptr);
+        EXPECT_FALSE(stop->isHidden());
+        EXPECT_EQ(row->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
     EXPECT_EQ(find<TextLabel>(QStringLiteral("nothingListening")), nullptr);
 }
 
@@ -402,34 +418,91 @@ TEST_F(ActivityPageTest, TheRowMenuOffersToQuit) {
     menu->close();
 }
 
-// A process or a port of another user would only refuse: its row offers no stop button
-// and no menu, as Apps offers nothing for what it can't uninstall.
-TEST_F(ActivityPageTest, NothingOffersToStopAnotherUsersProcess) {
-    script.processes = {{42, "editor", 12.5, 3 << 20, 777, true}, {7, "sshd", 3, 2 << 20, 5, false}};
-    script.ports = {{42, "editor", "ann", "*", 8080, 777, true}, {7, "sshd", "root", "*", 22, 5, false}};
-    open();
-    const auto processes = rows(QStringLiteral("processes"), QStringLiteral("process"));
-    ASSERT_EQ(processes.size(), 2u);
-    const auto ports = rows(QStringLiteral("ports"), QStringLiteral("port"));
-    ASSERT_EQ(ports.size(), 2u);
-    for (QWidget* row : {processes[0], ports[0]}) {
-        EXPECT_FALSE(row->findChild<SymbolButton*>(QStringLiteral("stopButton"))->isHidden());
-        EXPECT_EQ(row->contextMenuPolicy(), Qt::CustomContextMenu);
+// Another user's process, found on the machine: its rows offer the stop like any
+// other, and the system's refusal shows at the top while both lists stay as they are.
+TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
+    std::optional<test::SleepingChild> child;
+    ProcessIdentity other;
+    if (::getuid() == 0) {
+        // Root may signal anyone: the other user is a child of the test's own, so nothing
+        // of the machine's is ever at stake.
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody to run a process as";
+        child.emplace(nobody->pw_uid);
+        ASSERT_EQ(child->identity.pid, child->pid);
+        other = child->identity;
+    } else {
+        // The first process is the system's; any other of someone else's is better.
+        for (const auto& process : ProcessList::read().processes) {
+            struct stat info {};
+            const std::string folder = "/proc/" + std::to_string(process.id);
+            if (::stat(folder.c_str(), &info) != 0 || info.st_uid == ::getuid()) continue;
+            if (other.pid == 0 || other.pid == 1) other = {process.id, process.name, process.startTime};
+        }
+        if (other.pid == 0) GTEST_SKIP() << "every process on this machine runs as the test's user";
     }
-    for (QWidget* row : {processes[1], ports[1]}) {
-        auto* button = row->findChild<SymbolButton*>(QStringLiteral("stopButton"));
-        // Only the invisible stand-in that keeps the columns in line.
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isHidden());
-        EXPECT_NE(row->contextMenuPolicy(), Qt::CustomContextMenu);
-    }
-    // The pid of the port stays shown: it is known, only not the user's.
-    EXPECT_EQ(text(ports[1], QStringLiteral("pid")), QStringLiteral("pid 7"));
+    const QString name = QString::fromStdString(other.name);
+    const QString refusal = name + QStringLiteral(": ") +
+                            QString::fromLatin1(other.pid == 1 ? Processes::cannotStop : Processes::otherUser) +
+                            QStringLiteral(".");
+    script.processes = {{42, "editor", 12.5, 3 << 20, 777}, {other.pid, other.name, 3, 2 << 20, other.startTime}};
+    script.ports = {{42, "editor", "ann", "*", 8080, 777}, {other.pid, other.name, "root", "*", 22, other.startTime}};
+    MonitorModel::Sources sources = script.sources();
+    sources.stop = [](const ProcessIdentity& process) { return Processes::stop(process); };
+    openWith(std::move(sources));
+
+    const auto shown = [&] {
+        QStringList names;
+        for (const auto& [card, kind] : {std::pair{QStringLiteral("processes"), QStringLiteral("process")},
+                                         std::pair{QStringLiteral("ports"), QStringLiteral("port")}}) {
+            for (QWidget* row : rows(card, kind)) names << kind + QLatin1Char(':') + text(row, QStringLiteral("name"));
+        }
+        return names;
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before, (QStringList{"process:editor", "process:" + name, "port:editor", "port:" + name}));
+
+    // Confirming the question that names the process: the system refuses, the refusal
+    // shows at the top, and the lists and the process stay.
+    const auto confirmRefused = [&] {
+        ASSERT_NE(page->confirmation(), nullptr);
+        EXPECT_EQ(page->confirmation()->text(), QStringLiteral("Ask ") + name + QStringLiteral(" to quit?"));
+        QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(message(), refusal);
+        EXPECT_EQ(shown(), before);
+        EXPECT_TRUE(::kill(other.pid, 0) == 0 || errno == EPERM) << "the process still runs";
+        if (child) {
+            EXPECT_EQ(child->endedBy(200), 0);
+        }
+    };
+
+    // The stop button of the process row.
+    QWidget* processRow = rows(QStringLiteral("processes"), QStringLiteral("process"))[1];
+    auto* button = processRow->findChild<SymbolButton*>(QStringLiteral("stopButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->isHidden());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Quit ") + name + QStringLiteral("…"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    confirmRefused();
+
+    // The menu item of the port row.
+    QWidget* portRow = rows(QStringLiteral("ports"), QStringLiteral("port"))[1];
+    ASSERT_EQ(portRow->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit portRow->customContextMenuRequested(QPoint(5, 5));
+    auto* menu = page->findChild<QMenu*>(QStringLiteral("processMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Quit Process…"));
+    menu->actions()[0]->trigger();
+    menu->close();
+    confirmRefused();
 }
 
-// The list re-sorts on every sample; the row under the pointer keeps its place while the
-// pointer rests on it, and the list takes the model's order again once it leaves.
-TEST_F(ActivityPageTest, TheRowUnderThePointerKeepsItsPlace) {
+// The rows follow the model's order, busiest first, on every sample, also under the
+// pointer. What keeps a moved row safe is the question: it names the process, and the
+// answer stops exactly that one, wherever its row went meanwhile.
+TEST_F(ActivityPageTest, RowsKeepTheModelsOrderAndTheQuestionKeepsItsProcess) {
     auto listed = std::make_shared<std::vector<ProcessStat>>(std::vector<ProcessStat>{
         {1, "first", 30, 1 << 20, 11}, {2, "second", 20, 1 << 20, 12}, {3, "third", 10, 1 << 20, 13}});
     MonitorModel::Sources sources = script.sources();
@@ -445,25 +518,31 @@ TEST_F(ActivityPageTest, TheRowUnderThePointerKeepsItsPlace) {
     QWidget* second = rows(QStringLiteral("processes"), QStringLiteral("process"))[1];
     QTest::mouseMove(second, QPoint(second->width() / 3, second->height() / 2));
     QCoreApplication::processEvents();
-    ASSERT_TRUE(second->underMouse());
 
-    // "second" becomes the busiest; it stays where the pointer is.
-    *listed = {{2, "second", 50, 1 << 20, 12}, {3, "third", 40, 1 << 20, 13}, {1, "first", 5, 1 << 20, 11}};
+    // The pointer rests on "second" while "third" becomes the busiest.
+    *listed = {{3, "third", 50, 1 << 20, 13}, {1, "first", 40, 1 << 20, 11}, {2, "second", 5, 1 << 20, 12}};
     model->refresh();
     settle();
-    EXPECT_EQ(names(), (QStringList{"third", "second", "first"}));
-    // A second sample while the pointer still rests there: the row it is on is still "second".
-    *listed = {{2, "second", 60, 1 << 20, 12}, {1, "first", 40, 1 << 20, 11}, {3, "third", 5, 1 << 20, 13}};
+    EXPECT_EQ(names(), (QStringList{"third", "first", "second"}));
+
+    // The user asks to stop the second row, "first"; the list re-sorts before the answer.
+    QTest::mouseClick(rows(QStringLiteral("processes"), QStringLiteral("process"))[1]->findChild<SymbolButton*>(
+                          QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    ASSERT_NE(page->confirmation(), nullptr);
+    EXPECT_EQ(page->confirmation()->text(), QStringLiteral("Ask first to quit?"));
+    *listed = {{2, "second", 60, 1 << 20, 12}, {3, "third", 30, 1 << 20, 13}, {1, "first", 20, 1 << 20, 11}};
     model->refresh();
     settle();
-    EXPECT_EQ(names(), (QStringList{"first", "second", "third"}));
-
-    // The pointer leaves the list: the next sample is in the model's order.
-    QTest::mouseMove(page.get(), QPoint(2, 2));
+    EXPECT_EQ(names(), (QStringList{"second", "third", "first"}));
+    ASSERT_NE(page->confirmation(), nullptr);
+    QTest::mouseClick(page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
     QCoreApplication::processEvents();
-    model->refresh();
-    settle();
-    EXPECT_EQ(names(), (QStringList{"second", "first", "third"}));
+    ASSERT_EQ(script.stopped.size(), 1u);
+    EXPECT_EQ(script.stopped[0].pid, 1);
+    EXPECT_EQ(script.stopped[0].name, "first");
+    EXPECT_EQ(script.stopped[0].startTime, 11u);
+    EXPECT_EQ(names(), (QStringList{"second", "third"}));
 }
 
 }  // namespace

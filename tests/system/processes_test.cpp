@@ -15,53 +15,14 @@
 #include <map>
 #include <thread>
 
+#include "support/sleeping_child.h"
 #include "system/process_list.h"
 #include "system/processes.h"
 
 namespace korvane {
 namespace {
 
-// A child that waits to be stopped, with the identity the monitor would have listed.
-struct Child {
-    pid_t pid = -1;
-    ProcessIdentity identity;
-
-    explicit Child(uid_t user = ::getuid()) {
-        pid = ::fork();
-        if (pid == 0) {
-            if (user != ::getuid() && ::setuid(user) != 0) ::_exit(3);
-            ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-            ::_exit(4);
-        }
-        // Wait until the child has become "sleep" (its name changes at exec).
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            for (const auto& process : ProcessList::read().processes) {
-                if (process.id == pid && process.name == "sleep") identity = {pid, process.name, process.startTime};
-            }
-            if (identity.pid == pid) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ~Child() {
-        if (pid > 0 && !reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // The signal that ended the child, or 0 while it runs.
-    int endedBy(int patienceMilliseconds = 2000) {
-        int status = 0;
-        for (int attempt = 0; attempt < patienceMilliseconds / 5; ++attempt) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                reaped = true;
-                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return 0;
-    }
-    bool reaped = false;
-};
+using Child = test::SleepingChild;
 
 TEST(ProcessListTest, ParsesStatLineWithAwkwardName) {
     ProcessStatLine fields;
@@ -172,19 +133,14 @@ TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
 
 TEST(ProcessesTest, RefusesTheFirstProcessNoneAndItself) {
     const ProcessIdentity refused[] = {{1, "systemd", 0}, {0, "", 0}, {-5, "x", 0}, {::getpid(), "self", 0}};
-    for (const auto& process : refused) {
-        EXPECT_EQ(Processes::stop(process), Processes::cannotStop) << process.pid;
-        EXPECT_FALSE(Processes::canStop(process.pid)) << process.pid;
-    }
+    for (const auto& process : refused) EXPECT_EQ(Processes::stop(process), Processes::cannotStop) << process.pid;
 }
 
 TEST(ProcessesTest, StopsOwnProcess) {
     Child child;
     ASSERT_EQ(child.identity.pid, child.pid);
-    EXPECT_TRUE(Processes::canStop(child.pid));
     EXPECT_EQ(Processes::stop(child.identity), std::nullopt);
     EXPECT_EQ(child.endedBy(), SIGTERM);
-    EXPECT_FALSE(Processes::canStop(child.pid));  // gone
 }
 
 TEST(ProcessesTest, ReChecksIdentityRightBeforeTheSignal) {
@@ -222,7 +178,6 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
         Child child(nobody->pw_uid);
         ASSERT_EQ(child.identity.pid, child.pid);
-        EXPECT_FALSE(Processes::canStop(child.pid));
         EXPECT_EQ(Processes::stop(child.identity), Processes::otherUser);
         EXPECT_EQ(child.endedBy(200), 0);
         return;
@@ -233,7 +188,6 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         const std::string status = "/proc/" + std::to_string(process.id);
         struct stat info {};
         if (::stat(status.c_str(), &info) != 0 || info.st_uid == ::getuid()) continue;
-        EXPECT_FALSE(Processes::canStop(process.id));
         EXPECT_EQ(Processes::stop({process.id, process.name, process.startTime}), Processes::otherUser);
         return;
     }

@@ -57,6 +57,12 @@ const ShotRegistrar overviewLower{
         return view;
     }};
 
+// Another drive whose name, folders and files carry "&": the scope button and the rows
+// show them as written, and What Changed stays on the page.
+const ShotRegistrar overviewDrive{
+    "explorer_window", "overview", "driveWithAmpersands", windowSize,
+    [] { return window(FixtureExplorer::modelOnDrive(QStringLiteral("Photos & Video")), ExplorerSection::overview); }};
+
 const ShotRegistrar scanning{"explorer_window", "scanProgress", "scanning", windowSize, [] {
                                  // A tree big enough to be caught mid-scan.
                                  ExplorerModel& model = FixtureExplorer::modelWithoutIndex(QStringLiteral("/usr"));

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "app/settings.h"
 #include "cleanup/trends.h"
 #include "explorer/explorer_model.h"
+#include "explorer/scan_scope.h"
 #include "fixture_home.h"
 #include "index/change_history.h"
 #include "index/disk_index.h"
@@ -220,6 +223,29 @@ ExplorerModel& FixtureExplorer::model() {
     download.bytes = 182 * MB;
     download.isSelected = false;
     model.setOldDownloads({download});
+    return model;
+}
+
+ExplorerModel& FixtureExplorer::modelOnDrive(const QString& driveName) {
+    ExplorerModel& model = FixtureExplorer::model();
+    auto* drives = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/korvane-shots-drives-XXXXXX"));
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [drives] { delete drives; });
+    const QString root = drives->path() + QLatin1Char('/') + driveName;
+    const std::pair<const char*, std::int64_t> files[] = {
+        {"R&D/Plans & Costs.bin", 6 * MB},     {"R&D/Q&A.txt", 40'000},
+        {"Film & TV/Tom & Jerry.mkv", 4 * MB}, {"Film & TV/Trailers/Coming soon.mp4", 2 * MB},
+        {"Rock & Roll/Live.flac", 3 * MB},     {"Backups/photos & notes.tar", 5 * MB},
+    };
+    for (const auto& [relative, bytes] : files) {
+        const QString path = root + QLatin1Char('/') + QString::fromUtf8(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        // Written, not sparse: the index counts the blocks a file takes.
+        if (out.open(QIODevice::WriteOnly)) out.write(QByteArray(static_cast<qsizetype>(bytes), 'x'));
+    }
+    bool switched = false;
+    model.setScope(ScanScope::volume(root.toStdString()), [&switched] { switched = true; });
+    waitFor([&] { return switched && model.index() && !model.isIndexing() && !model.biggestFiles().empty(); });
     return model;
 }
 

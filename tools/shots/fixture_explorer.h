@@ -29,6 +29,9 @@ public:
     // A new model with the fixture's index applied and the main model's values pushed;
     // it lives until the application ends.
     static ExplorerModel& model();
+    // A new model as model(), switched to a drive of that name (a folder standing in for
+    // its mount point) whose folders and files carry names with "&", and indexed.
+    static ExplorerModel& modelOnDrive(const QString& driveName);
     // A new model over the fixture home that has no index yet (nothing started).
     static ExplorerModel& modelWithoutIndex(const QString& home);
     static Settings& settings();

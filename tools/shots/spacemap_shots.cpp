@@ -1,6 +1,6 @@
 // Pictures of the space map: the page in each of its seven modes, a hovered and a
 // selected tile, colouring by type, the list with a selection, the inspector of a file
-// and a folder, and the page without its inspector.
+// and a folder, names with "&", and the page without its inspector.
 //
 // The page needs an explorer model with an index, so these pictures use a home of their
 // own: a tree of folders and files whose blocks are reserved (not written), with
@@ -79,7 +79,8 @@ const FixtureFile fixtureFiles[] = {
     {".cache/thumbnails/large.bin", 1'010 * KB, 30},
     {"Documents/Annual report 2023.pdf", 1'840 * KB, 200},
     {"Documents/Budget.xlsx", 1'020 * KB, 35},
-    {"Documents/Thesis/draft.docx", 1'150 * KB, 600},
+    {"Documents/R&D/Plans & Costs.docx", 1'150 * KB, 600},
+    {"Documents/R&D/Q&A.txt", 1'050 * KB, 600},
     {"VirtualBox VMs/debian.vdi", 7'400 * KB, 500},
 };
 
@@ -163,6 +164,9 @@ QWidget* spacePage(const PageSetup& setup) {
     SpaceFixture& f = fixture();
     const std::string folder = setup.folder.empty() ? f.home : f.home + "/" + setup.folder;
     std::vector<std::string> path{f.home};
+    for (std::size_t at = 0; !setup.folder.empty() && at != std::string::npos; at = setup.folder.find('/', at + 1)) {
+        if (at > 0) path.push_back(f.home + "/" + setup.folder.substr(0, at));
+    }
     if (folder != f.home) path.push_back(folder);
     f.model->navigateMap(path);
     f.settings->setValue(QStringLiteral("spaceMode"), QString::fromUtf8(SpaceModes::title(setup.mode).data()));
@@ -267,6 +271,14 @@ const ShotRegistrar deeper{"spacemap", "page", "subfolder", pageSize, [] {
                                setup.then = [](SpaceMapPage& page) { selectChild(page, "Family reunion.mp4"); };
                                return spacePage(setup);
                            }};
+// A folder and files named with "&": the path bar, the list and the inspector show the
+// names as written.
+const ShotRegistrar ampersands{"spacemap", "page", "ampersands", pageSize, [] {
+                                   PageSetup setup;
+                                   setup.mode = SpaceMode::list;
+                                   setup.folder = "Documents/R&D";
+                                   return spacePage(setup);
+                               }};
 const ShotRegistrar noInspector{"spacemap", "page", "noInspector", pageSize, [] {
                                     PageSetup setup;
                                     setup.inspector = false;

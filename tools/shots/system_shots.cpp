@@ -94,14 +94,14 @@ MonitorModel::Sources sources(std::shared_ptr<Machine> machine) {
             {4211, "firefox", 38.4, 1'612LL << 20, 1}, {2977, "gnome-shell", 12.1, 402LL << 20, 1},
             {6120, "code", 9.7, 880LL << 20, 1},       {5522, "Web Content", 6.2, 510LL << 20, 1},
             {1043, "pipewire", 2.3, 24LL << 20, 1},    {7801, "node", 1.9, 212LL << 20, 1},
-            {3310, "Xwayland", 1.1, 96LL << 20, 1},    {812, "systemd-journal", 0.4, 48LL << 20, 1, false}};
+            {3310, "Xwayland", 1.1, 96LL << 20, 1},    {812, "systemd-journal", 0.4, 48LL << 20, 1}};
     };
     sources.ports = [] {
         return std::vector<ListeningPort>{{7801, "node", "ann", "127.0.0.1", 3000, 1},
                                           {0, "—", "root", "*", 22, 0},
                                           {0, "—", "systemd-resolve", "127.0.0.53", 53, 0},
                                           {6120, "code", "ann", "[::1]", 46213, 1},
-                                          {1190, "cupsd", "root", "127.0.0.1", 631, 1, false}};
+                                          {1190, "cupsd", "root", "127.0.0.1", 631, 1}};
     };
     sources.volumes = [] {
         return std::vector<VolumeInfo>{{"/", "System", 498'000'000'000, 141'300'000'000},
@@ -157,7 +157,8 @@ const ShotRegistrar activityRefused{
         auto machine = std::make_shared<Machine>();
         machine->stopAnswer = "That process belongs to another user or the system";
         ActivityPage* page = activity(60, machine);
-        page->askToStop(2977, QStringLiteral("gnome-shell"));
+        // Another user's process: the rows stay, the refusal shows at the top.
+        page->askToStop(812, QStringLiteral("systemd-journal"));
         page->confirmation()->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
         settle();
         return page;
