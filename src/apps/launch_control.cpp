@@ -29,7 +29,9 @@ std::optional<std::string> readText(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) return std::nullopt;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (64 << 20)) return std::nullopt;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > static_cast<off_t>(desktopEntryReadLimit))
+        return std::nullopt;
     std::string text;
     char buffer[64 * 1024];
     while (true) {
@@ -38,7 +40,7 @@ std::optional<std::string> readText(const std::string& path) {
         if (got < 0) return std::nullopt;
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > (64 << 20)) return std::nullopt;
+        if (text.size() > desktopEntryReadLimit) return std::nullopt;
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include "cleanup/cleaner.h"
 #include "cleanup/counted.h"
 #include "platform/process.h"
+#include "platform/small_file.h"
 #include "platform/utf8_text.h"
 
 namespace korvane::PackageTools {
@@ -99,36 +100,35 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
         if (!path) return failure + argv[i] + " isn't installed.";
         argv[i] = *path;
     }
+    // A package manager stopped halfway leaves half-unpacked packages for the user to
+    // mend, so once it runs it is waited for however long it takes, and its own outcome
+    // is reported. Only the first line of what it printed is ever shown.
+    //
+    // pkexec asks for the password, then becomes the package manager in the same process
+    // (root's with a real pkexec, out of Korvane's reach anyway), so the prompt names the
+    // package manager itself. While that process still runs pkexec it only waits for a
+    // password: one still waiting after twice the limit (no agent ever asks, a prompt left
+    // open) is stopped. What the kernel calls the process tells the two apart: the file it
+    // was started from (a script's own, not its interpreter's), cut to 15 bytes.
     const auto limit = actionLimit();
-    if (admin) {
-        // pkexec hands its place to the program, which then runs as root, out of Korvane's
-        // reach: the limit goes along on root's side with `timeout`, and counts from when
-        // the password was given. Korvane waits for pkexec while the prompt stays open, and
-        // reports what really happened.
-        const auto timeout = findProgram("timeout");
-        if (timeout)
-            argv.insert(argv.begin() + 1, {*timeout, "--kill-after=10s", "--", std::to_string(limit.count()) + "s"});
-        // Until the password is given pkexec still runs as the user and can be stopped. One
-        // that waits past twice the limit (no agent ever asks, a prompt left open) is: from
-        // then on a program already root's can't be, and is waited for as it ends.
-        const ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()),
-                                            std::chrono::milliseconds(2 * limit + std::chrono::seconds(15)));
-        if (result.timedOut)
-            return failure + "the password prompt got no answer within " + spelledOut(2 * limit) +
-                   ", so Korvane stopped it.";
-        // timeout's statuses when it stopped the program.
-        if (timeout && (result.status == 124 || result.status == 137))
-            return failure + "it didn't finish within " + spelledOut(limit) + ", so it was stopped.";
-        if (result.status == 0) return std::nullopt;
-        if (result.status == 126) return std::string("Cancelled.");
-        return failure + Cleaner::firstLine(result.output);
-    }
-    // A package manager's own work takes its time, but never for ever.
-    const ShellResult result = runFound(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()),
-                                        std::chrono::milliseconds(limit));
-    if (result.timedOut) return failure + "it didn't finish within " + spelledOut(limit) + ", so Korvane stopped it.";
-    if (result.status == 0) return std::nullopt;
-    return failure + Cleaner::firstLine(result.output);
+    const std::string prompt = argv.front().substr(argv.front().rfind('/') + 1).substr(0, 15);
+    const auto stillPrompting = [&prompt](int pid) {
+        const auto name = readFirstLine("/proc/" + std::to_string(pid) + "/comm");
+        // Can't tell: a program pkexec has made root's can't be signalled anyway.
+        return !name || *name == prompt;
+    };
+    constexpr std::size_t keptOutput = std::size_t{1} << 20;
+    const ProcessOutcome outcome =
+        runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace,
+                   admin ? std::optional(std::chrono::milliseconds(2 * limit)) : std::nullopt, false, keptOutput,
+                   admin ? StopTest(stillPrompting) : StopTest());
+    if (!outcome.started) return failure + outcome.startError;
+    if (outcome.timedOut)
+        return failure + "the password prompt got no answer within " + spelledOut(2 * limit) +
+               ", so Korvane stopped it.";
+    if (outcome.status == 0) return std::nullopt;
+    if (admin && outcome.status == 126) return std::string("Cancelled.");
+    return failure + Cleaner::firstLine(replacingInvalidUtf8(outcome.output));
 }
 
 bool isDebianPackageName(const std::string& name) {

@@ -36,20 +36,19 @@ void setQueryLimit(std::chrono::milliseconds limit);
 // "flatpak list didn't answer within 10 seconds." for the query that ran past its limit.
 std::string noAnswer(const std::string& query);
 
-// How long a package manager's action may run: 10 minutes. Tests shorten it.
+// How long a password prompt for a package manager's action may stay open: twice this,
+// 20 minutes. Tests shorten it.
 std::chrono::seconds actionLimit();
 void setActionLimit(std::chrono::seconds limit);
 
 // Runs an action of a package manager given as an argument list: its first word (and,
-// after "pkexec", the program pkexec starts) is looked up on PATH. A program run through
-// pkexec gets its time limit from `timeout`, run by pkexec with it as root; Korvane waits
-// for pkexec itself, the password prompt included, and stops it only while it still waits
-// for a password after twice the limit (the program, once root's, is beyond Korvane's
-// reach); anything else Korvane stops itself at the limit. Absent on success; "Cancelled."
-// when the admin prompt was dismissed; otherwise `failure` followed by the reason
-// ("flatpak isn't installed.", "it didn't finish within 10 minutes, so it was stopped.",
-// "the password prompt got no answer within 20 minutes, so Korvane stopped it." or the
-// first line the tool printed).
+// after "pkexec", the program pkexec starts, which its prompt then names) is looked up
+// on PATH. A package manager is never stopped once it runs, as the user or as root: it
+// is waited for and its own outcome reported. Only a pkexec still waiting for its
+// password after twice the limit is stopped. Absent on success; "Cancelled." when the
+// admin prompt was dismissed; otherwise `failure` followed by the reason ("flatpak isn't
+// installed.", "the password prompt got no answer within 20 minutes, so Korvane stopped
+// it." or the first line the tool printed).
 std::optional<std::string> runAction(std::vector<std::string> argv, const std::string& failure);
 
 // "dpkg-query -S PATH..." lines ("pkg1, pkg2: /path"): the owners of each path.

@@ -266,7 +266,11 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
     const auto isSystemFile = [](const std::string& path) { return path.starts_with("/usr/") || path.starts_with("/etc/"); };
     if (systemLike && !isSystemFile(item.url) && !isSystemFile(normalizePath(item.url)))
         list.push_back({Severity::warning, "Named like a system item but isn't a system file"});
+    // What lies past the part read may start something else, or nothing: never harmless.
+    if (!item.readWhole)
+        list.push_back({Severity::warning, "File too large to read whole (it may start more than is shown)"});
     auto program = programPath(item);
+    if (!program && !item.readWhole) return list;
     if (!program) {
         list.push_back({Severity::info, "No program listed (empty or leftover file; harmless)"});
         return list;

@@ -1,8 +1,9 @@
 #pragma once
 
 // A basic look at one startup item for red flags: a name that poses as the desktop's
-// own, no program, a program in a temporary or hidden folder, a missing program, and a
-// program no package manager installed. It is not a malware scanner.
+// own, a file too large to read whole, no program, a program in a temporary or hidden
+// folder, a missing program, and a program no package manager installed. It is not a
+// malware scanner.
 
 #include <chrono>
 #include <functional>

@@ -38,6 +38,9 @@ struct StartupItem {
     // An autostart entry the desktop starts unless the user switched it off: shown in the
     // current desktop and with its TryExec= program there.
     bool startsWhenOn = false;
+    // False for a file too large to read whole: what it starts may differ from what was
+    // read of it.
+    bool readWhole = true;
     // The words after the program (field codes left out, quotes and escapes undone), so
     // that a program started through a wrapper ("env", "sh -c") can be looked at too.
     std::vector<std::string> arguments;

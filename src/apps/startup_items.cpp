@@ -777,6 +777,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 item.label = name.substr(0, name.size() - extension.size());
                 auto desktopEntry = readDesktopEntry(path);
                 if (!desktopEntry) continue;
+                item.readWhole = desktopEntry->readWhole;
                 if (auto exec = desktopEntry->value("Exec")) {
                     auto words = execWords(*exec);
                     if (!words.empty() && !words.front().empty()) {

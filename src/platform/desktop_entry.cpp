@@ -102,48 +102,6 @@ bool isFieldCode(std::string_view word) {
            std::string_view("fFuUickdDnNvm").find(word[1]) != std::string_view::npos;
 }
 
-// A key as GLib accepts one, taken a byte at a time, for a key too long to hold: the
-// same rule as isKeyName.
-class KeyScan {
-public:
-    void feed(char c) {
-        if (bad_) return;
-        switch (part_) {
-            case Part::name:
-                if (c == '[') {
-                    if (length_ == 0 || lastWasSpace_) bad_ = true;
-                    part_ = Part::locale;
-                } else if (c == ']' || c == '=') {
-                    bad_ = true;
-                } else {
-                    lastWasSpace_ = c == ' ';
-                    ++length_;
-                }
-                return;
-            case Part::locale:
-                if (c == ']') {
-                    part_ = Part::closed;
-                } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
-                             c == '@' || static_cast<unsigned char>(c) >= 0x80)) {
-                    bad_ = true;
-                }
-                return;
-            case Part::closed:
-                if (!isSpace(c)) bad_ = true;
-                return;
-        }
-    }
-    // The key ends where its "=" is.
-    bool isValid() const { return !bad_ && length_ > 0 && part_ != Part::locale; }
-
-private:
-    enum class Part { name, locale, closed };
-    Part part_ = Part::name;
-    std::size_t length_ = 0;
-    bool lastWasSpace_ = false;
-    bool bad_ = false;
-};
-
 // What GLib's key file makes of a line, given the [Desktop Entry] group only.
 class KeyFileReader {
 public:
@@ -187,51 +145,25 @@ public:
         return true;
     }
 
-    // A line longer than is held: its first `prefix` bytes (from its first non-blank),
-    // and what the rest showed. GLib holds such a line whole; the verdict on its shape is
-    // the same here, but a value this long is not kept: its key counts as missing.
-    struct Rest {
-        bool allBlank = true;         // only spaces and tabs
-        bool closeSeen = false;       // a "]"...
-        bool badBeforeClose = false;  // ...with a "[" or a control character before it
-        bool nonBlankAfterClose = false;
-        bool equalsSeen = false;
-        KeyScan key;  // the key up to its "=", when the prefix holds none
-    };
-    bool longLine(std::string_view prefix, const Rest& rest) {
-        if (failed_) return false;
-        if (prefix.front() == '[') {
-            const std::size_t close = prefix.find(']');
-            bool group;
-            std::string_view name;
-            if (close != std::string_view::npos) {
-                std::string_view after = prefix.substr(close + 1);
-                group = rest.allBlank &&
-                        std::all_of(after.begin(), after.end(), [](char c) { return c == ' ' || c == '\t'; });
-                name = prefix.substr(1, close - 1);
-            } else {
-                group = rest.closeSeen && !rest.badBeforeClose && !rest.nonBlankAfterClose;
-                name = prefix.substr(1);
-            }
-            // No name this long is one of ours; only whether it is a group at all counts.
-            if (!group || !isGroupName(name)) return fail();
-            enterGroup(close != std::string_view::npos ? name : std::string_view());
-            return true;
-        }
-        if (!inGroup_) return fail();
-        const std::size_t equals = prefix.find('=');
-        if (equals == 0) return fail();
-        if (equals == std::string_view::npos) return rest.equalsSeen && rest.key.isValid() ? true : fail();
-        std::string_view key = prefix.substr(0, equals);
-        while (!key.empty() && isSpace(key.back())) key.remove_suffix(1);
-        if (!isKeyName(key)) return fail();
-        if (inStart_ && key == "Encoding") return fail();  // no value this long says UTF-8
-        if (inMain_) entry_.values.erase(std::string(key));
-        return true;
+    // The last line of a file read only in part, cut where the reading stopped: taken
+    // for what it shows so far. Whatever it might still turn into, only what was read
+    // whole can make the file unreadable.
+    void partLine(std::string_view line) {
+        if (failed_) return;
+        this->line(line);
+        failed_ = false;
     }
 
     std::optional<DesktopEntry> finish() {
         if (failed_ || !sawMain_) return std::nullopt;
+        return std::move(entry_);
+    }
+
+    // Of a file read only in part: what its read part says, even without a [Desktop Entry]
+    // group so far (one may follow); absent only when the read part makes it unreadable.
+    std::optional<DesktopEntry> finishPart() {
+        if (failed_) return std::nullopt;
+        entry_.readWhole = false;
         return std::move(entry_);
     }
 
@@ -269,13 +201,10 @@ private:
     bool failed_ = false;
 };
 
-// Cuts bytes into lines for the reader, holding at most `held` bytes of one line: blanks
-// before a line's text, a comment, and whatever follows a NUL are passed over unheld, so
-// a file of any size costs one buffer and a bounded line.
+// Cuts bytes into lines for the reader, holding one line at a time: blanks before a
+// line's text, a comment, and whatever follows a NUL are passed over unheld.
 class KeyFileLines {
 public:
-    static constexpr std::size_t held = std::size_t{1} << 20;
-
     explicit KeyFileLines(KeyFileReader& reader) : reader_(reader) {}
 
     // False once the rest does not matter.
@@ -305,24 +234,10 @@ public:
                     // Take the run up to the next line end or NUL at once.
                     const std::size_t stop =
                         std::min(bytes.find_first_of(std::string_view("\n\0", 2), i), bytes.size());
-                    const std::size_t room = held + 1 - text_.size();
-                    const std::size_t take = std::min(stop - i, room);
-                    text_.append(bytes.substr(i, take));
-                    i += take - 1;
-                    if (text_.size() > held) startLong();
+                    text_.append(bytes.substr(i, stop - i));
+                    i = stop - 1;
                     break;
                 }
-                case Mode::long_:
-                    if (c == '\0') {
-                        if (pendingReturn_) scan('\r');
-                        pendingReturn_ = false;
-                        mode_ = Mode::skipping;
-                        break;
-                    }
-                    if (pendingReturn_) scan('\r');
-                    pendingReturn_ = c == '\r';
-                    if (!pendingReturn_) scan(c);
-                    break;
                 case Mode::skipping: {
                     // Straight on to the line's end.
                     const std::size_t end = bytes.find('\n', i);
@@ -338,51 +253,28 @@ public:
         if (mode_ != Mode::leading || !text_.empty()) endLine();
     }
 
+    // The reading stopped before the file's end: a line still open is only a part of one.
+    void finishPart() {
+        if (mode_ != Mode::holding) return finish();
+        std::string_view line = text_;
+        // The cut may fall inside a character.
+        std::size_t start = line.size();
+        while (start > 0 && line.size() - start < 4 && (static_cast<unsigned char>(line[start - 1]) & 0xc0) == 0x80)
+            --start;
+        if (start > 0 && static_cast<unsigned char>(line[start - 1]) >= 0xc0) {
+            const auto lead = static_cast<unsigned char>(line[start - 1]);
+            const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+            if (line.size() - (start - 1) < length) line = line.substr(0, start - 1);
+        }
+        reader_.partLine(line);
+    }
+
 private:
-    enum class Mode { leading, holding, long_, skipping };
-
-    // The held text has grown one byte past what is held: that byte starts the rest.
-    void startLong() {
-        mode_ = Mode::long_;
-        isLong_ = true;
-        const char extra = text_.back();
-        text_.pop_back();
-        rest_ = {};
-        group_ = text_.front() == '[';
-        openGroup_ = group_ && text_.find(']') == std::string::npos;
-        openKey_ = !group_ && text_.find('=') == std::string::npos;
-        if (openKey_)
-            for (const char c : text_) rest_.key.feed(c);
-        pendingReturn_ = extra == '\r';
-        if (!pendingReturn_) scan(extra);
-    }
-
-    void scan(char c) {
-        rest_.allBlank = rest_.allBlank && (c == ' ' || c == '\t');
-        if (openGroup_) {
-            if (!rest_.closeSeen) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (c == ']')
-                    rest_.closeSeen = true;
-                else if (c == '[' || byte < 0x20 || byte == 0x7f)
-                    rest_.badBeforeClose = true;
-            } else if (c != ' ' && c != '\t') {
-                rest_.nonBlankAfterClose = true;
-            }
-        }
-        if (openKey_ && !rest_.equalsSeen) {
-            if (c == '=')
-                rest_.equalsSeen = true;
-            else
-                rest_.key.feed(c);
-        }
-    }
+    enum class Mode { leading, holding, skipping };
 
     bool endLine() {
         bool goesOn = true;
-        if (isLong_) {
-            goesOn = reader_.longLine(text_, rest_);
-        } else if (mode_ == Mode::holding || (mode_ == Mode::skipping && !text_.empty())) {
+        if (mode_ == Mode::holding || (mode_ == Mode::skipping && !text_.empty())) {
             std::string_view line = text_;
             // GLib drops a "\r" that ends the line, before the line is cut at a NUL.
             if (!cut_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -391,21 +283,13 @@ private:
         text_.clear();
         mode_ = Mode::leading;
         cut_ = false;
-        isLong_ = false;
-        pendingReturn_ = false;
         return goesOn;
     }
 
     KeyFileReader& reader_;
     std::string text_;
-    KeyFileReader::Rest rest_;
     Mode mode_ = Mode::leading;
     bool cut_ = false;  // a NUL ended the line's text
-    bool isLong_ = false;
-    bool group_ = false;      // of a long line: it starts with "["...
-    bool openGroup_ = false;  // ...and its "]" is not held
-    bool openKey_ = false;    // it is no group and its "=" is not held
-    bool pendingReturn_ = false;
 };
 
 std::optional<bool> readBoolean(std::string_view value) {
@@ -449,12 +333,23 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     KeyFileReader reader;
     KeyFileLines lines(reader);
     std::vector<char> buffer(64 * 1024);
+    std::size_t total = 0;
     while (true) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        // One byte past the limit tells whether there is more.
+        const std::size_t wanted = std::min(buffer.size(), desktopEntryReadLimit + 1 - total);
+        const ssize_t got = ::read(file.get(), buffer.data(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
-        if (!lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return std::nullopt;
+        std::size_t kept = static_cast<std::size_t>(got);
+        const bool more = total + kept > desktopEntryReadLimit;
+        if (more) kept = desktopEntryReadLimit - total;
+        total += kept;
+        if (!lines.feed(std::string_view(buffer.data(), kept))) return std::nullopt;
+        if (more) {
+            lines.finishPart();
+            return reader.finishPart();
+        }
     }
     lines.finish();
     return reader.finish();

@@ -16,18 +16,20 @@
 namespace korvane {
 
 // The text is read as GLib's key-file parser reads it, since that is what starts the
-// entries: a repeated key takes its last value, a repeated [Desktop Entry] group adds to
-// the first, a line that is neither a comment, a group nor a valid key makes the whole
-// file unreadable, as does an Encoding= other than UTF-8 in the first group; a value that
-// is not UTF-8 counts as missing; each line ends at its first NUL, so a line that starts
-// with one is a comment. A line is held up to a mebibyte: a longer value (which GLib
-// would keep) counts as missing, while its key and the shape of the line still count.
+// entries: lines of any length, a repeated key takes its last value, a repeated [Desktop
+// Entry] group adds to the first, a line that is neither a comment, a group nor a valid
+// key makes the whole file unreadable, as does an Encoding= other than UTF-8 in the first
+// group; a value that is not UTF-8 counts as missing; each line ends at its first NUL, so
+// a line that starts with one is a comment.
 struct DesktopEntry {
     // The keys of the [Desktop Entry] group as written ("Name", "Name[de]", "Exec"), each
     // value with the string escapes (\s, \n, \t, \r, \\) undone.
     std::map<std::string, std::string, std::less<>> values;
     // Whether [Desktop Entry] is the file's first group; no desktop takes one that isn't.
     bool startsWithMain = false;
+    // False for a file larger than is read: what follows may add keys, change them or make
+    // the file unreadable, so the entry is only what its first part says.
+    bool readWhole = true;
 
     std::optional<std::string> value(std::string_view key) const;
     // The value read as a boolean the way GLib reads one: "true" or "1" is true, "false"
@@ -41,8 +43,12 @@ struct DesktopEntry {
 
 // Absent when the text holds no [Desktop Entry] group or is no key file at all.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
-// Reads and parses a regular file (links are followed, as desktops follow them) of any
-// size a piece at a time, so comments and other groups take no memory. A pipe or a
+// How much of an entry file is read: no real entry comes near it, and reading a file of
+// any size (a sparse one of many gigabytes) would hold up whoever asked.
+inline constexpr std::size_t desktopEntryReadLimit = std::size_t{64} << 20;
+// Reads and parses a regular file (links are followed, as desktops follow them) a piece
+// at a time, so comments and other groups take no memory. Of a larger file only the first
+// desktopEntryReadLimit bytes are read, and the entry says so (`readWhole`). A pipe or a
 // device counts as unreadable. Absent when it cannot be read or parsed.
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 

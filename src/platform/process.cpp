@@ -100,7 +100,7 @@ void discardRestInBackground(int fd) {
 
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment,
                           std::chrono::milliseconds grace, std::optional<std::chrono::milliseconds> timeLimit,
-                          bool replaceEnvironment, std::size_t outputLimit) {
+                          bool replaceEnvironment, std::size_t outputLimit, const StopTest& mayStop) {
     ProcessOutcome outcome;
     if (arguments.empty()) {
         outcome.startError = "No program was given.";
@@ -164,10 +164,12 @@ ProcessOutcome runProcess(const std::vector<std::string>& arguments, const Proce
         auto now = std::chrono::steady_clock::now();
         if (exited && now >= deadline) break;
         if (!exited && now >= stopAt) {
-            // Past its limit: ask the whole group to stop, then insist. A group that is no
-            // longer ours to signal (a program pkexec has made root's) was stopped by nothing:
-            // it is waited for, and its end reported as it comes.
-            if (kill(-pid, terminated ? SIGKILL : SIGTERM) != 0 && errno == EPERM) {
+            // Past its limit: ask the whole group to stop, then insist. A child the caller
+            // says must not be stopped, or a group that is no longer ours to signal (a
+            // program pkexec has made root's), is stopped by nothing: it is waited for, and
+            // its end reported as it comes.
+            if ((!terminated && mayStop && !mayStop(static_cast<int>(pid))) ||
+                (kill(-pid, terminated ? SIGKILL : SIGTERM) != 0 && errno == EPERM)) {
                 stopAt = std::chrono::steady_clock::time_point::max();
             } else {
                 outcome.timedOut = true;

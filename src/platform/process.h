@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,10 +40,14 @@ inline constexpr std::chrono::milliseconds processStopGrace{2000};
 // passed). With a time limit the child runs in a process group of its own; past the
 // limit the whole group gets SIGTERM, then SIGKILL, and the outcome says `timedOut`.
 // At most `outputLimit` bytes of output are kept; the rest is read and dropped.
+// `mayStop`, when given, is asked with the child's process id once the limit has passed:
+// false leaves the child running, to be waited for however long it takes.
+using StopTest = std::function<bool(int pid)>;
 ProcessOutcome runProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment = {},
                           std::chrono::milliseconds grace = processOutputGrace,
                           std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
-                          bool replaceEnvironment = false, std::size_t outputLimit = SIZE_MAX);
+                          bool replaceEnvironment = false, std::size_t outputLimit = SIZE_MAX,
+                          const StopTest& mayStop = {});
 
 // The first executable of that name in the folders of $PATH (the usual system folders
 // when PATH is unset or empty); absent when there is none.

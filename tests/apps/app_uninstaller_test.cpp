@@ -70,11 +70,11 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
     const Case cases[] = {
         {"system flatpak",
          [](UninstallFixture& f) { return f.flatpak(true); },
-         {"pkexec ^ @/flatpak uninstall --system -y -- org.example.Editor",
+         {"pkexec @/flatpak uninstall --system -y -- org.example.Editor",
           "flatpak uninstall --system -y -- org.example.Editor"}},
         {"debian",
          [](UninstallFixture& f) { return f.debian("gimp"); },
-         {"apt-get -s remove -- gimp", "pkexec ^ @/apt-get remove -y -- gimp", "apt-get remove -y -- gimp"}},
+         {"apt-get -s remove -- gimp", "pkexec @/apt-get remove -y -- gimp", "apt-get remove -y -- gimp"}},
     };
     for (const auto& c : cases) {
         UninstallFixture fixture;
@@ -88,9 +88,6 @@ TEST(AppUninstaller, SystemWidePackagesGoThroughPkexec) {
         std::vector<std::string> expected;
         for (auto call : c.calls) {
             if (auto at = call.find('@'); at != std::string::npos) call.replace(at, 1, fixture.desktop.tree / "bin");
-            // The limit goes along with the program on root's side.
-            if (auto limit = call.find('^'); limit != std::string::npos)
-                call.replace(limit, 1, findProgram("timeout").value_or("?") + " --kill-after=10s -- 600s");
             expected.push_back(call);
         }
         EXPECT_EQ(fixture.desktop.calls(), expected) << c.name;
@@ -135,10 +132,11 @@ TEST(AppUninstaller, ASlowPasswordPromptThenSuccessRemovesTheSupportFilesToo) {
     InstalledApp app = fixture.debian("gimp");
     fixture.desktop.answer("apt-get", "remove", "Remv gimp [2.10]\n");
     fixture.desktop.script("apt-get", "remove", "[ \"$1\" = -s ] || rm -f '" + app.bundle + "'\n");
-    fixture.desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
+    // Answered past the limit, well before twice the limit.
+    fixture.desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 3\nexec \"$@\"\n");
     fixture.desktop.tree.chmod("bin/pkexec", 0755);
     const auto limit = PackageTools::actionLimit();
-    PackageTools::setActionLimit(std::chrono::seconds(1));
+    PackageTools::setActionLimit(std::chrono::seconds(2));
     CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
     PackageTools::setActionLimit(limit);
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());

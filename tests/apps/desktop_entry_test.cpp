@@ -95,10 +95,11 @@ TEST(DesktopEntry, LargeEntriesAreReadAndEndlessOnesAreNot) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value("Exec"), "/opt/agent");
     EXPECT_EQ(entry->value("Name"), "Agent");
-    // GLib reads a file of any size: one past 64 MiB of a sparse run of NULs (a comment
-    // line to GLib, a few KiB of disk) still starts its program.
+    EXPECT_TRUE(entry->readWhole);
+    // One past the read limit (a sparse run of NULs, a comment line to GLib, a few KiB of
+    // disk) is read up to the limit, and says so: what lies further on is unknown.
     const std::string sparse = tree.write("sparse.desktop", "[Desktop Entry]\nType=Application\nExec=/opt/agent\n");
-    ASSERT_EQ(::truncate(sparse.c_str(), (std::int64_t{65} << 20)), 0);
+    ASSERT_EQ(::truncate(sparse.c_str(), static_cast<off_t>(desktopEntryReadLimit) + (1 << 20)), 0);
     {
         const int file = ::open(sparse.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_GE(file, 0);
@@ -108,8 +109,15 @@ TEST(DesktopEntry, LargeEntriesAreReadAndEndlessOnesAreNot) {
     }
     entry = readDesktopEntry(sparse);
     ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->readWhole);
     EXPECT_EQ(entry->value("Exec"), "/opt/agent");
-    EXPECT_EQ(entry->value("Name"), "Sparse");
+    EXPECT_FALSE(entry->value("Name"));
+    // Exactly at the limit it is still read whole.
+    ASSERT_EQ(::truncate(sparse.c_str(), static_cast<off_t>(desktopEntryReadLimit)), 0);
+    entry = readDesktopEntry(sparse);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->readWhole);
+    EXPECT_EQ(entry->value("Exec"), "/opt/agent");
     // A pipe never ends and a device may not; neither is read.
     ASSERT_EQ(::mkfifo((tree / "pipe.desktop").c_str(), 0600), 0);
     EXPECT_FALSE(readDesktopEntry(tree / "pipe.desktop"));
@@ -195,7 +203,7 @@ TEST(DesktopEntry, EntriesLoadExactlyWhenGLibLoadsThem) {
         {"an encoding in another group", head + "Exec=/usr/bin/true\n[X]\nEncoding=Legacy-Mixed\n", true,
          "/usr/bin/true"},
         {"a localized encoding", head + "Encoding[de]=x\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
-        // Lines past what is held, each in its own shape.
+        // Long lines, each in its own shape.
         {"a long comment", head + "#" + std::string(3 << 20, 'c') + "\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
         {"a long run of NULs", head + std::string(3 << 20, '\0') + "\nExec=/usr/bin/true\n", true, "/usr/bin/true"},
         {"a long value elsewhere", head + "Exec=/usr/bin/true\n[X]\nA=" + std::string(3 << 20, 'v') + "\n", true,
@@ -232,13 +240,60 @@ TEST(DesktopEntry, EntriesLoadExactlyWhenGLibLoadsThem) {
     }
 }
 
-// A value longer than a line is held counts as missing, where GLib keeps it.
-TEST(DesktopEntry, AValuePastTheHeldLineCountsAsMissing) {
-    const auto entry = parseDesktopEntry("[Desktop Entry]\nType=Application\nName=" + std::string(3 << 20, 'n') +
-                                         "\nExec=/usr/bin/true\n");
+// Lines far past a mebibyte, as a hostile entry writes them. GLib reads every line whole,
+// so the program it starts and whether it hides the entry are what count; each case was
+// read with GLib 2.74, and the test also asks the GLib on this machine.
+TEST(DesktopEntry, LongLinesAreReadWholeAsGLibReadsThem) {
+    TempTree tree;
+    const std::string head = "[Desktop Entry]\nType=Application\n";
+    // Just past a mebibyte, where a line used to be cut short.
+    const std::string words((1 << 20) + 1024, 'a');
+    const std::string blanks((1 << 20) + 1024, ' ');
+    struct Case {
+        std::string name;
+        std::string text;
+        bool hidden;
+        std::string exec;  // Exec= as read
+    };
+    const std::vector<Case> cases = {
+        {"a long Exec= line", head + "Exec=/usr/bin/true " + words + "\n", false, "/usr/bin/true " + words},
+        {"a long quoted word", head + "Exec=\"/usr/bin/true\" \"" + words + "\"\n", false,
+         "\"/usr/bin/true\" \"" + words + "\""},
+        {"a long Exec= line without a line end", head + "Exec=/usr/bin/true " + words, false, "/usr/bin/true " + words},
+        {"a long Exec= line written over", head + "Exec=/usr/bin/true " + words + "\nExec=/usr/bin/env\n", false,
+         "/usr/bin/env"},
+        {"Hidden=true padded with blanks", head + "Exec=/usr/bin/true\nHidden=true" + blanks + "\n", true,
+         "/usr/bin/true"},
+        {"Hidden=true after a long line", head + "X-Pad=" + words + "\nExec=/usr/bin/true\nHidden=true\n", true,
+         "/usr/bin/true"},
+        {"Hidden=true after long blanks", head + "Exec=/usr/bin/true\n" + blanks + "Hidden=true\n", true,
+         "/usr/bin/true"},
+        {"Hidden=true after a long comment", head + "#" + words + "\nExec=/usr/bin/true\nHidden=true\n", true,
+         "/usr/bin/true"},
+        {"Hidden=true undone by a long false", head + "Exec=/usr/bin/true\nHidden=true\nHidden=false" + blanks + "\n",
+         false, "/usr/bin/true"},
+        {"a long Name=", head + "Name=" + words + "\nExec=/usr/bin/true\nHidden=true\n", true, "/usr/bin/true"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string path = tree.write("entry" + std::to_string(i) + ".desktop", c.text);
+        const auto entry = readDesktopEntry(path);
+        ASSERT_TRUE(entry) << c.name;
+        EXPECT_TRUE(entry->readWhole) << c.name;
+        EXPECT_TRUE(loadsAsApplication(*entry)) << c.name;
+        EXPECT_EQ(isSwitchedOff(*entry), c.hidden) << c.name;
+        EXPECT_TRUE(entry->value("Exec") == c.exec) << c.name;  // no mebibyte texts in the log
+        const auto program = execProgram(entry->value("Exec").value_or(""));
+        EXPECT_EQ(program, c.exec.starts_with("/usr/bin/env") ? "/usr/bin/env" : "/usr/bin/true") << c.name;
+        const GLibReading glib = readWithGLib(path);
+        EXPECT_TRUE(glib.loads) << c.name << " (GLib)";
+        EXPECT_EQ(glib.hidden, c.hidden) << c.name << " (GLib)";
+        EXPECT_TRUE(glib.commandLine == c.exec) << c.name << " (GLib)";
+    }
+    // A value of any length is kept whole.
+    const auto entry = parseDesktopEntry(head + "Name=" + words + "\nExec=/usr/bin/true\n");
     ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->value("Name"));
-    EXPECT_EQ(entry->value("Exec"), "/usr/bin/true");
+    EXPECT_TRUE(entry->value("Name") == words);
 }
 
 TEST(DesktopEntry, TheFirstWordAsGLibSplitsTheLine) {

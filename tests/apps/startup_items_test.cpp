@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
@@ -23,6 +27,32 @@ void PrintTo(const SecurityFinding& finding, std::ostream* out) {
 namespace korvane::test {
 
 namespace {
+
+// A temporary tree reached through a descriptor this process holds open
+// ("/proc/self/fd/N/..."): test trees live in /var/tmp, itself a shared folder, and the
+// checks read a program's path as written, so this path lies outside every shared folder.
+class TreeOutsideSharedFolders {
+public:
+    TreeOutsideSharedFolders() : folder_(::open(tree_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (folder_ < 0) throw std::runtime_error("can't open " + tree_.path());
+    }
+    ~TreeOutsideSharedFolders() { ::close(folder_); }
+    TreeOutsideSharedFolders(const TreeOutsideSharedFolders&) = delete;
+    TreeOutsideSharedFolders& operator=(const TreeOutsideSharedFolders&) = delete;
+
+    std::string operator/(std::string_view relative) const {
+        return "/proc/self/fd/" + std::to_string(folder_) + "/" + std::string(relative);
+    }
+    std::string write(std::string_view relative, std::string_view content) {
+        tree_.write(relative, content);
+        return *this / relative;
+    }
+    void chmod(std::string_view relative, unsigned mode) { tree_.chmod(relative, mode); }
+
+private:
+    TempTree tree_;
+    int folder_;
+};
 
 struct StartupFixture {
     FakeDesktop desktop;
@@ -215,10 +245,7 @@ TEST(LaunchControl, UserUnitsSwitchThroughSystemctl) {
 }
 
 TEST(SecurityCheck, EveryRuleInItsLinuxForm) {
-    // Test trees live in /var/tmp, itself a shared folder: these programs go to the
-    // home folder of the user running the tests instead.
-    const char* realHome = std::getenv("HOME");
-    TempTree tree(realHome && *realHome ? realHome : std::filesystem::current_path().string());
+    TreeOutsideSharedFolders tree;
     FakeDesktop desktop;
     const auto home = tree / "home";
     const std::string signedTool = tree.write("home/apps/tool",
@@ -342,9 +369,7 @@ TEST(SecurityCheck, TheProgramAWrapperRunsIsFoundWithoutRunningIt) {
 }
 
 TEST(SecurityCheck, WhatAWrapperRunsIsCheckedToo) {
-    // Test trees live in /var/tmp, itself a shared folder: these go to the real home.
-    const char* realHome = std::getenv("HOME");
-    TempTree tree(realHome && *realHome ? realHome : std::filesystem::current_path().string());
+    TreeOutsideSharedFolders tree;
     FakeDesktop desktop;
     const auto home = tree / "home";
     const std::string wrapper = tree.write("home/apps/env",
@@ -849,6 +874,60 @@ TEST(StartupItems, AutostartEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(items[2].shownName(), "Sync Daemon");
     EXPECT_EQ(items[2].program, agent);
     EXPECT_EQ(LaunchControl::disabledLabels(desktop.home()), (std::set<std::string>{"off.desktop"}));
+}
+
+// Entries padded far past a mebibyte show what GLib (and so the session) makes of them;
+// one too large to read whole is flagged for a look, never called empty or harmless.
+TEST(StartupItems, HugeAutostartEntriesShowWhatTheyStartOrAreFlagged) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string agent = tree.write("home/bin/agent", "#!/bin/sh\n");
+    tree.chmod("home/bin/agent", 0755);
+    const std::string head = "[Desktop Entry]\nType=Application\n";
+    tree.write("home/.config/autostart/long-exec.desktop",
+               head + "Exec=" + agent + " " + std::string(2 << 20, 'a') + "\n");
+    tree.write("home/.config/autostart/padded-hidden.desktop",
+               head + "Exec=" + agent + "\nHidden=true" + std::string(2 << 20, ' ') + "\n");
+    // Many gigabytes of holes, a few KiB of disk: the program first, or nothing at all.
+    const auto huge = std::int64_t{20} << 30;
+    const std::string sparse = tree.write("home/.config/autostart/sparse.desktop", head + "Exec=" + agent + "\n");
+    ASSERT_EQ(::truncate(sparse.c_str(), huge), 0);
+    tree.sparse("home/.config/autostart/sparse-empty.desktop", huge);
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    const auto items = StartupItems::read(folders, desktop.home()).items;
+    std::map<std::string, StartupItem> byLabel;
+    for (const auto& item : items) byLabel[item.label] = item;
+    ASSERT_EQ(byLabel.size(), 4u);
+    const auto findings = [&](const std::string& label) {
+        return SecurityCheck::findings(
+            byLabel[label], [](const std::string&) { return std::optional<bool>(true); }, desktop.home());
+    };
+    using S = SecurityFinding::Severity;
+    const SecurityFinding tooLarge{S::warning, "File too large to read whole (it may start more than is shown)"};
+
+    EXPECT_EQ(byLabel["long-exec"].program, agent);
+    EXPECT_TRUE(byLabel["long-exec"].runsAtLoad);
+    EXPECT_TRUE(byLabel["long-exec"].readWhole);
+    const SecurityFinding harmless{S::info, "No program listed (empty or leftover file; harmless)"};
+    const auto has = [](const std::vector<SecurityFinding>& list, const SecurityFinding& finding) {
+        return std::find(list.begin(), list.end(), finding) != list.end();
+    };
+    EXPECT_FALSE(has(findings("long-exec"), harmless));
+    EXPECT_FALSE(has(findings("long-exec"), tooLarge));
+
+    EXPECT_EQ(byLabel["padded-hidden"].program, agent);
+    EXPECT_FALSE(byLabel["padded-hidden"].runsAtLoad);
+    EXPECT_TRUE(LaunchControl::disabledLabels(desktop.home()).contains("padded-hidden.desktop"));
+
+    EXPECT_EQ(byLabel["sparse"].program, agent);
+    EXPECT_FALSE(byLabel["sparse"].readWhole);
+    EXPECT_TRUE(has(findings("sparse"), tooLarge));
+
+    EXPECT_FALSE(byLabel["sparse-empty"].program);
+    EXPECT_FALSE(byLabel["sparse-empty"].readWhole);
+    EXPECT_FALSE(byLabel["sparse-empty"].runsAtLoad);
+    EXPECT_EQ(findings("sparse-empty"), std::vector<SecurityFinding>{tooLarge});
 }
 
 // Whether each entry starts was also asked of GLib 2.74 (g_desktop_app_info_new_from_keyfile,

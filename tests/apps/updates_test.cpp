@@ -68,8 +68,8 @@ TEST(Updates, AFailingOrMissingSourceIsDroppedAlone) {
 TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     FakeDesktop desktop;
     const std::string bin = desktop.tree / "bin";
-    // The limit goes along with the program on root's side.
-    const std::string root = "pkexec " + findProgram("timeout").value_or("?") + " --kill-after=10s -- 600s ";
+    // pkexec starts the package manager itself, so its prompt names it.
+    const std::string root = "pkexec ";
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}), std::nullopt);
@@ -87,27 +87,53 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
     EXPECT_EQ(Updates::apply({"x", "1", "2", "APT", "-oFoo=1"}), "x can't be updated here.");
 }
 
-// pkexec answers once the password is given, however long that takes; the limit counts
-// from then, on root's side. A slow prompt followed by success is a success.
+// A slow password prompt followed by success is a success.
 TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
     FakeDesktop desktop;
     const auto limit = PackageTools::actionLimit();
-    PackageTools::setActionLimit(std::chrono::seconds(1));
-    desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 2\nexec \"$@\"\n");
+    PackageTools::setActionLimit(std::chrono::seconds(2));
+    // Answered past the limit, well before twice the limit.
+    desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 3\nexec \"$@\"\n");
     desktop.tree.chmod("bin/pkexec", 0755);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 1);
-    // Once it runs as root, the program that outlasts the limit is stopped there.
-    desktop.script("snap", "refresh", "sleep 5\n");
+    PackageTools::setActionLimit(limit);
+}
+
+// A package manager stopped halfway leaves a broken system behind: once it runs, as root
+// or as the user, it is waited for past every limit and its own outcome reported.
+TEST(Updates, APackageManagerThatOutlastsEveryLimitIsWaitedFor) {
+    FakeDesktop desktop;
+    const auto limit = PackageTools::actionLimit();
+    PackageTools::setActionLimit(std::chrono::seconds(1));
+    // Past twice the limit, when a prompt still open would be given up.
+    desktop.script("apt-get", "install",
+                   "[ \"$1\" = -s ] || { sleep 4; echo done >> \"$FAKE_DIR/apt-get.finished\"; }\n");
+    EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
+    EXPECT_EQ(readFile(desktop.tree / "fake/apt-get.finished"), "done\n");
+    // Its own failure, however late, is what the row reports.
+    desktop.script("snap", "refresh", "sleep 4\necho 'error: cannot refresh \"chat\"'\nexit 1\n");
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}),
-              "Chat couldn't be updated: it didn't finish within 1 second, so it was stopped.");
-    // A pkexec that never gets past its prompt (no agent asks, a prompt left open) still
-    // runs as the user: Korvane stops it once twice the limit has passed, and says so.
+              "Chat couldn't be updated: error: cannot refresh \"chat\"");
+    // Flatpak runs as the user, and is never stopped either.
+    desktop.script("flatpak", "update", "sleep 3\necho done >> \"$FAKE_DIR/flatpak.finished\"\n");
+    EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
+    EXPECT_EQ(readFile(desktop.tree / "fake/flatpak.finished"), "done\n");
+    PackageTools::setActionLimit(limit);
+}
+
+// A pkexec that never gets past its prompt (no agent asks, a prompt left open) still
+// runs pkexec: Korvane stops it once twice the limit has passed, and says so.
+TEST(Updates, APasswordPromptThatNeverAnswersIsStoppedAndSaidSo) {
+    FakeDesktop desktop;
+    const auto limit = PackageTools::actionLimit();
+    PackageTools::setActionLimit(std::chrono::seconds(1));
     desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 600\n");
+    desktop.tree.chmod("bin/pkexec", 0755);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}),
               "GIMP couldn't be updated: the password prompt got no answer within 2 seconds, so Korvane stopped "
               "it.");
-    EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 1);
+    EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 0);
     PackageTools::setActionLimit(limit);
 }
 
