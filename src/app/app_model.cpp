@@ -13,6 +13,7 @@
 #include "cleanup/byte_format.h"
 #include "cleanup/catalog.h"
 #include "index/alert_policy.h"
+#include "index/file_changes.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
 #include "platform/path_normalize.h"
@@ -422,15 +423,27 @@ void AppModel::checkAlert() {
 }
 
 void AppModel::loadChanges() {
-    changesShown_ = ++changesGeneration_;  // a remeasurement under way describes an older snapshot
-    measuredLatest_.reset();
+    // A stored snapshot's data was read before anything measured in this run.
+    measured_ = {};
+    loadChanges(0);
+}
+
+void AppModel::loadChanges(FolderReadings::Moment readAt) {
+    const auto snapshots = store_->snapshots();
+    if (!snapshots.empty()) measured_.rebase(snapshots.back().folders, readAt);
+    showMeasuredChanges();
+}
+
+void AppModel::showMeasuredChanges() {
     const auto snapshots = store_->snapshots();
     const auto baseline = Trends::baseline(snapshots);
     if (snapshots.empty() || !baseline) {
         setChanges({}, std::nullopt);
         return;
     }
-    setChanges(Trends::changes(*baseline, snapshots.back(), 50'000'000, 10), baseline->date);
+    Snapshot latest = snapshots.back();
+    latest.folders = measured_.folders();
+    setChanges(Trends::changes(*baseline, latest, 50'000'000, 10), baseline->date);
 }
 
 namespace {
@@ -443,19 +456,21 @@ bool holdsOrLiesIn(const std::string& folder, const std::string& place) {
     return folder == place || inside(folder, place) || inside(place, folder);
 }
 
+struct Remeasured {
+    FolderReadings::Sizes sizes;
+    FolderReadings::Moment readAt = 0;
+};
+
 }  // namespace
 
 void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) {
-    const auto snapshots = store_->snapshots();
-    if (!Trends::baseline(snapshots)) return;
+    if (!Trends::baseline(store_->snapshots())) return;
     // Earlier measurements count: a folder cleaned a moment ago keeps its new size.
-    const Snapshot latest = measuredLatest_.value_or(snapshots.back());
     std::vector<std::string> folders;
     if (places) {
-        for (const auto& [folder, bytes] : latest.folders) {
-            if (std::any_of(places->begin(), places->end(), [&](const std::string& place) {
-                    return holdsOrLiesIn(tidyPath(folder), tidyPath(place));
-                })) {
+        for (const auto& [folder, bytes] : measured_.folders()) {
+            if (std::any_of(places->begin(), places->end(),
+                            [&](const std::string& place) { return holdsOrLiesIn(folder, tidyPath(place)); })) {
                 folders.push_back(folder);
             }
         }
@@ -463,55 +478,43 @@ void AppModel::remeasureChanges(std::optional<std::vector<std::string>> places) 
         for (const auto& change : changes_) folders.push_back(change.path);
     }
     if (folders.empty()) return;
-    const std::uint64_t generation = ++changesGeneration_;
-    inBackground<std::shared_ptr<FolderSizes>>(
+    inBackground<std::shared_ptr<Remeasured>>(
         [folders] {
-            auto sizes = std::make_shared<FolderSizes>();
+            auto measured = std::make_shared<Remeasured>();
+            // Taken before the first folder is read: what the walk finds is at least this new.
+            measured->readAt = FileChanges::currentEventID();
             for (const auto& folder : folders) {
                 std::error_code error;
-                (*sizes)[folder] = std::filesystem::is_directory(folder, error)
-                                       ? std::optional<std::int64_t>(SizeScanner::size(folder))
-                                       : std::nullopt;
+                measured->sizes[folder] = std::filesystem::is_directory(folder, error)
+                                              ? std::optional<std::int64_t>(SizeScanner::size(folder))
+                                              : std::nullopt;
             }
-            return sizes;
+            return measured;
         },
-        [this, generation](std::shared_ptr<FolderSizes> sizes) { takeRemeasured(*sizes, false, generation); });
+        [this](std::shared_ptr<Remeasured> measured) { takeRemeasured(measured->sizes, false, measured->readAt); });
 }
 
 void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
     if (!index || !Trends::baseline(store_->snapshots())) return;
-    const std::uint64_t generation = ++changesGeneration_;
-    inBackground<std::shared_ptr<FolderSizes>>(
+    inBackground<std::shared_ptr<Remeasured>>(
         [home = home_, index] {
             // The folders a rescan would store, measured as it measures them.
-            auto sizes = std::make_shared<FolderSizes>();
+            auto measured = std::make_shared<Remeasured>();
+            measured->readAt = index->eventID;
             const ScanSummary summary =
                 index->summary(SizeScanner::candidateFolders(home), 0, std::numeric_limits<std::int64_t>::max());
-            for (const auto& folder : summary.allFolders) (*sizes)[folder.url] = folder.bytes;
-            return sizes;
+            for (const auto& folder : summary.allFolders) measured->sizes[folder.url] = folder.bytes;
+            return measured;
         },
-        [this, generation](std::shared_ptr<FolderSizes> sizes) { takeRemeasured(*sizes, true, generation); });
+        [this](std::shared_ptr<Remeasured> measured) { takeRemeasured(measured->sizes, true, measured->readAt); });
 }
 
-void AppModel::takeRemeasured(const FolderSizes& sizes, bool whole, std::uint64_t generation) {
-    // A rescan that stored a newer snapshot meanwhile has the last word, and so has a
-    // measurement started later and taken first: the Explorer's index read before a clean
-    // must not bring back the size the clean freed.
-    if (generation < changesShown_) return;
-    changesShown_ = generation;
-    const auto snapshots = store_->snapshots();
-    const auto baseline = Trends::baseline(snapshots);
-    if (!baseline) return;
-    Snapshot latest = measuredLatest_.value_or(snapshots.back());
-    if (whole) latest.folders.clear();
-    for (const auto& [folder, size] : sizes) {
-        if (size)
-            latest.folders[folder] = *size;
-        else
-            latest.folders.erase(folder);
-    }
-    setChanges(Trends::changes(*baseline, latest, 50'000'000, 10), baseline->date);
-    measuredLatest_ = std::move(latest);
+void AppModel::takeRemeasured(const FolderReadings::Sizes& sizes, bool whole, FolderReadings::Moment readAt) {
+    // A measurement that ends after another may have read the disk before it did: the
+    // Explorer's index caught up before a clean must not bring back the size the clean freed.
+    if (!Trends::baseline(store_->snapshots())) return;
+    measured_.take(sizes, readAt, whole);
+    showMeasuredChanges();
 }
 
 // Weekly auto-clean and insights

@@ -32,6 +32,7 @@
 #include "app/category_row.h"
 #include "app/command_line.h"
 #include "app/explorer_access.h"
+#include "app/folder_readings.h"
 #include "app/settings.h"
 #include "cleanup/clean_record.h"
 #include "cleanup/cleaner.h"
@@ -174,11 +175,13 @@ public:
     void loadChanges();
     // After a clean, an undo or a plan: the folders of the newest snapshot that hold or lie
     // inside one of `places` (all listed changes when absent) are measured again in the
-    // background and the changes worked out anew against the same baseline. What was
-    // measured again stays until the next snapshot, so later measurements add to it.
+    // background and the changes worked out anew against the same baseline. Measurements
+    // add up, and each folder keeps the one whose data was read last, whichever ends last;
+    // a rescan's snapshot replaces those read before it.
     void remeasureChanges(std::optional<std::vector<std::string>> places);
     // The same for every folder a rescan would store, read from an up-to-date index of
-    // the home folder (the Explorer's, after its scans and its own moves).
+    // the home folder (the Explorer's, after its scans and its own moves), as of the
+    // index's event id.
     void remeasureChanges(std::shared_ptr<const DiskIndex> index);
     void autoCleanIfDue(Done done = {});
     void updateInsights();
@@ -246,9 +249,11 @@ private:
     void setRows(std::vector<CategoryRow> rows);
     void setPicks(std::map<std::string, std::vector<PickRow>> picks);
     void setChanges(std::vector<FolderChange> changes, std::optional<Date> since);
-    // Folder → its size now, or none when it is gone.
-    using FolderSizes = std::map<std::string, std::optional<std::int64_t>>;
-    void takeRemeasured(const FolderSizes& sizes, bool whole, std::uint64_t generation);
+    // After a rescan stored the newest snapshot from data read at `readAt`: folders measured
+    // again later still keep their newer sizes.
+    void loadChanges(FolderReadings::Moment readAt);
+    void takeRemeasured(const FolderReadings::Sizes& sizes, bool whole, FolderReadings::Moment readAt);
+    void showMeasuredChanges();
     void setInsights(std::vector<Insight> insights);
     void reloadHistory();
     CategoryRow* findRow(const std::string& categoryID);
@@ -294,9 +299,9 @@ private:
     bool isScanning_ = false;
     std::vector<FolderChange> changes_;
     std::optional<Date> changesSince_;
-    // The newest stored snapshot with the folders measured again since it was stored;
-    // none until the first such measurement.
-    std::optional<Snapshot> measuredLatest_;
+    // The folders of the newest stored snapshot, with those measured again after its data
+    // was read at their newer sizes.
+    FolderReadings measured_;
     std::vector<CleanRecord> history_;
     std::optional<std::int64_t> forecastDays_;
     bool hasForecastHistory_ = false;
@@ -332,9 +337,6 @@ private:
     std::uint64_t scanGeneration_ = 0;
     std::uint64_t trashGeneration_ = 0;
     std::uint64_t browseGeneration_ = 0;
-    std::uint64_t changesGeneration_ = 0;
-    // What Changed shows the measurement of this generation: one started earlier is older.
-    std::uint64_t changesShown_ = 0;
 
     static QPointer<AppModel> current_;
 };

@@ -11,6 +11,7 @@
 #include "cleanup/relative_date.h"
 #include "cleanup/worktrees.h"
 #include "index/downloads_scanner.h"
+#include "index/file_changes.h"
 #include "index/size_scanner.h"
 #include "platform/memory_relief.h"
 #include "platform/path_parts.h"
@@ -20,6 +21,12 @@ namespace korvane {
 namespace {
 
 constexpr std::int64_t bigFileMinimum = 100'000'000;
+
+// What a rescan stores of the home folder, with the moment its data was read.
+struct HomeSummary {
+    ScanSummary summary;
+    FolderReadings::Moment readAt = 0;
+};
 
 struct CatalogPass {
     std::vector<CategoryRow> rows;
@@ -194,16 +201,22 @@ void AppModel::rescan(Done done) {
                     rows[i].message = "Docker isn't running";
                     setRows(std::move(rows));
                 }
-                inBackground<std::shared_ptr<ScanSummary>>(
+                inBackground<std::shared_ptr<HomeSummary>>(
                     [home = home_, index] {
                         const auto candidates = SizeScanner::candidateFolders(home);
-                        auto summary = std::make_shared<ScanSummary>(
-                            index ? index->summary(candidates, 10, bigFileMinimum)
-                                  : SizeScanner::summarize(candidates, 10, bigFileMinimum));
+                        auto summary = std::make_shared<HomeSummary>();
+                        if (index) {
+                            summary->readAt = index->eventID;
+                            summary->summary = index->summary(candidates, 10, bigFileMinimum);
+                        } else {
+                            summary->readAt = FileChanges::currentEventID();
+                            summary->summary = SizeScanner::summarize(candidates, 10, bigFileMinimum);
+                        }
                         MemoryRelief::returnFreedMemory();
                         return summary;
                     },
-                    [this, generation, index, done](std::shared_ptr<ScanSummary> summary) {
+                    [this, generation, index, done](std::shared_ptr<HomeSummary> scanned) {
+                        const ScanSummary* summary = &scanned->summary;
                         if (generation != scanGeneration_) {
                             if (done) done();
                             return;
@@ -224,8 +237,11 @@ void AppModel::rescan(Done done) {
                             Snapshot snapshot{environment_.now(), read->free, {}};
                             for (const auto& folder : summary->allFolders) snapshot.folders[folder.url] = folder.bytes;
                             store_->addSnapshot(snapshot, 30);
+                            loadChanges(scanned->readAt);
+                        } else {
+                            // Nothing newer was stored: what was measured since still holds.
+                            showMeasuredChanges();
                         }
-                        loadChanges();
                         isScanning_ = false;
                         emit scanningChanged();
                         refreshStatus();

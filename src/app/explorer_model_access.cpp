@@ -8,12 +8,22 @@
 #include "system/system_storage_model.h"
 
 #include <QLabel>
+#include <QTimer>
 
 namespace korvane {
 
-ExplorerModelAccess::ExplorerModelAccess(std::unique_ptr<ExplorerModel> model) : model_(std::move(model)) {}
+ExplorerModelAccess::ExplorerModelAccess(std::unique_ptr<ExplorerModel> model) : model_(std::move(model)) {
+    ExplorerModel* explorer = model_.get();
+    indexingEnds_ = QObject::connect(explorer, &ExplorerModel::isIndexingChanged, explorer, [this, explorer] {
+        if (!refreshWaits_ || explorer->isIndexing()) return;
+        // Not at once: the job that just ended installs its index right after saying so.
+        QTimer::singleShot(0, explorer, [this] { refreshWhenIdle(); });
+    });
+}
 
-ExplorerModelAccess::~ExplorerModelAccess() = default;
+ExplorerModelAccess::~ExplorerModelAccess() {
+    QObject::disconnect(indexingEnds_);
+}
 
 void ExplorerModelAccess::freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) {
     model_->freshIndex(std::move(done));
@@ -24,7 +34,18 @@ void ExplorerModelAccess::rescanFolders(const std::vector<std::string>& folders)
 }
 
 void ExplorerModelAccess::refreshIndex() {
+    if (model_->isIndexing()) {
+        refreshWaits_ = true;
+        return;
+    }
     model_->refreshIndex();
+}
+
+void ExplorerModelAccess::refreshWhenIdle() {
+    if (!refreshWaits_) return;
+    refreshWaits_ = false;
+    // A job started after the request reads what the request was about: it is enough.
+    if (!model_->isIndexing()) model_->refreshIndex();
 }
 
 void ExplorerModelAccess::setSafeToClear(std::int64_t bytes) {

@@ -3,6 +3,10 @@
 // The main model's view of the Explorer, over the real ExplorerModel: the index it keeps
 // live, the values the main model pushes across, the record callbacks of the Explorer and
 // of its page models, and the link and file-manager requests. It owns the ExplorerModel.
+//
+// The main model asks for a catch-up after it changed files. A catch-up or scan already
+// running then took its event id before the change and may miss it; the Explorer ignores
+// a request while one runs, so this side asks again once it has ended.
 
 #include <QObject>
 
@@ -51,7 +55,11 @@ public:
     QMainWindow* makeWindow(Settings& settings) override;
 
 private:
+    void refreshWhenIdle();
+
     std::unique_ptr<ExplorerModel> model_;
+    QMetaObject::Connection indexingEnds_;
+    bool refreshWaits_ = false;
 };
 
 }  // namespace korvane

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "app/app_model.h"
 #include "app/saved_index_explorer.h"
 #include "app/settings.h"
+#include "cleanup/store.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -36,6 +39,12 @@ inline void await(const std::function<void(AppModel::Done)>& action) {
     QDeadlineTimer deadline(60'000);
     while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(finished) << "the action never finished";
+}
+
+// Whether What Changed lists the folder as grown.
+inline bool listedAsGrown(const AppModel& model, const std::string& folder) {
+    return std::any_of(model.changes().begin(), model.changes().end(),
+                       [&](const FolderChange& change) { return change.path == folder && change.delta() > 0; });
 }
 
 inline void spin(int milliseconds) {
@@ -70,6 +79,11 @@ protected:
         setup.explorer = std::move(stand);
         owned = std::make_unique<AppModel>(std::move(setup));
         return *owned;
+    }
+
+    // A snapshot two days old that What Changed compares the next rescan with.
+    void storeBaseline(const std::map<std::string, std::int64_t>& folders) {
+        Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86'400.0), disk->free, folders}, 30);
     }
 
     const CategoryRow* row(const std::string& id) const {

@@ -20,6 +20,7 @@
 #include "cleanup/store.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
+#include "index/file_changes.h"
 #include "support/process.h"
 #include "support/run_until.h"
 
@@ -197,7 +198,7 @@ TEST_F(AppModelTest, ACleanIntoATrashWhosePathIsNotUtf8IsRecordedAndUndone) {
 TEST_F(AppModelTest, WhatChangedFollowsACleanAndItsUndo) {
     const std::string npm = tree / "home/.npm";
     tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
-    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}}}, 30);
+    storeBaseline({{npm, 1'000'000}});
     AppModel& model = makeModel();
     const auto npmChange = [&]() -> std::optional<std::int64_t> {
         for (const auto& change : model.changes()) {
@@ -253,13 +254,9 @@ TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
         tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
         tree.writeSize("home/.cache/pip/http/big", 70'000'000);
         tree.writeSize("home/.m2/repository/lib.jar", 1'000);
-        Store(tree / "data")
-            .addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{npm, 1'000'000}, {pip, 1'000'000}}}, 30);
+        storeBaseline({{npm, 1'000'000}, {pip, 1'000'000}});
         AppModel& model = makeModel();
-        const auto listed = [&](const std::string& path) {
-            return std::any_of(model.changes().begin(), model.changes().end(),
-                               [&](const FolderChange& change) { return change.path == path && change.delta() > 0; });
-        };
+        const auto listed = [&](const std::string& path) { return listedAsGrown(model, path); };
         await([&](auto done) { model.rescan(done); });
         ASSERT_TRUE(listed(npm) && listed(pip));
 
@@ -282,8 +279,7 @@ TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
     tree.writeSize("home/Videos/b.mp4", 25'000'000);
     tree.writeSize("home/Music/album.flac", 60'000'000);
     tree.writeSize("home/Music/kept.flac", 1'000'000);
-    Store(tree / "data")
-        .addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}, {music, 1'000'000}}}, 30);
+    storeBaseline({{videos, 1'000'000}, {music, 1'000'000}});
     AppModel& model = makeModel();
     const auto changeOf = [&](const std::string& folder) -> std::optional<std::int64_t> {
         for (const auto& change : model.changes()) {
@@ -297,7 +293,8 @@ TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
     ASSERT_GE(changeOf(music).value_or(0), 59'000'000);
     ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
     const auto indexOfHome = [&] {
-        return DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"));
+        return DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"),
+                                FileChanges::currentEventID());
     };
 
     std::filesystem::remove(videos + "/a.mp4");
@@ -366,7 +363,7 @@ TEST_F(AppModelTest, WhatChangedMeetsFoldersStoredUnderAnOlderSpelling) {
 TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
     const std::string videos = tree / "home/Videos";
     tree.writeSize("home/Videos/a.mp4", 60'000'000);
-    Store(tree / "data").addSnapshot(Snapshot{now.adding(-2 * 86400.0), disk->free, {{videos, 1'000'000}}}, 30);
+    storeBaseline({{videos, 1'000'000}});
     AppModel& model = makeModel();
     const auto videosListed = [&] {
         return std::any_of(model.changes().begin(), model.changes().end(),
@@ -375,7 +372,8 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
     await([&](auto done) { model.rescan(done); });
     ASSERT_TRUE(videosListed());
     ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
-    auto index = DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"));
+    auto index = DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"),
+                                  FileChanges::currentEventID());
 
     const std::string dirs = tree / "home/.config/user-dirs.dirs";
     ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
@@ -393,6 +391,63 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
     QThreadPool::globalInstance()->waitForDone();
     spin(200);
     EXPECT_FALSE(videosListed()) << "the older measurement listed the cleaned folder as grown";
+}
+
+// The Explorer's index read before a clean can also be measured after the clean's own
+// measurement ended (its catch-up ran long): the cleaned folder keeps the clean's newer
+// figure, while a folder that grew after the rescan takes the index's.
+TEST_F(AppModelTest, WhatChangedKeepsACleanOverAnIndexReadBeforeIt) {
+    const std::string videos = tree / "home/Videos";
+    const std::string music = tree / "home/Music";
+    tree.writeSize("home/Videos/a.mp4", 60'000'000);
+    tree.writeSize("home/Music/kept.flac", 1'000'000);
+    storeBaseline({{videos, 1'000'000}, {music, 1'000'000}});
+    AppModel& model = makeModel();
+    const auto listed = [&](const std::string& folder) { return listedAsGrown(model, folder); };
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(listed(videos));
+    ASSERT_FALSE(listed(music));
+    ASSERT_TRUE(explorer->callbacks.onHomeUpToDate);
+
+    tree.writeSize("home/Music/album.flac", 60'000'000);
+    auto index = DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"),
+                                  FileChanges::currentEventID());
+    std::filesystem::remove(videos + "/a.mp4");
+    model.remeasureChanges(std::vector<std::string>{videos});
+    ASSERT_TRUE(runUntil([&] { return !listed(videos); }, 10'000)) << "the clean is measured";
+
+    explorer->callbacks.onHomeUpToDate(index);
+    EXPECT_TRUE(runUntil([&] { return listed(music); }, 10'000)) << "the index's newer Music is taken";
+    QThreadPool::globalInstance()->waitForDone();
+    spin(200);
+    EXPECT_FALSE(listed(videos)) << "the index read before the clean listed the cleaned folder as grown";
+    EXPECT_EQ(explorer->recentChanges, model.changes());
+}
+
+// A clean measured while a rescan runs, after the rescan read its folders: the snapshot
+// the rescan stores does not bring the cleaned folder back.
+TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterTheRescanRead) {
+    const std::string videos = tree / "home/Videos";
+    tree.writeSize("home/Videos/a.mp4", 60'000'000);
+    storeBaseline({{videos, 1'000'000}});
+    const auto listed = [&] { return listedAsGrown(*owned, videos); };
+    AppModel& first = makeModel();
+    await([&](auto done) { first.rescan(done); });
+    ASSERT_TRUE(listed());
+
+    // The second rescan measures from a saved index read before the clean.
+    DiskIndex::build(tree / "home", 1'000'000, ScanScope::home().skipped(tree / "home"), FileChanges::currentEventID())
+        ->save(ScanScope::home().indexFile(tree / "data"));
+    owned.reset();
+    AppModel& second = makeModel();
+    std::filesystem::remove(videos + "/a.mp4");
+    second.remeasureChanges(std::vector<std::string>{videos});
+    bool rescanned = false;
+    second.rescan([&] { rescanned = true; });
+    ASSERT_TRUE(runUntil([&] { return rescanned; }, 60'000));
+    QThreadPool::globalInstance()->waitForDone();
+    spin(200);
+    EXPECT_FALSE(listed()) << "the rescan's older reading listed the cleaned folder as grown";
 }
 
 TEST_F(AppModelTest, EmptyingTheTrashReportsTheSizeAndEndsUndo) {

@@ -1,11 +1,21 @@
 // The main model over the real Explorer model: the minute tick's activity sample reaches
-// the apps model, the page models write history under their own sources, and the
-// menu-bar figures switch the monitor's sampling.
+// the apps model, the page models write history under their own sources, the menu-bar
+// figures switch the monitor's sampling, and What Changed follows cleans and the
+// Explorer's catch-ups.
 
 #include "app/explorer_model_access.h"
 
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "app/app_model.h"
 #include "app_model_fixture.h"
@@ -126,6 +136,111 @@ TEST_F(ExplorerModelAccessTest, WhatChangedFollowsTheExplorersRescanAndTrashMove
     awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
     spin(300);
     EXPECT_EQ(model.changes(), before);
+}
+
+// The Explorer ignores a catch-up asked for while it scans; the scan took its event id
+// before the ask, so the main model's ask is answered by a catch-up once the scan ends.
+TEST_F(ExplorerModelAccessTest, ACatchUpAskedForDuringAScanFollowsTheScan) {
+    tree.writeSize("home/Videos/a.mp4", 2'000'000);
+    AppModel& model = makeRealModel();
+    bool loaded = false;
+    explorerModel->buildIndexIfNeeded([&] { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
+
+    std::vector<QString> statuses;
+    QObject::connect(explorerModel, &ExplorerModel::indexStatusChanged, explorerModel, [&] {
+        if (const auto status = explorerModel->indexStatus()) statuses.push_back(*status);
+    });
+    bool scanned = false;
+    explorerModel->buildIndex([&] { scanned = true; });
+    ASSERT_TRUE(explorerModel->isIndexing());
+    model.explorer().refreshIndex();
+    ASSERT_TRUE(runUntil([&] { return scanned; }, 60'000));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_TRUE(statuses.back().startsWith(QStringLiteral("Full scan"))) << statuses.back().toStdString();
+
+    EXPECT_TRUE(runUntil(
+        [&] { return !explorerModel->isIndexing() && statuses.back().startsWith(QStringLiteral("Up to date")); },
+        60'000))
+        << "no catch-up after the scan: " << statuses.back().toStdString();
+}
+
+// A batch of two cleans while the Explorer keeps the home index live: the second clean's
+// deletion is held until the Explorer catches up after the first, so that catch-up reads
+// the second folder before it was cleaned. Both folders end up cleaned in What Changed
+// and in the Explorer's index.
+TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
+    const std::string npm = tree / "home/.npm";
+    const std::string pip = tree / "home/.cache/pip";
+    tree.writeSize("home/.npm/_cacache/content-v2/big", 60'000'000);
+    tree.writeSize("home/.cache/pip/http/big", 70'000'000);
+    storeBaseline({{npm, 1'000'000}, {pip, 1'000'000}});
+    environment.set("XDG_RUNTIME_DIR", tree.mkdir("runtime"));
+    // The tools the cleans run, first on the login shell's search path: npm's clears its
+    // cache at once, pip's waits on a pipe the test opens.
+    const std::string gate = tree / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const std::string tools = tree.mkdir("tools");
+    for (const char* profile : {"home/.profile", "home/.bash_profile", "home/.zprofile"}) {
+        tree.write(profile, "PATH=\"" + tools + ":$PATH\"; export PATH\n");
+    }
+    tree.write("tools/npm", "#!/bin/sh\nrm -rf '" + npm + "/_cacache'\n");
+    tree.write("tools/pip3", "#!/bin/sh\ntimeout 120 cat '" + gate + "' >/dev/null\nrm -rf '" + pip + "/http'\n");
+    tree.chmod("tools/npm", 0755);
+    tree.chmod("tools/pip3", 0755);
+
+    AppModel& model = makeRealModel();
+    const auto listed = [&](const std::string& path) { return listedAsGrown(model, path); };
+    bool loaded = false;
+    explorerModel->buildIndexIfNeeded([&] { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(listed(npm) && listed(pip));
+
+    bool caughtUpAfterFirst = false;
+    QObject::connect(explorerModel, &ExplorerModel::indexStatusChanged, explorerModel, [&] {
+        const CategoryRow* first = row("npm");
+        if (first && first->message && explorerModel->indexStatus() == QStringLiteral("Checking what changed…")) {
+            caughtUpAfterFirst = true;
+        }
+    });
+    // Once a cleaned folder has left the list it must not come back, not even for a moment.
+    std::map<std::string, bool> shownCleaned;
+    std::set<std::string> listedAgain;
+    QObject::connect(&model, &AppModel::changesChanged, &model, [&] {
+        for (const auto& [id, path] : {std::pair{"npm", npm}, std::pair{"pip", pip}}) {
+            const CategoryRow* cleanedRow = row(id);
+            if (!cleanedRow || !cleanedRow->message) continue;
+            if (!listed(path)) {
+                shownCleaned[path] = true;
+            } else if (shownCleaned[path]) {
+                listedAgain.insert(path);
+            }
+        }
+    });
+    bool cleaned = false;
+    model.cleanBatch({"npm", "pip"}, CleanMode::deleteNow, [&] { cleaned = true; });
+    ASSERT_TRUE(runUntil([&] { return caughtUpAfterFirst; }, 60'000))
+        << "the Explorer never caught up after the first clean";
+    int writer = -1;
+    ASSERT_TRUE(runUntil([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60'000))
+        << "pip's clean never started";
+    ::close(writer);
+    ASSERT_TRUE(runUntil([&] { return cleaned; }, 60'000));
+    ASSERT_FALSE(test::exists(pip + "/http"));
+
+    const auto settled = [&] {
+        const auto index = explorerModel->index();
+        return !explorerModel->isIndexing() && !explorerModel->isApplyingLive() && index &&
+               index->size(DiskIndex::normalize(pip)) < 1'000'000 && !listed(npm) && !listed(pip);
+    };
+    EXPECT_TRUE(runUntil(settled, 60'000)) << "npm listed: " << listed(npm) << ", pip listed: " << listed(pip);
+    QThreadPool::globalInstance()->waitForDone();
+    spin(500);
+    EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
+    EXPECT_FALSE(listed(pip)) << "pip was cleaned second and is listed as grown again";
+    EXPECT_EQ(explorerModel->recentChanges(), model.changes());
+    EXPECT_TRUE(listedAgain.empty()) << *listedAgain.begin() << " was listed as grown again after its clean";
 }
 
 TEST_F(ExplorerModelAccessTest, MenuBarFiguresStartAndStopTheMonitor) {
