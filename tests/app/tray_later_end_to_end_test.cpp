@@ -1,8 +1,8 @@
 // The real executable started before any tray host, as at login when Korvane wins the race
 // against the panel: the popover stands in as an ordinary window, and once a tray host
-// starts a few seconds later the icon appears in it. The stand-in stays until closed;
-// then the icon opens the popover at the icon, and pinning it from there leaves the icon
-// uncovered.
+// starts a few seconds later the icon appears in it. The stand-in stays; the first click
+// on the icon opens the popover at the icon in its place, and pinning it from there leaves
+// the icon uncovered.
 
 #include <cstdio>
 
@@ -21,7 +21,7 @@ TEST(TrayLaterEndToEndTest, TheIconMovesIntoATrayThatStartsAfterTheApp) {
     TempTree tree;
     const auto result = runSession("tray_later_end_to_end.sh", tree);
     expectSteps(result,
-                {"stand-in window ok", "icon ok", "stand-in stays ok", "stand-in closed ok", "popup at the icon ok",
+                {"stand-in window ok", "icon ok", "stand-in stays ok", "popup at the icon after one click ok",
                  "panel ok", "panel clear of the icon ok", "ended with status 0"},
                 tree);
     const std::string& out = result.output;
