@@ -74,11 +74,7 @@ void TrayIcon::checkForTray() {
 
 void TrayIcon::becomePopup() {
     qApp->removeEventFilter(this);
-    if (popover_->windowFlags().testFlag(Qt::Popup)) return;
-    // A minimised stand-in would otherwise open as a minimised popup.
-    popover_->hide();
-    popover_->setWindowState(Qt::WindowNoState);
-    popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    popover_->becomePopup();
 }
 
 void TrayIcon::showIcon() {
@@ -157,7 +153,7 @@ void TrayIcon::keepAWindowShown() {
 void TrayIcon::togglePopover() {
     // The stand-in of a tray that came later, open, minimised or covered: the click asks
     // for the popover at the icon, so that is what it gets.
-    if (!popover_->windowFlags().testFlag(Qt::Popup)) becomePopup();
+    if (!popover_->isPopup()) becomePopup();
     if (popover_->isVisible()) {
         popover_->hide();
         return;

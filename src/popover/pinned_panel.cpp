@@ -172,7 +172,7 @@ bool isPopoverWindow(const QWidget* window) {
 // Without a tray the popover is an ordinary window, the only one the user has; with one it
 // is a popup, gone as soon as the user works elsewhere.
 bool isStandIn(const QWidget* window) {
-    return isPopoverWindow(window) && !window->windowFlags().testFlag(Qt::Popup);
+    return isPopoverWindow(window) && window->windowType() != Qt::Popup;
 }
 
 }  // namespace

@@ -1,19 +1,30 @@
 #!/bin/sh
 # Runs the real korvane executable under Xvfb and a private session bus with no tray host
 # at first, as when Korvane wins the race against the panel at login: the popover is an
-# ordinary window. A few seconds later a tray host (trayer, XEmbed) starts, and the icon
-# must move into it. The window that stood in for the tray stays until the user acts; one
-# click on the icon then opens the popover at the icon in its place, and a panel pinned
-# from there keeps the icon in view. The popup is captured to WORKDIR/popup.png.
+# ordinary window, here minimised under a real window manager (openbox). A few seconds
+# later a tray host (trayer, XEmbed) starts, and the icon must move into it. The window
+# that stood in for the tray stays until the user acts; one click on the icon then opens
+# the popover at the icon in its place, and a panel pinned from there keeps the icon in
+# view. The popup is captured to WORKDIR/popup.png.
 # Prints one line per step that worked; the test reads them.
 # Usage: tray_later_end_to_end.sh KORVANE WORKDIR
 set -u
 . "$(dirname "$0")/desktop_session.sh"
 
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+window_manager_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+await_that window_manager_up || { echo "no window manager"; cat "$work/openbox.log"; exit 1; }
+
 start_with_popover_window
 standin=$popover
 echo "stand-in window ok"
-sleep 3
+xdotool windowminimize "$standin"
+await_only 400x660 "" && echo "stand-in minimised ok"
+# A panel that comes up a little after the app, as at login.
+sleep 2
 
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
@@ -21,11 +32,11 @@ started=$(date +%s%N)
 await_icon
 echo "icon $(ms_since "$started") ms after the tray"
 echo "icon ok"
-# The icon does not take the stand-in away by itself.
-only_shown 400x660 "$standin" && echo "stand-in stays ok"
+# The icon does not bring the stand-in back or take it away by itself.
+xprop -id "$standin" WM_STATE | grep -q 'Iconic' && echo "stand-in stays ok"
 
-# One click, with the stand-in still open: the popup opens at the icon, and it is the
-# one popover window on the screen.
+# One click, with the stand-in still minimised: the popup opens at the icon, and it is
+# the one popover window on the screen.
 set -- $(icon_rect)
 icon="$1 $2 $3 $4"
 xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
@@ -54,3 +65,4 @@ if await_that popup_at_icon; then
 fi
 
 end_app
+kill "$wm" 2>/dev/null
