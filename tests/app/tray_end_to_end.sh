@@ -39,8 +39,7 @@ fi
 xdotool key Escape
 await_only 400x660 "" && echo "popover closed ok"
 
-# Bounded: were the first instance gone, this launch would become the app and stay.
-timeout 20 "$exe" korvane://report
+second_launch korvane://report
 echo "handover status $?"
 await_shown 1180x740 && echo "explorer ok"
 

@@ -38,8 +38,7 @@ await_only 400x660 "$popover" && echo "popover back after unpinning ok"
 # Out of sight behind the Explorer, then a second launch: the popover window comes forward.
 xdotool mousemove $((left + 60)) $((top + 660 - 24)) click 1
 await_shown 1180x740 && await_only 400x660 "" && echo "explorer again ok"
-# Bounded: were the first instance gone, this launch would become the app and stay.
-timeout 20 "$exe"
+second_launch
 echo "handover status $?"
 await_only 400x660 "$popover" && echo "second launch brings the popover ok"
 
@@ -47,7 +46,7 @@ await_only 400x660 "$popover" && echo "second launch brings the popover ok"
 explorer=$(shown_windows 1180x740 | head -n 1)
 close_window "$explorer"
 await_only 1180x740 "" && await_only 400x660 "$popover" && echo "explorer closed behind the popover ok"
-timeout 20 "$exe" korvane://report
+second_launch korvane://report
 echo "link handover status $?"
 await_shown 1180x740 && echo "explorer for the link ok"
 await_only 400x660 "" && echo "popover hidden for the link ok"

@@ -1,5 +1,5 @@
-# Sourced by the end-to-end scripts: finding, awaiting and closing Korvane's windows on
-# the X display.
+# Sourced by the end-to-end scripts: waiting on the clock, launching Korvane again, and
+# finding, awaiting and closing its windows on the X display.
 
 # Korvane's windows of a size that are on the screen now (the tree lists hidden ones too).
 shown_windows() {
@@ -8,9 +8,10 @@ shown_windows() {
     done
 }
 # How long a wait may take before its step counts as failed: on a loaded machine (the
-# suite beside a build) a window can take many seconds to come, and each look at the
-# display takes time of its own, so the limit is counted on the clock, not in tries.
-wait_limit=60
+# suite beside a build) the app can take a minute to start and its windows many seconds
+# to come, and each look at the display takes time of its own, so the limit is counted
+# on the clock, not in tries.
+wait_limit=120
 # Runs the command given until it succeeds or the limit passes; says whether it did.
 await_that() {
     deadline=$(($(date +%s) + wait_limit))
@@ -28,6 +29,11 @@ only_shown() {
 }
 not_shown() {
     ! shown_windows "$1" | grep -qx "$2"
+}
+# A second launch, which hands its arguments to the running app and ends. Bounded: were
+# the first instance gone, this launch would become the app and stay.
+second_launch() {
+    timeout "$wait_limit" "$exe" "$@"
 }
 # Every window of Korvane's that is on the screen now, menus and popups included.
 korvane_windows_shown() {
