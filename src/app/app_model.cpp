@@ -659,13 +659,11 @@ void AppModel::refreshTrash(Done done) {
 
 void AppModel::emptyTrash(Done done) {
     const std::optional<std::int64_t> before = trashBytes_;
-    const bool steppedAside = !trashBytes_ && environment_.stepAside;
-    if (steppedAside) environment_.stepAside();
+    // Nothing steps aside: no emptying here brings up a dialog of the system's.
     ++trashGeneration_;  // a measurement running now describes the Trash before emptying
     inBackground<std::optional<std::string>>(
         [home = home_] { return TrashInfo::empty(home); },
-        [this, before, steppedAside, done](std::optional<std::string> failure) {
-            if (steppedAside && environment_.stepBack) environment_.stepBack();
+        [this, before, done](std::optional<std::string> failure) {
             trashMessageIsError_ = failure.has_value();
             if (failure) {
                 trashMessage_ = *failure;

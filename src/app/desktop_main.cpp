@@ -160,7 +160,11 @@ int main(int argc, char** argv) {
         prompt.ask(name, bytes, std::move(answer));
     };
     korvane::AppModel model(std::move(environment));
+    // Every way to the Explorer (the popover's button, the tray's menu, links, the file
+    // manager's action) closes the popover first, the window standing in for a missing
+    // tray too: it comes back once the Explorer goes.
     model.showExplorerWindow = [&model] {
+        korvane::PinnedPanel::closeMenuBarWindow();
         korvane::ExplorerWindow::show(model.explorer(), korvane::Settings::shared());
     };
 

@@ -14,7 +14,7 @@
 namespace korvane {
 
 PopoverHost::PopoverHost(AppModel& model, bool asPopup, QWidget* parent)
-    : QWidget(parent, asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window), model_(model) {
+    : QWidget(parent, asPopup ? popupFlags : Qt::Window), model_(model) {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Korvane"));
     setFixedSize(width, PopoverView::windowHeight());
@@ -45,6 +45,14 @@ QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const Q
     return origin;
 }
 
+void PopoverHost::becomePopup() {
+    if (isPopup()) return;
+    hide();
+    setWindowState(Qt::WindowNoState);
+    destroy();
+    setWindowFlags(popupFlags);
+}
+
 void PopoverHost::open(const QRect& anchor) {
     if (PinnedPanel::isPinned()) {
         QWidget* panel = PinnedPanel::panel();
@@ -52,7 +60,7 @@ void PopoverHost::open(const QRect& anchor) {
         panel->activateWindow();
         return;
     }
-    if (!windowFlags().testFlag(Qt::Popup)) {
+    if (!isPopup()) {
         setFixedSize(width, PopoverView::windowHeight());
         if (isMinimized()) showNormal();
         show();

@@ -19,6 +19,7 @@ public:
     static constexpr int width = 400;
 
     PopoverHost(AppModel& model, bool asPopup, QWidget* parent = nullptr);
+    static constexpr Qt::WindowFlags popupFlags = Qt::Popup | Qt::FramelessWindowHint;
 
     // The area the popover's views fill.
     QWidget* contentArea() const { return content_; }
@@ -28,6 +29,12 @@ public:
     // Without a tray the window keeps its place and comes to the front; while the pinned
     // panel is shown, the panel comes forward instead (the two never show at once).
     void open(const QRect& anchor);
+
+    // Makes the window that stood in for a missing tray the popup of a tray that came: it
+    // closes, and opens from then on as a popup. Its window is made anew, so that nothing
+    // of the window manager's hold on the old one (a frame, a minimised state) stays.
+    void becomePopup();
+    bool isPopup() const { return windowType() == Qt::Popup; }
 
     // Where a popup of `size` goes for an icon at `anchor` on a screen whose free area is
     // `available`: below the icon when there is room, else above, always on the screen.

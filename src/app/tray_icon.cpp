@@ -74,8 +74,7 @@ void TrayIcon::checkForTray() {
 
 void TrayIcon::becomePopup() {
     qApp->removeEventFilter(this);
-    if (popover_->windowFlags().testFlag(Qt::Popup)) return;
-    popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    popover_->becomePopup();
 }
 
 void TrayIcon::showIcon() {
@@ -152,6 +151,9 @@ void TrayIcon::keepAWindowShown() {
 }
 
 void TrayIcon::togglePopover() {
+    // The stand-in of a tray that came later, open, minimised or covered: the click asks
+    // for the popover at the icon, so that is what it gets.
+    if (!popover_->isPopup()) becomePopup();
     if (popover_->isVisible()) {
         popover_->hide();
         return;

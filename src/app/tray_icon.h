@@ -7,7 +7,8 @@
 // last other Korvane window (the Explorer, the pinned panel) goes away, so the app never
 // vanishes from the screen while it runs. A tray that comes up later (a panel that starts
 // after Korvane at login) is noticed and the icon moves into it; the window that stood in
-// for it stays until it is closed, and from then on the icon opens the popover as a popup.
+// for it stays until it is closed or the icon is clicked, and from then on the icon opens
+// the popover as a popup.
 
 #include <QMenu>
 #include <QObject>

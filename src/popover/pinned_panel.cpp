@@ -81,13 +81,20 @@ public:
         resize(PopoverView::width, PopoverView::windowHeight());
         save_.setSingleShot(true);
         save_.setInterval(300);
-        QObject::connect(&save_, &QTimer::timeout, this, [this] {
-            model_.settings().setFrame(QString::fromLatin1(PinnedPanel::frameName), saveGeometry());
-        });
+        QObject::connect(&save_, &QTimer::timeout, this, [this] { saveFrame(); });
     }
 
     PopoverView* view() const { return view_; }
     bool tracking = false;  // frame saving starts once the panel is placed
+
+    // The panel is going: a frame still waiting to be saved is saved now, while the model
+    // is sure to be there, and nothing is saved after.
+    void stopTracking() {
+        tracking = false;
+        if (!save_.isActive()) return;
+        save_.stop();
+        saveFrame();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -133,6 +140,8 @@ protected:
     }
 
 private:
+    void saveFrame() { model_.settings().setFrame(QString::fromLatin1(PinnedPanel::frameName), saveGeometry()); }
+
     AppModel& model_;
     PopoverView* view_;
     QWidget* grip_;
@@ -149,11 +158,21 @@ std::function<QRect()>& trayIconPlace() {
     return place;
 }
 
-// The prompts up now, and the popover windows hidden for them.
+// The prompts up now, and the stand-in windows hidden for them.
 int promptsUp = 0;
 std::vector<QPointer<QWidget>>& hiddenForPrompts() {
     static std::vector<QPointer<QWidget>> windows;
     return windows;
+}
+
+bool isPopoverWindow(const QWidget* window) {
+    return window->objectName() == QLatin1String("popover");
+}
+
+// Without a tray the popover is an ordinary window, the only one the user has; with one it
+// is a popup, gone as soon as the user works elsewhere.
+bool isStandIn(const QWidget* window) {
+    return isPopoverWindow(window) && window->windowType() != Qt::Popup;
 }
 
 }  // namespace
@@ -193,7 +212,7 @@ bool PinnedPanel::isFloating() {
 
 void PinnedPanel::closeMenuBarWindow() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("popover") && window->isVisible()) window->hide();
+        if (isPopoverWindow(window) && window->isVisible()) window->hide();
     }
 }
 
@@ -220,7 +239,7 @@ void PinnedPanel::show(AppModel& model) {
 void PinnedPanel::close() {
     AppModel* model = AppModel::current();
     if (FloatingPanel* panel = thePanel()) {
-        panel->tracking = false;
+        panel->stopTracking();
         panel->hide();
         panel->deleteLater();
         thePanel() = nullptr;
@@ -234,11 +253,8 @@ void PinnedPanel::restore(AppModel& model) {
 
 void PinnedPanel::stepAside() {
     ++promptsUp;
-    // Without a tray the popover window is the app's only window: it must come back.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("popover") && window->isVisible()) {
-            hiddenForPrompts().emplace_back(window);
-        }
+        if (isStandIn(window) && window->isVisible()) hiddenForPrompts().emplace_back(window);
     }
     closeMenuBarWindow();
     if (FloatingPanel* panel = thePanel()) {
@@ -260,10 +276,11 @@ void PinnedPanel::stepBack() {
         panel->show();
         panel->raise();
     }
-    // Shown as they were, on the tab that started the prompt, so its outcome is in view;
-    // a panel pinned in the meantime keeps the popover away.
+    // A stand-in comes back as it was, on the tab that started the prompt, so its outcome
+    // is in view. One that became the tray's popup meanwhile waits for the icon's click,
+    // and a panel pinned in the meantime keeps the popover away.
     for (const QPointer<QWidget>& window : hidden) {
-        if (!window || isPinned()) continue;
+        if (!window || !isStandIn(window) || isPinned()) continue;
         window->show();
         window->raise();
         window->activateWindow();

@@ -32,13 +32,14 @@ public:
     static void close();
     // At start: shows the panel when "popoverPinned" is true.
     static void restore(AppModel& model);
-    // Around a prompt the app brings up: the panel drops to the normal level behind it,
-    // then comes back on top, unless it was closed in between. The popover windows that
-    // were hidden for the prompt come back as they were, showing its outcome. While
-    // prompts overlap, everything comes back when the last one ends.
+    // Around a prompt the app brings up: the popover closes and the panel drops to the
+    // normal level behind the prompt, then comes back on top, unless it was closed in
+    // between. The tray's popup stays closed; the window that stands in for a missing
+    // tray comes back as it was, showing the outcome. While prompts overlap, everything
+    // comes back when the last one ends.
     static void stepAside();
     static void stepBack();
-    // Closes the tray's popup.
+    // Closes the popover: the tray's popup, or the window standing in for a missing tray.
     static void closeMenuBarWindow();
 
     static QWidget* panel();

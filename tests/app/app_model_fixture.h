@@ -72,6 +72,8 @@ protected:
             asked.emplace_back(name, bytes);
             answer(answerLinks);
         };
+        setup.stepAside = [this] { ++stepsAside; };
+        setup.stepBack = [this] { ++stepsBack; };
         setup.executable = tree / "korvane";
         setup.startTimers = false;
         auto stand = std::make_unique<SavedIndexExplorer>(tree / "home", tree / "data");
@@ -101,6 +103,8 @@ protected:
     std::optional<DiskStatus> disk = DiskStatus{500'000'000'000, 200'000'000'000};
     std::vector<std::pair<std::string, std::int64_t>> asked;
     bool answerLinks = false;
+    int stepsAside = 0;
+    int stepsBack = 0;
     SavedIndexExplorer* explorer = nullptr;
     std::unique_ptr<AppModel> owned;
 };

@@ -22,14 +22,12 @@ cleanup() {
     kill "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1)); [ $tries -gt 200 ] && { echo "no display"; exit 1; }
-    sleep 0.05
-done
+display_named() {
+    [ -s "$work/display" ]
+}
+await_that display_named || { echo "no display"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
-tries=0
-until xdpyinfo >/dev/null 2>&1; do
-    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no display"; exit 1; }
-    sleep 0.05
-done
+display_answers() {
+    xdpyinfo >/dev/null 2>&1
+}
+await_that display_answers || { echo "no display"; exit 1; }

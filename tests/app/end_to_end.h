@@ -4,6 +4,10 @@
 // real korvane executable on an Xvfb display and a session bus of their own, and reads the
 // steps the script printed as it went.
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -37,6 +41,20 @@ inline void expectSteps(const ProcessResult& result, std::initializer_list<const
         EXPECT_NE(result.output.find(step), std::string::npos) << step << "\n"
                                                                << result.output << readFile(tree / "app.log");
     }
+}
+
+// When the test has failed, the files the script left for a look (pictures of windows, the
+// app's log) are copied into a temporary folder of their own, which outlives the test's,
+// and its path is printed. A test that passes leaves nothing behind.
+inline void keepForALookOnFailure(const TempTree& tree, std::initializer_list<const char*> names) {
+    if (!::testing::Test::HasFailure()) return;
+    std::string folder = std::filesystem::path(tree.path()).parent_path() / "korvane-failed-XXXXXX";
+    if (!::mkdtemp(folder.data())) return;
+    for (const char* name : names) {
+        std::error_code ignored;
+        std::filesystem::copy_file(tree / name, std::filesystem::path(folder) / name, ignored);
+    }
+    std::printf("What the failed run left: %s\n", folder.c_str());
 }
 
 }  // namespace korvane::test

@@ -5,6 +5,7 @@
 set -u
 exe=$1
 work=$2
+. "$(dirname "$0")/window_helpers.sh"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data" QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -17,16 +18,14 @@ monitor=$!
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
 trap 'kill "$app" "$monitor" 2>/dev/null' EXIT
-tries=0
-until [ -S "$XDG_RUNTIME_DIR/korvane.socket" ]; do
-    tries=$((tries + 1)); [ $tries -gt 600 ] && { echo "no app"; exit 1; }
-    sleep 0.05
-done
-timeout 20 "$exe" 'korvane://clean?category=<a href="https://example.com/x">Update</a> %26 <img src="/etc/hostname">'
+listening() {
+    [ -S "$XDG_RUNTIME_DIR/korvane.socket" ]
+}
+await_that listening || { echo "no app"; exit 1; }
+second_launch 'korvane://clean?category=<a href="https://example.com/x">Update</a> %26 <img src="/etc/hostname">'
 echo "handover status $?"
-tries=0
-until grep -q "There's no cache called" "$work/bus.log"; do
-    tries=$((tries + 1)); [ $tries -gt 600 ] && { echo "no notice"; exit 1; }
-    sleep 0.05
-done
+noticed() {
+    grep -q "There's no cache called" "$work/bus.log"
+}
+await_that noticed || { echo "no notice"; exit 1; }
 grep "There's no cache called" "$work/bus.log"

@@ -12,55 +12,55 @@ printf 'popoverPinned=true\n' >>"$conf"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 tray=$!  # ended with the display, as a tray is
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    tries=$((tries + 1)); [ $tries -gt 750 ] && { echo "no window manager"; cat "$work/openbox.log"; exit 1; }
-    sleep 0.04
-done
+window_manager_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+await_that window_manager_up || { echo "no window manager"; cat "$work/openbox.log"; exit 1; }
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"
 
 # Quitting while pinned keeps the panel pinned for the next start.
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
-await_shown 400x660 || { echo "no window"; exit 1; }
-sleep 1
-kill -TERM "$app"
-wait "$app"
-app=
+# The panel, told from the popover window by asking to be on every workspace.
+panel_shown() {
+    for id in $(shown_windows 400x660); do
+        xprop -id "$id" _NET_WM_DESKTOP | grep -q '= 4294967295$' && return 0
+    done
+    return 1
+}
+await_that panel_shown || { echo "no panel"; exit 1; }
+end_app >/dev/null
 grep -q '^popoverPinned=true' "$conf" && echo "pinned kept over quit ok"
 
 "$exe" >>"$work/app.log" 2>&1 &
 app=$!
-await_shown 400x660 || { echo "no panel"; exit 1; }
-sleep 1
-# Under load the windows of the start may take a moment to settle.
+await_that panel_shown || { echo "no panel"; exit 1; }
+echo "every workspace asked ok"
+# The popover window may show for a moment at the start; then only the panel stays.
 one_window() {
     panel=$(shown_windows 400x660)
-    [ "$(echo "$panel" | wc -w)" = 1 ]
+    [ "$(echo "$panel" | wc -w)" = 1 ] && xprop -id "$panel" _NET_WM_DESKTOP | grep -q '= 4294967295$'
 }
 await_that one_window && echo "panel alone ok"
-xprop -id "$panel" _NET_WM_DESKTOP | grep -q '= 4294967295$' && echo "every workspace asked ok"
 
-xdotool set_desktop 1
-tries=0
-until [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = 1 ]; do
-    tries=$((tries + 1)); [ $tries -gt 100 ] && break
-    sleep 0.04
-done
-panel_on_second() {
-    [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = 1 ] && [ "$(shown_windows 400x660)" = "$panel" ]
+on_workspace() {
+    [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = "$1" ]
 }
-sleep 0.3
+xdotool set_desktop 1
+panel_on_second() {
+    on_workspace 1 && [ "$(shown_windows 400x660)" = "$panel" ]
+}
 await_that panel_on_second && echo "panel on the second workspace ok"
 xdotool set_desktop 0
-sleep 0.3
+await_that on_workspace 0
 
 close_window "$panel" wm
 await_hidden 400x660 "$panel" && echo "panel closed ok"
 await_that grep -q '^popoverPinned=false' "$conf" && echo "unpinned ok"
-await_shown 400x660 && [ "$(shown_windows 400x660)" != "$panel" ] && echo "popover window back ok"
+popover_back() {
+    back=$(shown_windows 400x660)
+    [ -n "$back" ] && [ "$back" != "$panel" ]
+}
+await_that popover_back && echo "popover window back ok"
 
-kill -TERM "$app"
-wait "$app"
-echo "ended with status $?"
-app=
+end_app

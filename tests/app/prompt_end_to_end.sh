@@ -25,20 +25,15 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 accessible() {
     timeout 60 /usr/bin/python3 "$here/accessible.py" "$@"
 }
-await_file() {
-    tries=0
-    until [ -e "$1" ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
+prompt_up() {
+    [ -e "$work/prompt-up" ]
 }
-# Waits up to ten seconds until an object of that name is on screen.
+# Waits until an object of that name is on screen.
+text_shown() {
+    accessible shown | grep -xF "$1" >/dev/null
+}
 await_text() {
-    tries=0
-    until accessible shown | grep -xF "$1" >/dev/null; do
-        tries=$((tries + 1)); [ $tries -gt 20 ] && return 1
-        sleep 0.5
-    done
+    await_that text_shown "$1"
 }
 
 start_with_popover_window
@@ -52,18 +47,14 @@ set -- $(accessible place Settings)
 await_text "Install…" && echo "settings tab ok"
 accessible shown | grep '^Adds `korvane`' >/dev/null && echo "row before ok"
 accessible press "Install…"
-await_file "$work/prompt-up" && echo "prompt up ok"
-sleep 0.3
-[ -z "$(shown_windows 400x660)" ] && echo "popover aside during the prompt ok"
+await_that prompt_up && echo "prompt up ok"
+await_only 400x660 "" && echo "popover aside during the prompt ok"
 : >"$work/dismiss"
-if await_shown 400x660 && [ "$(shown_windows 400x660)" = "$popover" ]; then
+if await_only 400x660 "$popover"; then
     echo "popover back after the prompt ok"
     await_text "Cancelled." && echo "outcome shown ok"
     import -window "$popover" "$work/after.png" 2>/dev/null
 fi
 accessible shown >"$work/shown.txt"
 
-kill -TERM "$app"
-wait "$app"
-echo "ended with status $?"
-app=
+end_app

@@ -1,8 +1,8 @@
 // The real executable on a desktop without any tray, where the popover window is the app's
 // only window: "Install…" puts it aside for the password prompt, and when the prompt is
 // dismissed it comes back on the Settings tab with "Cancelled." in the command-line row
-// (read through the accessibility bus; the window as it came back is copied to
-// prompt_end_to_end_after.png in the test's working folder).
+// (read through the accessibility bus; the window as it came back is captured in the
+// test's temporary folder, kept for a look only when the test fails).
 
 #include <filesystem>
 
@@ -28,9 +28,7 @@ TEST(PromptEndToEndTest, ThePopoverWindowComesBackAfterADismissedPasswordPrompt)
         {"popover window ok", "settings tab ok", "row before ok", "prompt up ok", "popover aside during the prompt ok",
          "popover back after the prompt ok", "outcome shown ok", "ended with status 0"},
         tree);
-    std::error_code ignored;
-    std::filesystem::copy_file(tree / "after.png", "prompt_end_to_end_after.png",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    keepForALookOnFailure(tree, {"after.png", "shown.txt", "app.log"});
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Runs the real korvane executable as a tray app under Xvfb, with trayer as the tray
 # (XEmbed) and a private session bus, and drives it as a user would. Prints one line per
 # step that worked; the test reads them. The popover opened by the click is captured to
-# WORKDIR/popover.png. Usage: tray_end_to_end.sh KORVANE WORKDIR
+# WORKDIR/popover.png. Each step waits for the state it leads to, so a loaded machine only
+# makes it slower. Usage: tray_end_to_end.sh KORVANE WORKDIR
 set -u
 . "$(dirname "$0")/desktop_session.sh"
 # Real caches, large enough to be listed as rows rather than folded as small items; the
@@ -13,23 +14,10 @@ fallocate -l 120M "$HOME/.cache/pip/http/wheels" 2>/dev/null || head -c 12000000
 fallocate -l 70M "$HOME/.cache/go-build/00/build" 2>/dev/null || head -c 70000000 /dev/zero >"$HOME/.cache/go-build/00/build"
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
-tries=0
-until xwininfo -root -tree | grep -q '("panel" "trayer")'; do
-    tries=$((tries + 1)); [ $tries -gt 100 ] && { echo "no tray"; exit 1; }
-    sleep 0.05
-done
-
-window_of_size() {
-    xwininfo -root -tree | grep '"Korvane"' | grep -q " $1+"
+tray_panel() {
+    xwininfo -root -tree | grep -q '("panel" "trayer")'
 }
-# Waits up to ten seconds for a window of that size; says whether it came.
-await_window() {
-    tries=0
-    until window_of_size "$1"; do
-        tries=$((tries + 1)); [ $tries -gt 500 ] && return 1
-        sleep 0.02
-    done
-}
+await_that tray_panel || { echo "no tray"; exit 1; }
 
 started=$(date +%s%N)
 "$exe" >"$work/app.log" 2>&1 &
@@ -42,31 +30,35 @@ echo "icon ok"
 place=$(icon_geometry)
 x=$(echo "$place" | cut -d+ -f2)
 y=$(echo "$place" | cut -d+ -f3)
-# The first rescan lists the caches; give it a moment before the click.
-sleep 1.5
 xdotool mousemove $((x + 10)) $((y + 10)) click 1
-if await_window 400x660; then
+if await_shown 400x660; then
     echo "popover ok"
-    sleep 0.5
-    popover=$(xwininfo -root -tree | grep '"Korvane"' | grep ' 400x660+' | awk '{print $1}' | head -n 1)
+    popover=$(shown_windows 400x660 | head -n 1)
     import -window "$popover" "$work/popover.png" 2>/dev/null && [ -s "$work/popover.png" ] && echo "picture ok"
 fi
 xdotool key Escape
+await_only 400x660 "" && echo "popover closed ok"
 
-# Bounded: were the first instance gone, this launch would become the app and stay.
-timeout 20 "$exe" korvane://report
+second_launch korvane://report
 echo "handover status $?"
-await_window 1180x740 && echo "explorer ok"
+await_shown 1180x740 && echo "explorer ok"
 
+# The icon's menu: Quit is its last entry. The keys wait for the menu to be on the screen.
+before=$(korvane_windows_shown)
 xdotool mousemove $((x + 10)) $((y + 10)) click 3
-sleep 0.5
+# The menu is a window of Korvane's that was not there before the click (a tool tip the
+# pointer brings up does not count).
+menu_open() {
+    for id in $(korvane_windows_shown); do
+        echo "$before" | grep -qx "$id" && continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_TOOLTIP' || return 0
+    done
+    return 1
+}
+await_that menu_open && echo "menu ok"
 quitting=$(date +%s%N)
 xdotool key Up Return
-tries=0
-while kill -0 "$app" 2>/dev/null; do
-    tries=$((tries + 1)); [ $tries -gt 500 ] && { echo "still running"; exit 1; }
-    sleep 0.005
-done
+await_that app_gone || { echo "still running"; exit 1; }
 echo "quit after $(ms_since "$quitting") ms"
 wait "$app"
 echo "quit status $?"

@@ -1,8 +1,8 @@
 // The real executable started before any tray host, as at login when Korvane wins the race
-// against the panel: the popover stands in as an ordinary window, and once a tray host
-// starts a few seconds later the icon appears in it. The stand-in stays until closed;
-// then the icon opens the popover at the icon, and pinning it from there leaves the icon
-// uncovered.
+// against the panel: the popover stands in as an ordinary window (minimised here, under a
+// window manager), and once a tray host starts a few seconds later the icon appears in
+// it. The stand-in stays; the first click on the icon opens the popover at the icon in
+// its place, and pinning it from there leaves the icon uncovered.
 
 #include <cstdio>
 
@@ -14,16 +14,17 @@ namespace korvane::test {
 namespace {
 
 TEST(TrayLaterEndToEndTest, TheIconMovesIntoATrayThatStartsAfterTheApp) {
-    if (const auto tool =
-            missingTool({"Xvfb", "trayer", "xdotool", "xwininfo", "xdpyinfo", "dbus-run-session", "python3"})) {
+    if (const auto tool = missingTool(
+            {"Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "xdpyinfo", "dbus-run-session"})) {
         GTEST_SKIP() << *tool << " is not installed (scripts/setup --test installs it)";
     }
     TempTree tree;
     const auto result = runSession("tray_later_end_to_end.sh", tree);
-    expectSteps(result,
-                {"stand-in window ok", "icon ok", "stand-in stays ok", "stand-in closed ok", "popup at the icon ok",
-                 "panel ok", "panel clear of the icon ok", "ended with status 0"},
-                tree);
+    expectSteps(
+        result,
+        {"stand-in window ok", "stand-in minimised ok", "icon ok", "stand-in stays ok",
+         "popup at the icon after one click ok", "panel ok", "panel clear of the icon ok", "ended with status 0"},
+        tree);
     const std::string& out = result.output;
     // How long the icon took once the tray was there, for the log; no assertion.
     if (const auto at = out.find("icon "); at != std::string::npos) {

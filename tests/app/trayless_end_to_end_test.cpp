@@ -1,6 +1,7 @@
 // The real executable on a desktop without any tray: the popover is an ordinary window
 // that is never lost. Open Explorer hides it and closing the Explorer brings it back;
-// pinning and unpinning does the same; a second launch brings it forward.
+// pinning and unpinning does the same, and so does a link that shows the Explorer; a second
+// launch brings it forward.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ TEST(TraylessEndToEndTest, ThePopoverWindowComesBackWhenNothingElseIsShown) {
                 {"popover window ok", "explorer ok", "popover hidden ok", "explorer closed ok",
                  "popover back after explorer ok", "popover hidden for the panel ok", "panel ok",
                  "popover back after unpinning ok", "explorer again ok", "handover status 0",
-                 "second launch brings the popover ok", "ended with status 0"},
+                 "second launch brings the popover ok", "explorer closed behind the popover ok",
+                 "link handover status 0", "explorer for the link ok", "popover hidden for the link ok",
+                 "popover back after the link's explorer ok", "ended with status 0"},
                 tree);
 }
 

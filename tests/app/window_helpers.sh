@@ -1,5 +1,5 @@
-# Sourced by the end-to-end scripts: finding, awaiting and closing Korvane's windows on
-# the X display.
+# Sourced by the end-to-end scripts: waiting on the clock, launching Korvane again, and
+# finding, awaiting and closing its windows on the X display.
 
 # Korvane's windows of a size that are on the screen now (the tree lists hidden ones too).
 shown_windows() {
@@ -7,29 +7,50 @@ shown_windows() {
         xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
     done
 }
-# Waits up to ten seconds until a window of that size is shown (or, with "gone", until
-# none is); says whether it happened.
-await_shown() {
-    tries=0
-    until [ -n "$(shown_windows "$1")" ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
+# How long a wait may take before its step counts as failed: on a loaded machine (the
+# suite beside a build) the app can take a minute to start and its windows many seconds
+# to come, and each look at the display takes time of its own, so the limit is counted
+# on the clock, not in tries.
+wait_limit=120
+# Runs the command given until it succeeds or the limit passes; says whether it did.
+await_that() {
+    deadline=$(($(date +%s) + wait_limit))
+    until "$@"; do
+        [ "$(date +%s)" -ge "$deadline" ] && return 1
+        sleep 0.05
     done
+}
+any_shown() {
+    [ -n "$(shown_windows "$1")" ]
+}
+# Korvane's windows of a size on the screen are exactly the one given ("" for none).
+only_shown() {
+    [ "$(shown_windows "$1")" = "$2" ]
+}
+not_shown() {
+    ! shown_windows "$1" | grep -qx "$2"
+}
+# A second launch, which hands its arguments to the running app and ends. Bounded: were
+# the first instance gone, this launch would become the app and stay.
+second_launch() {
+    timeout "$wait_limit" "$exe" "$@"
+}
+# Every window of Korvane's that is on the screen now, menus and popups included.
+korvane_windows_shown() {
+    for id in $(xwininfo -root -tree | grep '("korvane" "Korvane")' | awk '{print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
+}
+# Wait until a window of that size is shown; until exactly the window given is (a state
+# the app may pass through on its way stays unread); until the window given is not.
+await_shown() {
+    await_that any_shown "$1"
+}
+await_only() {
+    await_that only_shown "$1" "$2"
 }
 await_hidden() {
-    tries=0
-    until [ "$(shown_windows "$1" | grep -c "$2")" = 0 ]; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
-}
-# Waits up to ten seconds until the command given succeeds; says whether it did.
-await_that() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1)); [ $tries -gt 250 ] && return 1
-        sleep 0.04
-    done
+    await_that not_shown "$1" "$2"
 }
 # Starts korvane ($exe, its output in $work/app.log) as $app and waits for its popover
 # window, which it names in $popover; without one the script ends.
@@ -98,13 +119,12 @@ icon_line() {
 icon_geometry() {
     icon_line | awk '{print $2}'
 }
-# Waits up to ten seconds for Korvane's icon in the tray; without one the script ends.
+has_icon() {
+    [ -n "$(icon_geometry)" ]
+}
+# Waits for Korvane's icon in the tray; without one the script ends.
 await_icon() {
-    tries=0
-    until [ -n "$(icon_geometry)" ]; do
-        tries=$((tries + 1)); [ $tries -gt 1000 ] && { echo "no icon"; exit 1; }
-        sleep 0.01
-    done
+    await_that has_icon || { echo "no icon"; exit 1; }
 }
 # Milliseconds since a moment read with `date +%s%N`.
 ms_since() {
@@ -123,4 +143,18 @@ rect_of() {
 overlap() {
     set -- $1 $2
     [ "$1" -lt $(($5 + $7)) ] && [ "$5" -lt $(($1 + $3)) ] && [ "$2" -lt $(($6 + $8)) ] && [ "$6" -lt $(($2 + $4)) ]
+}
+# Ends the app as the session's end does (SIGTERM) and says how: "ended with status 0"
+# and how long it took. One that is still there after the wait limit is killed.
+app_gone() {
+    ! kill -0 "$app" 2>/dev/null
+}
+end_app() {
+    ending=$(date +%s%N)
+    kill -TERM "$app"
+    await_that app_gone || kill -KILL "$app"
+    wait "$app"
+    echo "ended with status $?"
+    echo "ended after $(ms_since "$ending") ms"
+    app=
 }

@@ -40,33 +40,94 @@ protected:
     bool pinnedSetting() const { return settings->boolValue(QString::fromLatin1(PinnedPanel::pinnedKey), false); }
 };
 
-TEST_F(PinnedPanelTest, PopoverWindowsComeBackWhenTheLastPromptEnds) {
+// The window that stands in for a missing tray is the only one the user has.
+TEST_F(PinnedPanelTest, TheStandInWindowComesBackWhenTheLastPromptEnds) {
     makeModel();
-    QWidget popover;
-    popover.setObjectName(QStringLiteral("popover"));
-    popover.show();
+    QWidget standIn;
+    standIn.setObjectName(QStringLiteral("popover"));
+    standIn.show();
     QWidget other;
     other.show();
 
     PinnedPanel::stepAside();
-    EXPECT_FALSE(popover.isVisible());
+    EXPECT_FALSE(standIn.isVisible());
     EXPECT_TRUE(other.isVisible());
     PinnedPanel::stepBack();
-    EXPECT_TRUE(popover.isVisible());
+    EXPECT_TRUE(standIn.isVisible());
 
     // Two prompts at once: the window waits for the second to end too.
     PinnedPanel::stepAside();
     PinnedPanel::stepAside();
     PinnedPanel::stepBack();
-    EXPECT_FALSE(popover.isVisible());
+    EXPECT_FALSE(standIn.isVisible());
     PinnedPanel::stepBack();
-    EXPECT_TRUE(popover.isVisible());
+    EXPECT_TRUE(standIn.isVisible());
 
     // A window that was not shown before the prompt stays hidden after it.
-    popover.hide();
+    standIn.hide();
     PinnedPanel::stepAside();
     PinnedPanel::stepBack();
-    EXPECT_FALSE(popover.isVisible());
+    EXPECT_FALSE(standIn.isVisible());
+}
+
+// With a tray the popover is a popup: it closes for the prompt, and the icon opens it again
+// when the user wants it.
+TEST_F(PinnedPanelTest, TheTraysPopupStaysClosedAfterThePrompt) {
+    makeModel();
+    QWidget popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup.setObjectName(QStringLiteral("popover"));
+    popup.show();
+    ASSERT_TRUE(popup.isVisible());
+    PinnedPanel::stepAside();
+    EXPECT_FALSE(popup.isVisible());
+    PinnedPanel::stepBack();
+    EXPECT_FALSE(popup.isVisible());
+
+    // A stand-in that became the popup of a tray that came during the prompt waits too.
+    QWidget standIn;
+    standIn.setObjectName(QStringLiteral("popover"));
+    standIn.show();
+    PinnedPanel::stepAside();
+    standIn.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    PinnedPanel::stepBack();
+    EXPECT_FALSE(standIn.isVisible());
+}
+
+TEST_F(PinnedPanelTest, ThePanelStepsBehindThePromptAndBackOnTop) {
+    AppModel& model = makeModel();
+    PinnedPanel::show(model);
+    PinnedPanel::stepAside();
+    EXPECT_TRUE(PinnedPanel::isPinned());
+    EXPECT_FALSE(PinnedPanel::isFloating());
+    PinnedPanel::stepBack();
+    EXPECT_TRUE(PinnedPanel::isPinned());
+    EXPECT_TRUE(PinnedPanel::isFloating());
+
+    // Unpinned during the prompt: it stays closed.
+    PinnedPanel::stepAside();
+    PinnedPanel::close();
+    PinnedPanel::stepBack();
+    EXPECT_FALSE(PinnedPanel::isPinned());
+    EXPECT_FALSE(pinnedSetting());
+}
+
+// A password prompt is a dialog of the system's; emptying the Trash brings up none, even
+// when the Trash was never measured.
+TEST_F(PinnedPanelTest, OnlyAPasswordPromptStepsAside) {
+    // Run alone too, the emptying keeps to the temporary home's Trash.
+    environment.set("KORVANE_TEST_HOME_TRASH_ONLY", "1");
+    AppModel& model = makeModel();
+    ASSERT_FALSE(model.trashBytes().has_value());
+    await([&](auto done) { model.emptyTrash(done); });
+    EXPECT_EQ(stepsAside, 0);
+    EXPECT_EQ(stepsBack, 0);
+
+    // No pkexec to find: the answer comes at once, and the step back with it.
+    tree.mkdir("no-tools");
+    environment.set("PATH", tree / "no-tools");
+    await([&](auto done) { model.installCommandLineTool([done](const QString&) { done(); }); });
+    EXPECT_EQ(stepsAside, 1);
+    EXPECT_EQ(stepsBack, 1);
 }
 
 TEST_F(PinnedPanelTest, APopoverWindowStaysAwayWhenThePanelWasPinnedDuringThePrompt) {
@@ -80,6 +141,20 @@ TEST_F(PinnedPanelTest, APopoverWindowStaysAwayWhenThePanelWasPinnedDuringThePro
     EXPECT_TRUE(PinnedPanel::isPinned());
     EXPECT_TRUE(PinnedPanel::isFloating());
     EXPECT_FALSE(popover.isVisible());
+}
+
+// Unpinned right after a drag, before the frame's save was due: the frame is kept, and
+// nothing of the gone panel is saved later.
+TEST_F(PinnedPanelTest, AMoveJustBeforeUnpinningIsKept) {
+    AppModel& model = makeModel();
+    PinnedPanel::show(model);
+    spin(50);
+    PinnedPanel::panel()->move(120, 90);
+    PinnedPanel::close();
+    const QByteArray kept = settings->frame(QString::fromLatin1(PinnedPanel::frameName));
+    ASSERT_FALSE(kept.isEmpty());
+    PinnedPanel::show(model);
+    EXPECT_EQ(PinnedPanel::panel()->pos(), QPoint(120, 90));
 }
 
 // The window manager's close (which unpins) is tried on a real X display by
