@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "index/disk_index.h"
 #include "support/process.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -160,6 +165,69 @@ TEST(SizeScanner, CandidateFoldersTakeNothingFromAUserFolderThatIsTheHome) {
         const std::set<std::string> found(candidates.begin(), candidates.end());
         EXPECT_EQ(found, expected);
         EXPECT_EQ(candidates.size(), expected.size());
+    }
+}
+
+// A HOME written with a trailing slash (or "//"), or an XDG folder set to the home in
+// any spelling: each folder is a candidate once, whole or by its parts, spelled without
+// "//", never the home itself; measured, they hold what du counts below them.
+TEST(SizeScanner, CandidateFoldersCountEachFolderOnceHoweverTheHomeIsSpelled) {
+    if (!test::hasProgram("du") || !test::hasProgram("find")) GTEST_SKIP() << "du or find is not installed";
+    test::TempTree home;
+    home.writeSize("Projects/app/main.o", 40'000);
+    home.writeSize(".cache/thumbnails/large/a.png", 30'000);
+    home.writeSize(".config/editor/settings", 5'000);
+    home.writeSize(".local/share/Trash/files/old", 20'000);
+    home.writeSize("Documents/Taxes/2024.pdf", 10'000);
+    home.mkdir("x");
+    const std::vector<std::string> common = {home / "Projects", home / "x", home / "Documents/Taxes"};
+    struct Case {
+        std::string home;
+        std::vector<std::pair<std::string, std::string>> xdg;
+        std::vector<std::string> parts;  // beside the common ones
+    };
+    const std::string path = home.path();
+    const std::vector<std::string> byParts = {home / ".cache/thumbnails", home / ".config/editor",
+                                              home / ".local/share/Trash"};
+    const Case cases[] = {
+        {path + "/", {}, byParts},
+        {path + "//", {}, byParts},
+        {path + "/",
+         {{"XDG_CACHE_HOME", path}},
+         {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
+        {path,
+         {{"XDG_CACHE_HOME", path + "/x/.."}},
+         {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
+        {path + "/",
+         {{"XDG_DATA_HOME", path + "/"}},
+         {home / ".cache/thumbnails", home / ".config/editor", home / ".local"}},
+        {path,
+         {{"XDG_CONFIG_HOME", path + "/./"}},
+         {home / ".cache/thumbnails", home / ".config", home / ".local/share/Trash"}},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnvironment environment;
+        environment.useHome(c.home);
+        std::string trace = "HOME=" + c.home;
+        for (const auto& [name, value] : c.xdg) {
+            environment.set(name, value);
+            trace += " " + name + "=" + value;
+        }
+        SCOPED_TRACE(trace);
+        const auto candidates = SizeScanner::candidateFolders(c.home);
+        std::set<std::string> expected(common.begin(), common.end());
+        expected.insert(c.parts.begin(), c.parts.end());
+        EXPECT_EQ(std::set<std::string>(candidates.begin(), candidates.end()), expected);
+        EXPECT_EQ(candidates.size(), expected.size());
+
+        const ScanSummary summary = SizeScanner::summarize(candidates, 10);
+        std::int64_t measured = 0;
+        for (const auto& folder : summary.allFolders) measured += folder.bytes;
+        std::string roots;
+        for (const auto& folder : expected) roots += " " + test::shellQuote(folder);
+        const auto du =
+            test::shell("find" + roots + " -type f -print0 | du -B1 -c --files0-from=- | tail -n 1 | cut -f1");
+        EXPECT_EQ(measured, std::stoll(du.output));
     }
 }
 
