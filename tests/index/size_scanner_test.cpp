@@ -12,6 +12,7 @@
 #include "index/disk_index.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
+#include "support/spelled_home.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -20,13 +21,6 @@ namespace {
 std::int64_t allocated(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_blocks) * 512 : -1;
-}
-
-// du's allocated bytes of the regular files below `root` (hard links once).
-std::int64_t duOfRegularFiles(const std::string& root) {
-    const auto result = test::shell("find " + test::shellQuote(root) +
-                                    " -type f -print0 | du -B1 -c --files0-from=- | tail -n 1 | cut -f1");
-    return std::stoll(result.output);
 }
 
 TEST(SizeScanner, AgreesWithTheIndexAndWithDu) {
@@ -43,7 +37,7 @@ TEST(SizeScanner, AgreesWithTheIndexAndWithDu) {
     tree.symlink(tree / "a", "link-to-a");
 
     const std::int64_t measured = SizeScanner::size(tree.path());
-    EXPECT_EQ(measured, duOfRegularFiles(tree.path()));
+    EXPECT_EQ(measured, test::duOfFiles({tree.path()}));
     const auto index = DiskIndex::build(tree.path(), 1);
     EXPECT_EQ(measured, index->size(tree.path()));
     EXPECT_EQ(SizeScanner::size(tree / "a"), index->size(tree / "a"));
@@ -182,39 +176,28 @@ TEST(SizeScanner, CandidateFoldersCountEachFolderOnceHoweverTheHomeIsSpelled) {
     home.mkdir("x");
     const std::vector<std::string> common = {home / "Projects", home / "x", home / "Documents/Taxes"};
     struct Case {
-        std::string home;
-        std::vector<std::pair<std::string, std::string>> xdg;
+        test::SpelledHome spelled;
         std::vector<std::string> parts;  // beside the common ones
     };
     const std::string path = home.path();
     const std::vector<std::string> byParts = {home / ".cache/thumbnails", home / ".config/editor",
                                               home / ".local/share/Trash"};
     const Case cases[] = {
-        {path + "/", {}, byParts},
-        {path + "//", {}, byParts},
-        {path + "/",
-         {{"XDG_CACHE_HOME", path}},
+        {{path + "/", {}}, byParts},
+        {{path + "//", {}}, byParts},
+        {{path + "/", {{"XDG_CACHE_HOME", path}}},
          {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
-        {path,
-         {{"XDG_CACHE_HOME", path + "/x/.."}},
+        {{path, {{"XDG_CACHE_HOME", path + "/x/.."}}},
          {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
-        {path + "/",
-         {{"XDG_DATA_HOME", path + "/"}},
+        {{path + "/", {{"XDG_DATA_HOME", path + "/"}}},
          {home / ".cache/thumbnails", home / ".config/editor", home / ".local"}},
-        {path,
-         {{"XDG_CONFIG_HOME", path + "/./"}},
+        {{path, {{"XDG_CONFIG_HOME", path + "/./"}}},
          {home / ".cache/thumbnails", home / ".config", home / ".local/share/Trash"}},
     };
     for (const auto& c : cases) {
         test::ScopedEnvironment environment;
-        environment.useHome(c.home);
-        std::string trace = "HOME=" + c.home;
-        for (const auto& [name, value] : c.xdg) {
-            environment.set(name, value);
-            trace += " " + name + "=" + value;
-        }
-        SCOPED_TRACE(trace);
-        const auto candidates = SizeScanner::candidateFolders(c.home);
+        SCOPED_TRACE(c.spelled.apply(environment));
+        const auto candidates = SizeScanner::candidateFolders(c.spelled.home);
         std::set<std::string> expected(common.begin(), common.end());
         expected.insert(c.parts.begin(), c.parts.end());
         EXPECT_EQ(std::set<std::string>(candidates.begin(), candidates.end()), expected);
@@ -223,11 +206,7 @@ TEST(SizeScanner, CandidateFoldersCountEachFolderOnceHoweverTheHomeIsSpelled) {
         const ScanSummary summary = SizeScanner::summarize(candidates, 10);
         std::int64_t measured = 0;
         for (const auto& folder : summary.allFolders) measured += folder.bytes;
-        std::string roots;
-        for (const auto& folder : expected) roots += " " + test::shellQuote(folder);
-        const auto du =
-            test::shell("find" + roots + " -type f -print0 | du -B1 -c --files0-from=- | tail -n 1 | cut -f1");
-        EXPECT_EQ(measured, std::stoll(du.output));
+        EXPECT_EQ(measured, test::duOfFiles({expected.begin(), expected.end()}));
     }
 }
 

@@ -12,8 +12,8 @@
 
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
-#include "support/process.h"
 #include "support/scoped_environment.h"
+#include "support/spelled_home.h"
 #include "support/temp_tree.h"
 #include "system/system_data_breakdown.h"
 #include "system/system_storage.h"
@@ -229,15 +229,6 @@ TEST(SystemStorageTest, BreakdownMapsPartsToXdgPlaces) {
     EXPECT_EQ(parts[4].note, "");
 }
 
-// du's allocated bytes of the regular files below `roots` (hard links once).
-std::int64_t duOfFiles(const std::vector<std::string>& roots) {
-    std::string quoted;
-    for (const auto& root : roots) quoted += " " + test::shellQuote(root);
-    const auto result =
-        test::shell("find" + quoted + " -type f -print0 | du -B1 -c --files0-from=- | tail -n 1 | cut -f1");
-    return std::stoll(result.output);
-}
-
 // An XDG folder set to the home itself, in any spelling, or a HOME written with a
 // trailing slash: each part measures the folders du measures, and the whole home is
 // never one of them.
@@ -252,9 +243,9 @@ TEST(SystemStorageTest, BreakdownCountsTheHomesFoldersOnceHoweverTheyAreSpelled)
     tree.writeSize("home/.local/state/app/log", 50'000);
     tree.writeSize("home/Videos/film.mkv", 5'000'000);
     tree.mkdir("home/Documents");
-    const std::int64_t caches = duOfFiles({home + "/.cache"});
-    const std::int64_t appData = duOfFiles({home + "/.config/app", home + "/.local/share/app"});
-    const std::int64_t logs = duOfFiles({home + "/.local/state"});
+    const std::int64_t caches = test::duOfFiles({home + "/.cache"});
+    const std::int64_t appData = test::duOfFiles({home + "/.config/app", home + "/.local/share/app"});
+    const std::int64_t logs = test::duOfFiles({home + "/.local/state"});
     const auto bytesOf = [](const std::vector<SystemDataPart>& parts) {
         std::map<std::string, std::int64_t> bytes;
         for (const auto& part : parts) bytes[part.name] = part.bytes;
@@ -262,11 +253,7 @@ TEST(SystemStorageTest, BreakdownCountsTheHomesFoldersOnceHoweverTheyAreSpelled)
     };
     const std::map<std::string, std::int64_t> expected = {{"App data", appData}, {"Caches", caches}, {"Logs", logs}};
 
-    struct Case {
-        std::string home;
-        std::vector<std::pair<std::string, std::string>> xdg;
-    };
-    const Case cases[] = {
+    const test::SpelledHome cases[] = {
         {home + "/", {}},
         {home, {{"XDG_CACHE_HOME", home}}},
         {home + "/", {{"XDG_CACHE_HOME", home + "/"}, {"XDG_DATA_HOME", home + "/"}}},
@@ -275,13 +262,7 @@ TEST(SystemStorageTest, BreakdownCountsTheHomesFoldersOnceHoweverTheyAreSpelled)
     };
     for (const auto& c : cases) {
         test::ScopedEnvironment environment;
-        environment.useHome(c.home);
-        std::string trace = "HOME=" + c.home;
-        for (const auto& [name, value] : c.xdg) {
-            environment.set(name, value);
-            trace += " " + name + "=" + value;
-        }
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(c.apply(environment));
         EXPECT_EQ(bytesOf(SystemDataBreakdown::parts(nullptr, c.home, {})), expected);
     }
 
@@ -293,7 +274,7 @@ TEST(SystemStorageTest, BreakdownCountsTheHomesFoldersOnceHoweverTheyAreSpelled)
     for (const std::string& spelled : {elsewhere, elsewhere + "/", home + "/../elsewhere"}) {
         environment.set("XDG_CACHE_HOME", spelled);
         EXPECT_EQ(bytesOf(SystemDataBreakdown::parts(nullptr, home, {}))["Caches"],
-                  duOfFiles({home + "/.cache", elsewhere}))
+                  test::duOfFiles({home + "/.cache", elsewhere}))
             << spelled;
     }
 }
