@@ -49,6 +49,7 @@ AppModel::AppModel(Environment environment) : environment_(std::move(environment
     }
     if (!environment_.now) environment_.now = [] { return Date::now(); };
     if (!environment_.activitySample) environment_.activitySample = [] { return AppActivity::sample(); };
+    if (!environment_.mounts) environment_.mounts = [] { return readMountTable(); };
     if (!environment_.diskStatus) {
         environment_.diskStatus = [](const std::string& path) { return DiskStatus::read(path); };
     }
@@ -634,7 +635,7 @@ void AppModel::refreshTrash(Done done) {
     const std::optional<std::int64_t> before = trashBytes_;
     const std::uint64_t generation = ++trashGeneration_;
     inBackground<std::optional<std::int64_t>>(
-        [home = home_] { return TrashInfo::size(home); },
+        [home = home_, mounts = environment_.mounts] { return TrashInfo::size(home, mounts()); },
         [this, before, generation, done](std::optional<std::int64_t> size) {
             // A measurement started before a newer one (or before an emptying) is stale.
             if (generation == trashGeneration_) {
@@ -662,7 +663,7 @@ void AppModel::emptyTrash(Done done) {
     // Nothing steps aside: no emptying here brings up a dialog of the system's.
     ++trashGeneration_;  // a measurement running now describes the Trash before emptying
     inBackground<std::optional<std::string>>(
-        [home = home_] { return TrashInfo::empty(home); },
+        [home = home_, mounts = environment_.mounts] { return TrashInfo::empty(home, mounts()); },
         [this, before, done](std::optional<std::string> failure) {
             trashMessageIsError_ = failure.has_value();
             if (failure) {

@@ -46,6 +46,7 @@
 #include "index/folder_size.h"
 #include "platform/concurrent_loop.h"
 #include "platform/date.h"
+#include "platform/mount_table.h"
 #include "platform/notifier.h"
 
 namespace korvane {
@@ -66,6 +67,9 @@ public:
         std::function<Date()> now;                 // the clock
         std::unique_ptr<ExplorerAccess> explorer;  // the saved-index stand-in when absent
         std::function<std::optional<DiskStatus>(const std::string&)> diskStatus;  // DiskStatus::read
+        // The drives whose trashes the Trash takes in besides the home's, read off the main
+        // thread each time it is measured or emptied (readMountTable when absent).
+        std::function<std::vector<MountEntry>()> mounts;
         // Sets the application's look from "light", "dark" or anything else (the system's).
         std::function<void(const QString&)> applyAppearance;
         // Asks the user before a link cleans anything: name and size in, the answer out

@@ -176,7 +176,7 @@ bool emptyOne(const FreedesktopTrash::HomeTrash& trash, std::vector<std::string>
 
 }  // namespace
 
-std::optional<std::int64_t> size(const std::string& home) {
+std::optional<std::int64_t> size(const std::string& home, const std::vector<MountEntry>& mounts) {
     FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
     if (trash.refusal) return std::nullopt;
     std::optional<std::int64_t> total;
@@ -190,18 +190,18 @@ std::optional<std::int64_t> size(const std::string& home) {
     }
     // What was trashed from another file system waits in that volume's trash, and stays
     // on its disk until emptied there.
-    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home)) {
+    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home, mounts)) {
         if (auto bytes = filesSize(volume)) *total += *bytes;
     }
     return total;
 }
 
 std::optional<std::int64_t> size() {
-    return size(currentHome());
+    return size(currentHome(), readMountTable());
 }
 
 std::optional<std::string> empty() {
-    return empty(currentHome());
+    return empty(currentHome(), readMountTable());
 }
 
 namespace {
@@ -227,7 +227,7 @@ std::optional<std::string> emptyHomeTrashWithFileManager(const std::string& home
 
 }  // namespace
 
-std::optional<std::string> empty(const std::string& home) {
+std::optional<std::string> empty(const std::string& home, const std::vector<MountEntry>& mounts) {
     FreedesktopTrash::HomeTrash trash = FreedesktopTrash::openHomeTrash(home, false);
     // Emptying through a link would delete, for good, whatever folder it points to.
     if (trash.refusal) return trash.refusal;
@@ -235,7 +235,7 @@ std::optional<std::string> empty(const std::string& home) {
     const bool handedOver = trash.folder.isOpen() ? !emptyOne(trash, stuck) : trash.error != ENOENT;
     // The other file systems' trashes are Korvane's to empty either way: the desktop
     // passes over those on system mounts (a tmpfs /tmp or /dev/shm).
-    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home)) {
+    for (const auto& volume : FreedesktopTrash::openVolumeTrashes(home, mounts)) {
         // A volume trash that cannot be listed is named as a whole.
         if (!emptyOne(volume, stuck)) stuck.push_back(volume.path);
     }

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/mount_table.h"
+
 namespace korvane {
 
 // The undo record of one move to the Trash.
@@ -53,14 +55,15 @@ std::string url(const std::string& home);
 // Trash is then neither measured, emptied nor filled.
 std::optional<std::string> refusal(const std::string& home);
 // Bytes held by the items in the Trash (its "files" folder) and in the trashes of the
-// user's other file systems (see FreedesktopTrash::openVolumeTrashes); absent when the
-// home Trash cannot be listed or is refused (see `refusal`). A Trash that was never used
-// holds 0 bytes.
-std::optional<std::int64_t> size(const std::string& home);
-std::optional<std::int64_t> size();  // of the current user's home
+// user's other file systems, those of the drives in `mounts` (see
+// FreedesktopTrash::openVolumeTrashes); absent when the home Trash cannot be listed or
+// is refused (see `refusal`). A Trash that was never used holds 0 bytes.
+std::optional<std::int64_t> size(const std::string& home, const std::vector<MountEntry>& mounts);
+std::optional<std::int64_t> size();  // of the current user's home, on every drive mounted
 // Deletes everything in the Trash ("files/", "info/", "directorysizes") and in the
-// trashes of the user's other file systems; absent on full success, else a message for
-// the user (the refusal, when there is one). Links inside
+// trashes of the user's other file systems, those of the drives in `mounts`; absent on
+// full success, else a message for the user (the refusal, when there is one; a drive's
+// trash that could not be emptied is named). Links inside
 // are removed, never followed; other file systems mounted inside are not entered.
 // Korvane's own moves into a trash wait while it is emptied (see
 // FreedesktopTrash::holdTrash), and a record is deleted only together with the item
@@ -68,8 +71,8 @@ std::optional<std::int64_t> size();  // of the current user's home
 // left without an item goes once it is too old to belong to a move under way. A home
 // trash it cannot read is handed to the desktop (emptyWithFileManager), which counts as
 // emptied only when the Trash is seen empty afterwards.
-std::optional<std::string> empty(const std::string& home);
-std::optional<std::string> empty();  // of the current user's home
+std::optional<std::string> empty(const std::string& home, const std::vector<MountEntry>& mounts);
+std::optional<std::string> empty();  // of the current user's home, on every drive mounted
 // Deletes one item for good, unlocking it first when a plain attempt fails. Links are
 // removed as links. True when the item is gone.
 bool removeItem(const std::string& path);

@@ -114,24 +114,29 @@ std::vector<FolderSize> children(const std::string& folder) {
     return slots;
 }
 
-std::vector<std::string> candidateFolders(const std::string& home) {
+std::vector<std::string> candidateFolders(const std::string& givenHome) {
+    // The home spelled as its places are ("/home/u/" is "/home/u"), so that its subfolders
+    // and the places meet.
+    const std::string home = tidyPath(givenHome);
     // The cache, application-data and documents places as this home lays them out
     // (the literal folders first, then their XDG counterparts), those that exist, each once.
     std::vector<std::string> places;
     for (const char* relative : {"Library/Caches", "Library/Application Support", "Documents"}) {
         for (auto& place : HomeLayout::places(home, relative)) {
-            if (isFolder(place) && std::find(places.begin(), places.end(), place) == places.end()) {
-                places.push_back(std::move(place));
-            }
+            if (isFolder(place)) places.push_back(std::move(place));
         }
     }
+    places = HomeLayout::distinct(home, places);
 
-    // A home subfolder that is, or holds, one of those places is measured through the
-    // place's own subfolders instead, so that nothing is counted twice.
+    // A subfolder (of the home, or of a place that holds another) that is, or holds, one
+    // of those places is measured through the place's own subfolders instead, so that
+    // nothing is counted twice, however either is spelled.
+    std::vector<std::string> realPlaces;
+    for (const auto& place : places) realPlaces.push_back(normalizePath(place));
     const auto holdsAPlace = [&](const std::string& folder) {
-        return std::any_of(places.begin(), places.end(), [&](const std::string& place) {
-            return place == folder || place.starts_with(folder + "/");
-        });
+        const std::string real = normalizePath(folder);
+        return std::any_of(realPlaces.begin(), realPlaces.end(),
+                           [&](const std::string& place) { return place == real || place.starts_with(real + "/"); });
     };
     std::vector<std::string> result;
     for (auto& folder : subfolders(home)) {
@@ -140,7 +145,9 @@ std::vector<std::string> candidateFolders(const std::string& home) {
         result.push_back(std::move(folder));
     }
     for (const auto& place : places) {
-        for (auto& folder : subfolders(place)) result.push_back(std::move(folder));
+        for (auto& folder : subfolders(place)) {
+            if (!holdsAPlace(folder)) result.push_back(std::move(folder));
+        }
     }
     return result;
 }

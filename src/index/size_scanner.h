@@ -35,7 +35,8 @@ std::vector<FolderSize> children(const std::string& folder);
 
 // The home folder's subfolders except Library, Documents and the folders that hold the
 // cache, application-data and documents places, followed by the subfolders of those
-// places (each in listing order).
+// places (each in listing order). Each folder comes once, spelled without "//", "." or a
+// trailing "/" however the home is given; an XDG folder set to the home itself is no place.
 std::vector<std::string> candidateFolders(const std::string& home);
 
 }  // namespace korvane::SizeScanner

@@ -83,7 +83,8 @@ std::string mountTop(std::string folder, dev_t device) {
 // Whether two open places lie on one mount. A bind mount of the same file system has
 // the same device number, so the mount id tells them apart where the kernel gives one.
 bool onOneMount(int first, int second) {
-    struct statx a {}, b {};
+    struct statx a {
+    }, b{};
     if (statx(first, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &a) != 0 ||
         statx(second, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &b) != 0) {
         return false;
@@ -292,10 +293,10 @@ constexpr std::string_view noTrashFileSystems[] = {
     "tracefs", "securityfs",  "pstore",   "bpf",        "configfs", "mqueue",      "hugetlbfs",
     "fusectl", "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",     "fuse.portal", "fuse.gvfsd-fuse"};
 
-// The tops of the file systems whose trashes may hold the user's items: every mount, for
-// a move goes to the trash of whatever file system the item is on (a drive, a btrfs
-// subvolume, a tmpfs /tmp or /dev/shm).
-std::vector<std::string> volumeTops(const std::string& home) {
+// The tops of the file systems of `mounts` whose trashes may hold the user's items: every
+// mount, for a move goes to the trash of whatever file system the item is on (a drive, a
+// btrfs subvolume, a tmpfs /tmp or /dev/shm).
+std::vector<std::string> volumeTops(const std::string& home, const std::vector<MountEntry>& mounts) {
     std::vector<std::string> tops;
     std::string realHome = home;
     if (char* resolved = realpath(home.c_str(), nullptr)) {
@@ -305,9 +306,16 @@ std::vector<std::string> volumeTops(const std::string& home) {
     // With the data folder (and so the home trash) on another file system, what is
     // trashed from the home itself goes to the trash of the home's own file system.
     if (struct stat homeInfo; stat(realHome.c_str(), &homeInfo) == 0) {
-        tops.push_back(mountTop(realHome, homeInfo.st_dev));
+        // Only when the mount that holds it on this machine is one of those given.
+        const std::string top = mountTop(realHome, homeInfo.st_dev);
+        const MountEntry* given = mountHolding(mounts, top);
+        const auto machine = given != nullptr ? readMountTable() : std::vector<MountEntry>{};
+        const MountEntry* holding = mountHolding(machine, top);
+        if (holding != nullptr && holding->mountPoint == given->mountPoint && holding->device == given->device) {
+            tops.push_back(top);
+        }
     }
-    for (const auto& mount : readMountTable()) {
+    for (const auto& mount : mounts) {
         // An automount point would be mounted by merely looking into it.
         if (mount.fileSystem == "autofs") continue;
         if (std::find(std::begin(noTrashFileSystems), std::end(noTrashFileSystems), mount.fileSystem) !=
@@ -321,15 +329,12 @@ std::vector<std::string> volumeTops(const std::string& home) {
 
 }  // namespace
 
-std::vector<HomeTrash> openVolumeTrashes(const std::string& home) {
+std::vector<HomeTrash> openVolumeTrashes(const std::string& home, const std::vector<MountEntry>& mounts) {
     std::vector<HomeTrash> trashes;
-    // The test suite runs on developers' own desktops, where emptying a temporary home's
-    // Trash must never reach the Trash folders of their real drives; it sets this.
-    if (const char* homeOnly = std::getenv("KORVANE_TEST_HOME_TRASH_ONLY"); homeOnly && *homeOnly) return trashes;
     const auto homeDevice = deviceOfNearest(homeTrash(home));
     const std::string uid = std::to_string(geteuid());
     std::vector<std::pair<dev_t, ino_t>> seen;
-    for (const std::string& top : volumeTops(home)) {
+    for (const std::string& top : volumeTops(home, mounts)) {
         struct stat topInfo;
         if (stat(top.c_str(), &topInfo) != 0 || (homeDevice && topInfo.st_dev == *homeDevice)) continue;
         const FileDescriptor topFolder(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -392,8 +397,8 @@ std::string moveToTrash(const std::string& givenPath, const std::string& home) {
     // take it; looking for a trash on its own file system would make one beside it.
     dev_t device = item.st_dev;
     struct stat parentInfo;
-    const bool ownFileSystem = S_ISDIR(item.st_mode) && fstat(parent.folder.get(), &parentInfo) == 0 &&
-                               parentInfo.st_dev != item.st_dev;
+    const bool ownFileSystem =
+        S_ISDIR(item.st_mode) && fstat(parent.folder.get(), &parentInfo) == 0 && parentInfo.st_dev != item.st_dev;
     if (ownFileSystem) device = parentInfo.st_dev;
     if (S_ISDIR(item.st_mode) && !ownFileSystem && holdsAMount(path)) {
         refuse(parent.name + ": another drive is mounted inside it, so it was kept");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.h"
+#include "platform/mount_table.h"
 
 namespace korvane::FreedesktopTrash {
 
@@ -45,12 +46,15 @@ FileDescriptor holdTrash(int trashFolder, bool alone);
 
 // The trashes of the other file systems the user's items can be on, as they stand (none
 // is made): "$topdir/.Trash/$uid" (only where ".Trash" is a sticky folder, not a link)
-// and "$topdir/.Trash-$uid" of every mount but kernel file systems and automount points
-// (a tmpfs /tmp or /dev/shm takes moves too), other than the home trash's own file
-// system. Only real folders owned by the user on the
-// volume's own mount whose "files/" and "info/" are neither links nor mounts of their
-// own count, none on a read-only mount; each trash appears once.
-std::vector<HomeTrash> openVolumeTrashes(const std::string& home);
+// and "$topdir/.Trash-$uid" of every mount of `mounts` but kernel file systems and
+// automount points (a tmpfs /tmp or /dev/shm takes moves too), and of the top of the
+// home's own file system when one of `mounts` holds it, other than the home trash's own
+// file system. Only real folders owned by the user on the volume's own mount whose
+// "files/" and "info/" are neither links nor mounts of their own count, none on a
+// read-only mount; each trash appears once. `mounts` is the machine's mount table
+// (readMountTable()) wherever the user's Trash is meant; a smaller one keeps the other
+// drives' trashes out of reach.
+std::vector<HomeTrash> openVolumeTrashes(const std::string& home, const std::vector<MountEntry>& mounts);
 
 // Moves the item at `path` (an absolute path; a link is moved as the link) into the
 // trash of its file system and returns its path inside "files/". Both the item's folder

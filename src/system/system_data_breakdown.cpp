@@ -5,15 +5,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <set>
 
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/home_layout.h"
 #include "platform/mount_table.h"
+#include "platform/path_normalize.h"
 #include "platform/small_file.h"
-#include "platform/xdg.h"
 #include "system/proc_text.h"
 
 namespace korvane {
@@ -32,19 +34,18 @@ std::int64_t sum(const Measure& measure, const std::vector<std::string>& places)
 }
 
 // The entries of the folders, links left out, except those named in `claimed` (places
-// another part counts, or the Trash, which is not app data).
+// another part counts, or the Trash, which is not app data), each spelled with its links
+// resolved.
 std::int64_t childrenExcept(const Measure& measure, const std::vector<std::string>& folders,
                             const std::set<std::string>& claimed) {
     std::int64_t total = 0;
-    std::set<std::string> seen;
     for (const auto& folder : folders) {
-        if (!seen.insert(folder).second) continue;
         const auto entries = listDirectory(folder);
         if (!entries) continue;
+        const std::string real = normalizePath(folder);
         for (const auto& entry : *entries) {
-            const std::string path = folder + "/" + entry.name;
-            if (entry.isSymbolicLink || claimed.count(path)) continue;
-            total += measure(path);
+            if (entry.isSymbolicLink || claimed.count(absolutePath(real, entry.name))) continue;
+            total += measure(absolutePath(folder, entry.name));
         }
     }
     return total;
@@ -52,7 +53,7 @@ std::int64_t childrenExcept(const Measure& measure, const std::vector<std::strin
 
 }  // namespace
 
-std::vector<SystemDataPart> parts(const DiskIndex* index, const std::string& home,
+std::vector<SystemDataPart> parts(const DiskIndex* index, const std::string& givenHome,
                                   const std::vector<std::pair<std::string, std::int64_t>>& extras) {
     const Measure measure = [index](const std::string& path) -> std::int64_t {
         if (index != nullptr) {
@@ -60,23 +61,38 @@ std::vector<SystemDataPart> parts(const DiskIndex* index, const std::string& hom
         }
         return SizeScanner::size(path);
     };
-    const std::string config = xdgConfigHome(home);
-    const std::string data = xdgDataHome(home);
-    const std::vector<std::string> mail = {home + "/.thunderbird", data + "/evolution", data + "/local-mail"};
-    std::set<std::string> claimed(mail.begin(), mail.end());
-    claimed.insert(data + "/Trash");
+    // Every place as the rest of the app spells it, each folder once: an XDG folder set
+    // to the home itself stands for nothing, so the whole home is never one part.
+    const std::string home = tidyPath(givenHome);
+    const auto places = [&home](std::initializer_list<const char*> relatives) {
+        std::vector<std::string> found;
+        for (const char* relative : relatives) {
+            for (auto& place : HomeLayout::places(home, relative)) found.push_back(std::move(place));
+        }
+        return HomeLayout::distinct(home, found);
+    };
+    const auto appData = places({".config", ".local/share"});
+    const auto caches = places({".cache"});
+    const auto developer = places({"Android/Sdk", ".android", ".rustup", ".cargo", ".gradle", ".m2"});
+    const auto logs = places({".local/state"});
+    const auto sandboxed = places({".var/app", "snap"});
+    const auto mail = places({".thunderbird", ".local/share/evolution", ".local/share/local-mail"});
+
+    // A place another part counts, and the Trash, are no app data even where they lie
+    // in the settings or data folder.
+    std::set<std::string> claimed;
+    for (const auto* counted : {&caches, &developer, &logs, &sandboxed, &mail}) {
+        for (const auto& place : *counted) claimed.insert(normalizePath(place));
+    }
+    for (const auto& place : places({".local/share/Trash"})) claimed.insert(normalizePath(place));
 
     std::vector<SystemDataPart> list;
     list.push_back(
-        {"App data", childrenExcept(measure, {config, data}, claimed), "Settings, databases and downloads apps keep"});
-    list.push_back({"Caches", measure(xdgCacheHome(home)), "Rebuilt automatically; safe-to-clear items are in Clean"});
-    list.push_back({"Developer data",
-                    sum(measure, {home + "/Android/Sdk", home + "/.android", home + "/.rustup", home + "/.cargo",
-                                  home + "/.gradle", home + "/.m2"}),
-                    "SDKs, emulators and toolchains"});
-    list.push_back({"Logs", measure(xdgStateHome(home)), "Logs, histories and other app state"});
-    list.push_back(
-        {"Sandboxed app data", sum(measure, {home + "/.var/app", home + "/snap"}), "Flatpak and Snap apps' data"});
+        {"App data", childrenExcept(measure, appData, claimed), "Settings, databases and downloads apps keep"});
+    list.push_back({"Caches", sum(measure, caches), "Rebuilt automatically; safe-to-clear items are in Clean"});
+    list.push_back({"Developer data", sum(measure, developer), "SDKs, emulators and toolchains"});
+    list.push_back({"Logs", sum(measure, logs), "Logs, histories and other app state"});
+    list.push_back({"Sandboxed app data", sum(measure, sandboxed), "Flatpak and Snap apps' data"});
     list.push_back({"Mail", sum(measure, mail), "Messages and attachments stored on this computer"});
     for (const auto& [name, bytes] : extras) list.push_back({name, bytes, ""});
     list.erase(std::remove_if(list.begin(), list.end(), [](const SystemDataPart& part) { return part.bytes <= 0; }),

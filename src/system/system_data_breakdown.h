@@ -26,6 +26,9 @@ namespace SystemDataBreakdown {
 
 // The named parts followed by the extras, parts of 0 bytes dropped, largest first
 // (equal sizes keep their order). `index` may be null; a place it knows is not walked.
+// The places are those HomeLayout gives ("~/.cache" and the XDG cache folder, ...),
+// each folder counted once and by one part only, however the home or its XDG folders
+// are spelled; an XDG folder set to the home itself stands for nothing.
 std::vector<SystemDataPart> parts(const DiskIndex* index, const std::string& home,
                                   const std::vector<std::pair<std::string, std::int64_t>>& extras);
 

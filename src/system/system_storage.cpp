@@ -10,6 +10,7 @@
 
 #include "index/size_scanner.h"
 #include "platform/directory_entries.h"
+#include "platform/path_normalize.h"
 #include "platform/small_file.h"
 #include "system/maintenance.h"
 #include "system/proc_text.h"
@@ -279,7 +280,7 @@ ShellResult thinSnapshots() {
 }
 
 std::optional<FolderSize> dockerImage(const std::string& home) {
-    const std::string vms = home + "/.docker/desktop/vms";
+    const std::string vms = tidyPath(home + "/.docker/desktop/vms");
     const auto entries = listDirectory(vms);
     if (!entries) return std::nullopt;
     std::vector<std::string> names;

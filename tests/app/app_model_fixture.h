@@ -68,6 +68,8 @@ protected:
         setup.notifier = notifier;
         setup.now = [this] { return now; };
         setup.diskStatus = [this](const std::string&) { return disk; };
+        // The temporary home's Trash only: emptying it never reaches the machine's drives.
+        setup.mounts = [] { return std::vector<MountEntry>{}; };
         setup.confirmLinkClean = [this](const std::string& name, std::int64_t bytes, std::function<void(bool)> answer) {
             asked.emplace_back(name, bytes);
             answer(answerLinks);

@@ -43,6 +43,7 @@ protected:
         setup.notifier = notifier;
         setup.now = [this] { return now; };
         setup.diskStatus = [this](const std::string&) { return disk; };
+        setup.mounts = [] { return std::vector<MountEntry>{}; };  // the temporary home's Trash only
         setup.startTimers = false;
         setup.activitySample = [] {
             AppActivity::Sample sample;

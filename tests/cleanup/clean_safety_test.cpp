@@ -29,6 +29,7 @@
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "support/trash_home.h"
 
 namespace korvane {
 namespace {
@@ -240,9 +241,9 @@ TEST_F(CleanSafety, ATrashThatIsALinkIsNeitherEmptiedNorMeasuredNorFilled) {
         const auto homeBefore = findListing(home);
         const auto outsideBefore = findListing(outside);
 
-        EXPECT_EQ(TrashInfo::empty(home), "Refused, symbolic link: " + c.refused);
+        EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), "Refused, symbolic link: " + c.refused);
         EXPECT_EQ(TrashInfo::refusal(home), "Refused, symbolic link: " + c.refused);
-        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), std::nullopt);
         try {
             TrashUndo::moveToTrash(item);
             ADD_FAILURE() << "moved into a linked Trash";

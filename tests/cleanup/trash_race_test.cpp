@@ -62,7 +62,7 @@ protected:
     static int emptyWhileMoving(const std::string& home, const std::atomic<bool>& moving, std::thread& mover) {
         int rounds = 0;
         while (moving) {
-            EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+            EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
             ++rounds;
         }
         mover.join();
@@ -107,7 +107,7 @@ TEST_F(TrashRaceTest, EmptyingWhileKorvaneMovesItemsInKeepsEveryRecordWithItsIte
     const auto left = checkEveryItemKeepsItsRecord(originals);
     EXPECT_TRUE(TrashUndo::restore(left).empty());
     for (const auto& item : left) EXPECT_TRUE(test::exists(item.original)) << item.original;
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     EXPECT_TRUE(namesIn(trash + "/files").empty());
     EXPECT_TRUE(namesIn(trash + "/info").empty());
 }
@@ -161,7 +161,7 @@ TEST_F(TrashRaceTest, AnEmptyingWaitsForAMoveOfAnotherProcess) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(test::exists(started));
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     mover.join();
     ASSERT_EQ(other.status, 0) << other.output;
     EXPECT_FALSE(test::exists(item));

@@ -28,6 +28,8 @@
 #include "cleanup/trends.h"
 #include "index/size_scanner.h"
 #include "platform/freedesktop_trash.h"
+#include "platform/mount_table.h"
+#include "platform/path_normalize.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -101,7 +103,7 @@ TEST_F(TrashTest, InvalidUtf8NamesAreRecordedLikeGioAndComeBack) {
 
 TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
     if (!test::hasProgram("trash-put") || !test::hasProgram("gio")) GTEST_SKIP() << "trash-cli or gio missing";
-    ASSERT_EQ(TrashInfo::size(home), 0) << "a Trash never used is empty";
+    ASSERT_EQ(TrashInfo::size(home, test::homeTrashOnly), 0) << "a Trash never used is empty";
     tree.writeSize("home/big file", 300'000);
     tree.writeSize("home/dir/one", 50'000);
     tree.writeSize("home/dir/sub/two", 70'000);
@@ -120,11 +122,11 @@ TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
         start = end + 1;
     }
     EXPECT_GT(expected, 440'000);
-    EXPECT_EQ(TrashInfo::size(home), expected);
+    EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), expected);
 
     struct stat hostname;
     ASSERT_EQ(lstat("/etc/hostname", &hostname), 0);
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     EXPECT_TRUE(namesIn(trash + "/files").empty());
     EXPECT_TRUE(namesIn(trash + "/info").empty());
     EXPECT_FALSE(test::exists(trash + "/directorysizes"));
@@ -134,8 +136,8 @@ TEST_F(TrashTest, ItemsOtherToolsTrashedAreMeasuredAndEmptied) {
         // the same time may fill; none of this home's items may remain.
         EXPECT_EQ(test::run({"trash-list"}).output.find(home), std::string::npos);
     }
-    EXPECT_EQ(TrashInfo::size(home), 0);
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt) << "emptying an empty Trash succeeds";
+    EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), 0);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt) << "emptying an empty Trash succeeds";
 }
 
 // Records without their item: one written a moment ago belongs to a move under way (the
@@ -147,7 +149,7 @@ TEST_F(TrashTest, ARecordWithoutItsItemGoesOnlyWhenItIsOld) {
     tree.write("home/.local/share/Trash/info/on its way.trashinfo", "[Trash Info]\nPath=/x/on%20its%20way\n");
     tree.write("home/.local/share/Trash/info/left behind.trashinfo", "[Trash Info]\nPath=/x/left%20behind\n");
     tree.touch("home/.local/share/Trash/info/left behind.trashinfo", std::time(nullptr) - 3600);
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     EXPECT_TRUE(namesIn(trash + "/files").empty());
     EXPECT_EQ(namesIn(trash + "/info"), std::vector<std::string>{"on its way.trashinfo"});
 }
@@ -160,7 +162,7 @@ TEST_F(TrashTest, ALinkIsTrashedAsALink) {
     struct stat info;
     ASSERT_EQ(lstat(trashed->c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     EXPECT_EQ(test::readFile(target), "keep me");
 }
 
@@ -168,7 +170,7 @@ TEST_F(TrashTest, ATrashWhoseItemsFolderIsALinkIsNotEmptied) {
     std::string kept = tree.write("home/Documents/thesis.tex", "years of work");
     tree.mkdir("home/.local/share/Trash");
     tree.symlink(home + "/Documents", "home/.local/share/Trash/files");
-    EXPECT_EQ(TrashInfo::empty(home), "Refused, symbolic link: " + trash + "/files");
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), "Refused, symbolic link: " + trash + "/files");
     EXPECT_EQ(test::readFile(kept), "years of work");
 }
 
@@ -366,6 +368,20 @@ std::int64_t freeBytes(const std::string& path) {
     return static_cast<std::int64_t>(figures.f_bfree) * static_cast<std::int64_t>(figures.f_frsize);
 }
 
+// The drives a test mounted in its own namespace: those below `root` and, with `shm`, the
+// tmpfs it put over /dev/shm. Its Trash takes in these, never the machine's own drives.
+std::vector<MountEntry> drivesOfTheTest(const std::string& root, bool shm = false) {
+    std::vector<MountEntry> drives;
+    std::optional<MountEntry> topShm;
+    const std::string below = normalizePath(root) + "/";
+    for (auto& mount : readMountTable()) {
+        if (mount.mountPoint.starts_with(below)) drives.push_back(mount);
+        if (mount.mountPoint == "/dev/shm") topShm = mount;  // the later mount hides the earlier
+    }
+    if (shm && topShm) drives.push_back(*topShm);
+    return drives;
+}
+
 // The part of the test below that runs with a file system of its own mounted inside the
 // home: cleaned to the Trash, its items go to the drive's own trash, and that is where
 // they are measured, put back from and emptied; what history counts as freed is what
@@ -375,6 +391,8 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
     environment.useHome(home);
     const std::string drive = home + "/Drive";
     const std::string uid = std::to_string(geteuid());
+    const auto drives = drivesOfTheTest(home);
+    ASSERT_EQ(drives.size(), 1u);
     test::TempTree stuff(drive);
     stuff.writeSize("cache/blob", 3'000'000);
     stuff.writeSize("cache/deep/small", 20'000);
@@ -393,13 +411,13 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
         EXPECT_EQ(item.trashed.rfind(drive + "/.Trash-" + uid + "/files/", 0), 0u) << item.trashed;
     }
     EXPECT_GE(result.freedBytes, 3'000'000);
-    EXPECT_EQ(TrashInfo::size(home), result.freedBytes) << "the drive's trash is measured, the decoy is not";
+    EXPECT_EQ(TrashInfo::size(home, drives), result.freedBytes) << "the drive's trash is measured, the decoy is not";
 
     // Put back from the drive's trash: the items and nothing else return, and the trash is
     // measured empty again.
     EXPECT_TRUE(TrashUndo::restore(result.trashed).empty());
     EXPECT_EQ(test::readFile(stuff / "cache/blob").size(), 3'000'000u);
-    EXPECT_EQ(TrashInfo::size(home), 0);
+    EXPECT_EQ(TrashInfo::size(home, drives), 0);
     EXPECT_TRUE(namesOf(drive + "/.Trash-" + uid + "/info").empty());
 
     result = cleaner.clean(category, CleanMode::moveToTrash);
@@ -412,10 +430,15 @@ void checkTrashOnADriveInsideTheHome(const std::string& home) {
             .stored);
     // In the Trash nothing is freed yet (the trash's own records even take a little).
     EXPECT_LE(freeBytes(drive), freeBefore);
-    EXPECT_EQ(TrashInfo::size(home), result.freedBytes);
+    EXPECT_EQ(TrashInfo::size(home, drives), result.freedBytes);
+    EXPECT_GE(TrashInfo::size(home, readMountTable()), result.freedBytes) << "the machine's table holds the drive";
+    // Left out of the drives handed in, the drive's trash is neither counted nor emptied.
+    EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), 0);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
+    EXPECT_EQ(TrashInfo::size(home, drives), result.freedBytes);
 
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
-    EXPECT_EQ(TrashInfo::size(home), 0);
+    EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
+    EXPECT_EQ(TrashInfo::size(home, drives), 0);
     ASSERT_TRUE(store.reconcileTrash().stored);
     const std::int64_t freedInHistory = Trends::freed(store.history(), Date::distantPast());
     EXPECT_EQ(freedInHistory, result.freedBytes);
@@ -457,7 +480,7 @@ std::optional<std::string> runInOwnMounts(const std::string& test, const std::st
     const auto outcome = test::run({"timeout", "240", "unshare", "-rm", "sh", "-c",
                                     "sh -c \"$4\" sh \"$1\" || exit 78; exec \"$2\" --gtest_filter=\"$3\"", "sh",
                                     tree.path(), executable, test, setup},
-                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path(), "KORVANE_TEST_HOME_TRASH_ONLY="});
+                                   {"KORVANE_TRASH_NAMESPACE_ROOT=" + tree.path()});
     EXPECT_NE(outcome.status, 78) << "the mounts could not be set up: " << outcome.output;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
@@ -481,13 +504,14 @@ TEST(TrashVolumes, ADriveInsideTheHomeIsMeasuredEmptiedAndPutBackFrom) {
 // emptying can free it, so it is neither counted nor named as a failure.
 TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root);
         const std::string home = std::string(root) + "/home";
         test::ScopedEnvironment environment;
         environment.useHome(home);
         const std::string item = home + "/Old Drive/.Trash-" + std::to_string(geteuid()) + "/files/old.iso";
         ASSERT_EQ(test::readFile(item).size(), 2'000'000u) << "the drive was prepared";
-        EXPECT_EQ(TrashInfo::size(home), 0);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::size(home, drives), 0);
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_TRUE(test::exists(item));
         return;
     }
@@ -505,6 +529,7 @@ TEST(TrashVolumes, ATrashOnAReadOnlyDriveIsLeftOut) {
 // trash is counted and emptied once; nothing a link points to is touched.
 TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root);
         const std::string home = std::string(root) + "/home";
         test::ScopedEnvironment environment;
         environment.useHome(home);
@@ -513,10 +538,10 @@ TEST(TrashVolumes, LinksAndSecondMountsNeverWidenTheTrash) {
         ASSERT_TRUE(test::exists(home + "/Drive A again/.Trash-" + uid + "/files/blob")) << "bound twice";
         const std::int64_t blobBytes = SizeScanner::size(blob);
         ASSERT_GT(blobBytes, 0);
-        EXPECT_EQ(TrashInfo::size(home), blobBytes);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::size(home, drives), blobBytes);
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_FALSE(test::exists(blob));
-        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::size(home, drives), 0);
         EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
         EXPECT_EQ(test::readFile(home + "/Documents/files/notes.txt"), "more work");
         return;
@@ -570,6 +595,7 @@ TEST(TrashVolumes, ADrivesMountPointMakesNoTrashBesideIt) {
 // emptied there.
 TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root);
         const std::string home = std::string(root) + "/home";
         test::ScopedEnvironment environment;
         environment.useHome(home);
@@ -581,10 +607,10 @@ TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
         EXPECT_EQ(trashed->rfind(home + "/.Trash-" + std::to_string(geteuid()) + "/files/", 0), 0u) << *trashed;
         const std::int64_t bytes = SizeScanner::size(*trashed);
         EXPECT_GE(bytes, 300'000);
-        EXPECT_EQ(TrashInfo::size(home), bytes);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::size(home, drives), bytes);
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_FALSE(test::exists(*trashed));
-        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::size(home, drives), 0);
         return;
     }
     if (auto missing =
@@ -600,20 +626,21 @@ TEST(TrashVolumes, TheHomesOwnVolumeTrashCountsWhenTheDataFolderIsElsewhere) {
 // never empties or counts what is mounted there.
 TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root);
         const std::string home = std::string(root) + "/home";
         const std::string uid = std::to_string(geteuid());
         test::ScopedEnvironment environment;
         environment.useHome(home);
         const std::string homeFiles = home + "/.local/share/Trash/files";
-        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
-        EXPECT_EQ(TrashInfo::empty(home), "Refused, another file system is mounted at " + homeFiles);
+        EXPECT_EQ(TrashInfo::size(home, drives), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home, drives), "Refused, another file system is mounted at " + homeFiles);
         EXPECT_THROW(TrashUndo::moveToTrash(home + "/Documents/thesis.tex"), std::runtime_error);
         EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
         ASSERT_EQ(::umount2(homeFiles.c_str(), 0), 0);
 
         const std::string blob = home + "/Drive/.Trash-" + uid + "/files/blob";
-        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(blob));
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::size(home, drives), SizeScanner::size(blob));
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_FALSE(test::exists(blob));
         EXPECT_EQ(test::readFile(home + "/Documents/thesis.tex"), "years of work");
         EXPECT_EQ(test::readFile(home + "/Pictures/shot/one.png"), "a holiday");
@@ -662,6 +689,7 @@ std::int64_t blocksOfFilesBelow(const std::vector<std::string>& folders) {
 // from and emptied; "Emptied" is never said while items stay there.
 TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root, true);
         const std::string home = std::string(root) + "/home";
         const std::string uid = std::to_string(geteuid());
         test::ScopedEnvironment environment;
@@ -689,7 +717,7 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
         EXPECT_NE(listing.find(" " + theirs), std::string::npos) << listing;
         const std::int64_t both = blocksOfFilesBelow({shmTrash + "/files", elsewhereTrash + "/files"});
         EXPECT_GE(both, 200'000);
-        EXPECT_EQ(TrashInfo::size(home), both);
+        EXPECT_EQ(TrashInfo::size(home, drives), both);
 
         EXPECT_TRUE(TrashUndo::restore({{item, *trashed}}).empty());
         EXPECT_EQ(test::readFile(item).size(), 200'000u);
@@ -697,13 +725,13 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
         trashed = TrashUndo::moveToTrash(item);
         ASSERT_TRUE(trashed);
 
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_FALSE(test::exists(*trashed));
         EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
         EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
         EXPECT_TRUE(namesOf(elsewhereTrash + "/files").empty());
         EXPECT_TRUE(namesOf(elsewhereTrash + "/info").empty());
-        EXPECT_EQ(TrashInfo::size(home), 0);
+        EXPECT_EQ(TrashInfo::size(home, drives), 0);
         listing = test::run({"timeout", "60", "trash-list"}).output;
         EXPECT_EQ(listing.find(item), std::string::npos) << listing;
         EXPECT_EQ(listing.find(theirs), std::string::npos) << listing;
@@ -735,6 +763,7 @@ bool dropPermissionBypass() {
 // system mounts (a tmpfs /dev/shm): Korvane empties those itself all the same.
 TEST(TrashVolumes, AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root, true);
         const std::string home = std::string(root) + "/home";
         const std::string shmTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
         test::ScopedEnvironment environment;
@@ -748,7 +777,7 @@ TEST(TrashVolumes, AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop) 
         const std::string files = home + "/.local/share/Trash/files";
         ASSERT_EQ(::chmod(files.c_str(), 0), 0);
         ASSERT_TRUE(dropPermissionBypass());
-        EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.");
+        EXPECT_EQ(TrashInfo::empty(home, drives), "The file manager couldn't empty the Trash.");
         EXPECT_FALSE(test::exists(*trashed));
         EXPECT_TRUE(namesOf(shmTrash + "/files").empty());
         EXPECT_TRUE(namesOf(shmTrash + "/info").empty());
@@ -771,6 +800,7 @@ TEST(TrashVolumes, AnotherDrivesTrashIsEmptiedWhenTheHomeTrashGoesToTheDesktop) 
 // The clean keeps them with the archiver's sentence and goes on with the rest.
 TEST(TrashVolumes, AFolderWithADriveMountedInsideStaysWhereItIs) {
     if (const char* root = std::getenv("KORVANE_TRASH_NAMESPACE_ROOT")) {
+        const auto drives = drivesOfTheTest(root, true);
         const std::string home = std::string(root) + "/home";
         test::ScopedEnvironment environment;
         environment.useHome(home);
@@ -786,13 +816,13 @@ TEST(TrashVolumes, AFolderWithADriveMountedInsideStaysWhereItIs) {
         EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
         EXPECT_EQ(test::readFile(home + "/old/Projects/notes.txt"), "notes");
         EXPECT_EQ(test::readFile(home + "/old/Media/2019/usb/clip.mov"), "on the stick");
-        EXPECT_EQ(TrashInfo::size(home), SizeScanner::size(result.trashed[0].trashed));
+        EXPECT_EQ(TrashInfo::size(home, drives), SizeScanner::size(result.trashed[0].trashed));
 
         // The archiver says the same of the same folders.
         const ArchiveResult archived =
             Archiver::archive(kept, "/dev/shm", home, Date::now(), [](const std::string&) { return std::nullopt; });
         EXPECT_EQ(archived.errors, sentences);
-        EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home, drives), std::nullopt);
         EXPECT_EQ(test::readFile(home + "/old/Projects/nas/share.dat"), "on the nas");
         return;
     }
@@ -845,8 +875,8 @@ TEST_F(TrashTest, TheFileManagerEmptiesWhatKorvaneMayNotRead) {
     if (geteuid() != 0) {  // root lists every folder
         tree.write("home/.local/share/Trash/files/item", "x");
         tree.chmod("home/.local/share/Trash/files", 0);
-        EXPECT_EQ(TrashInfo::size(home), std::nullopt);
-        EXPECT_EQ(TrashInfo::empty(home), "gio: trash:///: Operation not supported");
+        EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), std::nullopt);
+        EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), "gio: trash:///: Operation not supported");
         tree.chmod("home/.local/share/Trash/files", 0700);
         EXPECT_TRUE(test::exists(trash + "/files/item"));
     }
@@ -868,8 +898,8 @@ TEST_F(TrashTest, ATrashThatCannotBeOpenedIsNeverReportedEmptied) {
     tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
     for (const std::string& locked : {trash, trash + "/files"}) {
         tree.chmod(locked.substr(tree.path().size() + 1), 0);
-        EXPECT_EQ(TrashInfo::size(home), std::nullopt) << locked;
-        EXPECT_EQ(TrashInfo::empty(home), "gio: Permission denied") << locked;
+        EXPECT_EQ(TrashInfo::size(home, test::homeTrashOnly), std::nullopt) << locked;
+        EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), "gio: Permission denied") << locked;
         tree.chmod(locked.substr(tree.path().size() + 1), 0700);
         EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
         EXPECT_TRUE(test::exists(trash + "/info/kept.trashinfo")) << locked;
@@ -886,15 +916,19 @@ TEST_F(TrashTest, AFileManagerThatSaysDoneWhileItemsStayIsNotBelieved) {
     tree.write("home/.local/share/Trash/files/kept", "still here");
     tree.write("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
     // The real gio where it is installed (it answers 0 here), and one that says so alone.
+    // The real one works on local files only: through the desktop's trash service it would
+    // empty the Trash of whoever runs the tests.
     std::vector<std::string> paths = {bin + ":" + path};
     if (test::hasProgram("gio")) paths.push_back(path);
+    environment.set("GIO_USE_VFS", "local");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tree / "no-bus");
     tree.write("bin/gio", "#!/bin/sh\nexit 0\n");
     tree.chmod("bin/gio", 0755);
     for (const std::string& searched : paths) {
         environment.set("PATH", searched);
         for (const std::string& locked : {trash, trash + "/files"}) {
             tree.chmod(locked.substr(tree.path().size() + 1), 0);
-            EXPECT_EQ(TrashInfo::empty(home), "The file manager couldn't empty the Trash.")
+            EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), "The file manager couldn't empty the Trash.")
                 << locked << " " << searched;
             tree.chmod(locked.substr(tree.path().size() + 1), 0700);
             EXPECT_EQ(test::readFile(trash + "/files/kept"), "still here") << locked;
@@ -907,7 +941,7 @@ TEST_F(TrashTest, AFileManagerThatSaysDoneWhileItemsStayIsNotBelieved) {
                "#!/bin/sh\nchmod 700 \"$XDG_DATA_HOME/Trash/files\" && rm -rf \"$XDG_DATA_HOME/Trash/files/\"* "
                "\"$XDG_DATA_HOME/Trash/info/\"*\n");
     tree.chmod("home/.local/share/Trash/files", 0);
-    EXPECT_EQ(TrashInfo::empty(home), std::nullopt);
+    EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
     EXPECT_FALSE(test::exists(trash + "/files/kept"));
 }
 

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "index/disk_index.h"
 #include "support/process.h"
+#include "support/scoped_environment.h"
+#include "support/spelled_home.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -15,13 +21,6 @@ namespace {
 std::int64_t allocated(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_blocks) * 512 : -1;
-}
-
-// du's allocated bytes of the regular files below `root` (hard links once).
-std::int64_t duOfRegularFiles(const std::string& root) {
-    const auto result = test::shell("find " + test::shellQuote(root) +
-                                    " -type f -print0 | du -B1 -c --files0-from=- | tail -n 1 | cut -f1");
-    return std::stoll(result.output);
 }
 
 TEST(SizeScanner, AgreesWithTheIndexAndWithDu) {
@@ -38,7 +37,7 @@ TEST(SizeScanner, AgreesWithTheIndexAndWithDu) {
     tree.symlink(tree / "a", "link-to-a");
 
     const std::int64_t measured = SizeScanner::size(tree.path());
-    EXPECT_EQ(measured, duOfRegularFiles(tree.path()));
+    EXPECT_EQ(measured, test::duOfFiles({tree.path()}));
     const auto index = DiskIndex::build(tree.path(), 1);
     EXPECT_EQ(measured, index->size(tree.path()));
     EXPECT_EQ(SizeScanner::size(tree / "a"), index->size(tree / "a"));
@@ -160,6 +159,54 @@ TEST(SizeScanner, CandidateFoldersTakeNothingFromAUserFolderThatIsTheHome) {
         const std::set<std::string> found(candidates.begin(), candidates.end());
         EXPECT_EQ(found, expected);
         EXPECT_EQ(candidates.size(), expected.size());
+    }
+}
+
+// A HOME written with a trailing slash (or "//"), or an XDG folder set to the home in
+// any spelling: each folder is a candidate once, whole or by its parts, spelled without
+// "//", never the home itself; measured, they hold what du counts below them.
+TEST(SizeScanner, CandidateFoldersCountEachFolderOnceHoweverTheHomeIsSpelled) {
+    if (!test::hasProgram("du") || !test::hasProgram("find")) GTEST_SKIP() << "du or find is not installed";
+    test::TempTree home;
+    home.writeSize("Projects/app/main.o", 40'000);
+    home.writeSize(".cache/thumbnails/large/a.png", 30'000);
+    home.writeSize(".config/editor/settings", 5'000);
+    home.writeSize(".local/share/Trash/files/old", 20'000);
+    home.writeSize("Documents/Taxes/2024.pdf", 10'000);
+    home.mkdir("x");
+    const std::vector<std::string> common = {home / "Projects", home / "x", home / "Documents/Taxes"};
+    struct Case {
+        test::SpelledHome spelled;
+        std::vector<std::string> parts;  // beside the common ones
+    };
+    const std::string path = home.path();
+    const std::vector<std::string> byParts = {home / ".cache/thumbnails", home / ".config/editor",
+                                              home / ".local/share/Trash"};
+    const Case cases[] = {
+        {{path + "/", {}}, byParts},
+        {{path + "//", {}}, byParts},
+        {{path + "/", {{"XDG_CACHE_HOME", path}}},
+         {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
+        {{path, {{"XDG_CACHE_HOME", path + "/x/.."}}},
+         {home / ".cache", home / ".config/editor", home / ".local/share/Trash"}},
+        {{path + "/", {{"XDG_DATA_HOME", path + "/"}}},
+         {home / ".cache/thumbnails", home / ".config/editor", home / ".local"}},
+        {{path, {{"XDG_CONFIG_HOME", path + "/./"}}},
+         {home / ".cache/thumbnails", home / ".config", home / ".local/share/Trash"}},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnvironment environment;
+        SCOPED_TRACE(c.spelled.apply(environment));
+        const auto candidates = SizeScanner::candidateFolders(c.spelled.home);
+        std::set<std::string> expected(common.begin(), common.end());
+        expected.insert(c.parts.begin(), c.parts.end());
+        EXPECT_EQ(std::set<std::string>(candidates.begin(), candidates.end()), expected);
+        EXPECT_EQ(candidates.size(), expected.size());
+
+        const ScanSummary summary = SizeScanner::summarize(candidates, 10);
+        std::int64_t measured = 0;
+        for (const auto& folder : summary.allFolders) measured += folder.bytes;
+        EXPECT_EQ(measured, test::duOfFiles({expected.begin(), expected.end()}));
     }
 }
 

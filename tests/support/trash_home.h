@@ -2,17 +2,23 @@
 
 // A temporary home whose Trash Korvane uses, and trash-cli and gio too (children
 // inherit XDG_DATA_HOME, set explicitly for them), with a look at what its folders hold.
+// Its Trash is measured and emptied with `homeTrashOnly`, so the trashes on the
+// machine's own drives are never reached.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/mount_table.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace korvane::test {
+
+// No drive besides the home's: the Trash is the temporary home's alone.
+inline const std::vector<MountEntry> homeTrashOnly;
 
 class TrashHomeTest : public ::testing::Test {
 protected:

@@ -6,10 +6,14 @@
 #include <sys/sysmacros.h>
 
 #include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "index/disk_index.h"
 #include "index/size_scanner.h"
 #include "support/scoped_environment.h"
+#include "support/spelled_home.h"
 #include "support/temp_tree.h"
 #include "system/system_data_breakdown.h"
 #include "system/system_storage.h"
@@ -223,6 +227,56 @@ TEST(SystemStorageTest, BreakdownMapsPartsToXdgPlaces) {
     EXPECT_EQ(parts[1].bytes, size(home / ".thunderbird") + size(home / ".local/share/evolution"));
     EXPECT_EQ(parts[2].bytes, size(home / ".config/app") + size(home / ".local/share/app"));
     EXPECT_EQ(parts[4].note, "");
+}
+
+// An XDG folder set to the home itself, in any spelling, or a HOME written with a
+// trailing slash: each part measures the folders du measures, and the whole home is
+// never one of them.
+TEST(SystemStorageTest, BreakdownCountsTheHomesFoldersOnceHoweverTheyAreSpelled) {
+    if (!test::hasProgram("du") || !test::hasProgram("find")) GTEST_SKIP() << "du or find is not installed";
+    TempTree tree;
+    const std::string home = tree.mkdir("home");
+    tree.writeSize("home/.cache/pip/wheel", 1'000'000);
+    tree.writeSize("home/.config/app/settings.db", 300'000);
+    tree.writeSize("home/.local/share/app/data.db", 200'000);
+    tree.writeSize("home/.local/share/Trash/files/old", 500'000);  // the Trash is not app data
+    tree.writeSize("home/.local/state/app/log", 50'000);
+    tree.writeSize("home/Videos/film.mkv", 5'000'000);
+    tree.mkdir("home/Documents");
+    const std::int64_t caches = test::duOfFiles({home + "/.cache"});
+    const std::int64_t appData = test::duOfFiles({home + "/.config/app", home + "/.local/share/app"});
+    const std::int64_t logs = test::duOfFiles({home + "/.local/state"});
+    const auto bytesOf = [](const std::vector<SystemDataPart>& parts) {
+        std::map<std::string, std::int64_t> bytes;
+        for (const auto& part : parts) bytes[part.name] = part.bytes;
+        return bytes;
+    };
+    const std::map<std::string, std::int64_t> expected = {{"App data", appData}, {"Caches", caches}, {"Logs", logs}};
+
+    const test::SpelledHome cases[] = {
+        {home + "/", {}},
+        {home, {{"XDG_CACHE_HOME", home}}},
+        {home + "/", {{"XDG_CACHE_HOME", home + "/"}, {"XDG_DATA_HOME", home + "/"}}},
+        {home, {{"XDG_CONFIG_HOME", home + "/x/.."}, {"XDG_STATE_HOME", home + "//."}}},
+        {home + "//", {{"XDG_CACHE_HOME", home + "/Documents/.."}, {"XDG_CONFIG_HOME", home + "/./"}}},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnvironment environment;
+        SCOPED_TRACE(c.apply(environment));
+        EXPECT_EQ(bytesOf(SystemDataBreakdown::parts(nullptr, c.home, {})), expected);
+    }
+
+    // A cache folder moved elsewhere counts beside the home's own, each once.
+    test::ScopedEnvironment environment;
+    environment.useHome(home);
+    const std::string elsewhere = tree.mkdir("elsewhere");
+    tree.writeSize("elsewhere/go-build/00/a", 70'000);
+    for (const std::string& spelled : {elsewhere, elsewhere + "/", home + "/../elsewhere"}) {
+        environment.set("XDG_CACHE_HOME", spelled);
+        EXPECT_EQ(bytesOf(SystemDataBreakdown::parts(nullptr, home, {}))["Caches"],
+                  test::duOfFiles({home + "/.cache", elsewhere}))
+            << spelled;
+    }
 }
 
 TEST(SystemStorageTest, BreakdownTakesSizesTheIndexKnows) {
