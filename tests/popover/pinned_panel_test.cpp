@@ -114,8 +114,6 @@ TEST_F(PinnedPanelTest, ThePanelStepsBehindThePromptAndBackOnTop) {
 // A password prompt is a dialog of the system's; emptying the Trash brings up none, even
 // when the Trash was never measured.
 TEST_F(PinnedPanelTest, OnlyAPasswordPromptStepsAside) {
-    // Run alone too, the emptying keeps to the temporary home's Trash.
-    environment.set("KORVANE_TEST_HOME_TRASH_ONLY", "1");
     AppModel& model = makeModel();
     ASSERT_FALSE(model.trashBytes().has_value());
     await([&](auto done) { model.emptyTrash(done); });
