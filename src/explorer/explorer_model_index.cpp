@@ -223,8 +223,21 @@ void ExplorerModel::refreshIndex(Done done) {
               });
 }
 
-void ExplorerModel::noteOwnChange(const std::string& path) {
-    // Read in the next catch-up even where no watch saw it (past the watch limit).
+void ExplorerModel::rescan(Done done) {
+    const std::optional<Date> lastScan = scanStarted_;
+    refreshIndex([this, lastScan, done] {
+        // A full scan instead of the catch-up has walked every folder already.
+        if (scanStarted_ != lastScan) {
+            if (done) done();
+            return;
+        }
+        refreshOutOfView(done);
+    });
+}
+
+void ExplorerModel::noteOwnChange(const std::string& path, const std::string& trashed) {
+    // Read in the next catch-up even where no watch saw it (past the watch limit), so
+    // the catch-up lists these few folders instead of walking what lies out of view.
     const std::string normalized = DiskIndex::normalize(path);
     const std::string parent = deletingLastPathComponent(normalized);
     if (!parent.empty()) ownChanges_.folders.push_back(parent);
@@ -232,6 +245,15 @@ void ExplorerModel::noteOwnChange(const std::string& path) {
     if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         ownChanges_.subtrees.insert(normalized);
         ownChanges_.folders.push_back(normalized);
+    }
+    if (trashed.empty()) return;
+    // The Trash's side of the move: the folder of the item and, beside it, the folder of
+    // its ".trashinfo" record.
+    const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(trashed));
+    if (trashedParent.empty()) return;
+    ownChanges_.folders.push_back(trashedParent);
+    if (lastPathComponent(trashedParent) == "files") {
+        ownChanges_.folders.push_back(deletingLastPathComponent(trashedParent) + "/info");
     }
 }
 
