@@ -106,6 +106,8 @@ public:
         double outOfViewInterval = 300;
         // The most folders the live watcher watches; 0: as many as the system allows.
         std::size_t watchLimit = 0;
+        // Above this many changed folders a catch-up gives way to a full scan.
+        std::size_t catchUpFolderLimit = maxCatchUpFolders;
     };
 
     // Fixed values of the model.

@@ -172,6 +172,7 @@ void ExplorerModel::refreshIndex(Done done) {
                   const std::string file = indexFileForScope(scope_);
                   const std::uint64_t generation = scopeGeneration_;
                   const FileChangeSet own = std::exchange(ownChanges_, FileChangeSet{});
+                  const std::size_t folderLimit = env_.catchUpFolderLimit;
 
                   struct CaughtUp {
                       Index index;  // none: only a full scan can bring the index up to date
@@ -179,7 +180,7 @@ void ExplorerModel::refreshIndex(Done done) {
                       bool readable = true;
                   };
                   inBackground(
-                      [base, file, own] {
+                      [base, file, own, folderLimit] {
                           CaughtUp result;
                           const std::uint64_t eventID = FileChanges::currentEventID();
                           FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
@@ -193,7 +194,7 @@ void ExplorerModel::refreshIndex(Done done) {
                               result.readable = false;
                               return result;
                           }
-                          if (changes.needsFullRescan || changes.folders.size() > maxCatchUpFolders) return result;
+                          if (changes.needsFullRescan || changes.folders.size() > folderLimit) return result;
                           result.index = base->updated(changes.folders, changes.subtrees, eventID);
                           saveIndexQuietly(*result.index, file);
                           result.folders = changes.folders.size();

@@ -104,6 +104,7 @@ protected:
         env.watcherLatency = 0.05;
         env.watchLimit = watchLimit;
         env.outOfViewInterval = outOfViewInterval;
+        env.catchUpFolderLimit = catchUpFolderLimit;
         env.windowOnScreen = [this] { return windowOnScreen; };
         env.chooseArchiveFolder = [this, archiveFolder](const QString& text) {
             chooserMessages.push_back(text);
@@ -140,6 +141,7 @@ protected:
     bool windowOnScreen = false;
     std::size_t watchLimit = 0;
     double outOfViewInterval = 300;
+    std::size_t catchUpFolderLimit = ExplorerModel::maxCatchUpFolders;
     std::vector<Recorded> scans;
     std::vector<Recorded> records;
     std::vector<Date> undoneRecords;
@@ -1079,8 +1081,10 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitLiveUpdatesGoOnWithoutAnotherFullScan
 // at a Rescan and by the background pass.
 TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAndARescanWalksTheRest) {
     // Two watches: the home and "wide"; every folder inside "wide" is out of view, more
-    // of them than a catch-up may list. The Trash lies out of view too.
-    const int count = static_cast<int>(ExplorerModel::maxCatchUpFolders) + 100;
+    // of them than a catch-up may list (lowered, to keep the tree small). The Trash lies
+    // out of view too.
+    catchUpFolderLimit = 20;
+    const int count = 30;
     for (int i = 0; i < count; ++i) tree.mkdir("home/wide/f" + std::to_string(i));
     tree.writeSize("home/wide/f7/old.bin", 20'000);
     environment.set("XDG_DATA_HOME", tree.mkdir("home/wide/data-home"));
