@@ -30,11 +30,13 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "event_loop.h"
 #include "explorer/explorer_model.h"
 
 namespace {
 
 using namespace korvane;
+using bench::runUntil;
 
 std::int64_t residentBytes() {
     malloc_trim(0);
@@ -89,17 +91,6 @@ public:
         return handled;
     }
 };
-
-bool runUntil(const std::function<bool()>& finished, int seconds = 600) {
-    QTimer wake;
-    wake.start(5);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 std::int64_t nameBytes(const std::string& root, std::int64_t& entries) {
     std::int64_t bytes = 0;

@@ -101,6 +101,13 @@ public:
         double onScreenDelay = 3.0;   // live updates while the window is on screen
         double soonDelay = 0.2;       // live updates right after the window is shown
         double watcherLatency = 3.0;  // the watcher gathers a burst this long
+        // Past the watch limit, how often the folders no watch reaches are walked in the
+        // background.
+        double outOfViewInterval = 300;
+        // The most folders the live watcher watches; 0: as many as the system allows.
+        std::size_t watchLimit = 0;
+        // Above this many changed folders a catch-up gives way to a full scan.
+        std::size_t catchUpFolderLimit = maxCatchUpFolders;
     };
 
     // Fixed values of the model.
@@ -208,6 +215,7 @@ public:
     bool hasLiveTimer() const { return liveTimer_ != nullptr; }
     bool kindTotalsStale() const { return kindTotalsStale_; }
     bool isWatching() const { return watcher_ != nullptr; }
+    bool hasOutOfViewTimer() const { return outOfViewTimer_ != nullptr; }
     std::int64_t searchGeneration() const { return searchGeneration_; }
 
     // ---- Callbacks to the main model ---------------------------------------------------
@@ -238,6 +246,12 @@ public:
     void buildIndexIfNeeded(Done done = {});
     // Catches the index up with the changes since its event id, or scans afresh.
     void refreshIndex(Done done = {});
+    // The user's Rescan: a catch-up, then a walk of the folders no watch reaches.
+    void rescan(Done done = {});
+    // Walks the folders of the current index that no watch reaches (past the system's
+    // watch limit), so what changed there reaches the index; nothing to do without them.
+    // Runs at each Rescan and in the background every `outOfViewInterval` seconds.
+    void refreshOutOfView(Done done = {});
     // A full scan of the scope, asked for by the user.
     void buildIndex(Done done = {});
     // An up-to-date home index for the main model; none when the scope is not the home.
@@ -366,13 +380,19 @@ private:
     void startWatching(const std::string& root);
     void stopWatching();
     void noticeWatchLimit(const std::string& root);
-    // `path` was moved away or put back by this model; a folder put back is walked whole.
-    void noteOwnChange(const std::string& path);
+    // `path` was moved away or put back by this model, to or from `trashed` when that is
+    // known; a folder put back is walked whole.
+    void noteOwnChange(const std::string& path, const std::string& trashed = {});
+    void startOutOfViewTimer();
     void queueLive(const FileChangeSet& changes, std::uint64_t eventID);
     void scheduleLive();
     void armLiveTimer(double seconds);
     void flushLive();
     void applyLive(FileChangeSet changes, std::uint64_t eventID, Done done);
+    // Makes a new index from the current one with `update` in the background (none: nothing
+    // to change), saving it when the last save is long enough ago, and installs it while
+    // the index it started from still holds; `stale` runs when that one was replaced.
+    void updateLive(std::function<Index(const DiskIndex&)> update, Done stale, Done done);
 
     // Batches (explorer_model_batches.cpp).
     // `note` follows the batch's own text in its message.
@@ -429,6 +449,8 @@ private:
     std::shared_ptr<FileWatcher> watcher_;
     std::uint64_t watcherGeneration_ = 0;  // reports of a stopped watcher are dropped
     bool watchLimitNoticed_ = false;
+    QTimer* outOfViewTimer_ = nullptr;  // repeats while the watcher leaves folders out of view
+    bool outOfViewQueued_ = false;      // a background walk of them waits for its turn
     // Folders this model itself emptied or filled again (batches, undo, archiving): the
     // next catch-up reads them whether or not a watch saw them change.
     FileChangeSet ownChanges_;

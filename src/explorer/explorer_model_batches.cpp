@@ -98,7 +98,7 @@ void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& n
                      // The batch and its message change together, so whoever shows the
                      // message sees at once whether it can be undone.
                      lastBatchRecord_.reset();
-                     for (const TrashedItem& item : result.trashed) noteOwnChange(item.original);
+                     for (const TrashedItem& item : result.trashed) noteOwnChange(item.original, item.trashed);
                      lastBatch_ = std::move(result.trashed);
                      lastBatchMessage_ = text;
                      lastBatchId_ = lastBatch_.empty() ? 0 : ++batchCount_;
@@ -134,7 +134,7 @@ void ExplorerModel::undoLastBatch(Done done) {
     inBackground([batch] { return TrashUndo::restore(batch); },
                  [this, batch, batchId, record, done](std::vector<std::string> failures) {
                      const std::size_t count = batch.size();
-                     for (const TrashedItem& item : batch) noteOwnChange(item.original);
+                     for (const TrashedItem& item : batch) noteOwnChange(item.original, item.trashed);
                      if (undoingBatchId_ == batchId) undoingBatchId_ = 0;
                      // The batch and the message change together, so the batch's own text
                      // is never announced once more without its Undo. A batch that ended
@@ -425,14 +425,26 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
     lastBatchId_ = 0;
     setLastBatch({}, std::nullopt);
     const Date moment = now();
+    struct Archived {
+        ArchiveResult result;
+        std::set<std::string> present;
+        std::vector<TrashedItem> trashed;
+    };
     inBackground(
         [urls, destination, home = home_, moment] {
-            ArchiveResult result = Archiver::archive(urls, destination, home, moment, TrashUndo::moveToTrash);
-            std::set<std::string> present = stillThere(urls);
-            return std::make_pair(std::move(result), std::move(present));
+            Archived archived;
+            // Where each original went, so the index reads just the folders that changed.
+            const TrashOperation trash = [&archived](const std::string& path) {
+                std::optional<std::string> where = TrashUndo::moveToTrash(path);
+                archived.trashed.push_back(TrashedItem{path, where.value_or(std::string())});
+                return where;
+            };
+            archived.result = Archiver::archive(urls, destination, home, moment, trash);
+            archived.present = stillThere(urls);
+            return archived;
         },
-        [this, urls, destination, done](std::pair<ArchiveResult, std::set<std::string>> outcome) {
-            const ArchiveResult& result = outcome.first;
+        [this, urls, destination, done](Archived outcome) {
+            const ArchiveResult& result = outcome.result;
             const QString folder = QString::fromStdString(lastPathComponent(destination));
             const std::size_t archived = result.archived.size();
             if (!result.errors.empty()) {
@@ -447,12 +459,13 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
             }
             if (result.freed > 0 && onRecord) onRecord(QStringLiteral("Archived to ") + folder, result.freed, true);
             for (const auto& url : urls) noteOwnChange(url);
+            for (const TrashedItem& item : outcome.trashed) noteOwnChange(item.original, item.trashed);
             const std::set<std::string> requested(urls.begin(), urls.end());
             setOldFiles(withoutRows(oldFiles_, requested));
             setOldDownloads(withoutRows(oldDownloads_, requested));
             CleanupQueue next = queue_;
             for (const auto& url : urls) {
-                if (!outcome.second.count(url)) next.remove(url);
+                if (!outcome.present.count(url)) next.remove(url);
             }
             setQueueItems(std::move(next.items));
             refreshIndex(done);

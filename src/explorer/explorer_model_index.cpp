@@ -172,6 +172,7 @@ void ExplorerModel::refreshIndex(Done done) {
                   const std::string file = indexFileForScope(scope_);
                   const std::uint64_t generation = scopeGeneration_;
                   const FileChangeSet own = std::exchange(ownChanges_, FileChangeSet{});
+                  const std::size_t folderLimit = env_.catchUpFolderLimit;
 
                   struct CaughtUp {
                       Index index;  // none: only a full scan can bring the index up to date
@@ -179,7 +180,7 @@ void ExplorerModel::refreshIndex(Done done) {
                       bool readable = true;
                   };
                   inBackground(
-                      [base, file, own] {
+                      [base, file, own, folderLimit] {
                           CaughtUp result;
                           const std::uint64_t eventID = FileChanges::currentEventID();
                           FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
@@ -193,7 +194,7 @@ void ExplorerModel::refreshIndex(Done done) {
                               result.readable = false;
                               return result;
                           }
-                          if (changes.needsFullRescan || changes.folders.size() > maxCatchUpFolders) return result;
+                          if (changes.needsFullRescan || changes.folders.size() > folderLimit) return result;
                           result.index = base->updated(changes.folders, changes.subtrees, eventID);
                           saveIndexQuietly(*result.index, file);
                           result.folders = changes.folders.size();
@@ -223,8 +224,21 @@ void ExplorerModel::refreshIndex(Done done) {
               });
 }
 
-void ExplorerModel::noteOwnChange(const std::string& path) {
-    // Read in the next catch-up even where no watch saw it (past the watch limit).
+void ExplorerModel::rescan(Done done) {
+    const std::optional<Date> lastScan = scanStarted_;
+    refreshIndex([this, lastScan, done] {
+        // A full scan instead of the catch-up has walked every folder already.
+        if (scanStarted_ != lastScan) {
+            if (done) done();
+            return;
+        }
+        refreshOutOfView(done);
+    });
+}
+
+void ExplorerModel::noteOwnChange(const std::string& path, const std::string& trashed) {
+    // Read in the next catch-up even where no watch saw it (past the watch limit), so
+    // the catch-up lists these few folders instead of walking what lies out of view.
     const std::string normalized = DiskIndex::normalize(path);
     const std::string parent = deletingLastPathComponent(normalized);
     if (!parent.empty()) ownChanges_.folders.push_back(parent);
@@ -232,6 +246,15 @@ void ExplorerModel::noteOwnChange(const std::string& path) {
     if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         ownChanges_.subtrees.insert(normalized);
         ownChanges_.folders.push_back(normalized);
+    }
+    if (trashed.empty()) return;
+    // The Trash's side of the move: the folder of the item and, beside it, the folder of
+    // its ".trashinfo" record.
+    const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(trashed));
+    if (trashedParent.empty()) return;
+    ownChanges_.folders.push_back(trashedParent);
+    if (lastPathComponent(trashedParent) == "files") {
+        ownChanges_.folders.push_back(deletingLastPathComponent(trashedParent) + "/info");
     }
 }
 

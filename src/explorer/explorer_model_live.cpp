@@ -5,6 +5,7 @@
 #include "cleanup/path_display.h"
 #include "explorer/explorer_model.h"
 #include "explorer/explorer_model_tasks.h"
+#include "index/file_changes.h"
 #include "index/file_watcher.h"
 #include "platform/concurrent_loop.h"
 #include "platform/inotify_tree.h"
@@ -21,9 +22,12 @@ void ExplorerModel::startWatching(const std::string& root) {
         });
     };
     watcher_ = std::make_shared<FileWatcher>(std::vector<std::string>{root}, env_.watcherLatency, handler);
+    watcher_->setWatchLimit(env_.watchLimit);
     watcher_->onWatchLimit([self, generation, root] {
         onMainThread(self, [generation, root](ExplorerModel& model) {
-            if (generation == model.watcherGeneration_) model.noticeWatchLimit(root);
+            if (generation != model.watcherGeneration_) return;
+            model.startOutOfViewTimer();
+            model.noticeWatchLimit(root);
         });
     });
     // Putting a large tree in view takes a walk of its folders: never on the main thread.
@@ -31,22 +35,69 @@ void ExplorerModel::startWatching(const std::string& root) {
 }
 
 void ExplorerModel::noticeWatchLimit(const std::string& root) {
-    // Said once: another full scan would meet the same limit, and every catch-up walks the
-    // folders past it again.
+    // Said once: another full scan would meet the same limit, and the folders past it are
+    // walked at each Rescan and in the background.
     if (watchLimitNoticed_) return;
     watchLimitNoticed_ = true;
-    const std::optional<long long> limit = inotifyWatchLimit();
-    setMessage(
-        QStringLiteral("Live updates cover only part of ") + QString::fromStdString(PathDisplay::tilde(root, home_)) +
-        QStringLiteral(": it holds more folders than the system's watch limit") +
-        (limit ? QStringLiteral(" of ") + QString::number(*limit) + QStringLiteral(" (fs.inotify.max_user_watches)")
-               : QString()) +
-        QStringLiteral(". The rest is brought up to date at each Rescan."),
-        true);
+    std::optional<long long> limit = inotifyWatchLimit();
+    const auto own = static_cast<long long>(env_.watchLimit);
+    if (own > 0 && (!limit || own < *limit)) limit = own;
+    setMessage(QStringLiteral("Live updates cover only part of ") +
+                   QString::fromStdString(PathDisplay::tilde(root, home_)) +
+                   QStringLiteral(": it holds more folders than the system's watch limit") +
+                   (limit ? QStringLiteral(" of ") + QString::number(*limit) : QString()) +
+                   QStringLiteral(". The rest is brought up to date at each Rescan and every few minutes; raising "
+                                  "fs.inotify.max_user_watches puts all of it in view."),
+               true);
+}
+
+void ExplorerModel::startOutOfViewTimer() {
+    if (outOfViewTimer_) return;
+    outOfViewTimer_ = new QTimer(this);
+    outOfViewTimer_->setInterval(std::chrono::milliseconds(static_cast<long long>(env_.outOfViewInterval * 1000)));
+    connect(outOfViewTimer_, &QTimer::timeout, this, [this] {
+        // Whoever asked for no updates while the window is away gets none from here either.
+        if (!env_.windowOnScreen() && backgroundInterval() == 0) return;
+        // One walk waits at a time; a tick while it waits adds nothing.
+        if (outOfViewQueued_) return;
+        outOfViewQueued_ = true;
+        refreshOutOfView([this] { outOfViewQueued_ = false; });
+    });
+    outOfViewTimer_->start();
+}
+
+void ExplorerModel::refreshOutOfView(Done done) {
+    waitWhile([this] { return isIndexing_ || isApplyingLive_; }, env_.waitStep,
+              [this, done] {
+                  if (!index_) {
+                      if (done) done();
+                      return;
+                  }
+                  // Dropped when the index was replaced meanwhile: by a full scan, which walked these
+                  // folders too, or by a switch to another scope.
+                  updateLive(
+                      [](const DiskIndex& base) -> Index {
+                          const std::vector<std::string> folders = FileChanges::outOfView({base.rootPath});
+                          if (folders.empty()) return nullptr;
+                          // A folder the index does not hold yet is found through its nearest ancestor.
+                          std::vector<std::string> unknown;
+                          for (const auto& folder : folders) {
+                              if (!base.details(folder)) unknown.push_back(folder);
+                          }
+                          return base.updated(unknown, std::set<std::string>(folders.begin(), folders.end()),
+                                              std::nullopt);
+                      },
+                      {}, done);
+              });
 }
 
 void ExplorerModel::stopWatching() {
     ++watcherGeneration_;
+    if (outOfViewTimer_) {
+        outOfViewTimer_->stop();
+        outOfViewTimer_->deleteLater();
+        outOfViewTimer_ = nullptr;
+    }
     if (!watcher_) return;
     // Stopping waits for a start that may still be walking; the last reference goes with it.
     startInBackground([watcher = std::move(watcher_)]() mutable {
@@ -129,6 +180,15 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
         if (done) done();
         return;
     }
+    updateLive(
+        [changes, eventID](const DiskIndex& base) -> Index {
+            return base.updated(changes.folders, changes.subtrees, eventID);
+        },
+        [this, changes, eventID] { queueLive(FileChangeSet(changes.folders, changes.subtrees, false), eventID); },
+        done);
+}
+
+void ExplorerModel::updateLive(std::function<Index(const DiskIndex&)> update, Done stale, Done done) {
     isApplyingLive_ = true;
     const bool save = now().since(lastSave_) > liveSaveInterval;
     const Index base = index_;
@@ -139,7 +199,7 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
         bool readable = true;
     };
     inBackground(
-        [base, changes, eventID, save, file] {
+        [base, update, save, file] {
             Updated updated;
             if (!folderOpens(base->rootPath)) {
                 updated.readable = false;
@@ -148,21 +208,25 @@ void ExplorerModel::applyLive(FileChangeSet changes, std::uint64_t eventID, Done
             // The walk's threads stand back for the window's own thread, which has little
             // to do but must never wait for a processor while they run.
             runBelowNormalPriority([&] {
-                updated.index = base->updated(changes.folders, changes.subtrees, eventID);
-                if (save) saveIndexQuietly(*updated.index, file);
+                updated.index = update(*base);
+                if (save && updated.index) saveIndexQuietly(*updated.index, file);
             });
             return updated;
         },
-        [this, base, changes, eventID, save, done](Updated updated) {
+        [this, base, save, stale, done](Updated updated) {
             if (save && updated.index) lastSave_ = now();
             isApplyingLive_ = false;
             if (!index_ || index_ != base || isIndexing_) {
-                queueLive(FileChangeSet(changes.folders, changes.subtrees, false), eventID);
+                if (stale) stale();
                 if (done) done();
                 return;
             }
             if (!updated.readable) {
                 setRootProblem(base->rootPath);
+                if (done) done();
+                return;
+            }
+            if (!updated.index) {
                 if (done) done();
                 return;
             }

@@ -104,7 +104,7 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // Hidden, but active on every page and during a scan.
     auto* refresh = new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R), this);
     refresh->setObjectName(QStringLiteral("refreshShortcut"));
-    connect(refresh, &QShortcut::activated, this, [this] { model_.refreshIndex(); });
+    connect(refresh, &QShortcut::activated, this, [this] { model_.rescan(); });
 
     connect(sidebar_, &ExplorerSidebar::sectionChosen, this,
             [this](ExplorerSection section) { model_.setSection(section); });
@@ -210,9 +210,9 @@ void ExplorerView::buildToolbar() {
     update->setObjectName(QStringLiteral("updateChanges"));
     QAction* full = rescanMenu->addAction(tr("Full Rescan"));
     full->setObjectName(QStringLiteral("fullRescan"));
-    connect(update, &QAction::triggered, this, [this] { model_.refreshIndex(); });
+    connect(update, &QAction::triggered, this, [this] { model_.rescan(); });
     connect(full, &QAction::triggered, this, [this] { model_.buildIndex(); });
-    connect(rescanButton_, &QToolButton::clicked, this, [this] { model_.refreshIndex(); });
+    connect(rescanButton_, &QToolButton::clicked, this, [this] { model_.rescan(); });
     rescanButton_->setMenu(rescanMenu);
     rescanAction_ = bar->addWidget(rescanButton_);
 }

@@ -141,16 +141,25 @@ FileChangeSet ChangeHistory::replay(std::uint64_t eventID, const std::vector<std
                 }
             }
         }
-        // No event speaks for these: whatever changed there is found by walking them.
-        for (const auto& folder : watch->outOfView) {
-            if (isAtOrUnder(path, folder)) {
-                collector.addSubtree(path);
-            } else if (isAtOrUnder(folder, path)) {
-                collector.addSubtree(folder);
+    }
+    return collector.take();
+}
+
+std::vector<std::string> ChangeHistory::outOfView(const std::vector<std::string>& under) {
+    std::lock_guard lock(mutex_);
+    FileChangeCollector collector;
+    for (const auto& path : under) {
+        for (const auto& [token, watch] : watches_) {
+            for (const auto& folder : watch.outOfView) {
+                if (isAtOrUnder(path, folder)) {
+                    collector.addFolder(path);
+                } else if (isAtOrUnder(folder, path)) {
+                    collector.addFolder(folder);
+                }
             }
         }
     }
-    return collector.take();
+    return collector.take().folders;
 }
 
 }  // namespace korvane

@@ -5,8 +5,9 @@
 // on it has had its whole tree in view without a gap. A replay from an id is answered
 // from those records only when one watcher of the tree covers everything since that id;
 // otherwise the answer is `needsFullRescan`, never an empty set that would hide changes.
-// Folders that a watcher cannot watch at all (past the system's limit) come back in every
-// replay as subtrees to walk again.
+// Folders that a watcher cannot watch at all (past the system's limit) have no records:
+// a replay cannot vouch for them, and leaves them out. They are listed apart
+// (`outOfView`), for whoever brings them up to date by walking them.
 //
 // Event ids are nanoseconds of the real-time clock, never smaller than the last id given
 // out, so ids saved in an index by an earlier run lie before any coverage of this run.
@@ -54,15 +55,20 @@ public:
     // or an unknown token). A chunk that needs a full rescan ends the coverage.
     std::uint64_t record(Token token, FileChangeSet changes);
     // The folders of the watcher's tree that no watch reaches (past the system's watch
-    // limit), each with everything below it: a replay cannot vouch for them and asks for
-    // them to be walked again, every time, as long as they stay out of view.
+    // limit), each with everything below it. Replays leave them out.
     void setOutOfView(Token token, std::vector<std::string> folders);
     void close(Token token);
 
     // The folders changed after `eventID` at or below each of `under`, in first-report
-    // order; `needsFullRescan` when some path is not covered since that id.
+    // order; `needsFullRescan` when some path is not covered since that id. Only what
+    // the watches saw: changes in folders out of view are not in it.
     FileChangeSet replay(std::uint64_t eventID, const std::vector<std::string>& under,
                          std::chrono::milliseconds timeout);
+
+    // The folders out of view of the running watchers at or below each of `under` (a path
+    // inside one of them stands for it), each once: only a walk of them finds what
+    // changed there.
+    std::vector<std::string> outOfView(const std::vector<std::string>& under);
 
 private:
     struct Record {

@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -37,18 +38,27 @@ public:
         }
     }
 
-    void rescanSubtree(const std::string& relative) {
-        const auto folder = next_.folder(relative);
-        if (!folder) return;
-        if (!relative.empty() && !isRealFolder(relative)) {
-            remove(*folder);
-            return;
+    // Every subtree is walked anew, all of them in one parallel walk: there may be
+    // thousands (the folders past the watch limit), each too small to keep the workers busy.
+    void rescanSubtrees(std::vector<std::string> relatives) {
+        std::sort(relatives.begin(), relatives.end());
+        std::unordered_set<std::string> kept;
+        std::vector<std::string> walk;
+        for (auto& relative : relatives) {
+            // One inside another is walked with it.
+            if (kept.contains(relative) || insideKept(relative, kept)) continue;
+            const auto folder = next_.folder(relative);
+            if (!folder) continue;
+            if (!relative.empty() && !isRealFolder(relative)) {
+                remove(*folder);
+                continue;
+            }
+            for (const std::int32_t child : next_.folders.children(*folder)) remove(child);
+            kept.insert(relative);
+            walk.push_back(std::move(relative));
         }
-        for (const std::int32_t child : next_.folders.children(*folder)) remove(child);
-        Scanner::Listing listing = scanner_.list(relative);
-        Scanner::Partial partial;
-        partial.add(relative, listing, *next_.table);
-        partial.merge(scanner_.walkInParallel(listing.children));
+        if (walk.empty()) return;
+        Scanner::Partial partial = scanner_.walkInParallel(walk);
         insert(partial);
     }
 
@@ -183,6 +193,15 @@ public:
     }
 
 private:
+    static bool insideKept(std::string_view relative, const std::unordered_set<std::string>& kept) {
+        if (kept.contains(std::string())) return true;  // the root holds everything
+        while (!relative.empty()) {
+            relative = DiskIndex::parentPath(relative);
+            if (!relative.empty() && kept.contains(std::string(relative))) return true;
+        }
+        return false;
+    }
+
     static FileTable::Records rowsOf(FileTable::Records records, std::int32_t start, std::int32_t count) {
         if (count <= 0) return {};
         return records.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
@@ -402,9 +421,11 @@ std::shared_ptr<DiskIndex> DiskIndex::updated(const std::vector<std::string>& ch
                                             largeFiles, table);
     next->linkedFiles = linkedFiles;
     IndexUpdate update(*next);
+    std::vector<std::string> subtrees;
     for (const auto& path : rescanSubtrees) {
-        if (const auto relativePath = relative(path)) update.rescanSubtree(*relativePath);
+        if (auto relativePath = relative(path)) subtrees.push_back(std::move(*relativePath));
     }
+    update.rescanSubtrees(std::move(subtrees));
     for (const auto& path : changedFolders) {
         if (const auto relativePath = relative(path)) update.relistChanged(*relativePath);
     }

@@ -4,7 +4,8 @@
 // the replay of what changed after a stored id. The replay reads the history that live
 // watchers keep in this process (index/change_history.h); what it cannot vouch for
 // (an id from an earlier run, a tree nobody watched, a gap after lost events) comes back
-// as `needsFullRescan`.
+// as `needsFullRescan`. Folders past the system's watch limit have no history at all:
+// the replay leaves them out, and `outOfView` names them so they can be walked instead.
 
 #include <cstdint>
 #include <string>
@@ -22,5 +23,9 @@ std::uint64_t currentEventID();
 // the watchers could not be asked within `timeout` seconds. Blocks the caller.
 FileChangeSet since(std::uint64_t eventID, const std::vector<std::string>& under, double settle = 0.3,
                     double timeout = 60);
+
+// The folders at or below each of `under` (absolute paths) that no watch reaches, so no
+// replay can tell what changed in them: normalised, each once.
+std::vector<std::string> outOfView(const std::vector<std::string>& under);
 
 }  // namespace korvane::FileChanges

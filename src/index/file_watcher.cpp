@@ -194,6 +194,13 @@ void FileWatcher::onWatchLimit(std::function<void()> notice) {
     stream_->limitNotice = std::move(notice);
 }
 
+void FileWatcher::setWatchLimit(std::size_t most) {
+    std::lock_guard control(control_);
+    if (!stream_) return;
+    std::lock_guard lock(stream_->mutex);
+    stream_->tree.setWatchLimit(most);
+}
+
 void FileWatcher::start() {
     std::lock_guard control(control_);
     if (!stream_ || stream_->worker.joinable()) return;
@@ -211,8 +218,8 @@ void FileWatcher::start() {
     stream.publishOutOfView();
     if (watchedAll || stream.inView()) {
         // Past the watch limit what found a watch is still followed; a full rescan would
-        // meet the same limit again. The rest stays out of view of the live batches, and
-        // every replay asks for it to be walked again.
+        // meet the same limit again. The rest stays out of view of the live batches and
+        // of replays; the history lists it for whoever walks it.
         for (auto token : stream.tokens) stream.history.startCoverage(token);
         if (!stream.tree.complete()) stream.noticeLimit();
     } else {

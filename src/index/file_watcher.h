@@ -8,6 +8,7 @@
 // Everything the watcher reads is also recorded in the process's change history, so a
 // later FileChanges::since can replay it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +36,13 @@ public:
 
     // Called once, on a background thread, when the trees hold more folders than the
     // system lets one user watch. The folders that found a watch stay in view and their
-    // changes arrive as before; the others go unseen by the batches, and no batch asks
-    // for a full rescan because of them. A replay of the history asks for those folders
-    // to be walked again instead. Set it before start().
+    // changes arrive as before; the others go unseen by the batches and by replays of the
+    // history, and no batch asks for a full rescan because of them: FileChanges::outOfView
+    // names them, for whoever walks them. Set it before start().
     void onWatchLimit(std::function<void()> notice);
+    // Places at most `most` watches, as if the system's limit were that low (0, the
+    // default: as many as the system lets the user place). Set it before start().
+    void setWatchLimit(std::size_t most);
 
     // Puts every folder of the trees in view (this takes a walk of their folders, so
     // call it off the main thread for big trees) and starts delivering. Changes made

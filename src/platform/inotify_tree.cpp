@@ -107,7 +107,12 @@ bool InotifyTree::watchTree(const std::string& top) {
         std::string folder = std::move(pending.back());
         pending.pop_back();
         // Watch first, list second: whatever appears after the listing raises an event.
-        int watch = addWatch(folder);
+        int watch = -1;
+        if (watchLimit_ != 0 && pathOf_.size() >= watchLimit_ && !watchOf_.contains(folder)) {
+            errno = ENOSPC;  // the owner's own limit counts as the system's
+        } else {
+            watch = addWatch(folder);
+        }
         if (watch < 0) {
             if (errno == ENOSPC || errno == ENOMEM) {
                 placedAll = false;
@@ -236,8 +241,9 @@ void InotifyTree::readAvailable(InotifyChanges& changes) {
                 // A folder moved in keeps its old watches under old paths: drop them first.
                 if (event->mask & IN_MOVED_TO) unwatchTree(child);
                 // Out of watches: the folder is still walked as a subtree below; its later
-                // changes are not seen live, and a catch-up reads it again. Walking the
-                // whole tree again would not find a watch either.
+                // changes are not seen live, and it is listed out of view for whoever
+                // walks such folders. Walking the whole tree again would not find a watch
+                // either.
                 if (!watchTree(child)) {
                     complete_ = false;
                     changes.limitReached = true;

@@ -11,7 +11,7 @@
 // place the watches of folders made meanwhile. A tree with more folders than the system
 // allows watches is kept in view as far as the watches go: the folders left over are
 // not lost events, only out of view; they are listed (`outOfView`) so that whoever
-// catches up with the tree reads them again instead of trusting the events.
+// keeps an index of the tree walks them, since no event speaks for them.
 //
 // Not thread-safe: the owner serialises every call.
 
@@ -53,6 +53,10 @@ public:
     InotifyTree(const InotifyTree&) = delete;
     InotifyTree& operator=(const InotifyTree&) = delete;
 
+    // Places at most `most` watches (0: as many as the system lets the user place), as
+    // if the system's limit were that low. Set it before the first walk.
+    void setWatchLimit(std::size_t most) { watchLimit_ = most; }
+
     // False when the kernel refused an inotify instance; nothing is ever reported then.
     bool valid() const { return descriptor_ >= 0; }
     // Readable when events wait; for poll().
@@ -91,6 +95,7 @@ private:
     int descriptor_ = -1;
     bool complete_ = true;
     bool limitReached_ = false;
+    std::size_t watchLimit_ = 0;
     std::unordered_map<int, std::string> pathOf_;
     std::map<std::string, int> watchOf_;  // ordered, so a folder's subtree is one range
     // Folders with subfolders that may lack a watch for lack of permission: not entered

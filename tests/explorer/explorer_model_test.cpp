@@ -2,8 +2,8 @@
 // in-process change history, the real Trash of the temporary home and a second file
 // system for archiving.
 
-#include "support/run_until.h"
 #include "explorer/explorer_model.h"
+#include "support/run_until.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -102,6 +102,9 @@ protected:
         env.onScreenDelay = 0.05;
         env.soonDelay = 0.02;
         env.watcherLatency = 0.05;
+        env.watchLimit = watchLimit;
+        env.outOfViewInterval = outOfViewInterval;
+        env.catchUpFolderLimit = catchUpFolderLimit;
         env.windowOnScreen = [this] { return windowOnScreen; };
         env.chooseArchiveFolder = [this, archiveFolder](const QString& text) {
             chooserMessages.push_back(text);
@@ -136,6 +139,9 @@ protected:
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     bool windowOnScreen = false;
+    std::size_t watchLimit = 0;
+    double outOfViewInterval = 300;
+    std::size_t catchUpFolderLimit = ExplorerModel::maxCatchUpFolders;
     std::vector<Recorded> scans;
     std::vector<Recorded> records;
     std::vector<Date> undoneRecords;
@@ -380,8 +386,8 @@ TEST_F(ExplorerModelTest, AFileChangedOnDiskReachesTheKindTotalsThroughALiveUpda
     tree.writeSize("home/work/clip.mp4", 3'000'000);
     // Writing the file is two events (made, then written), which a loaded machine may
     // deliver in two rounds: the second update must leave nothing pending either.
-    ASSERT_TRUE(runUntil(
-        [&] { return m.kindTotals().count(FileKind::video) > 0 && m.pendingChanges().empty(); }, 20'000));
+    ASSERT_TRUE(
+        runUntil([&] { return m.kindTotals().count(FileKind::video) > 0 && m.pendingChanges().empty(); }, 20'000));
     EXPECT_GE(m.kindTotals().at(FileKind::video), 3'000'000);
     EXPECT_NE(m.index(), indexBefore);
     EXPECT_FALSE(m.kindTotalsStale());
@@ -1018,18 +1024,26 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
                             "Live updates cover only part of ~: it holds more folders than the system's watch "
-                            "limit of 6 (fs.inotify.max_user_watches). The rest is brought up to date at each "
-                            "Rescan.")});
+                            "limit of 6. The rest is brought up to date at each Rescan and every few minutes; "
+                            "raising fs.inotify.max_user_watches puts all of it in view.")});
+    EXPECT_TRUE(m.hasOutOfViewTimer());
     const std::optional<Date> firstScan = m.scanStarted();
     ASSERT_TRUE(firstScan.has_value());
 
     // The home folder itself is in view: a folder made there arrives as a live update.
     tree.writeSize("home/fresh/new.bin", 30'000);
     ASSERT_TRUE(runUntil([&] { return m.index() && m.index()->size(home + "/fresh") > 0; }, 20'000));
-    // Changes where no watch reached come in with the next catch-up, without a full scan.
+    // Changes where no watch reached wait for the next Rescan: a catch-up reads only what
+    // the watches saw, and neither walks those folders nor scans the tree again.
     for (int i = 0; i < 14; ++i) tree.write("home/work/f" + std::to_string(i) + "/more.txt", "x");
     runUntil([] { return false; }, 500);
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    int caughtUp = 0;
+    for (int i = 0; i < 14; ++i) {
+        if (m.index()->details(home + "/work/f" + std::to_string(i) + "/more.txt")) ++caughtUp;
+    }
+    EXPECT_LT(caughtUp, 14);  // six watches cannot see all fourteen folders
+    ASSERT_TRUE(await([&](auto done) { m.rescan(done); }));
     for (int i = 0; i < 14; ++i) {
         EXPECT_TRUE(m.index()->details(home + "/work/f" + std::to_string(i) + "/more.txt").has_value()) << i;
     }
@@ -1060,6 +1074,91 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitLiveUpdatesGoOnWithoutAnotherFullScan
                                   "--gtest_filter=ExplorerModelTest.DISABLED_PastTheWatchLimitInANamespace"});
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+// Past the watch limit (the model's own, standing in for the system's) a catch-up lists only
+// what the watches saw and what the model moved itself; the folders out of view are walked
+// at a Rescan and by the background pass.
+TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAndARescanWalksTheRest) {
+    // Two watches: the home and "wide"; every folder inside "wide" is out of view, more
+    // of them than a catch-up may list (lowered, to keep the tree small). The Trash lies
+    // out of view too.
+    catchUpFolderLimit = 20;
+    const int count = 30;
+    for (int i = 0; i < count; ++i) tree.mkdir("home/wide/f" + std::to_string(i));
+    tree.writeSize("home/wide/f7/old.bin", 20'000);
+    environment.set("XDG_DATA_HOME", tree.mkdir("home/wide/data-home"));
+    tree.mkdir("home/wide/data-home/Trash/files");
+    tree.mkdir("home/wide/data-home/Trash/info");
+    watchLimit = 2;
+    auto& m = makeModel();
+    std::vector<QString> messages;
+    QObject::connect(&m, &ExplorerModel::messageChanged, &m, [&] {
+        if (m.message()) messages.push_back(*m.message());
+    });
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
+    EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: it holds more folders than the "
+                                               "system's watch limit of 2. The rest is brought up to date at each "
+                                               "Rescan and every few minutes; raising fs.inotify.max_user_watches "
+                                               "puts all of it in view."));
+    const auto details = [&](const std::string& relative) { return m.index()->details(home + "/" + relative); };
+
+    tree.write("home/top.txt", "x");
+    tree.write("home/wide/f1/unseen.txt", "x");
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 1 folder changed · ")))
+        << m.indexStatus()->toStdString();
+    EXPECT_TRUE(details("top.txt").has_value());
+    EXPECT_FALSE(details("wide/f1/unseen.txt").has_value());
+    EXPECT_EQ(scans.size(), 1u);
+
+    // The model's own move reaches the index through the folders it changed: the item's
+    // and the Trash's two.
+    ASSERT_TRUE(m.stage(home + "/wide/f7/old.bin", 20'000, QStringLiteral("Find")));
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatch().size(), 1u);
+    const std::string trashed = m.lastBatch().front().trashed;
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 3 folders changed · ")))
+        << m.indexStatus()->toStdString();
+    EXPECT_FALSE(details("wide/f7/old.bin").has_value());
+    EXPECT_TRUE(m.index()->details(trashed).has_value()) << trashed;
+    EXPECT_FALSE(details("wide/f1/unseen.txt").has_value());
+    ASSERT_TRUE(await([&](auto done) { m.undoLastBatch(done); }));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 3 folders changed · ")))
+        << m.indexStatus()->toStdString();
+    EXPECT_TRUE(details("wide/f7/old.bin").has_value());
+    EXPECT_FALSE(m.index()->details(trashed).has_value());
+    EXPECT_FALSE(details("wide/f1/unseen.txt").has_value());
+    EXPECT_EQ(scans.size(), 1u);
+
+    // A Rescan walks what lies out of view; still no full scan.
+    tree.write("home/wide/f" + std::to_string(count - 1) + "/unseen.txt", "x");
+    ASSERT_TRUE(await([&](auto done) { m.rescan(done); }));
+    EXPECT_TRUE(details("wide/f1/unseen.txt").has_value());
+    EXPECT_TRUE(details("wide/f" + std::to_string(count - 1) + "/unseen.txt").has_value());
+    EXPECT_EQ(scans.size(), 1u);
+}
+
+TEST_F(ExplorerModelTest, PastTheWatchLimitTheBackgroundPassFindsWhatChangedOutOfView) {
+    for (int i = 0; i < 6; ++i) tree.mkdir("home/wide/f" + std::to_string(i));
+    watchLimit = 2;
+    outOfViewInterval = 0.05;
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }, 10'000));
+    tree.write("home/wide/f3/unseen.txt", "x");
+
+    // With the window away and background updates turned off, the pass stays away too.
+    runUntil([] { return false; }, 300);
+    EXPECT_FALSE(m.index()->details(home + "/wide/f3/unseen.txt").has_value());
+
+    settings->setValue(QStringLiteral("backgroundUpdateInterval"), 60);
+    ASSERT_TRUE(runUntil([&] { return m.index()->details(home + "/wide/f3/unseen.txt").has_value(); }, 20'000));
+    EXPECT_EQ(scans.size(), 1u);
+    // A switch to another scope stops the pass with the watcher.
+    ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::volume(tree.mkdir("elsewhere")), done); }));
+    EXPECT_FALSE(m.hasOutOfViewTimer());
 }
 
 // ---- Archiving ----------------------------------------------------------------------------------

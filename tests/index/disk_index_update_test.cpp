@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "index/disk_index.h"
@@ -205,6 +206,35 @@ TEST(DiskIndexUpdate, EdgeCasesOfChangedFoldersAndSubtrees) {
     EXPECT_EQ(difference(snapshot(*twice), snapshot(*fresh)), "");
     // A subtree rescan of the root walks everything again, to the same result.
     EXPECT_EQ(difference(snapshot(*twice->updated({}, {tree.path()}, std::nullopt)), snapshot(*fresh)), "");
+}
+
+// Many subtrees at once (the folders past a watch limit): nested ones, a name that only
+// shares a prefix, a vanished one and a skipped one, walked together to a fresh build's result.
+TEST(DiskIndexUpdate, ManySubtreesAtOnceMatchAFreshBuild) {
+    TempTree tree;
+    for (int i = 0; i < 40; ++i) tree.writeSize("wide/f" + std::to_string(i) + "/inner/file.bin", 1000 + i);
+    tree.writeSize("a/b/c/one.bin", 5000);
+    tree.writeSize("a b/two.bin", 6000);
+    tree.writeSize("gone/g.bin", 7000);
+    tree.writeSize("skip/s.bin", 8000);
+    const auto old = DiskIndex::build(tree.path(), 5500, {"skip"}, 3);
+
+    for (int i = 0; i < 40; i += 3) tree.writeSize("wide/f" + std::to_string(i) + "/inner/more.bin", 9000 + i);
+    std::filesystem::remove_all(tree / "wide/f5");
+    tree.writeSize("a/b/c/new/deeper.bin", 4000);
+    tree.writeSize("a b/three.bin", 3000);
+    std::filesystem::remove_all(tree / "gone");
+    tree.writeSize("skip/t.bin", 100);
+    std::set<std::string> subtrees = {tree / "a",   tree / "a/b",  tree / "a/b/c",
+                                      tree / "a b", tree / "gone", tree / "skip"};
+    for (int i = 0; i < 40; ++i) subtrees.insert(tree / ("wide/f" + std::to_string(i)));
+    const auto next = old->updated({}, subtrees, std::nullopt);
+    const auto fresh = DiskIndex::build(tree.path(), 5500, {"skip"});
+    EXPECT_EQ(difference(snapshot(*next), snapshot(*fresh)), "");
+    EXPECT_EQ(next->fileCount(), fresh->fileCount());
+    EXPECT_EQ(next->eventID, 3u);
+    EXPECT_EQ(folderAt(*next, "gone"), -1);
+    EXPECT_EQ(folderAt(*next, "wide/f5"), -1);
 }
 
 TEST(DiskIndexUpdate, CompactsExactlyPastTheSlackWhileTheOldIndexStillAnswers) {

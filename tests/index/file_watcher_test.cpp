@@ -345,57 +345,75 @@ TEST(FileWatcher, PastTheWatchLimitWhatIsInViewIsFollowedAndNothingAsksForAFullB
     EXPECT_EQ(status, 0);
 }
 
-// Past the watch limit the folders no watch reaches are not lost: every replay asks for
-// them to be walked again, so a catch-up finds what changed there.
-TEST(FileWatcher, PastTheWatchLimitAReplayWalksTheFoldersOutOfViewAgain) {
+// Past the watch limit a replay holds only what the watches saw; the folders no watch
+// reaches are named apart, so whoever keeps an index walks them instead. The watcher's own
+// limit stands in for the system's.
+TEST(FileWatcher, PastTheWatchLimitAReplayHoldsWhatWasSeenAndTheRestIsNamedApart) {
     TempTree tree;
     const std::vector<std::string> tops = {"a", "b", "c", "d", "e", "f", "g", "h"};
     for (const auto& top : tops) tree.mkdir(top + "/inner");
-    const int status = test::inOwnNamespace([&] {
-        if (!test::writeWhole("/proc/sys/user/max_inotify_watches", "4")) return 10;
-        FileWatcher watcher({tree.path()}, 0.02, [](const FileChangeSet&, std::uint64_t) {});
-        watcher.start();
-        const std::uint64_t afterStart = FileChanges::currentEventID();
-        for (const auto& top : tops) tree.write(top + "/inner/new.txt", "x");
+    std::atomic<int> notices = 0;
+    FileWatcher watcher({tree.path()}, 0.02, [](const FileChangeSet&, std::uint64_t) {});
+    watcher.setWatchLimit(4);
+    watcher.onWatchLimit([&notices] { ++notices; });
+    watcher.start();
+    EXPECT_EQ(notices, 1);
+    const std::uint64_t afterStart = FileChanges::currentEventID();
+    for (const auto& top : tops) tree.write(top + "/inner/new.txt", "x");
 
-        const FileChangeSet replayed = FileChanges::since(afterStart, {tree.path()}, 0.1);
-        if (replayed.needsFullRescan) return 11;
-        if (replayed.subtrees.empty()) return 12;                // some folders must be out of view
-        if (replayed.subtrees.contains(tree.path())) return 13;  // but not the whole tree
-        // Every folder that changed is either reported or lies in a subtree to walk.
-        for (const auto& top : tops) {
-            const std::string changed = tree / (top + "/inner");
-            const bool walked = std::any_of(replayed.subtrees.begin(), replayed.subtrees.end(),
-                                            [&](const std::string& subtree) { return isAtOrUnder(changed, subtree); });
-            if (!walked && !contains(replayed.folders, changed)) return 20;
-        }
-        // Nothing changed since: the folders out of view are still asked for, nothing else.
-        const std::uint64_t later = FileChanges::currentEventID();
-        const FileChangeSet again = FileChanges::since(later, {tree.path()}, 0);
-        if (again.subtrees != replayed.subtrees) return 21;
-        if (again.folders.size() != again.subtrees.size()) return 22;
-        return 0;
-    });
-    if (status == test::namespaceRefused) GTEST_SKIP() << "no user namespaces here";
-    EXPECT_EQ(status, 0);
+    const std::vector<std::string> outOfView = FileChanges::outOfView({tree.path()});
+    ASSERT_FALSE(outOfView.empty());
+    EXPECT_FALSE(contains(outOfView, tree.path()));  // the root is in view
+    auto inOutOfView = [&](const std::string& folder) {
+        return std::any_of(outOfView.begin(), outOfView.end(),
+                           [&](const std::string& out) { return isAtOrUnder(folder, out); });
+    };
+    const FileChangeSet replayed = FileChanges::since(afterStart, {tree.path()}, 0.1);
+    EXPECT_FALSE(replayed.needsFullRescan);
+    EXPECT_TRUE(replayed.subtrees.empty());
+    // Every folder that changed is reported or lies out of view, never both.
+    for (const auto& top : tops) {
+        const std::string changed = tree / (top + "/inner");
+        EXPECT_NE(contains(replayed.folders, changed), inOutOfView(changed)) << changed;
+    }
+    // Nothing changed since: nothing to replay, out of view or not.
+    EXPECT_EQ(FileChanges::since(FileChanges::currentEventID(), {tree.path()}, 0), FileChangeSet());
+    // A path inside a folder out of view stands for it.
+    EXPECT_EQ(FileChanges::outOfView({outOfView.front() + "/deeper"}),
+              std::vector<std::string>{outOfView.front() + "/deeper"});
+
+    // A folder made once no watch is left arrives as a subtree, and is out of view from then on.
+    const std::uint64_t beforeFresh = FileChanges::currentEventID();
+    tree.mkdir("fresh");
+    const FileChangeSet fresh = FileChanges::since(beforeFresh, {tree.path()}, 0.1);
+    EXPECT_TRUE(fresh.subtrees.contains(tree / "fresh"));
+    EXPECT_TRUE(contains(FileChanges::outOfView({tree.path()}), tree / "fresh"));
+
+    watcher.stop();
+    EXPECT_TRUE(FileChanges::outOfView({tree.path()}).empty());
 }
 
-TEST(ChangeHistory, FoldersOutOfViewAreWalkedInEveryReplay) {
+TEST(ChangeHistory, FoldersOutOfViewAreNamedApartFromTheReplay) {
     ChangeHistory history;
     const auto token = history.open("/r", [](std::chrono::milliseconds) { return true; });
     history.startCoverage(token);
     const std::uint64_t start = history.nextEventID();
     history.record(token, FileChangeSet({"/r/seen"}, {}, false));
     history.setOutOfView(token, {"/r/far", "/r/deep/down"});
-    EXPECT_EQ(history.replay(start, {"/r"}, 1s),
-              FileChangeSet({"/r/seen", "/r/far", "/r/deep/down"}, {"/r/deep/down", "/r/far"}, false));
-    // A path inside one is walked as a whole; one beside them has nothing to add.
-    EXPECT_EQ(history.replay(start, {"/r/far/x"}, 1s), FileChangeSet({"/r/far/x"}, {"/r/far/x"}, false));
-    EXPECT_EQ(history.replay(start, {"/r/deep"}, 1s), FileChangeSet({"/r/deep/down"}, {"/r/deep/down"}, false));
-    EXPECT_EQ(history.replay(start, {"/r/other"}, 1s), FileChangeSet());
-    // Back in view: nothing more to walk.
-    history.setOutOfView(token, {});
     EXPECT_EQ(history.replay(start, {"/r"}, 1s), FileChangeSet({"/r/seen"}, {}, false));
+    EXPECT_EQ(history.replay(start, {"/r/far"}, 1s), FileChangeSet());
+    EXPECT_EQ(history.outOfView({"/r"}), (std::vector<std::string>{"/r/far", "/r/deep/down"}));
+    // A path inside one stands for it; one above takes those below it; one beside has none.
+    EXPECT_EQ(history.outOfView({"/r/far/x"}), std::vector<std::string>{"/r/far/x"});
+    EXPECT_EQ(history.outOfView({"/r/deep"}), std::vector<std::string>{"/r/deep/down"});
+    EXPECT_EQ(history.outOfView({"/r/other"}), std::vector<std::string>{});
+    EXPECT_EQ(history.outOfView({"/r/far", "/r/far/x"}), (std::vector<std::string>{"/r/far", "/r/far/x"}));
+    // Back in view, or the watcher gone: nothing is out of view.
+    history.setOutOfView(token, {});
+    EXPECT_EQ(history.outOfView({"/r"}), std::vector<std::string>{});
+    history.setOutOfView(token, {"/r/far"});
+    history.close(token);
+    EXPECT_EQ(history.outOfView({"/r"}), std::vector<std::string>{});
 }
 
 TEST(FileWatcher, StopsFromItsOwnHandlerAndIsHarmlessTwice) {
