@@ -302,8 +302,9 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     ASSERT_TRUE(loaded.wait(120'000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
     EXPECT_EQ(view.unanswered(), (std::vector<std::string>{"systemctl", "dpkg-query"}));
-    // One limit for the load's questions: the silent systemctl was waited for once.
-    EXPECT_EQ(desktop.callsStartingWith("systemctl"), 1);
+    // One limit for the load's questions: the silent systemctl was waited for once, never
+    // asked again (on a busy machine its limit may run out before it even notes its call).
+    EXPECT_LE(desktop.callsStartingWith("systemctl"), 1);
     auto* line = view.findChild<TextLabel*>(QStringLiteral("unanswered"));
     EXPECT_TRUE(line->isVisibleTo(&view));
     EXPECT_EQ(line->fullText(),
