@@ -31,6 +31,7 @@ std::mutex writesLock;
 std::condition_variable writesDone;
 int writesInFlight = 0;
 bool writesFinished = false;
+bool writesAbandoned = false;               // the quit stopped waiting and removed the temporaries
 std::set<std::string> temporariesInFlight;  // under writesLock
 
 // Counts one writeFileAtomically call from its start to its end, however it returns.
@@ -54,12 +55,21 @@ public:
     WriteInFlight(const WriteInFlight&) = delete;
     WriteInFlight& operator=(const WriteInFlight&) = delete;
 
-    // The temporary file this write fills, for a quit that cannot wait for it.
-    void writesTo(const std::string& temporary) {
+    // Makes the temporary file this write fills and names it to a quit in one step, so a
+    // quit that cannot wait finds every file already made and removes it; once such a quit
+    // has removed them, no new one is made.
+    int createTemporary(std::string& temporary) {
         const std::lock_guard lock(writesLock);
+        if (writesAbandoned) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0) return -1;
         if (!temporary_.empty()) temporariesInFlight.erase(temporary_);
         temporary_ = temporary;
         temporariesInFlight.insert(temporary_);
+        return descriptor;
     }
 
 private:
@@ -100,6 +110,7 @@ bool finishFileWrites(std::chrono::milliseconds limit) {
     // file at this moment finds it gone and fails, which no one will see.
     for (const std::string& temporary : temporariesInFlight) ::unlink(temporary.c_str());
     temporariesInFlight.clear();
+    writesAbandoned = true;
     return false;
 }
 
@@ -115,7 +126,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     int descriptor = -1;
     for (int attempt = 0;; ++attempt) {
         temporary = pattern;
-        descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+        descriptor = counted.createTemporary(temporary);
         if (descriptor < 0) return failure(errno);
         // The lock tells a sweep of stale temporaries that this one has a live writer; it
         // goes with the process, however that ends. Where the file system has no locks
@@ -130,7 +141,6 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
         }
         break;
     }
-    counted.writesTo(temporary);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
