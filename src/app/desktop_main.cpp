@@ -32,6 +32,7 @@
 #include "platform/data_folder.h"
 #include "platform/desktop_entries.h"
 #include "platform/executables.h"
+#include "platform/memory_relief.h"
 #include "platform/xdg.h"
 #include "popover/pinned_panel.h"
 #include "ui/appearance.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    korvane::MemoryRelief::returnLargeBlocksAtOnce();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -12,6 +12,7 @@
 
 #include <set>
 
+#include "compress/media_libraries.h"
 #include "compress/media_preview.h"
 
 namespace korvane {
@@ -221,11 +222,14 @@ void CompressModel::loadThumbnail(const std::string& path) {
         emit thumbnailChanged(key);
     });
     watcher->setFuture(QtConcurrent::run(&thumbnailPool_, [path, isVideo] {
-        std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide);
-        if (!picture) return QImage();
-        QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 4,
-                     QImage::Format_RGBA8888);
-        return image.copy();
+        QImage image;
+        if (std::optional<MediaPreview::RgbaPicture> picture = MediaPreview::thumbnail(path, isVideo, thumbnailSide)) {
+            image = QImage(picture->pixels.data(), picture->width, picture->height, picture->width * 4,
+                           QImage::Format_RGBA8888)
+                        .copy();
+        }
+        MediaLibraries::releaseAfterWork();
+        return image;
     }));
 }
 
@@ -339,8 +343,12 @@ void CompressModel::startNext() {
         apply(id, outcome);
         startNext();
     });
-    watcher->setFuture(QtConcurrent::run(
-        &encodePool_, [input, trash = trash_, stop = &stop_] { return CompressionTask::perform(input, trash, stop); }));
+    watcher->setFuture(QtConcurrent::run(&encodePool_, [input, trash = trash_, stop = &stop_] {
+        CompressionTask::Outcome outcome = CompressionTask::perform(input, trash, stop);
+        // An encode weighs hundreds of megabytes at its peak; none of it is kept.
+        MediaLibraries::releaseAfterWork();
+        return outcome;
+    }));
 }
 
 void CompressModel::apply(const QUuid& id, const CompressionTask::Outcome& outcome) {

@@ -1,17 +1,21 @@
 #include "explorer_window/explorer_view.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,12 +29,13 @@
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
-#include "ui/file_commands.h"
 #include "explorer_window/explorer_sidebar.h"
 #include "explorer_window/scan_progress_view.h"
+#include "platform/memory_relief.h"
 #include "spacemap/path_bar_view.h"
 #include "ui/bottom_bar.h"
 #include "ui/colors.h"
+#include "ui/file_commands.h"
 #include "ui/icons.h"
 #include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
@@ -143,6 +148,14 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
 
 ExplorerView::~ExplorerView() {
     model_.setWindowOnScreenProbe([] { return false; });
+    // The tray app stays all day after the window is closed. Once the pages and their
+    // pictures are gone, the drawn symbols they left in the shared picture cache go too
+    // (whatever is shown again draws them anew), and the heap hands the memory they took
+    // back to the system, off the main thread.
+    QTimer::singleShot(releaseDelayMs, qApp, [] {
+        QPixmapCache::clear();
+        QThreadPool::globalInstance()->start([] { MemoryRelief::returnFreedMemory(); });
+    });
 }
 
 void ExplorerView::buildToolbar() {
@@ -418,7 +431,8 @@ void ExplorerView::placeToast() {
     toast_->resize(width, height);
     const QPoint place((detail_->width() - width) / 2, toastFloor() - height - 16);
     // A toast still on its way in heads for the new place.
-    if (auto* slide = toast_->findChild<QPropertyAnimation*>(); slide && slide->state() == QAbstractAnimation::Running) {
+    if (auto* slide = toast_->findChild<QPropertyAnimation*>();
+        slide && slide->state() == QAbstractAnimation::Running) {
         slide->setEndValue(place);
         return;
     }

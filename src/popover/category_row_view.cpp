@@ -103,15 +103,34 @@ QString CategoryRowView::amountToRemove(const Inputs& inputs) {
 }
 
 void CategoryRowView::rebuild() {
-    clearLayout(layout_);
-    layout_->addWidget(mainLine());
-    if (inputs_.row.message) layout_->addWidget(resultLine());
-    if (inputs_.isConfirming) {
-        auto* indented = new QWidget;
-        auto* inset = new QHBoxLayout(indented);
-        inset->setContentsMargins(32, 0, 0, 0);
-        inset->addWidget(confirmPanel());
-        layout_->addWidget(indented);
+    // A control of this row that holds the keyboard focus goes with the old contents. Were
+    // it hidden while focused, the focus would pass on to the next control, and the
+    // scrolling list around would scroll to show that one. The focus leaves it quietly
+    // instead and moves to the same control of the new contents.
+    QString focused;
+    if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus)) {
+        focused = focus->objectName();
+        focus->clearFocus();
+    }
+    // The list around the row stays where it is while the row is built anew.
+    refillLayout(layout_, [this] {
+        layout_->addWidget(mainLine());
+        if (inputs_.row.message) layout_->addWidget(resultLine());
+        if (inputs_.isConfirming) {
+            auto* indented = new QWidget;
+            auto* inset = new QHBoxLayout(indented);
+            inset->setContentsMargins(32, 0, 0, 0);
+            inset->addWidget(confirmPanel());
+            layout_->addWidget(indented);
+        }
+    });
+    if (focused.isEmpty()) return;
+    for (int i = 0; i < layout_->count(); ++i) {
+        QWidget* part = layout_->itemAt(i)->widget();
+        if (QWidget* control = part ? part->findChild<QWidget*>(focused) : nullptr; control && control->isVisible()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

@@ -95,7 +95,11 @@ void SelectionBar::refreshNow() {
 }
 
 void SelectionBar::refresh() {
-    clearLayout(layout_);
+    // The list above the bar stays where it is while the bar's words change.
+    refillLayout(layout_, [this] { refill(); });
+}
+
+void SelectionBar::refill() {
     const auto rows = PopoverState::selectedRows(model_.rows(), state_.selection());
     if (rows.empty()) return;
     const std::int64_t bytes = total(rows);

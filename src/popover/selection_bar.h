@@ -51,6 +51,7 @@ signals:
 
 private:
     void refresh();
+    void refill();
 
     AppModel& model_;
     PopoverState& state_;

@@ -6,6 +6,7 @@
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -249,6 +250,59 @@ TEST_F(PopoverViewTest, TickedRowsSurviveTabSwitchesAndCleanAsOneBatch) {
     EXPECT_FALSE(row("aimodels")->message);
     EXPECT_TRUE(view->state().selection().empty());
     EXPECT_FALSE(view->selectionBar()->isVisible());
+}
+
+// Ticking a row rebuilds it and fills the selection bar anew; the list must stay where
+// it is, also scrolled to its very end, where a moment's shorter list or taller view
+// would pull it back. A clicked box takes the keyboard focus (in a window with focus, as
+// on a desktop), which must stay on it rather than pass to the next control.
+TEST_F(PopoverViewTest, TickingRowsLeavesTheListWhereItIs) {
+    makeCaches();
+    tree.writeSize("home/.cache/go-build/00/a", 1'200'000);
+    tree.writeSize("home/.cargo/registry/cache/b", 1'100'000);
+    open();
+    view->setFixedHeight(480);
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    auto* scroller = find<QScrollArea>(view.get(), "scrollerClean");
+    ASSERT_TRUE(scroller);
+    QScrollBar* bar = scroller->verticalScrollBar();
+    const std::vector<std::string> ids{"npm", "pip", "go", "cargo"};
+    const auto places = [&] {
+        std::vector<int> ys;
+        for (const auto& id : ids) {
+            if (CategoryRowView* row = rowView(id)) ys.push_back(row->mapTo(scroller->viewport(), QPoint()).y());
+        }
+        return ys;
+    };
+    const auto shownWhole = [&](QWidget* widget) {
+        const int top = widget->mapTo(scroller->viewport(), QPoint()).y();
+        return top >= 0 && top + widget->height() <= scroller->viewport()->height();
+    };
+    std::size_t ticked = 0;
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(rowView(id));
+        QCheckBox* box = find<QCheckBox>(rowView(id), "selectBox");
+        ASSERT_TRUE(box);
+        bar->setValue(bar->maximum());
+        settle();
+        if (!shownWhole(box)) continue;
+        ASSERT_GT(bar->value(), 0);
+        const int value = bar->value();
+        const std::vector<int> before = places();
+        click(box);
+        ++ticked;
+        EXPECT_EQ(bar->value(), value);
+        EXPECT_EQ(places(), before);
+        QCheckBox* again = find<QCheckBox>(rowView(id), "selectBox");
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->isChecked());
+        EXPECT_TRUE(again->hasFocus());
+    }
+    EXPECT_GE(ticked, 3u);
+    EXPECT_EQ(view->state().selection().size(), ticked);
 }
 
 TEST_F(PopoverViewTest, DockerIsLeftOutOfATrashBatchAndUnticked) {
@@ -745,8 +799,7 @@ TEST(ChangesCardTest, EveryRowStandsWholeInsideTheCard) {
                              "a-folder-with-a-very-long-name-that-never-fits-on-one-line"}) {
         changes.push_back({home + "/" + name, 1'000'000'000, 2'500'000'000});
     }
-    changes.push_back({home + "/Library/Application Support/Some Long Vendor Name/Caches", std::nullopt,
-                       760'000'000});
+    changes.push_back({home + "/Library/Application Support/Some Long Vendor Name/Caches", std::nullopt, 760'000'000});
     const Date now = Date::fromUnix(1'710'504'000);
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
