@@ -91,14 +91,22 @@ await_idle() {
 resident_kb() {
     awk '/^VmRSS/ {print $2}' "/proc/$app/status"
 }
-# Waits up to a minute for a window whose title holds the text; prints its id.
-window_titled() {
+# Runs the command every tenth of a second until it succeeds; after LIMIT tries the
+# script fails with the message. Usage: await_or_fail LIMIT MESSAGE COMMAND...
+await_or_fail() {
+    limit=$1 message=$2
+    shift 2
     tries=0
-    until id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ]; do
-        tries=$((tries + 1)); [ $tries -gt 600 ] && return 1
+    until "$@"; do
+        tries=$((tries + 1)); [ $tries -gt "$limit" ] && fail "$message"
         sleep 0.1
     done
-    echo "$id"
+}
+dialog_shown() {
+    xdotool search --onlyvisible --name "Choose photos or videos" >/dev/null 2>&1
+}
+dialog_gone() {
+    ! dialog_shown
 }
 # A click into the sidebar's empty foot: the Explorer takes the focus, the page stays.
 focus_sidebar() {
@@ -108,26 +116,29 @@ focus_sidebar() {
 # Chooses one file through the page's "Add Files…" dialog (Ctrl+O).
 add_file() {
     xdotool key ctrl+o
-    window_titled "Choose photos or videos" >/dev/null || fail "no file dialog"
+    await_or_fail 600 "no file dialog" dialog_shown
     sleep 0.5
     xdotool type --delay 20 "$1"
     xdotool key Return
-    tries=0
-    while xdotool search --onlyvisible --name "Choose photos or videos" >/dev/null 2>&1; do
-        tries=$((tries + 1)); [ $tries -gt 300 ] && fail "the file dialog stayed open"
-        sleep 0.1
-    done
+    await_or_fail 300 "the file dialog stayed open" dialog_gone
     # Without a window manager nothing gives the Explorer the focus back: click into it.
     focus_sidebar
+}
+rescanned() {
+    grep -q "Scanned home folder" "$work/data/history.json" 2>/dev/null
+}
+# The copies take the format and file type chosen by default, whatever they are here.
+copied() {
+    for copy in "$home/$1"-compressed.*; do [ -e "$copy" ] && return 0; done
+    return 1
+}
+both_copied() {
+    copied Pictures/picture && copied Videos/clip
 }
 
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
-tries=0
-until grep -q "Scanned home folder" "$work/data/history.json" 2>/dev/null; do
-    tries=$((tries + 1)); [ $tries -gt 1200 ] && fail "no first rescan"
-    sleep 0.1
-done
+await_or_fail 1200 "no first rescan" rescanned
 await_idle
 before=$(resident_kb)
 echo "idle_before_kb=$before"
@@ -155,16 +166,7 @@ sleep 1
 import -window "$explorer" "$work/compress-files.png" 2>/dev/null || true
 # The Compress button: the last one of the page's bottom bar.
 xdotool mousemove $((left + width - 60)) $((top + height - 22)) click 1
-tries=0
-# The copies take the format and file type chosen by default, whatever they are here.
-copied() {
-    for copy in "$home/$1"-compressed.*; do [ -e "$copy" ] && return 0; done
-    return 1
-}
-until copied Pictures/picture && copied Videos/clip; do
-    tries=$((tries + 1)); [ $tries -gt 3000 ] && fail "the copies did not appear"
-    sleep 0.1
-done
+await_or_fail 3000 "the copies did not appear" both_copied
 await_idle
 during=$(resident_kb)
 echo "explorer_open_kb=$during"
