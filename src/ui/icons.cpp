@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QRect>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -165,6 +166,8 @@ struct Looks {
     // all covered (a full-colour page, disc or square turned into its silhouette). A thin
     // bar covers its own small box and is still a symbol.
     bool filledBox = false;
+    // The box of the pixels that are at least half opaque; empty when none is.
+    QRect ink;
 };
 
 Looks looksOf(const QImage& image) {
@@ -201,6 +204,7 @@ Looks looksOf(const QImage& image) {
     Looks looks;
     if (right < 0) return looks;
     looks.visible = true;
+    looks.ink = QRect(QPoint(left, top), QPoint(right, bottom));
     looks.manyColoured = solid > 0 && astray * 5 > solid;
     const int width = right - left + 1;
     const int height = bottom - top + 1;
@@ -286,18 +290,31 @@ std::vector<QIcon> candidates(const QString& symbol) {
 // a one-colour outline is what a symbol is.
 enum class Fit { none, heavy, recoloured, symbol };
 
-Fit fitOf(const QPixmap& picture) {
-    if (picture.isNull()) return Fit::none;
-    const Looks looks = looksOf(picture.toImage().convertToFormat(QImage::Format_ARGB32));
-    if (!looks.visible) return Fit::none;
-    if (looks.filledBox) return looks.manyColoured ? Fit::none : Fit::heavy;
-    return looks.manyColoured ? Fit::recoloured : Fit::symbol;
-}
-
 struct Drawing {
     QPixmap picture;
     Fit fit = Fit::none;
+    QRect ink;  // where its strokes lie
 };
+
+Drawing measured(QPixmap picture) {
+    Drawing drawing{std::move(picture), Fit::none, {}};
+    if (drawing.picture.isNull()) return drawing;
+    const Looks looks = looksOf(drawing.picture.toImage().convertToFormat(QImage::Format_ARGB32));
+    drawing.ink = looks.ink;
+    if (!looks.visible) return drawing;
+    if (looks.filledBox) {
+        drawing.fit = looks.manyColoured ? Fit::none : Fit::heavy;
+    } else {
+        drawing.fit = looks.manyColoured ? Fit::recoloured : Fit::symbol;
+    }
+    return drawing;
+}
+
+// The most of its box a symbol's strokes take, as the kit's symbols and Breeze's are
+// drawn: 13 pixels of 16, the rest a margin around them. GNOME's Adwaita draws its
+// symbols from edge to edge, which beside a label reads a size larger than every other
+// symbol and runs into the text; such a drawing is made smaller to the kit's size.
+constexpr double inkShare = 13.0 / 16.0;
 
 // The icon's one-colour drawing `pixels` device pixels wide, and how well it fits. Themes
 // draw their small sizes as one-colour symbols and their large sizes as full-colour
@@ -306,13 +323,13 @@ struct Drawing {
 // (Breeze's status pictures from 20), which a small symbol on a 2x screen asks for: then
 // the 16-pixel drawing is the one-colour symbol. It is asked for at least as large as the
 // picture first, since scaling down keeps the edges finer than scaling up.
-Drawing symbolDrawing(const QIcon& icon, int pixels) {
+Drawing fullDrawing(const QIcon& icon, int pixels) {
     const int drawing = std::min(pixels, 22);
     Drawing best;
     const auto consider = [&](QPixmap picture) {
         picture.setDevicePixelRatio(1.0);
-        const Fit fit = fitOf(picture);
-        if (fit > best.fit) best = Drawing{picture, fit};
+        Drawing candidate = measured(std::move(picture));
+        if (candidate.fit > best.fit) best = std::move(candidate);
     };
     consider(icon.pixmap(QSize(drawing, drawing), static_cast<qreal>(pixels) / drawing));
     if (best.fit != Fit::symbol && drawing > 16) {
@@ -321,10 +338,30 @@ Drawing symbolDrawing(const QIcon& icon, int pixels) {
             if (best.fit == Fit::symbol) break;
         }
     }
-    if (best.fit != Fit::none) {
-        best.picture = best.picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (best.fit != Fit::none && best.picture.width() != pixels) {
+        best = measured(best.picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     return best;
+}
+
+// The drawing at the kit's symbol size: one whose strokes take more of its box than the
+// kit's share is drawn anew that much smaller (a vector drawing stays sharp) and centred
+// in a box of the size asked for.
+Drawing symbolDrawing(const QIcon& icon, int pixels) {
+    Drawing full = fullDrawing(icon, pixels);
+    const int widest = std::max(full.ink.width(), full.ink.height());
+    const int allowed = static_cast<int>(std::lround(pixels * inkShare));
+    if (full.fit == Fit::none || widest <= allowed) return full;
+    const int smaller = std::max(1, pixels * allowed / widest);
+    Drawing small = fullDrawing(icon, smaller);
+    if (small.fit == Fit::none) return full;
+    QPixmap boxed(pixels, pixels);
+    boxed.fill(Qt::transparent);
+    {
+        QPainter painter(&boxed);
+        painter.drawPixmap((pixels - small.picture.width()) / 2, (pixels - small.picture.height()) / 2, small.picture);
+    }
+    return measured(boxed);
 }
 
 // The theme drawing that stands for a symbol `pixels` wide, before tinting; null when no

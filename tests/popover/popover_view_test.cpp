@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <iostream>
 
 #include "app/app_model_fixture.h"
 #include "platform/launch_at_login.h"
@@ -43,6 +46,7 @@
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
 #include "ui/appearance.h"
+#include "ui/icons.h"
 #include "ui/loading_line.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
@@ -303,6 +307,86 @@ TEST_F(PopoverViewTest, TickingRowsLeavesTheListWhereItIs) {
     }
     EXPECT_GE(ticked, 3u);
     EXPECT_EQ(view->state().selection().size(), ticked);
+}
+
+// Where a button's symbol and its label lie, read from the rendered button: the columns
+// that hold ink (pixels far from the button's face), the first run of them the symbol.
+struct SymbolAndLabel {
+    int symbolWidth = 0;
+    int symbolHeight = 0;
+    int gap = 0;  // empty columns between the symbol's last and the label's first
+};
+
+SymbolAndLabel measureSymbolAndLabel(QWidget* button) {
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor face = image.pixelColor(5, image.height() / 2);
+    const auto inked = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return std::abs(pixel.lightness() - face.lightness()) > 60;
+    };
+    const int top = 4;
+    const int bottom = image.height() - 4;
+    std::vector<bool> columns(static_cast<std::size_t>(image.width()), false);
+    for (int x = 4; x < image.width() - 4; ++x) {
+        for (int y = top; y < bottom && !columns[static_cast<std::size_t>(x)]; ++y) {
+            columns[static_cast<std::size_t>(x)] = inked(x, y);
+        }
+    }
+    SymbolAndLabel found;
+    int x = 0;
+    while (x < image.width() && !columns[static_cast<std::size_t>(x)]) ++x;
+    const int symbolLeft = x;
+    while (x < image.width() && columns[static_cast<std::size_t>(x)]) ++x;
+    const int symbolRight = x;
+    while (x < image.width() && !columns[static_cast<std::size_t>(x)]) ++x;
+    if (x >= image.width()) return found;
+    found.symbolWidth = symbolRight - symbolLeft;
+    found.gap = x - symbolRight;
+    int highest = bottom;
+    int lowest = top - 1;
+    for (int column = symbolLeft; column < symbolRight; ++column) {
+        for (int y = top; y < bottom; ++y) {
+            if (!inked(column, y)) continue;
+            highest = std::min(highest, y);
+            lowest = std::max(lowest, y);
+        }
+    }
+    found.symbolHeight = lowest - highest + 1;
+    return found;
+}
+
+// GNOME's Adwaita draws its symbols from edge to edge of their box, Breeze leaves a
+// margin: under either, the footer's symbols are of one size, at the kit's size (13 of
+// every 16 pixels), and stand apart from their labels.
+TEST_F(PopoverViewTest, TheFootersSymbolsAreOfOneSizeAndStandApartFromTheirLabels) {
+    Icons::useFallbackTheme();
+    const QString theme = QIcon::themeName();
+    for (const char* name : {"Adwaita", "breeze"}) {
+        SCOPED_TRACE(name);
+        bool installed = false;
+        for (const QString& path : QIcon::themeSearchPaths()) {
+            installed = installed || QFileInfo::exists(path + QLatin1Char('/') + QLatin1String(name) + "/index.theme");
+        }
+        if (!installed) {
+            std::cout << name << " is not installed here; install its icon theme to check it\n";
+            continue;
+        }
+        QIcon::setThemeName(QString::fromLatin1(name));
+        view.reset();
+        open();
+        for (const char* button : {"rescanButton", "quit"}) {
+            SCOPED_TRACE(button);
+            auto* widget = find<QPushButton>(view.get(), button);
+            ASSERT_TRUE(widget);
+            const SymbolAndLabel measured = measureSymbolAndLabel(widget);
+            const int box = widget->iconSize().height();
+            EXPECT_GE(measured.gap, 4);
+            EXPECT_GE(measured.symbolHeight, box * 10 / 16);
+            EXPECT_LE(measured.symbolHeight, (box * 13 + 15) / 16);
+            EXPECT_LE(measured.symbolWidth, (box * 13 + 15) / 16);
+        }
+    }
+    QIcon::setThemeName(theme);
 }
 
 TEST_F(PopoverViewTest, DockerIsLeftOutOfATrashBatchAndUnticked) {
