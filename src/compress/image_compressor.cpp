@@ -242,6 +242,7 @@ std::optional<long long> Resize::maxPixels(long long width, long long height) co
 
 std::string compress(const std::string& source, const Options& options) {
     MediaLibraries::start();
+    const MediaLibraries::EncodeInUse encoding;
     std::string refused;
     VipsPicture::Image image = VipsPicture::open(source, ImageCompressor::maxPixels, &refused);
     if (!image) throw CompressionError::unreadable(source, refused);

@@ -1,10 +1,16 @@
 #include "compress/media_libraries.h"
 
+#include <dlfcn.h>
 #include <vips/vips.h>
 
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#if __has_include(<x265.h>)
+#include <x265.h>
+#define KORVANE_X265_API 1
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -17,7 +23,34 @@ namespace {
 
 std::atomic<bool> started{false};
 
+std::mutex encodesLock;
+int encodesRunning = 0;  // guarded by encodesLock
+
 void ignoreMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+#define KORVANE_TEXT(x) #x
+#define KORVANE_TEXT_OF(x) KORVANE_TEXT(x)
+
+// The HEVC encoder keeps a table of costs for every quantiser it met, per bit depth, until
+// the process ends: megabytes after one video. The next encode makes them again. It is
+// reached through the process's own link to it (FFmpeg and libheif load it), so a
+// machine without it has nothing to free.
+void releaseEncoderTables() {
+#ifdef KORVANE_X265_API
+    using ApiGet = const x265_api* (*)(int);
+    static const auto apiGet =
+        reinterpret_cast<ApiGet>(::dlsym(RTLD_DEFAULT, "x265_api_get_" KORVANE_TEXT_OF(X265_BUILD)));
+    if (apiGet) {
+        for (const int depth : {8, 10, 12}) {
+            if (const x265_api* api = apiGet(depth)) api->cleanup();
+        }
+        return;
+    }
+#endif
+    using Cleanup = void (*)();
+    static const auto cleanup = reinterpret_cast<Cleanup>(::dlsym(RTLD_DEFAULT, "x265_cleanup"));
+    if (cleanup) cleanup();
+}
 
 }  // namespace
 
@@ -37,9 +70,24 @@ void start() {
     });
 }
 
+EncodeInUse::EncodeInUse() {
+    const std::lock_guard<std::mutex> hold(encodesLock);
+    ++encodesRunning;
+}
+
+EncodeInUse::~EncodeInUse() {
+    const std::lock_guard<std::mutex> hold(encodesLock);
+    --encodesRunning;
+}
+
 void releaseAfterWork() {
     if (!started) return;
     vips_thread_shutdown();
+    {
+        // Held throughout, so no encode starts while the tables go.
+        const std::lock_guard<std::mutex> hold(encodesLock);
+        if (encodesRunning == 0) releaseEncoderTables();
+    }
     MemoryRelief::returnFreedMemory();
 }
 

@@ -10,10 +10,22 @@ namespace korvane::MediaLibraries {
 
 void start();
 
-// Hands back what libvips keeps for the calling thread (its pixel buffers), then the
-// heap memory the work freed. A thread of ours that used the libraries calls it when its
-// piece of work is done: the pools' threads are not libvips' own and stay a while after,
-// in an app that lives all day. Does nothing before start().
+// Held by an encode while it runs. The HEVC encoder (x265, behind FFmpeg's HEVC export
+// and libheif's HEIC pictures) keeps tables shared by all its encoders for the life of
+// the process, which releaseAfterWork() frees only while no encode holds one of these.
+class EncodeInUse {
+public:
+    EncodeInUse();
+    ~EncodeInUse();
+    EncodeInUse(const EncodeInUse&) = delete;
+    EncodeInUse& operator=(const EncodeInUse&) = delete;
+};
+
+// Hands back what the libraries keep after a piece of work: libvips' buffers for the
+// calling thread, the HEVC encoder's tables when no encode runs, then the heap memory
+// the work freed. A thread of ours that used the libraries calls it when its piece of
+// work is done: the pools' threads are not libvips' own and stay a while after, in an
+// app that lives all day. Does nothing before start().
 void releaseAfterWork();
 
 }  // namespace korvane::MediaLibraries

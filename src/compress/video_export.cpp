@@ -549,6 +549,7 @@ private:
 
 std::string compress(const std::string& source, const Options& options, const std::atomic<bool>* stop) {
     MediaLibraries::start();
+    const MediaLibraries::EncodeInUse encoding;
     try {
         VideoSource input(source);
         std::string presetName(options.preset());
