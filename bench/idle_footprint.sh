@@ -45,6 +45,23 @@ ffmpeg -v error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=4 -c:v libx2
 export HOME="$home" XDG_RUNTIME_DIR="$work/run" KORVANE_DATA_DIR="$work/data"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY QT_QPA_PLATFORM
 
+fail() {
+    echo "$1" >&2
+    import -window root "$work/failed.png" 2>/dev/null && echo "screen: $work/failed.png" >&2
+    keep=1
+    exit 1
+}
+# Runs the command every tenth of a second until it succeeds; after LIMIT tries the
+# script fails with the message. Usage: await_or_fail LIMIT MESSAGE COMMAND...
+await_or_fail() {
+    limit=$1 message=$2
+    shift 2
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1)); [ $tries -gt "$limit" ] && fail "$message"
+        sleep 0.1
+    done
+}
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 app=
@@ -58,19 +75,19 @@ finish() {
     [ -n "$keep" ] || rm -rf "$work"
 }
 trap finish EXIT
-until [ -s "$work/display" ]; do sleep 0.05; done
+display_up() {
+    xdpyinfo >/dev/null 2>&1
+}
+tray_shown() {
+    xwininfo -root -tree | grep -q '("panel" "trayer")'
+}
+await_or_fail 100 "no display" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+await_or_fail 100 "the display did not open" display_up
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
-until xwininfo -root -tree | grep -q '("panel" "trayer")'; do sleep 0.05; done
+await_or_fail 100 "no tray" tray_shown
 
-fail() {
-    echo "$1" >&2
-    import -window root "$work/failed.png" 2>/dev/null && echo "screen: $work/failed.png" >&2
-    keep=1
-    exit 1
-}
 # Processor time used so far, in clock ticks.
 ticks() {
     awk '{print $14 + $15}' "/proc/$app/stat"
@@ -90,17 +107,6 @@ await_idle() {
 }
 resident_kb() {
     awk '/^VmRSS/ {print $2}' "/proc/$app/status"
-}
-# Runs the command every tenth of a second until it succeeds; after LIMIT tries the
-# script fails with the message. Usage: await_or_fail LIMIT MESSAGE COMMAND...
-await_or_fail() {
-    limit=$1 message=$2
-    shift 2
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1)); [ $tries -gt "$limit" ] && fail "$message"
-        sleep 0.1
-    done
 }
 dialog_shown() {
     xdotool search --onlyvisible --name "Choose photos or videos" >/dev/null 2>&1
