@@ -386,21 +386,30 @@ TEST(ImageCompressorTest, PicturesThatWouldExhaustMemoryAreRefusedFromTheirHeade
     EXPECT_TRUE(test::folderNames(tree / "out").empty());
 }
 
-// Colours at the middle of the left and right edges, after turning the picture upright.
+// Colours along the middle of the left and right edges, after turning the picture upright.
+// Each is the mean of a small strip: the pictures carry noise, and one pixel can stray far.
 std::pair<std::vector<double>, std::vector<double>> edgeColours(const std::string& path) {
     VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
     EXPECT_NE(image, nullptr);
     VipsImage* upright = nullptr;
     EXPECT_EQ(vips_autorot(image, &upright, nullptr), 0);
-    auto at = [&](int x) {
-        double* values = nullptr;
-        int count = 0;
-        vips_getpoint(upright, &values, &count, x, vips_image_get_height(upright) / 2, nullptr);
-        std::vector<double> colour(values, values + std::min(count, 3));
-        g_free(values);
+    auto at = [&](int left) {
+        std::vector<double> colour(3, 0.0);
+        int middle = vips_image_get_height(upright) / 2;
+        int samples = 0;
+        for (int x = left; x < left + 4; ++x) {
+            for (int y = middle - 20; y < middle + 20; ++y, ++samples) {
+                double* values = nullptr;
+                int count = 0;
+                EXPECT_EQ(vips_getpoint(upright, &values, &count, x, y, nullptr), 0);
+                for (int band = 0; band < std::min(count, 3); ++band) colour[band] += values[band];
+                g_free(values);
+            }
+        }
+        for (double& value : colour) value /= samples;
         return colour;
     };
-    auto result = std::make_pair(at(2), at(vips_image_get_width(upright) - 3));
+    auto result = std::make_pair(at(1), at(vips_image_get_width(upright) - 5));
     g_object_unref(upright);
     g_object_unref(image);
     return result;
