@@ -30,13 +30,12 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "event_loop.h"
+#include "ui/run_until.h"
 #include "explorer/explorer_model.h"
 
 namespace {
 
 using namespace korvane;
-using bench::runUntil;
 
 std::int64_t residentBytes() {
     malloc_trim(0);
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
         QElapsedTimer scan;
         scan.start();
         first->buildIndex([&] { built = true; });
-        if (!runUntil([&] { return built; })) return 1;
+        if (!runUntil([&] { return built; }, 600'000)) return 1;
         std::printf("full scan (build, save, read back, derived): %lld ms, %lld files\n",
                     static_cast<long long>(scan.elapsed()), static_cast<long long>(first->index()->fileCount()));
         return 0;
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
     });
     clock.start();
     model->buildIndexIfNeeded([&] { opened = true; });
-    if (!runUntil([&] { return opened; })) return 1;
+    if (!runUntil([&] { return opened; }, 600'000)) return 1;
     std::int64_t entries = 0;
     const std::int64_t names = nameBytes(home, entries);
     const std::int64_t files = model->index()->fileCount();
@@ -220,8 +219,8 @@ int main(int argc, char** argv) {
         startMeasuring();
         application.longest = 0;
         application.measuring = true;
-        if (!runUntil([&] { return model->index() != current && !model->isApplyingLive(); }, 60)) return 1;
-        runUntil([] { return false; }, 1);
+        if (!runUntil([&] { return model->index() != current && !model->isApplyingLive(); }, 60'000)) return 1;
+        runUntil([] { return false; }, 1000);
         measuring = false;
         application.measuring = false;
         stalls.push_back(static_cast<double>(longest) / 1e6 - 1.0);
@@ -233,7 +232,7 @@ int main(int argc, char** argv) {
     startMeasuring();
     QElapsedTimer idleClock;
     idleClock.start();
-    runUntil([&] { return idleClock.elapsed() >= roundsTook; }, 600);
+    runUntil([&] { return idleClock.elapsed() >= roundsTook; }, 600'000);
     measuring = false;
     const double idleGap = static_cast<double>(longest) / 1e6 - 1.0;
     const double idleBusy = static_cast<double>(longestBusy) / 1e6;

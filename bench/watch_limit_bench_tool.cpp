@@ -31,14 +31,13 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "event_loop.h"
+#include "ui/run_until.h"
 #include "explorer/explorer_model.h"
 #include "index/file_changes.h"
 
 namespace {
 
 using namespace korvane;
-using bench::runUntil;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int topFolders = 100;
@@ -54,7 +53,7 @@ double timed(const std::function<void(ExplorerModel::Done)>& operation) {
     bool finished = false;
     const auto start = std::chrono::steady_clock::now();
     operation([&finished] { finished = true; });
-    if (!runUntil([&finished] { return finished; })) return -1;
+    if (!runUntil([&finished] { return finished; }, 600'000)) return -1;
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -177,7 +176,7 @@ Figures measure(const std::string& home, const std::string& data, Settings& sett
             outOfView = FileChanges::outOfView({home}).size();
             return watches == 0 || outOfView > 0;
         },
-        120);
+        120'000);
     std::printf("  folders out of view: %zu\n", outOfView);
 
     std::vector<double> catchUps;

@@ -22,7 +22,7 @@
 #include "index/disk_index.h"
 #include "index/file_changes.h"
 #include "support/process.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/clean_prompt.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "ui/private_bus.h"
 
 namespace korvane::test {

@@ -20,7 +20,7 @@
 #include "app/app_model.h"
 #include "app_model_fixture.h"
 #include "apps/apps_model.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
 

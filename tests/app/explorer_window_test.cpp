@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 
 namespace korvane {
 namespace {

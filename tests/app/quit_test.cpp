@@ -23,7 +23,7 @@
 
 #include "app/single_instance.h"
 #include "platform/data_folder.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"

@@ -3,7 +3,7 @@
 // system for archiving.
 
 #include "explorer/explorer_model.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The Explorer window over a real explorer model on a temporary home: real scans, the real
 // Trash of that home, clicks and keys as a user gives them.
 
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "explorer_window/explorer_view.h"
 
 #include <QAccessible>

@@ -20,7 +20,7 @@
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
 #include "support/recording_file_commands.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/text_label.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "support/process.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/file_commands.h"

@@ -2,7 +2,7 @@
 // double click, the path bar, the mode picker and the filter do, what the inspector and
 // the hover line show, and that answers of loads the user has moved on from are dropped.
 
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "spacemap/space_map_page.h"
 
 #include <QAbstractButton>

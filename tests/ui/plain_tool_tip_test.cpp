@@ -22,7 +22,7 @@
 #include "popover/sized_item_row.h"
 #include "spacemap/path_bar_view.h"
 #include "spacemap/space_list_model.h"
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "system/activity_page.h"

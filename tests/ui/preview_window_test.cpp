@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_until.h"
+#include "ui/run_until.h"
 #include "support/temp_tree.h"
 
 namespace korvane {

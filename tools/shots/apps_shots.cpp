@@ -261,6 +261,25 @@ const ShotRegistrar startupNoAnswer{"apps", "startup", "noAnswer", pageSize, [] 
                                         return view;
                                     }};
 
+// An entry too large to read whole: what was read of it is shown, and flagged for a look.
+const ShotRegistrar startupTooLarge{"apps", "startup", "tooLarge", pageSize, [] {
+                                        auto* view = new StartupView(home());
+                                        view->setLoadsOnShow(false);
+                                        using S = SecurityFinding::Severity;
+                                        const std::string autostart = home() + "/.config/autostart/";
+                                        StartupItem huge{autostart + "session-helper.desktop", "session-helper",
+                                                         "/usr/bin/true", true, "You", StartupKind::autostart};
+                                        huge.readWhole = false;
+                                        view->setItems(
+                                            {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true,
+                                              "You", StartupKind::autostart, "Nextcloud Desktop"},
+                                             huge},
+                                            {{huge.url,
+                                              {{S::warning,
+                                                "File too large to read whole (it may start more than is shown)"}}}});
+                                        return view;
+                                    }};
+
 const ShotRegistrar startupClean{"apps", "startup", "nothingUnusual", pageSize, [] {
                                      auto* view = new StartupView(home());
                                      view->setLoadsOnShow(false);

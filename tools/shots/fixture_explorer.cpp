@@ -18,6 +18,7 @@
 #include "index/change_history.h"
 #include "index/disk_index.h"
 #include "index/file_entry.h"
+#include "ui/run_until.h"
 
 namespace korvane::shots {
 
@@ -162,15 +163,8 @@ ExplorerModel& newModel(const std::string& home, const QString& dataFolder) {
 
 }  // namespace
 
-bool FixtureExplorer::waitFor(const std::function<bool()>& done) {
-    QTimer wake;
-    wake.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+bool FixtureExplorer::waitFor(const std::function<bool()>& done, int milliseconds) {
+    return runUntil(done, milliseconds);
 }
 
 Settings& FixtureExplorer::settings() {

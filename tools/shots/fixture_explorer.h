@@ -39,7 +39,7 @@ public:
     // The fixture's index, as saved.
     static std::shared_ptr<const DiskIndex> index();
     // Runs the event loop until `done` holds (at most 30 s).
-    static bool waitFor(const std::function<bool()>& done);
+    static bool waitFor(const std::function<bool()>& done, int milliseconds = 30'000);
 };
 
 }  // namespace korvane::shots

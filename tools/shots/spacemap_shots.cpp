@@ -31,6 +31,7 @@
 #include "spacemap/inspector_view.h"
 #include "spacemap/space_map_page.h"
 #include "spacemap/treemap_view.h"
+#include "ui/run_until.h"
 
 namespace {
 
@@ -105,17 +106,6 @@ void reserve(const std::string& path, std::int64_t bytes, double daysOld) {
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-bool waitFor(const std::function<bool()>& done, int seconds = 30) {
-    QTimer wake;
-    wake.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 struct SpaceFixture;
 SpaceFixture& fixture();
 
@@ -140,7 +130,7 @@ struct SpaceFixture {
         model = std::make_unique<ExplorerModel>(env);
         bool loaded = false;
         model->buildIndexIfNeeded([&loaded] { loaded = true; });
-        waitFor([&] { return loaded && model->index() && !model->mapPath().empty(); });
+        runUntil([&] { return loaded && model->index() && !model->mapPath().empty(); }, 30'000);
         // The model outlives every picture, but goes while the application's thread pool is
         // still there.
         qAddPostRoutine([] { fixture().model.reset(); });
@@ -177,14 +167,14 @@ QWidget* spacePage(const PageSetup& setup) {
     page->resize(1200, 800);
     page->show();
     const bool needsSegments = setup.mode == SpaceMode::sunburst || setup.mode == SpaceMode::flame;
-    waitFor([&] {
+    runUntil([&] {
         if (needsSegments) return !page->segments().empty();
         if (setup.mode == SpaceMode::age) return !page->ages().empty();
         if (setup.colorByType) return !page->kinds().empty();
         return true;
     });
     if (setup.then) setup.then(*page);
-    waitFor([&] { return page->inspector()->details().has_value() || !page->inspector()->item(); }, 5);
+    runUntil([&] { return page->inspector()->details().has_value() || !page->inspector()->item(); }, 5000);
     return page;
 }
 
@@ -196,7 +186,7 @@ void hoverTile(SpaceMapPage& page, const std::string& name) {
             QMouseEvent move(QEvent::MouseMove, at, page.treemap()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(page.treemap(), &move);
-            waitFor([&page] { return page.treemap()->hoverSettled(); }, 5);
+            runUntil([&page] { return page.treemap()->hoverSettled(); }, 5000);
             return;
         }
     }

@@ -35,21 +35,11 @@
 #include "spacemap/sunburst_chart.h"
 #include "spacemap/treemap_view.h"
 #include "ui/icons.h"
+#include "ui/run_until.h"
 
 namespace {
 
 using namespace korvane;
-
-bool runUntil(const std::function<bool()>& finished, int seconds = 900) {
-    QTimer wake;
-    wake.start(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -134,7 +124,7 @@ int main(int argc, char** argv) {
     ExplorerModel model(env);
     bool loaded = false;
     model.buildIndexIfNeeded([&loaded] { loaded = true; });
-    if (!runUntil([&] { return loaded && model.index() && !model.mapPath().empty() && !model.isIndexing(); })) {
+    if (!runUntil([&] { return loaded && model.index() && !model.mapPath().empty() && !model.isIndexing(); }, 900'000)) {
         std::fputs("the index did not load\n", stderr);
         return 1;
     }
@@ -155,7 +145,7 @@ int main(int argc, char** argv) {
             page.show();
             const bool loads = mode == SpaceMode::sunburst || mode == SpaceMode::flame || mode == SpaceMode::age;
             if (loads) {
-                runUntil([&] { return mode == SpaceMode::age ? !page.ages().empty() : !page.segments().empty(); });
+                runUntil([&] { return mode == SpaceMode::age ? !page.ages().empty() : !page.segments().empty(); }, 900'000);
             }
             page.repaint();
             times.push_back(sinceMs(clock));

@@ -38,21 +38,11 @@
 #include "explorer_window/find_view.h"
 #include "explorer_window/overview_view.h"
 #include "ui/icons.h"
+#include "ui/run_until.h"
 
 namespace {
 
 using namespace korvane;
-
-bool runUntil(const std::function<bool()>& finished, int seconds = 600) {
-    QTimer wake;
-    wake.start(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!finished()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Notes the first paint of a widget below a given one, once a condition holds.
 class PaintWatch : public QObject {
@@ -108,7 +98,7 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(data + "/index.bin")) {
         bool built = false;
         model.buildIndex([&] { built = true; });
-        if (!runUntil([&] { return built; })) return 1;
+        if (!runUntil([&] { return built; }, 600'000)) return 1;
         std::printf("prepared: %lld files indexed\n", static_cast<long long>(model.index()->fileCount()));
         return 0;
     }
@@ -129,20 +119,20 @@ int main(int argc, char** argv) {
         auto* page = qobject_cast<OverviewView*>(view->page());
         return page && model.index() && isBelow(object, page);
     };
-    if (!runUntil([&] { return watch.painted; })) return 1;
+    if (!runUntil([&] { return watch.painted; }, 600'000)) return 1;
     const double opened = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     QObject::disconnect(loadedConnection);
     print("explorer_open_to_overview", opened);
     // The part the model takes (loading the saved index), and the window's own part.
     print("explorer_open_index_loaded", loaded);
     print("explorer_open_overview_after_index", opened - loaded);
-    runUntil([&] { return !model.isIndexing() && !model.biggestFiles().empty(); }, 120);
+    runUntil([&] { return !model.isIndexing() && !model.biggestFiles().empty(); }, 120'000);
 
     // ---- Find: the results painted after the wait ----
     model.setSection(ExplorerSection::search);
     auto* find = qobject_cast<FindView*>(view->page());
     if (!find) return 1;
-    runUntil([&] { return !find->isWaiting() && !model.isSearching(); }, 10);
+    runUntil([&] { return !find->isWaiting() && !model.isSearching(); }, 10'000);
     std::vector<double> findTimes;
     for (const char* text : {"a", "da", "ta", "bit", "core", "src", "lo", "zu"}) {
         bool started = false;
@@ -158,7 +148,7 @@ int main(int argc, char** argv) {
             return started && !model.isSearching() && object == find->table()->viewport();
         };
         model.setQuery(QString::fromLatin1(text));
-        if (!runUntil([&] { return watch.painted; }, 60)) return 1;
+        if (!runUntil([&] { return watch.painted; }, 60'000)) return 1;
         findTimes.push_back(static_cast<double>(since.nsecsElapsed()) / 1e6);
         QObject::disconnect(connection);
     }

@@ -2,6 +2,7 @@
 
 // Runs the main thread's event loop until `finished` holds or the time is up; says
 // whether it held. A short timer keeps the loop checking even when no event comes.
+// For the tests, benchmarks and picture tools that drive a model to a state.
 
 #include <QCoreApplication>
 #include <QEventLoop>
