@@ -254,12 +254,28 @@ TEST(QuitTest, TheStartSweepTakesOnlyKorvanesOwnTemporariesThatNoWriterHolds) {
     const pid_t saver = ::fork();
     ASSERT_GE(saver, 0);
     if (saver == 0) std::_Exit(writeFileAtomically(samples, std::string(std::size_t{128} << 20, 's')) ? 1 : 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporariesOf(data, "samples.json").size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    }
-    EXPECT_EQ(removeStaleTemporaries(data), 0u);
+    // Writing has begun once bytes are in the temporary: by then its writer holds it locked.
+    // (A sweep between the file's creation and its lock takes it; the writer then makes
+    // another, which the save's end below checks.)
+    const auto writing = [&] {
+        for (const std::string& name : temporariesOf(data, "samples.json")) {
+            struct stat about {};
+            if (::lstat((data + "/" + name).c_str(), &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     int saved = 0;
-    ASSERT_EQ(::waitpid(saver, &saved, 0), saver);
+    pid_t ended = 0;
+    while (!writing() && (ended = ::waitpid(saver, &saved, WNOHANG)) == 0) {
+    }
+    // On a fast disk the save may be done before it was seen under way; then there is
+    // nothing to sweep past.
+    if (ended == 0) {
+        EXPECT_EQ(removeStaleTemporaries(data), 0u);
+        ASSERT_EQ(::waitpid(saver, &saved, 0), saver);
+    }
     EXPECT_TRUE(WIFEXITED(saved) && WEXITSTATUS(saved) == 0) << "the save lost its file";
     std::error_code error;
     EXPECT_EQ(std::filesystem::file_size(samples, error), std::size_t{128} << 20);
