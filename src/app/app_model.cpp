@@ -432,11 +432,10 @@ void AppModel::loadChanges() {
 void AppModel::loadChanges(FolderReadings::Moment readAt) {
     const auto snapshots = store_->snapshots();
     if (!snapshots.empty()) measured_.rebase(snapshots.back().folders, readAt);
-    showMeasuredChanges();
+    showMeasuredChanges(snapshots);
 }
 
-void AppModel::showMeasuredChanges() {
-    const auto snapshots = store_->snapshots();
+void AppModel::showMeasuredChanges(const std::vector<Snapshot>& snapshots) {
     const auto baseline = Trends::baseline(snapshots);
     if (snapshots.empty() || !baseline) {
         setChanges({}, std::nullopt);
@@ -513,9 +512,10 @@ void AppModel::remeasureChanges(std::shared_ptr<const DiskIndex> index) {
 void AppModel::takeRemeasured(const FolderReadings::Sizes& sizes, bool whole, FolderReadings::Moment readAt) {
     // A measurement that ends after another may have read the disk before it did: the
     // Explorer's index caught up before a clean must not bring back the size the clean freed.
-    if (!Trends::baseline(store_->snapshots())) return;
+    const auto snapshots = store_->snapshots();
+    if (!Trends::baseline(snapshots)) return;
     measured_.take(sizes, readAt, whole);
-    showMeasuredChanges();
+    showMeasuredChanges(snapshots);
 }
 
 // Weekly auto-clean and insights

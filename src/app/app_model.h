@@ -257,7 +257,7 @@ private:
     // again later still keep their newer sizes.
     void loadChanges(FolderReadings::Moment readAt);
     void takeRemeasured(const FolderReadings::Sizes& sizes, bool whole, FolderReadings::Moment readAt);
-    void showMeasuredChanges();
+    void showMeasuredChanges(const std::vector<Snapshot>& snapshots);
     void setInsights(std::vector<Insight> insights);
     void reloadHistory();
     CategoryRow* findRow(const std::string& categoryID);

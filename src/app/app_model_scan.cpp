@@ -216,31 +216,31 @@ void AppModel::rescan(Done done) {
                         return summary;
                     },
                     [this, generation, index, done](std::shared_ptr<HomeSummary> scanned) {
-                        const ScanSummary* summary = &scanned->summary;
+                        const ScanSummary& summary = scanned->summary;
                         if (generation != scanGeneration_) {
                             if (done) done();
                             return;
                         }
-                        topFolders_ = summary->folders;
-                        bigFiles_ = summary->files;
+                        topFolders_ = summary.folders;
+                        bigFiles_ = summary.files;
                         emit spaceChanged();
                         std::int64_t total = 0;
                         if (index) {
                             total = index->size(index->rootPath);
                         } else {
-                            for (const auto& folder : summary->allFolders) total += folder.bytes;
+                            for (const auto& folder : summary.allFolders) total += folder.bytes;
                         }
                         store_->recordScan("Scanned home folder", total, environment_.now());
                         reloadHistory();
                         updateInsights();
                         if (const auto read = environment_.diskStatus(home_)) {
                             Snapshot snapshot{environment_.now(), read->free, {}};
-                            for (const auto& folder : summary->allFolders) snapshot.folders[folder.url] = folder.bytes;
+                            for (const auto& folder : summary.allFolders) snapshot.folders[folder.url] = folder.bytes;
                             store_->addSnapshot(snapshot, 30);
                             loadChanges(scanned->readAt);
                         } else {
                             // Nothing newer was stored: what was measured since still holds.
-                            showMeasuredChanges();
+                            showMeasuredChanges(store_->snapshots());
                         }
                         isScanning_ = false;
                         emit scanningChanged();

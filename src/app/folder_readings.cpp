@@ -2,20 +2,15 @@
 
 #include <utility>
 
+#include "cleanup/trends.h"
 #include "platform/path_normalize.h"
 
 namespace korvane {
 
 FolderReadings::FolderReadings(const std::map<std::string, std::int64_t>& folders, Moment readAt)
     : baseReadAt_(readAt) {
-    for (const auto& [path, bytes] : folders) {
-        // A folder stored under an older spelling too counts once, as written today.
-        std::string tidy = tidyPath(path);
-        if (tidy == path)
-            readings_.insert_or_assign(std::move(tidy), Reading{bytes, readAt});
-        else
-            readings_.emplace(std::move(tidy), Reading{bytes, readAt});
-    }
+    // A folder stored under an older spelling too counts once, as written today.
+    for (const auto& [path, bytes] : Trends::tidyFolders(folders)) readings_.emplace(path, Reading{bytes, readAt});
 }
 
 void FolderReadings::takeOne(const std::string& folder, std::optional<std::int64_t> bytes, Moment readAt) {

@@ -35,9 +35,9 @@ std::vector<Insight> weekly(const std::vector<Snapshot>& snapshots, Date /*now*/
     if (!base || !(base->date < snapshots.back().date)) return {};
     const Snapshot& latest = snapshots.back();
 
-    const auto baseFolders = Trends::tidyFolders(*base);
+    const auto baseFolders = Trends::tidyFolders(base->folders);
     std::vector<Insight> lines;
-    for (const auto& [path, size] : Trends::tidyFolders(latest)) {
+    for (const auto& [path, size] : Trends::tidyFolders(latest.folders)) {
         const std::string shown = PathDisplay::tilde(path, home);
         if (auto before = baseFolders.find(path); before != baseFolders.end()) {
             const std::int64_t growth = subtractBytes(size, before->second);

@@ -63,21 +63,21 @@ std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double 
     return snapshots.front();
 }
 
-std::map<std::string, std::int64_t> tidyFolders(const Snapshot& snapshot) {
-    std::map<std::string, std::int64_t> folders;
-    for (const auto& [path, bytes] : snapshot.folders) {
+std::map<std::string, std::int64_t> tidyFolders(const std::map<std::string, std::int64_t>& folders) {
+    std::map<std::string, std::int64_t> tidied;
+    for (const auto& [path, bytes] : folders) {
         std::string tidy = tidyPath(path);
         if (tidy == path)
-            folders.insert_or_assign(std::move(tidy), bytes);
+            tidied.insert_or_assign(std::move(tidy), bytes);
         else
-            folders.emplace(std::move(tidy), bytes);
+            tidied.emplace(std::move(tidy), bytes);
     }
-    return folders;
+    return tidied;
 }
 
 std::vector<FolderChange> changes(const Snapshot& from, const Snapshot& to, std::int64_t minDelta, int limit) {
-    const auto before = tidyFolders(from);
-    const auto after = tidyFolders(to);
+    const auto before = tidyFolders(from.folders);
+    const auto after = tidyFolders(to.folders);
     std::set<std::string> paths;
     for (const auto& [path, bytes] : before) paths.insert(path);
     for (const auto& [path, bytes] : after) paths.insert(path);

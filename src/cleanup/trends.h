@@ -60,7 +60,7 @@ std::optional<Snapshot> baseline(const std::vector<Snapshot>& snapshots, double 
 // A snapshot's folders by their tidy spelling (no "//", "." or trailing "/"): earlier
 // versions stored some folders as "/home/ann//Videos" or "/home/ann/", and a folder must
 // meet itself across snapshots. Where two spellings name one folder, the tidy one counts.
-std::map<std::string, std::int64_t> tidyFolders(const Snapshot& snapshot);
+std::map<std::string, std::int64_t> tidyFolders(const std::map<std::string, std::int64_t>& folders);
 
 // Folders whose size changed by at least `minDelta` either way, largest change first
 // (equal changes by path), at most `limit`; folders are compared by their tidy spelling.

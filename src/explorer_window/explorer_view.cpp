@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,6 +32,7 @@
 #include "explorer_window/scan_progress_view.h"
 #include "platform/memory_relief.h"
 #include "spacemap/path_bar_view.h"
+#include "system/background_qt.h"
 #include "ui/bottom_bar.h"
 #include "ui/colors.h"
 #include "ui/file_commands.h"
@@ -47,6 +47,10 @@
 namespace korvane {
 
 namespace {
+
+// How long after the window goes its memory is handed back: the pages it leaves for
+// deletion are gone by then.
+constexpr int releaseDelayMs = 1000;
 
 // A toolbar symbol in the text colour of the window's appearance.
 QIcon toolIcon(const QString& symbol, const QWidget* widget) {
@@ -154,7 +158,7 @@ ExplorerView::~ExplorerView() {
     // back to the system, off the main thread.
     QTimer::singleShot(releaseDelayMs, qApp, [] {
         QPixmapCache::clear();
-        QThreadPool::globalInstance()->start([] { MemoryRelief::returnFreedMemory(); });
+        startInBackground([] { MemoryRelief::returnFreedMemory(); });
     });
 }
 

@@ -42,10 +42,6 @@ public:
     ~ExplorerView() override;
 
     static constexpr const char* frameName = "KorvaneExplorer";
-    // How long after the window goes its memory is handed back: the pages it leaves for
-    // deletion are gone by then.
-    static constexpr int releaseDelayMs = 1000;
-
     // "Scanning Home folder · 12,345 files", or the scope and the first part of the status.
     static QString subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
                             const std::optional<QString>& indexStatus);

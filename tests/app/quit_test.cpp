@@ -269,6 +269,7 @@ TEST(QuitTest, TheStartSweepTakesOnlyKorvanesOwnTemporariesThatNoWriterHolds) {
     int saved = 0;
     pid_t ended = 0;
     while (!writing() && (ended = ::waitpid(saver, &saved, WNOHANG)) == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // On a fast disk the save may be done before it was seen under way; then there is
     // nothing to sweep past.

@@ -27,7 +27,6 @@
 #include <QWheelEvent>
 
 #include <filesystem>
-#include <iostream>
 
 #include "app/app_model_fixture.h"
 #include "platform/launch_at_login.h"
@@ -360,17 +359,20 @@ SymbolAndLabel measureSymbolAndLabel(QWidget* button) {
 // every 16 pixels), and stand apart from their labels.
 TEST_F(PopoverViewTest, TheFootersSymbolsAreOfOneSizeAndStandApartFromTheirLabels) {
     Icons::useFallbackTheme();
-    const QString theme = QIcon::themeName();
+    // The theme goes back to what it was however the test ends: the tests after it draw with it.
+    struct KeptTheme {
+        QString name = QIcon::themeName();
+        ~KeptTheme() { QIcon::setThemeName(name); }
+    } const kept;
+    int checked = 0;
     for (const char* name : {"Adwaita", "breeze"}) {
         SCOPED_TRACE(name);
         bool installed = false;
         for (const QString& path : QIcon::themeSearchPaths()) {
             installed = installed || QFileInfo::exists(path + QLatin1Char('/') + QLatin1String(name) + "/index.theme");
         }
-        if (!installed) {
-            std::cout << name << " is not installed here; install its icon theme to check it\n";
-            continue;
-        }
+        if (!installed) continue;
+        ++checked;
         QIcon::setThemeName(QString::fromLatin1(name));
         view.reset();
         open();
@@ -386,7 +388,7 @@ TEST_F(PopoverViewTest, TheFootersSymbolsAreOfOneSizeAndStandApartFromTheirLabel
             EXPECT_LE(measured.symbolWidth, (box * 13 + 15) / 16);
         }
     }
-    QIcon::setThemeName(theme);
+    if (checked == 0) GTEST_SKIP() << "neither Adwaita nor breeze is installed: install an icon theme to check it";
 }
 
 TEST_F(PopoverViewTest, DockerIsLeftOutOfATrashBatchAndUnticked) {

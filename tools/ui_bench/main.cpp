@@ -20,11 +20,9 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QScrollBar>
-#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
