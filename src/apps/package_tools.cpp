@@ -71,12 +71,15 @@ std::string noAnswer(const std::string& query) {
     return query + " didn't answer within " + within + ".";
 }
 
+// Package tools answer in plain English and UTF-8, whatever the user's language.
+const ProcessEnvironment packageToolEnvironment = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}};
+
 ShellResult runFound(const std::string& path, const std::vector<std::string>& arguments,
                      std::optional<std::chrono::milliseconds> limit) {
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProcessOutcome outcome =
-        runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace, limit, false, maxOutputBytes);
+        runProcess(argv, packageToolEnvironment, processOutputGrace, limit, false, maxOutputBytes);
     if (!outcome.started) return ShellResult{-1, outcome.startError, false};
     // A tool that runs past its limit never counts as having answered, whatever it returned;
     // nor does one that printed more than any answer of its holds (it may print for ever).
@@ -119,7 +122,7 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
     };
     constexpr std::size_t keptOutput = std::size_t{1} << 20;
     const ProcessOutcome outcome =
-        runProcess(argv, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}}, processOutputGrace,
+        runProcess(argv, packageToolEnvironment, processOutputGrace,
                    admin ? std::optional(std::chrono::milliseconds(2 * limit)) : std::nullopt, false, keptOutput,
                    admin ? StopTest(stillPrompting) : StopTest());
     if (!outcome.started) return failure + outcome.startError;

@@ -14,6 +14,8 @@
 
 #include "compress/media_libraries.h"
 #include "compress/media_preview.h"
+#include "platform/memory_relief.h"
+#include "system/background_qt.h"
 
 namespace korvane {
 
@@ -214,9 +216,13 @@ void CompressModel::loadThumbnail(const std::string& path) {
     if (thumbnails_.contains(key)) return;
     bool isVideo = mediaKind(QFile::decodeName(key)) == MediaKind::movie;
     auto* watcher = new QFutureWatcher<QImage>(this);
+    ++thumbnailsUnderWay_;
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
         QImage image = watcher->result();
         watcher->deleteLater();
+        // The heap is trimmed once a batch of thumbnails is done, not after each one: a
+        // trim locks every arena, and the next thumbnail would take the pages again.
+        if (--thumbnailsUnderWay_ == 0) startInBackground([] { MemoryRelief::returnFreedMemory(); });
         if (image.isNull()) return;
         thumbnails_.insert(key, image);
         emit thumbnailChanged(key);
@@ -228,7 +234,7 @@ void CompressModel::loadThumbnail(const std::string& path) {
                            QImage::Format_RGBA8888)
                         .copy();
         }
-        MediaLibraries::releaseAfterWork();
+        MediaLibraries::releaseThreadBuffers();
         return image;
     }));
 }

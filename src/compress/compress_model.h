@@ -197,6 +197,7 @@ private:
     std::atomic<bool> stop_{false};
     QThreadPool encodePool_;
     QThreadPool thumbnailPool_;
+    int thumbnailsUnderWay_ = 0;
 };
 
 }  // namespace korvane

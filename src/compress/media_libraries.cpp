@@ -80,9 +80,13 @@ EncodeInUse::~EncodeInUse() {
     --encodesRunning;
 }
 
+void releaseThreadBuffers() {
+    if (started) vips_thread_shutdown();
+}
+
 void releaseAfterWork() {
     if (!started) return;
-    vips_thread_shutdown();
+    releaseThreadBuffers();
     {
         // Held throughout, so no encode starts while the tables go.
         const std::lock_guard<std::mutex> hold(encodesLock);

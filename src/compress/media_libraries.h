@@ -21,11 +21,14 @@ public:
     EncodeInUse& operator=(const EncodeInUse&) = delete;
 };
 
-// Hands back what the libraries keep after a piece of work: libvips' buffers for the
-// calling thread, the HEVC encoder's tables when no encode runs, then the heap memory
-// the work freed. A thread of ours that used the libraries calls it when its piece of
-// work is done: the pools' threads are not libvips' own and stay a while after, in an
-// app that lives all day. Does nothing before start().
+// Hands back libvips' buffers for the calling thread: the pools' threads are not libvips'
+// own and stay a while after, in an app that lives all day. For small pieces of work that
+// come many at once (thumbnails). Does nothing before start().
+void releaseThreadBuffers();
+
+// Hands back what the libraries keep after a piece of work: the thread's buffers as
+// above, the HEVC encoder's tables when no encode runs, then the heap memory the work
+// freed. A thread of ours calls it when a compression is done. Does nothing before start().
 void releaseAfterWork();
 
 }  // namespace korvane::MediaLibraries

@@ -174,7 +174,6 @@ private:
                });
     }
 
-    // An empty name stands for one too long to hold, which is none of the names we look for.
     void enterGroup(std::string_view name) {
         const bool first = !inGroup_;
         inGroup_ = true;
@@ -183,7 +182,7 @@ private:
             startName_ = std::string(name);
             entry_.startsWithMain = inMain_;
         }
-        inStart_ = first || (!name.empty() && name == startName_);
+        inStart_ = first || name == startName_;
         sawMain_ = sawMain_ || inMain_;
     }
 

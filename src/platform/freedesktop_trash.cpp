@@ -83,8 +83,8 @@ std::string mountTop(std::string folder, dev_t device) {
 // Whether two open places lie on one mount. A bind mount of the same file system has
 // the same device number, so the mount id tells them apart where the kernel gives one.
 bool onOneMount(int first, int second) {
-    struct statx a {
-    }, b{};
+    struct statx a{};
+    struct statx b{};
     if (statx(first, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &a) != 0 ||
         statx(second, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &b) != 0) {
         return false;

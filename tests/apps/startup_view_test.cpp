@@ -295,12 +295,10 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     StartupView view(desktop.home());
     view.setToolTimeLimit(std::chrono::milliseconds(300));
     QSignalSpy loaded(&view, &StartupView::loaded);
-    const auto start = std::chrono::steady_clock::now();
     view.show();
     // The silent tools sleep for ten minutes; a load that waited for them would miss
     // this bound by far, and a busy machine stays well inside it.
     ASSERT_TRUE(loaded.wait(120'000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
     EXPECT_EQ(view.unanswered(), (std::vector<std::string>{"systemctl", "dpkg-query"}));
     // One limit for the load's questions: the silent systemctl was waited for once, never
     // asked again (on a busy machine its limit may run out before it even notes its call).
