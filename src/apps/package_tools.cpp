@@ -37,8 +37,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 namespace {
 std::atomic<std::int64_t> queryLimitMilliseconds{Shell::probeLimit.count()};
-std::atomic<std::int64_t> actionLimitSeconds{
-    std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit).count()};
+std::atomic<std::int64_t> promptLimitSeconds{
+    2 * std::chrono::duration_cast<std::chrono::seconds>(Shell::toolLimit).count()};
 
 // "10 minutes", "90 seconds".
 std::string spelledOut(std::chrono::seconds limit) {
@@ -47,12 +47,12 @@ std::string spelledOut(std::chrono::seconds limit) {
 }
 }  // namespace
 
-std::chrono::seconds actionLimit() {
-    return std::chrono::seconds(actionLimitSeconds.load());
+std::chrono::seconds promptLimit() {
+    return std::chrono::seconds(promptLimitSeconds.load());
 }
 
-void setActionLimit(std::chrono::seconds limit) {
-    actionLimitSeconds.store(limit.count());
+void setPromptLimit(std::chrono::seconds limit) {
+    promptLimitSeconds.store(limit.count());
 }
 
 std::chrono::milliseconds queryLimit() {
@@ -110,10 +110,10 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
     // pkexec asks for the password, then becomes the package manager in the same process
     // (root's with a real pkexec, out of Korvane's reach anyway), so the prompt names the
     // package manager itself. While that process still runs pkexec it only waits for a
-    // password: one still waiting after twice the limit (no agent ever asks, a prompt left
-    // open) is stopped. What the kernel calls the process tells the two apart: the file it
-    // was started from (a script's own, not its interpreter's), cut to 15 bytes.
-    const auto limit = actionLimit();
+    // password: one still waiting after the prompt's limit (no agent ever asks, a prompt
+    // left open) is stopped. What the kernel calls the process tells the two apart: the
+    // file it was started from (a script's own, not its interpreter's), cut to 15 bytes.
+    const auto limit = promptLimit();
     const std::string prompt = argv.front().substr(argv.front().rfind('/') + 1).substr(0, 15);
     const auto stillPrompting = [&prompt](int pid) {
         const auto name = readFirstLine("/proc/" + std::to_string(pid) + "/comm");
@@ -123,11 +123,11 @@ std::optional<std::string> runAction(std::vector<std::string> argv, const std::s
     constexpr std::size_t keptOutput = std::size_t{1} << 20;
     const ProcessOutcome outcome =
         runProcess(argv, packageToolEnvironment, processOutputGrace,
-                   admin ? std::optional(std::chrono::milliseconds(2 * limit)) : std::nullopt, false, keptOutput,
+                   admin ? std::optional(std::chrono::milliseconds(limit)) : std::nullopt, false, keptOutput,
                    admin ? StopTest(stillPrompting) : StopTest());
     if (!outcome.started) return failure + outcome.startError;
     if (outcome.timedOut)
-        return failure + "the password prompt got no answer within " + spelledOut(2 * limit) +
+        return failure + "the password prompt got no answer within " + spelledOut(limit) +
                ", so Korvane stopped it.";
     if (outcome.status == 0) return std::nullopt;
     if (admin && outcome.status == 126) return std::string("Cancelled.");

@@ -36,16 +36,16 @@ void setQueryLimit(std::chrono::milliseconds limit);
 // "flatpak list didn't answer within 10 seconds." for the query that ran past its limit.
 std::string noAnswer(const std::string& query);
 
-// How long a password prompt for a package manager's action may stay open: twice this,
-// 20 minutes. Tests shorten it.
-std::chrono::seconds actionLimit();
-void setActionLimit(std::chrono::seconds limit);
+// How long a password prompt for a package manager's action may stay open: 20 minutes.
+// Tests shorten it.
+std::chrono::seconds promptLimit();
+void setPromptLimit(std::chrono::seconds limit);
 
 // Runs an action of a package manager given as an argument list: its first word (and,
 // after "pkexec", the program pkexec starts, which its prompt then names) is looked up
 // on PATH. A package manager is never stopped once it runs, as the user or as root: it
 // is waited for and its own outcome reported. Only a pkexec still waiting for its
-// password after twice the limit is stopped. Absent on success; "Cancelled." when the
+// password after promptLimit() is stopped. Absent on success; "Cancelled." when the
 // admin prompt was dismissed; otherwise `failure` followed by the reason ("flatpak isn't
 // installed.", "the password prompt got no answer within 20 minutes, so Korvane stopped
 // it." or the first line the tool printed).

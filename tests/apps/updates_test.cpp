@@ -90,23 +90,23 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
 // A slow password prompt followed by success is a success.
 TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
     FakeDesktop desktop;
-    const auto limit = PackageTools::actionLimit();
-    PackageTools::setActionLimit(std::chrono::seconds(2));
-    // Answered past the limit, well before twice the limit.
+    const auto limit = PackageTools::promptLimit();
+    PackageTools::setPromptLimit(std::chrono::seconds(4));
+    // Answered slowly, well within the prompt's limit.
     desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 3\nexec \"$@\"\n");
     desktop.tree.chmod("bin/pkexec", 0755);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 1);
-    PackageTools::setActionLimit(limit);
+    PackageTools::setPromptLimit(limit);
 }
 
 // A package manager stopped halfway leaves a broken system behind: once it runs, as root
 // or as the user, it is waited for past every limit and its own outcome reported.
 TEST(Updates, APackageManagerThatOutlastsEveryLimitIsWaitedFor) {
     FakeDesktop desktop;
-    const auto limit = PackageTools::actionLimit();
-    PackageTools::setActionLimit(std::chrono::seconds(1));
-    // Past twice the limit, when a prompt still open would be given up.
+    const auto limit = PackageTools::promptLimit();
+    PackageTools::setPromptLimit(std::chrono::seconds(2));
+    // Past the prompt's limit, when a prompt still open would be given up.
     desktop.script("apt-get", "install",
                    "[ \"$1\" = -s ] || { sleep 4; echo done >> \"$FAKE_DIR/apt-get.finished\"; }\n");
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
@@ -119,22 +119,22 @@ TEST(Updates, APackageManagerThatOutlastsEveryLimitIsWaitedFor) {
     desktop.script("flatpak", "update", "sleep 3\necho done >> \"$FAKE_DIR/flatpak.finished\"\n");
     EXPECT_EQ(Updates::apply({"editor", "3.2", "3.4", "Flatpak", "org.example.Editor"}), std::nullopt);
     EXPECT_EQ(readFile(desktop.tree / "fake/flatpak.finished"), "done\n");
-    PackageTools::setActionLimit(limit);
+    PackageTools::setPromptLimit(limit);
 }
 
 // A pkexec that never gets past its prompt (no agent asks, a prompt left open) still
-// runs pkexec: Korvane stops it once twice the limit has passed, and says so.
+// runs pkexec: Korvane stops it once the prompt's limit has passed, and says so.
 TEST(Updates, APasswordPromptThatNeverAnswersIsStoppedAndSaidSo) {
     FakeDesktop desktop;
-    const auto limit = PackageTools::actionLimit();
-    PackageTools::setActionLimit(std::chrono::seconds(1));
+    const auto limit = PackageTools::promptLimit();
+    PackageTools::setPromptLimit(std::chrono::seconds(2));
     desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 600\n");
     desktop.tree.chmod("bin/pkexec", 0755);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}),
               "GIMP couldn't be updated: the password prompt got no answer within 2 seconds, so Korvane stopped "
               "it.");
     EXPECT_EQ(desktop.callsStartingWith("apt-get install --only-upgrade -y -- gimp"), 0);
-    PackageTools::setActionLimit(limit);
+    PackageTools::setPromptLimit(limit);
 }
 
 TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {
