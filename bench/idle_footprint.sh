@@ -78,15 +78,10 @@ trap finish EXIT
 display_up() {
     xdpyinfo >/dev/null 2>&1
 }
-tray_shown() {
-    xwininfo -root -tree | grep -q '("panel" "trayer")'
-}
 await_or_fail 100 "no display" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 await_or_fail 100 "the display did not open" display_up
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-tray=$!
-await_or_fail 100 "no tray" tray_shown
+start_tray || fail "no tray"
 
 # Processor time used so far, in clock ticks.
 ticks() {

@@ -12,12 +12,7 @@ mkdir -p "$HOME/.npm/_cacache/content-v2" "$HOME/.cache/pip/http" "$HOME/.cache/
 fallocate -l 180M "$HOME/.npm/_cacache/content-v2/pack" 2>/dev/null || head -c 180000000 /dev/zero >"$HOME/.npm/_cacache/content-v2/pack"
 fallocate -l 120M "$HOME/.cache/pip/http/wheels" 2>/dev/null || head -c 120000000 /dev/zero >"$HOME/.cache/pip/http/wheels"
 fallocate -l 70M "$HOME/.cache/go-build/00/build" 2>/dev/null || head -c 70000000 /dev/zero >"$HOME/.cache/go-build/00/build"
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-tray=$!
-tray_panel() {
-    xwininfo -root -tree | grep -q '("panel" "trayer")'
-}
-await_that tray_panel || { echo "no tray"; exit 1; }
+start_tray || { echo "no tray"; exit 1; }
 
 started=$(date +%s%N)
 "$exe" >"$work/app.log" 2>&1 &

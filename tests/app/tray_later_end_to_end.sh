@@ -26,9 +26,8 @@ await_only 400x660 "" && echo "stand-in minimised ok"
 # A panel that comes up a little after the app, as at login.
 sleep 2
 
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-tray=$!
 started=$(date +%s%N)
+start_tray || { echo "no tray"; exit 1; }
 await_icon
 echo "icon $(ms_since "$started") ms after the tray"
 echo "icon ok"

@@ -20,6 +20,25 @@ await_that() {
         sleep 0.05
     done
 }
+# Starts a tray host (trayer, top right) as $tray and waits for its panel. A trayer that
+# ends before its panel shows is started again, twice at most; what it printed is kept in
+# $work/trayer.log.
+tray_panel_shown() {
+    xwininfo -root -tree | grep -q '("panel" "trayer")'
+}
+tray_shown_or_gone() {
+    tray_panel_shown || ! kill -0 "$tray" 2>/dev/null
+}
+start_tray() {
+    for attempt in 1 2 3; do
+        trayer --edge top --align right --widthtype request --height 24 >>"$work/trayer.log" 2>&1 &
+        tray=$!
+        await_that tray_shown_or_gone && tray_panel_shown && return 0
+        kill "$tray" 2>/dev/null
+        echo "trayer ended before its panel showed (attempt $attempt)" >>"$work/trayer.log"
+    done
+    return 1
+}
 any_shown() {
     [ -n "$(shown_windows "$1")" ]
 }
