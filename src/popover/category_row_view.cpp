@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
@@ -106,10 +107,14 @@ void CategoryRowView::rebuild() {
     // A control of this row that holds the keyboard focus goes with the old contents. Were
     // it hidden while focused, the focus would pass on to the next control, and the
     // scrolling list around would scroll to show that one. The focus leaves it quietly
-    // instead and moves to the same control of the new contents.
+    // instead and moves to the same control of the new contents. Every pick's box has the
+    // same name, so a box is known by its pick's url too: Space must change the pick the
+    // user chose, not the first one.
     QString focused;
+    QVariant focusedPick;
     if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus)) {
         focused = focus->objectName();
+        focusedPick = focus->property("url");
         focus->clearFocus();
     }
     // The list around the row stays where it is while the row is built anew.
@@ -127,9 +132,12 @@ void CategoryRowView::rebuild() {
     if (focused.isEmpty()) return;
     for (int i = 0; i < layout_->count(); ++i) {
         QWidget* part = layout_->itemAt(i)->widget();
-        if (QWidget* control = part ? part->findChild<QWidget*>(focused) : nullptr; control && control->isVisible()) {
-            control->setFocus(Qt::OtherFocusReason);
-            return;
+        if (!part) continue;
+        for (QWidget* control : part->findChildren<QWidget*>(focused)) {
+            if (control->property("url") == focusedPick && control->isVisible()) {
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
     }
 }

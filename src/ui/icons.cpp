@@ -213,8 +213,10 @@ Looks looksOf(const QImage& image) {
 }
 
 // The fallback theme's own picture of `name`, whatever theme is current: a theme that
-// draws `name` in colours hides Breeze's symbol behind it. Breeze keeps its symbols in
-// <context>/<size> folders; found once per name.
+// draws `name` in colours hides Breeze's symbol behind it, and with no theme named at all
+// Qt looks up nothing. Breeze keeps its symbols in <context>/<size> folders, the small
+// one-colour sizes first, and a few pictures (an application's) only at 48 pixels; found
+// once per name.
 QIcon fallbackThemeIcon(const QString& name) {
     static QHash<QString, QString> found;
     const QStringList roots = QIcon::themeSearchPaths();
@@ -227,7 +229,7 @@ QIcon fallbackThemeIcon(const QString& name) {
         static const char* const contexts[] = {"actions",     "status",    "places",     "devices",
                                                "apps",        "mimetypes", "categories", "emblems",
                                                "preferences", "emotes",    "animations"};
-        static const char* const sizes[] = {"16", "22", "symbolic", "24", "32"};
+        static const char* const sizes[] = {"16", "22", "symbolic", "24", "32", "12", "48", "64"};
         for (const QString& root : roots) {
             const QString theme = root + QLatin1Char('/') + QLatin1String(fallbackTheme);
             if (!QFileInfo(theme).isDir()) continue;
@@ -296,9 +298,35 @@ struct Drawing {
     QRect ink;  // where its strokes lie
 };
 
+// A stroke drawn smaller than its picture was made for spreads over two pixels at half
+// strength each: Breeze's 16-pixel chevron at 8 pixels, or its page at 7, is nothing but
+// half-transparent pixels, a smudge that counts as no picture at all. Such a faint picture
+// is made firm, its opacity raised until its strongest pixel is solid, which gives the
+// stroke back as wide as the size allows. A picture with a solid pixel stays as it is.
+QPixmap firmed(const QPixmap& picture) {
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(line[x]));
+    }
+    if (strongest == 0 || strongest >= 128) return picture;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            line[x] = qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), std::min(255, qAlpha(pixel) * 255 / strongest));
+        }
+    }
+    QPixmap firm = QPixmap::fromImage(image);
+    firm.setDevicePixelRatio(picture.devicePixelRatio());
+    return firm;
+}
+
 Drawing measured(QPixmap picture) {
     Drawing drawing{std::move(picture), Fit::none, {}};
     if (drawing.picture.isNull()) return drawing;
+    drawing.picture = firmed(drawing.picture);
     const Looks looks = looksOf(drawing.picture.toImage().convertToFormat(QImage::Format_ARGB32));
     drawing.ink = looks.ink;
     if (!looks.visible) return drawing;
@@ -364,6 +392,23 @@ Drawing symbolDrawing(const QIcon& icon, int pixels) {
     return measured(boxed);
 }
 
+// The best of the theme drawings that stand for a symbol `pixels` wide, drawn at that size.
+Drawing bestDrawing(const std::vector<QIcon>& icons, int pixels) {
+    Drawing best;
+    for (const QIcon& candidate : icons) {
+        Drawing drawing = symbolDrawing(candidate, pixels);
+        if (drawing.fit > best.fit) best = std::move(drawing);
+        if (best.fit == Fit::symbol) break;
+    }
+    return best;
+}
+
+// The largest size a drawing is taken from to be made smaller: the large fixed drawing
+// themes keep for their symbols, or twice the size asked for.
+int largestSource(int pixels) {
+    return std::max(22, pixels * 2);
+}
+
 // The theme drawing that stands for a symbol `pixels` wide, before tinting; null when no
 // theme has one that fits. Choosing renders and reads several candidates, and widgets ask
 // on every repaint in every colour, so each choice is kept for the icon themes in use.
@@ -374,11 +419,17 @@ QPixmap themeDrawing(const QString& symbol, int pixels) {
                         QLatin1Char('\n') + QIcon::fallbackThemeName() + QLatin1Char('\n') +
                         QIcon::themeSearchPaths().join(QLatin1Char('\n'));
     if (const QPixmap* known = chosen.object(key)) return *known;
-    Drawing best;
-    for (const QIcon& candidate : candidates(symbol)) {
-        Drawing drawing = symbolDrawing(candidate, pixels);
-        if (drawing.fit > best.fit) best = std::move(drawing);
-        if (best.fit == Fit::symbol) break;
+    const std::vector<QIcon> icons = candidates(symbol);
+    Drawing best = bestDrawing(icons, pixels);
+    // Below the sizes a theme draws for, a picture may come out as a blot (a full-colour
+    // application picture shrunk to a few pixels) or fade away; the nearest larger size
+    // that gives a symbol is drawn and made smaller, so the symbol is still a picture of
+    // it rather than the stand-in.
+    for (int larger = pixels + 1; best.fit == Fit::none && !icons.empty() && larger <= largestSource(pixels);
+         ++larger) {
+        const Drawing source = bestDrawing(icons, larger);
+        if (source.fit == Fit::none) continue;
+        best = measured(source.picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     if (best.fit == Fit::none) best.picture = QPixmap();
     chosen.insert(key, new QPixmap(best.picture), 1 + pixels * pixels * 4 / 1024);

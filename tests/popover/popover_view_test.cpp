@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <map>
 
 #include "app/app_model_fixture.h"
 #include "platform/launch_at_login.h"
@@ -306,6 +307,55 @@ TEST_F(PopoverViewTest, TickingRowsLeavesTheListWhereItIs) {
     }
     EXPECT_GE(ticked, 3u);
     EXPECT_EQ(view->state().selection().size(), ticked);
+}
+
+// The picks decide what is removed. A click on a pick's box rebuilds the row; the keyboard
+// must stay on that pick, so that Space then changes the pick the user chose and no other
+// (every pick's box carries the same object name).
+TEST_F(PopoverViewTest, SpaceAfterClickingAPickTogglesThatPickOnly) {
+    makeCaches();
+    tree.writeSize("home/Downloads/first.zip", 1'000'000);
+    tree.writeSize("home/Downloads/second.dmg", 1'100'000);
+    tree.writeSize("home/Downloads/third.iso", 1'200'000);
+    now = Date::now().adding(40 * 86'400.0);  // all three are then over 30 days old
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    ASSERT_TRUE(find<QWidget>(rowView("downloads"), "confirmPanel"));
+    // Each pick's tick, by the pick's url, as the boxes show it.
+    const auto ticks = [&] {
+        std::map<std::string, bool> shown;
+        for (auto* box : rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox"))) {
+            shown[box->property("url").toString().toStdString()] = box->isChecked();
+        }
+        return shown;
+    };
+    const auto boxOf = [&](const std::string& url) -> QCheckBox* {
+        for (auto* box : rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox"))) {
+            if (box->property("url").toString().toStdString() == url) return box;
+        }
+        return nullptr;
+    };
+    const std::map<std::string, bool> first = ticks();
+    ASSERT_EQ(first.size(), 3u);
+    for (const auto& pick : first) {
+        const std::string& url = pick.first;
+        SCOPED_TRACE(url);
+        const std::map<std::string, bool> before = ticks();
+        click(boxOf(url));
+        std::map<std::string, bool> clicked = before;
+        clicked[url] = !clicked[url];
+        EXPECT_EQ(ticks(), clicked);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused, boxOf(url));
+        QTest::keyClick(focused, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(ticks(), before) << "Space toggles the clicked pick back and leaves the others";
+        ASSERT_EQ(QApplication::focusWidget(), boxOf(url));
+    }
 }
 
 // Where a button's symbol and its label lie, read from the rendered button: the columns

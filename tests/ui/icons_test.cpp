@@ -20,6 +20,7 @@
 #include "ui/appearance.h"
 #include "ui/clean_icon.h"
 #include "ui/icons.h"
+#include "ui/symbol_icon_shapes.h"
 
 namespace korvane::test {
 
@@ -228,6 +229,58 @@ TEST(Icons, TheKitsStandInOnlyWhereNoThemeHasASymbol) {
             EXPECT_NE(picture(symbol), standIn) << theme << " " << symbol;
         }
     }
+}
+
+// Small symbols sit in lines of text from 7 pixels up (the chevron of a fold or a path
+// crumb, the doc of a file row). Themes keep fixed-size drawings at 16 and 22 pixels, some
+// under one name only (a "-symbolic" alias), and a lookup far below them, or a drawing
+// that covers its whole box, must not leave a control with the stand-in. On a plain
+// window manager no theme is named at all; a desktop may name bare hicolor, Breeze or
+// GNOME's Adwaita: every symbol of the table at every size is then a real picture.
+TEST(Icons, EverySymbolIsDrawnAtEverySmallSizeWhateverTheTheme) {
+    Icons::useFallbackTheme();
+    const QStringList everywhere = QIcon::themeSearchPaths();
+    const struct {
+        const char* what;
+        QString theme;
+    } desktops[] = {
+        {"no theme named", QString()},
+        {"a desktop that names hicolor", QStringLiteral("hicolor")},
+        {"Breeze", QStringLiteral("breeze")},
+        {"Adwaita", QStringLiteral("Adwaita")},
+    };
+    const QColor tint(0x20, 0x30, 0x40);
+    int drawn = 0;
+    std::vector<std::string> standIns;
+    for (const auto& desktop : desktops) {
+        if (!desktop.theme.isEmpty() && desktop.theme != QLatin1String("hicolor") &&
+            searchPathsWith(desktop.theme).isEmpty()) {
+            std::cout << desktop.what << " is not installed here; skipped\n";
+            continue;
+        }
+        const IconTheme using_(desktop.theme, everywhere, QStringLiteral("breeze"));
+        for (const Icons::Entry& entry : Icons::table()) {
+            for (int size = 7; size <= 22; ++size) {
+                const QImage image = Icons::pixmap(QString::fromLatin1(entry.symbol), size, tint)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                const QImage standIn = SymbolShapes::drawStandIn(size, tint).convertToFormat(QImage::Format_ARGB32);
+                ++drawn;
+                if (image == standIn) {
+                    standIns.push_back(std::string(desktop.what) + ": " + entry.symbol + " (" + entry.iconName +
+                                       ") at " + std::to_string(size));
+                    continue;
+                }
+                EXPECT_EQ(image.size(), QSize(size, size)) << desktop.what << " " << entry.symbol << " at " << size;
+                EXPECT_TRUE(hasVisiblePixels(QPixmap::fromImage(image)))
+                    << desktop.what << " " << entry.symbol << " at " << size;
+            }
+        }
+    }
+    ASSERT_GT(drawn, 0);
+    std::string listed;
+    for (const std::string& line : standIns) listed += "\n  " + line;
+    EXPECT_TRUE(standIns.empty()) << standIns.size() << " of " << drawn << " pictures are the stand-in:" << listed;
 }
 
 // Widgets ask for their symbols on every repaint, in each colour they use: the theme's
