@@ -295,9 +295,7 @@ std::int64_t AppModel::inTrashBytes() const {
 }
 
 std::string AppModel::autoCleanCaption() const {
-    // The categories the last rescan found (in the background); reading the disk here
-    // would hold up the window.
-    return AutoClean::caption(foundCategories_);
+    return AutoClean::caption();
 }
 
 bool AppModel::showsAccessNudge() const {

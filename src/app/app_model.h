@@ -154,8 +154,8 @@ public:
     std::int64_t freedThisWeek() const;
     std::int64_t freedAllTime() const;
     std::int64_t inTrashBytes() const;
-    // What the weekly auto-clean may touch on this system, for the settings caption: the
-    // caches whose places the last rescan found, so it follows rowsChanged.
+    // What the weekly auto-clean may touch, for the settings caption: the whole fixed set,
+    // whatever the last rescan found.
     std::string autoCleanCaption() const;
     std::int64_t plannedBytes() const;
     bool showsAccessNudge() const;

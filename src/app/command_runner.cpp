@@ -35,11 +35,8 @@ const std::string_view usage =
     "  korvane clean <id> --yes    Clean one cache (ids from `korvane caches`)\n"
     "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
     "  korvane find <words>        Find files by name in the saved index\n"
-    "  korvane --launch-at-login on|off\n"
-    "                              Start Korvane when you log in, or stop doing so\n"
-    "  korvane                     Start the tray app\n"
     "\n"
-    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
+    "Links for Shortcuts' Open URL action: korvane://report, korvane://clean?category=npm,\n"
     "korvane://plan?gb=20, korvane://find?q=invoice";
 
 namespace {
@@ -62,8 +59,8 @@ std::string sizeColumn(std::int64_t bytes) {
     return column(ByteFormat::longText(bytes), 11);
 }
 
-// Pick lists and AI models are chosen item by item in the app: a one-word clean never
-// takes them whole. A plan leaves out Docker as well, whose size only its tool knows.
+// A plan takes none of the categories that the app cleans only on their own (pick lists,
+// AI models), nor Docker, whose size only its tool knows.
 bool leftOutOfPlans(const CleanCategory& category) {
     return category.cleansAlone() || category.isDocker;
 }
@@ -153,7 +150,9 @@ std::int32_t clean(const CommandLine2& command, std::ostream& out) {
         return 1;
     }
     const CleanCategory& category = *row;
-    if (category.cleansAlone()) {
+    // Only pick lists are refused: their items are chosen one by one in the app. AI models,
+    // named here on purpose, are cleaned like any other cache.
+    if (category.isPickList) {
         line(out, category.name + " needs choosing item by item; use the Korvane app.");
         return 1;
     }

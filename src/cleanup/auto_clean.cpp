@@ -1,39 +1,48 @@
 #include "cleanup/auto_clean.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace korvane::AutoClean {
 
+namespace {
+
+struct Covered {
+    const char* id;    // the catalog row
+    const char* tool;  // how its catalog name names the tool
+};
+
+// In catalog order, so the caption lists them as the clean list does. The one list both
+// the clean and its caption read: neither can name a cache the other leaves out.
+constexpr std::array<Covered, 8> covered = {{{"npm", "npm"},
+                                             {"uv", "uv"},
+                                             {"yarn", "Yarn"},
+                                             {"pnpm", "pnpm"},
+                                             {"homebrew", "Homebrew"},
+                                             {"pip", "pip"},
+                                             {"gradle", "Gradle"},
+                                             {"go", "Go"}}};
+
+}  // namespace
+
 const std::set<std::string>& categoryIDs() {
-    static const std::set<std::string> ids = {"npm", "uv",    "yarn",   "pnpm", "homebrew",
-                                              "pip", "xcode", "gradle", "go",   "cocoapods"};
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> result;
+        for (const Covered& cache : covered) result.insert(cache.id);
+        return result;
+    }();
     return ids;
 }
 
-std::string caption(const std::vector<std::string>& presentIDs) {
-    static constexpr std::array<std::pair<const char*, const char*>, 10> names = {{{"npm", "npm"},
-                                                                                   {"uv", "uv"},
-                                                                                   {"yarn", "Yarn"},
-                                                                                   {"pnpm", "pnpm"},
-                                                                                   {"homebrew", "Homebrew"},
-                                                                                   {"pip", "pip"},
-                                                                                   {"xcode", "Xcode"},
-                                                                                   {"gradle", "Gradle"},
-                                                                                   {"go", "Go"},
-                                                                                   {"cocoapods", "CocoaPods"}}};
-    std::vector<std::string> shown;
-    for (const auto& [id, name] : names) {
-        if (std::find(presentIDs.begin(), presentIDs.end(), id) != presentIDs.end()) shown.emplace_back(name);
-    }
-    std::string list;
-    for (std::size_t index = 0; index < shown.size(); ++index) {
-        if (index > 0) list += index + 1 == shown.size() ? " and " : ", ";
-        list += shown[index];
-    }
-    if (list.empty()) list = "Package and build caches";
-    return list + " only. Never projects, downloads, app data or models.";
+const std::string& caption() {
+    static const std::string text = [] {
+        std::string list;
+        for (std::size_t index = 0; index < covered.size(); ++index) {
+            if (index > 0) list += index + 1 == covered.size() ? " and " : ", ";
+            list += covered[index].tool;
+        }
+        return list + " only. Never projects, downloads, app data or models.";
+    }();
+    return text;
 }
 
 bool isDue(std::optional<Date> lastRun, Date now) {

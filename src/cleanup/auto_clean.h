@@ -6,20 +6,20 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "platform/date.h"
 
 namespace korvane::AutoClean {
 
-// "npm", "uv", "yarn", "pnpm", "homebrew", "pip", "xcode", "gradle", "go", "cocoapods".
+// "npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go": the package-manager and
+// build caches of Linux tools. Xcode's and CocoaPods' caches exist only on macOS.
 const std::set<std::string>& categoryIDs();
 
-// The settings caption naming what the weekly clean may touch, among `presentIDs` (the
-// categories this system has): "npm, uv and pip only. Never projects, downloads, app
-// data or models.", in the order of categoryIDs' list above; ids outside the set are
-// left out, and with none left the caches are named in general.
-std::string caption(const std::vector<std::string>& presentIDs);
+// The settings caption: every tool whose cache the weekly clean covers, in catalog order,
+// then what it never touches: "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only.
+// Never projects, downloads, app data or models." It names the whole set whatever is on
+// disk now, as a cache emptied today is still cleaned when it fills again.
+const std::string& caption();
 
 // Due with no last run, else once a full week (604,800 s) has passed since it.
 bool isDue(std::optional<Date> lastRun, Date now);

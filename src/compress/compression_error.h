@@ -17,16 +17,15 @@ public:
     static CompressionError unreadable(const std::string& source, const std::string& reason = {}) {
         return {Kind::unreadable, source, reason};
     }
-    static CompressionError writeFailed(const std::string& output, const std::string& reason = {}) {
-        return {Kind::writeFailed, output, reason};
-    }
+    // Always the name alone, whatever made the write fail.
+    static CompressionError writeFailed(const std::string& output) { return {Kind::writeFailed, output, {}}; }
     static CompressionError exportFailed(const std::string& message) { return {Kind::exportFailed, message, {}}; }
 
     Kind kind() const { return kind_; }
     // The path (unreadable, writeFailed) or the message (exportFailed).
     const std::string& payload() const { return payload_; }
     // "Couldn't read x.heic", "Couldn't write x-compressed.jpg", "Video export failed: …";
-    // with a reason: "Couldn't read x.png: …".
+    // an unreadable file with a reason: "Couldn't read x.png: …".
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 

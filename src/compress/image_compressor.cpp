@@ -20,8 +20,6 @@ constexpr double highestSearchQuality = 0.98;
 constexpr int searchRounds = 8;
 constexpr int maxShrinks = 8;
 constexpr long long smallestShrinkingSide = 64;
-// WebP stores each side in 14 bits.
-constexpr long long largestWebPSide = 16383;
 
 struct GFree {
     void operator()(void* data) const { g_free(data); }
@@ -282,11 +280,6 @@ std::string compress(const std::string& source, const Options& options) {
     // The pixels are decoded while encoding: tell a broken source from a failed encoder.
     if (!result && !VipsPicture::decodes(source, ImageCompressor::maxPixels))
         throw CompressionError::unreadable(source);
-    if (!result && options.format == Format::webp && longSide > largestWebPSide) {
-        throw CompressionError::writeFailed(
-            output.proposedName(),
-            "WebP pictures can be at most " + std::to_string(largestWebPSide) + " pixels wide and high");
-    }
     if (!result) throw CompressionError::writeFailed(output.proposedName());
     output.write(result->data.get(), result->size);
     return output.publish();

@@ -119,16 +119,16 @@ SettingsView::~SettingsView() = default;
 
 std::pair<QString, bool> SettingsView::intervalCaption(double seconds) {
     if (seconds == 0) {
-        return {
-            QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
-                           "is always current."),
-            false};
+        return {QStringLiteral("No background work. The Explorer catches up when you open it. Free space in the tray "
+                               "is always current."),
+                false};
     }
     const bool warning = seconds > 0 && seconds < 60;
     if (seconds < 10) {
-        return {QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
-                               "Korvane busy: noticeably more CPU use and battery drain."),
-                warning};
+        return {
+            QStringLiteral("Live, but on a computer where builds, tests or downloads write files constantly this keeps "
+                           "Korvane busy: noticeably more CPU use and battery drain."),
+            warning};
     }
     if (seconds < 60) {
         return {QStringLiteral("Fresher numbers; uses more CPU and battery when lots of files are changing."), warning};
@@ -253,14 +253,12 @@ QWidget* SettingsView::automation() {
             self->cliDetail_->setFullText(text);
         });
     });
-    addItems(items,
-             {row(QStringLiteral("Clean package and build caches weekly"),
-                  QString::fromStdString(model_.autoCleanCaption()), autoClean_, &autoCleanDetail_),
-              new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    addItems(items, {row(QStringLiteral("Clean package and build caches weekly"),
+                         QString::fromStdString(model_.autoCleanCaption()), autoClean_, &autoCleanDetail_),
+                     new Divider, row(QStringLiteral("Command-line tool"), commandDetail, install, &cliDetail_)});
+    // One fixed sentence: the weekly clean covers its caches whether or not they hold
+    // anything today, so what a rescan finds changes nothing here.
     autoCleanDetail_->setObjectName(QStringLiteral("autoCleanDetail"));
-    // Each rescan may find other caches.
-    connect(&model_, &AppModel::rowsChanged, autoCleanDetail_,
-            [this] { autoCleanDetail_->setFullText(QString::fromStdString(model_.autoCleanCaption())); });
     cliDetail_->setObjectName(QStringLiteral("commandDetail"));
     return items;
 }
@@ -308,8 +306,7 @@ void SettingsView::changeLaunchAtLogin(bool on) {
         launchAtLogin_->set(on);
         errorMessage_.reset();
         if (launchAtLogin_->needsApproval()) {
-            errorMessage_ =
-                QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
+            errorMessage_ = QStringLiteral("The desktop needs your OK: turn Korvane on in its startup settings.");
         }
     } catch (const std::exception& error) {
         errorMessage_ = QString::fromStdString(error.what());

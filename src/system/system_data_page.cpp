@@ -1,6 +1,5 @@
 #include "system/system_data_page.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +24,7 @@
 #include "ui/loading_line.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 
 namespace korvane {
 
@@ -90,7 +90,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
       snapshotRows_(new QVBoxLayout),
       thin_(new QPushButton(QStringLiteral("Thin Snapper Snapshots"))),
       look_(new QPushButton(QStringLiteral("Look for Snapshots…"))),
-      containers_(new QCheckBox) {
+      containers_(new ToggleSwitch) {
     setObjectName(QStringLiteral("systemDataPage"));
     PageColumnView* scroll = PageColumnView::fill(this, 16);
 
@@ -194,9 +194,8 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     switchTexts->setSpacing(2);
     switchTexts->addWidget(label(QStringLiteral("Include app containers in the Space Map and Duplicates"),
                                  TextStyle::body, Tone::primary));
-    auto* switchNote =
-        label(QStringLiteral("~/.var/app holds sandboxed apps' data. Takes effect on the next Rescan."),
-              TextStyle::caption, Tone::secondary);
+    auto* switchNote = label(QStringLiteral("~/.var/app holds sandboxed apps' data. Takes effect on the next Rescan."),
+                             TextStyle::caption, Tone::secondary);
     switchNote->setWordWrap(true);
     switchTexts->addWidget(switchNote);
     switchRow->addLayout(switchTexts, 1);
@@ -205,7 +204,7 @@ SystemDataPage::SystemDataPage(SystemStorageModel& model, QWidget* parent)
     switchRow->addWidget(containers_, 0, Qt::AlignVCenter);
     scanning->body()->addLayout(switchRow);
     scroll->add(scanning);
-    connect(containers_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(containers_, &ToggleSwitch::toggled, this, [this](bool on) {
         if (on != model_.includeContainers()) model_.setIncludeContainers(on);
     });
 

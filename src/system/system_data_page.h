@@ -13,7 +13,6 @@
 
 #include <utility>
 
-class QCheckBox;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -24,6 +23,7 @@ class LoadingLine;
 class ProportionBarView;
 class SystemStorageModel;
 class TextLabel;
+class ToggleSwitch;
 struct LocalSnapshot;
 
 class SystemDataPage : public QWidget {
@@ -63,7 +63,7 @@ private:
     QPushButton* thin_;
     QPushButton* look_;
     Place docker_;
-    QCheckBox* containers_;
+    ToggleSwitch* containers_;
 };
 
 }  // namespace korvane

@@ -120,15 +120,16 @@ const std::string usageText =
     "  korvane clean <id> --yes    Clean one cache (ids from `korvane caches`)\n"
     "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
     "  korvane find <words>        Find files by name in the saved index\n"
-    "  korvane --launch-at-login on|off\n"
-    "                              Start Korvane when you log in, or stop doing so\n"
-    "  korvane                     Start the tray app\n"
     "\n"
-    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
+    "Links for Shortcuts' Open URL action: korvane://report, korvane://clean?category=npm,\n"
     "korvane://plan?gb=20, korvane://find?q=invoice\n";
 
 TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"--help"}}) {
+    // Ten lines and the line feed that ends the printed item; any word after is ignored,
+    // and a clean or find without its word shows the usage too.
+    ASSERT_EQ(std::count(usageText.begin(), usageText.end(), '\n'), 10);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"help"}, {"--help"}, {"help", "clean"}, {"--help", "-x"}, {"clean"}, {"find"}}) {
         expectRun(arguments, 0, usageText);
     }
     // Anything that is not a command starts the tray app, which needs a display.
@@ -292,7 +293,6 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
          1,
          "Project build folders needs choosing item by item; use the Korvane app.\n"},
         {{"clean", "projects"}, 1, "Project build folders needs choosing item by item; use the Korvane app.\n"},
-        {{"clean", "aimodels", "--yes"}, 1, "AI models needs choosing item by item; use the Korvane app.\n"},
     };
     for (const auto& refusal : refusals) expectRun(refusal.arguments, refusal.status, refusal.output);
     EXPECT_EQ(listing(home.path()), before);
@@ -304,6 +304,34 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
         it = it->first.rfind(".m2/repository/", 0) == 0 ? expected.erase(it) : std::next(it);
     }
     EXPECT_EQ(after, expected);
+}
+
+// AI models are cleaned from the command line like any other cache: a preview without
+// --yes, then Ollama's and Hugging Face's downloads removed, their folders kept, nothing
+// else touched. The plan still leaves them out.
+TEST_F(CommandLineRun, CleanAIModelsPreviewsThenEmptiesBothModelFolders) {
+    home.writeSize(".ollama/models/blobs/sha256-0a1b", 3'000'000);
+    home.write(".ollama/models/manifests/registry.ollama.ai/library/tiny/latest", "{}");
+    const auto before = listing(home.path());
+    expectRun({"clean", "aimodels"}, 1, "This would clean AI models (5 MB). Add --yes to do it.\n");
+    EXPECT_EQ(listing(home.path()), before);
+
+    const auto planned = korvane({"plan"});
+    EXPECT_EQ(planned.output.find("AI models"), std::string::npos) << planned.output;
+
+    const auto cleaned = korvane({"clean", "aimodels", "--yes"});
+    EXPECT_EQ(cleaned.status, 0) << cleaned.output;
+    EXPECT_TRUE(std::regex_match(cleaned.output, std::regex("Freed 5(\\.[0-9]+)? MB from AI models\\.\n")))
+        << cleaned.output;
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();) {
+        const bool inside = it->first.starts_with(".ollama/models/") || it->first.starts_with(".cache/huggingface/");
+        it = inside ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(listing(home.path()), expected);
+    EXPECT_TRUE(test::exists(home / ".ollama/models"));
+    EXPECT_TRUE(test::exists(home / ".cache/huggingface"));
+    expectRun({"clean", "aimodels", "--yes"}, 1, "No cache called 'aimodels'. See `korvane caches`.\n");
 }
 
 TEST_F(CommandLineRun, PlanListsLargeSafeItemsAndRefusesGoalsBeyondRange) {

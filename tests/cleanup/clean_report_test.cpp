@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cleanup/auto_clean.h"
+#include "cleanup/catalog.h"
 #include "cleanup/clean_report.h"
+#include "support/linux_cache_places.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
 
 namespace korvane {
 namespace {
@@ -48,22 +53,43 @@ TEST(CleanReport, MessagesForEveryCase) {
               "Removed 600 MB of files, but free space only rose by 0 bytes" + clones);
 }
 
-// The settings caption names only what this system has, never the other platform's tools.
-TEST(AutoClean, CaptionNamesTheCategoriesPresent) {
-    const std::string never = " only. Never projects, downloads, app data or models.";
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"pip", "npm", "uv", "gradle", "go"}, "npm, uv, pip, Gradle and Go"},
-        {{"npm", "downloads", "docker"}, "npm"},
-        {{"yarn", "homebrew"}, "Yarn and Homebrew"},
-        {{}, "Package and build caches"},
-        {{"projects"}, "Package and build caches"},
-    };
-    for (const auto& [present, names] : cases) EXPECT_EQ(AutoClean::caption(present), names + never);
+// The settings caption is one fixed sentence, the same on every system and after any
+// clean: it names every cache the weekly clean covers.
+TEST(AutoClean, CaptionIsOneFixedSentence) {
+    EXPECT_EQ(AutoClean::caption(),
+              "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only. Never projects, downloads, app data or models.");
+}
+
+// A home holding every cache a Linux desktop's tools write: each category the weekly clean
+// covers is a catalog row there, and the caption names exactly those rows, in catalog
+// order, by the tool their catalog name begins with. A cache added to or dropped from the
+// weekly clean without the caption, or named otherwise, fails here.
+TEST(AutoClean, CaptionNamesTheCoveredRowsAsTheCatalogDoes) {
+    test::TempTree tree;
+    const std::string home = tree.mkdir("home");
+    test::ScopedEnvironment environment;
+    environment.useHome(home);
+    for (const auto& [id, places] : test::linuxCachePlaces()) {
+        for (const auto& place : places) tree.writeSize("home/" + place + "/entry", 1'000);
+    }
+    std::string tools;
+    std::set<std::string> listed;
+    for (const auto& row : Catalog::categories(home, false, {}, {}, {}, {})) {
+        if (!AutoClean::categoryIDs().contains(row.id)) continue;
+        listed.insert(row.id);
+        if (!tools.empty()) tools += ", ";
+        tools += row.name.substr(0, row.name.find(' '));
+    }
+    EXPECT_EQ(listed, AutoClean::categoryIDs());
+    const auto last = tools.rfind(", ");
+    ASSERT_NE(last, std::string::npos);
+    tools.replace(last, 2, " and ");
+    EXPECT_EQ(AutoClean::caption(), tools + " only. Never projects, downloads, app data or models.");
 }
 
 TEST(AutoClean, CategoriesAndWeeklyDueDate) {
-    EXPECT_EQ(AutoClean::categoryIDs(), (std::set<std::string>{"npm", "uv", "yarn", "pnpm", "homebrew", "pip", "xcode",
-                                                               "gradle", "go", "cocoapods"}));
+    EXPECT_EQ(AutoClean::categoryIDs(),
+              (std::set<std::string>{"npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go"}));
     const Date now = Date::fromReference(800'000'000);
     EXPECT_TRUE(AutoClean::isDue(std::nullopt, now));
     EXPECT_FALSE(AutoClean::isDue(now.adding(-604'799), now));

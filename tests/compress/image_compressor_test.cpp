@@ -457,7 +457,9 @@ TEST(ImageCompressorTest, TheCopyOfAPrivatePictureIsNoMoreOpenThanTheOriginal) {
     }
 }
 
-TEST(ImageCompressorTest, AWebPBeyondTheFormatsLimitSaysSo) {
+// WebP stores each side in 14 bits: a wider picture is a failed write, told by the copy's
+// name alone, and leaves nothing behind.
+TEST(ImageCompressorTest, AWebPBeyondTheFormatsLimitIsAFailedWrite) {
     TempTree tree;
     std::string source = tree / "panorama.png";
     test::runOrFail({"vips", "black", source, "16400", "20", "--bands", "3"});
@@ -465,8 +467,8 @@ TEST(ImageCompressorTest, AWebPBeyondTheFormatsLimitSaysSo) {
         ImageCompressor::compress(source, options(Format::webp, 0.7));
         ADD_FAILURE() << "a WebP 16400 pixels wide was written";
     } catch (const CompressionError& error) {
-        EXPECT_EQ(error.description(),
-                  "Couldn't write panorama-compressed.webp: WebP pictures can be at most 16383 pixels wide and high");
+        EXPECT_EQ(error.kind(), CompressionError::Kind::writeFailed);
+        EXPECT_EQ(error.description(), "Couldn't write panorama-compressed.webp");
     }
     EXPECT_EQ(test::folderNames(tree.path()), std::vector<std::string>{"panorama.png"});
 }

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -651,9 +652,10 @@ TEST_F(PopoverViewTest, TheWheelScrollsTheSettingsPastEveryPickerAndFieldUntilOn
     EXPECT_EQ(settings->integerValue("thresholdGB"), 16);
 }
 
-// The weekly auto-clean names the caches the last rescan found, and a later rescan that
-// finds another one names it too; the tray figures are said to be in the tool tip.
-TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndFollowEachRescan) {
+// The weekly auto-clean's caption is one fixed sentence naming every cache it covers:
+// neither a rescan that finds another cache nor npm's clean emptying its own changes it;
+// the tray figures are said to be in the tool tip.
+TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndNameEveryWeeklyCache) {
     makeCaches();
     open();
     click(view->tabBar()->button(PopoverTab::settings));
@@ -662,19 +664,24 @@ TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndFollowEachRes
     EXPECT_EQ(find<TextLabel>(settingsView, "trayStatsCaption")->fullText(),
               "Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU.");
     auto* detail = find<TextLabel>(settingsView, "autoCleanDetail");
-    EXPECT_EQ(detail->fullText(), "npm and pip only. Never projects, downloads, app data or models.");
+    const QString sentence = QStringLiteral(
+        "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only. Never projects, downloads, app data or models.");
+    EXPECT_EQ(detail->fullText(), sentence);
 
     tree.writeSize("home/.cache/go-build/00/a", 1'000'000);
     await([&](auto done) { owned->rescan(done); });
     settle();
-    EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
+    EXPECT_EQ(detail->fullText(), sentence);
 
-    // npm's cache emptied (its folder stays, as after `npm cache clean`): the weekly clean
-    // still covers it, so the caption still names it.
-    std::filesystem::remove_all(tree / "home/.npm/_cacache/index-v5");
+    // npm's clean, then its folder gone as `npm cache clean` leaves it: npm's row goes
+    // after the next rescan, but the weekly clean still covers npm.
+    await([&](auto done) { owned->clean("npm", CleanMode::deleteNow, done); });
+    std::filesystem::remove_all(tree / "home/.npm/_cacache");
     await([&](auto done) { owned->rescan(done); });
     settle();
-    EXPECT_EQ(detail->fullText(), "npm, pip and Go only. Never projects, downloads, app data or models.");
+    EXPECT_TRUE(std::none_of(owned->rows().begin(), owned->rows().end(),
+                             [](const CategoryRow& row) { return row.id() == "npm"; }));
+    EXPECT_EQ(detail->fullText(), sentence);
 }
 
 TEST_F(PopoverViewTest, TheSpaceTabPickerSwitchesBetweenFoldersAndFiles) {

@@ -22,6 +22,7 @@
 #include "ui/card.h"
 #include "ui/loading_line.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 
 namespace korvane {
 namespace {
@@ -259,13 +260,23 @@ TEST_F(SystemDataPageTest, DockerDisk) {
     EXPECT_TRUE(text(QStringLiteral("docker"), QStringLiteral("detail")).startsWith(QStringLiteral("Clean Docker")));
 }
 
+// "Include app containers" is the kit's switch, not a check box: a click on it turns the
+// setting on, another turns it off, and neither measures anything of its own.
 TEST_F(SystemDataPageTest, ContainersSwitchStoresTheSettingOnly) {
     open();
     auto* box = page->findChild<QCheckBox*>(QStringLiteral("includeContainers"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(qobject_cast<ToggleSwitch*>(box)) << box->metaObject()->className();
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Include app containers"));
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_GT(box->width(), box->height());  // a track, not a square box
     EXPECT_FALSE(box->isChecked());
-    QTest::mouseClick(box, Qt::LeftButton);
-    EXPECT_TRUE(model->includeContainers());
-    EXPECT_EQ(Settings(QString::fromStdString(folder / "Korvane.conf")).boolValue("includeContainers"), true);
+    for (const bool on : {true, false}) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        EXPECT_EQ(box->isChecked(), on);
+        EXPECT_EQ(model->includeContainers(), on);
+        EXPECT_EQ(Settings(QString::fromStdString(folder / "Korvane.conf")).boolValue("includeContainers"), on);
+    }
     settle();
     EXPECT_EQ(facts.loads, 1);  // no measuring of its own
 }
