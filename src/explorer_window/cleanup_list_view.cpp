@@ -141,7 +141,8 @@ bool CleanupListView::isFolder(const std::string& url) {
 }
 
 QString CleanupListView::confirmationTitle() const {
-    return tr("Move ") + countedText(static_cast<std::int64_t>(model_.queue().items.size()), "item") + tr(" (") +
+    // "items" whatever the count, one included.
+    return tr("Move ") + QString::number(model_.queue().items.size()) + tr(" items (") +
            sizeText(model_.queue().total()) + tr(") to the Trash?");
 }
 

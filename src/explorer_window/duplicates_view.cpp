@@ -207,7 +207,7 @@ QWidget* DuplicatesView::currentForm() const {
 QString DuplicatesView::intro(const ExplorerModel& model) {
     std::int64_t wasted = 0;
     for (const DuplicateGroup& group : model.duplicates()) wasted += group.wasted();
-    return countedText(static_cast<std::int64_t>(model.duplicates().size()), "group") + tr(" · ") + sizeText(wasted) +
+    return QString::number(model.duplicates().size()) + tr(" groups · ") + sizeText(wasted) +
            tr(" in extra copies. One copy in each group is always kept.");
 }
 

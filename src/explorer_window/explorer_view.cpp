@@ -24,7 +24,6 @@
 
 #include "app/explorer_window.h"
 #include "app/settings.h"
-#include "cleanup/counted.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
@@ -259,8 +258,7 @@ QString ExplorerView::subtitle(bool isIndexing, const ScanScope& scope, std::int
     const QString title = QString::fromStdString(scope.title());
     if (isIndexing) {
         return tr("Scanning ") + title + QStringLiteral(" · ") +
-               QLocale().toString(static_cast<qlonglong>(indexedFiles)) + QLatin1Char(' ') +
-               QString::fromStdString(countedNoun(indexedFiles, "file"));
+               QLocale().toString(static_cast<qlonglong>(indexedFiles)) + tr(" files");
     }
     if (!indexStatus) return title;
     const QString first = indexStatus->section(QStringLiteral(" · "), 0, 0);

@@ -15,7 +15,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "cleanup/counted.h"
 #include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/delete_key.h"
@@ -265,9 +264,8 @@ void FindView::showResults() {
     }
     refreshing_ = false;
     const std::size_t count = model_.results().size();
-    status_->setFullText(count > 0 ? QLocale().toString(static_cast<qulonglong>(count)) + QLatin1Char(' ') +
-                                         QString::fromStdString(countedNoun(static_cast<std::int64_t>(count), "result")) +
-                                         tr(" · Ctrl+R reveals · Space previews")
+    status_->setFullText(count > 0 ? QLocale().toString(static_cast<qulonglong>(count)) +
+                                         tr(" results · Ctrl+R reveals · Space previews")
                                    : tr("Searches every indexed name, including hidden folders."));
     refreshSelection();
     refreshEmptyState();

@@ -430,14 +430,8 @@ QWidget* OverviewView::summaryCards() {
         QString name;
     };
     const std::int64_t untouched = model_.untouched().count;
-    const QString untouchedCount = QLocale().toString(static_cast<qlonglong>(untouched)) + QLatin1Char(' ') +
-                                   QString::fromStdString(countedNoun(untouched, "file"));
-    // Old Files lists only the big ones: say so when none of them is big enough.
-    const QString untouchedNote =
-        untouchedCount + tr(" not changed in 12 months. ") +
-        (model_.oldFiles().empty() ? tr("None of them is big enough for Old Files, which starts at ") +
-                                         sizeText(ExplorerModel::oldFileMinSize) + QStringLiteral(".")
-                                   : tr("Old Files lists the big ones."));
+    const QString untouchedNote = QLocale().toString(static_cast<qlonglong>(untouched)) +
+                                  tr(" files not changed in 12 months. Old Files lists the big ones.");
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
          tr("Caches and build output that rebuild themselves. Clean them from the tray."),

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cleanup/counted.h"
 #include "cleanup/byte_format.h"
 #include "explorer/explorer_model.h"
 #include "ui/symbol_icon.h"
@@ -78,8 +77,7 @@ std::optional<QString> ScanProgressView::remaining(std::int64_t indexedBytes, st
 }
 
 QString ScanProgressView::countsLine(std::int64_t files, std::int64_t bytes, const std::optional<QString>& remaining) {
-    QString line = QLocale().toString(static_cast<qlonglong>(files)) + QLatin1Char(' ') +
-                   QString::fromStdString(countedNoun(files, "file")) + tr(" · ") +
+    QString line = QLocale().toString(static_cast<qlonglong>(files)) + tr(" files · ") +
                    QString::fromStdString(ByteFormat::longText(bytes));
     if (remaining) line += QStringLiteral(" · ") + *remaining;
     return line;

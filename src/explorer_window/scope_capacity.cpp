@@ -2,27 +2,31 @@
 
 #include <sys/stat.h>
 
-#include <optional>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
+#include "platform/mount_table.h"
 #include "platform/mounted_volumes.h"
 
 namespace korvane {
 
 namespace {
 
-// The name of the drive that holds a folder: the deepest mounted volume on the folder's
-// device (a separate /home drive has a name of its own), else the start-up volume's.
+// The name of the drive that holds a folder: the mount whose folder is the longest prefix
+// of the folder's real path (a separate /home drive has a name of its own), else the
+// start-up volume's. Other mounts of the same device elsewhere (a folder of the home
+// bind-mounted under /media) hold nothing of the home and give it no name.
 std::string nameOfVolumeHolding(const std::string& folder) {
-    struct stat about {};
-    if (::stat(folder.c_str(), &about) == 0) {
-        std::optional<MountedVolume> holder;
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return DiskStatus::volumeName();
+    const std::string realPath = resolved;
+    std::free(resolved);
+    const std::vector<MountEntry> table = readMountTable();
+    if (const MountEntry* holding = mountHolding(table, realPath)) {
         for (const MountedVolume& volume : mountedVolumes()) {
-            struct stat mount {};
-            if (::stat(volume.path.c_str(), &mount) != 0 || mount.st_dev != about.st_dev) continue;
-            if (!holder || volume.path.size() > holder->path.size()) holder = volume;
+            if (volume.path == holding->mountPoint && !volume.name.empty()) return volume.name;
         }
-        if (holder && !holder->name.empty()) return holder->name;
     }
     return DiskStatus::volumeName();
 }

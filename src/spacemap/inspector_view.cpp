@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cleanup/counted.h"
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"
 #include "cleanup/relative_date.h"
@@ -309,10 +308,8 @@ QWidget* InspectorView::information(const FolderSize& item) {
             add(QString::fromStdString(line->title), sizeText(line->bytes));
         }
         if (item.isFolder) {
-            add(tr("Contents"), locale.toString(details_->files) + QLatin1Char(' ') +
-                                    QString::fromStdString(countedNoun(details_->files, "file")) +
-                                    QLatin1Char('\n') + locale.toString(details_->folders) + QLatin1Char(' ') +
-                                    QString::fromStdString(countedNoun(details_->folders, "folder")));
+            add(tr("Contents"), locale.toString(details_->files) + tr(" files") + QLatin1Char('\n') +
+                                    locale.toString(details_->folders) + tr(" folders"));
         }
         if (details_->newestChange) {
             add(item.isFolder ? tr("Last change") : tr("Modified"),

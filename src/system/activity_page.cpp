@@ -313,20 +313,16 @@ void ActivityPage::rebuildDisks() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         const bool verified = drive.smartStatus == std::string("Verified");
-        // An unknown verdict is no warning: an ordinary user simply can't ask the drive.
-        auto* icon = new SymbolIcon(verified             ? QStringLiteral("checkmark.seal.fill")
-                                    : !drive.smartStatus ? QStringLiteral("info.circle")
-                                                         : QStringLiteral("exclamationmark.triangle.fill"),
-                                    13,
-                                    verified             ? Tone::success
-                                    : !drive.smartStatus ? Tone::secondary
-                                                         : Tone::danger);
+        // Anything short of a verified drive, an unread one included, is worth the user's eye.
+        auto* icon = new SymbolIcon(
+            verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("exclamationmark.triangle.fill"), 13,
+            verified ? Tone::success : Tone::danger);
         icon->setObjectName(QStringLiteral("health"));
         line->addWidget(icon);
         auto* verdict =
             label(QStringLiteral("Drive health: ") +
                       (drive.smartStatus ? QStringLiteral("S.M.A.R.T. ") + QString::fromStdString(*drive.smartStatus)
-                                         : QStringLiteral("unknown — needs smartctl as administrator")),
+                                         : QStringLiteral("unknown")),
                   TextStyle::body, Tone::primary, QStringLiteral("verdict"));
         verdict->setTextStyle(TextStyle::body, QFont::Medium);
         line->addWidget(verdict);

@@ -283,6 +283,8 @@ TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {
     };
     const std::vector<Case> cases = {
         {true, ScanScope::home(), 12'345, std::nullopt, "Scanning Home folder · 12,345 files"},
+        {true, ScanScope::home(), 1, std::nullopt, "Scanning Home folder · 1 files"},
+        {true, ScanScope::home(), 0, std::nullopt, "Scanning Home folder · 0 files"},
         {true, ScanScope::wholeMac(), 1'024, QStringLiteral("Loading the saved index…"),
          "Scanning Whole System · 1,024 files"},
         {false, ScanScope::home(), 0, std::nullopt, "Home folder"},
@@ -341,7 +343,12 @@ TEST_F(ExplorerViewTest, ScanEstimateFollowsTheAverageRate) {
         EXPECT_EQ(ScanProgressView::remaining(c.indexed, c.expected, c.started, start.adding(c.elapsed)), c.text)
             << c.indexed << "/" << c.expected;
     }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(ScanProgressView::countsLine(3, 0, std::nullopt), QStringLiteral("3 files · 0 bytes"));
+    EXPECT_EQ(ScanProgressView::countsLine(1, 0, std::nullopt), QStringLiteral("1 files · 0 bytes"));
+    EXPECT_EQ(ScanProgressView::countsLine(12'345, 3'200'000'000, QStringLiteral("About 4 minutes left")),
+              QStringLiteral("12,345 files · 3.2 GB · About 4 minutes left"));
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(ExplorerViewTest, ScopeSwitchingShowsTheNewScopeAndComesBackFromTheMenu) {
@@ -810,7 +817,7 @@ TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheClean
     QTest::keyClicks(v.searchField(), QStringLiteral("setup"));
     ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 1; }));
     EXPECT_EQ(child<TextLabel>(find, QStringLiteral("status"))->fullText(),
-              QStringLiteral("1 result · Ctrl+R reveals · Space previews"));
+              QStringLiteral("1 results · Ctrl+R reveals · Space previews"));
     find->table()->setCurrentIndex(find->results()->index(0, 0));
     find->table()->setFocus();
     QTest::keyClick(find->table(), Qt::Key_Delete, Qt::ControlModifier);
@@ -829,7 +836,7 @@ TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheClean
     ASSERT_TRUE(list->isConfirming());
     auto* dialog = list->findChild<QMessageBox*>(QStringLiteral("confirmation"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), QStringLiteral("Move 1 item (2 MB) to the Trash?"));
+    EXPECT_EQ(dialog->text(), QStringLiteral("Move 1 items (2 MB) to the Trash?"));
     child<QPushButton>(dialog, QStringLiteral("cancel"))->click();
     settle();
     EXPECT_FALSE(list->isConfirming());
@@ -1096,7 +1103,7 @@ TEST_F(ExplorerViewTest, ReturnStartsTheDuplicateSearchFromTheStartForm) {
     EXPECT_EQ(page->currentForm()->objectName(), QStringLiteral("results"));
     EXPECT_EQ(model->duplicates().front().files,
               (std::vector<std::string>{home + "/a/report.pdf", home + "/b/report.pdf"}));
-    EXPECT_TRUE(DuplicatesView::intro(*model).startsWith(QStringLiteral("1 group · ")));
+    EXPECT_TRUE(DuplicatesView::intro(*model).startsWith(QStringLiteral("1 groups · ")));
     (void)v;
 }
 

@@ -56,6 +56,7 @@
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/segmented_control.h"
+#include "ui/text_label.h"
 
 namespace korvane {
 namespace {
@@ -271,7 +272,10 @@ TEST_F(SpaceMapPageTest, TheInspectorShowsTheSelectedItemsDetails) {
     EXPECT_FALSE(inspector->details()) << "another item's figures are not kept";
     ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
     EXPECT_EQ(inspector->details(), model->index()->details(videos));
-    EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:Contents")));
+    // Videos holds Film.mp4 and Trips with two clips: "folders" stays plural for one.
+    auto* contents = inspector->findChild<TextLabel*>(QStringLiteral("value:Contents"));
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->fullText(), QStringLiteral("3 files\n1 folders"));
     EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("largest")));
 
     const FolderSize file{path("Disk image.iso"), 4'000'000, false};

@@ -218,21 +218,27 @@ TEST_F(ActivityPageTest, DisksShowSpaceAndDriveHealth) {
     EXPECT_EQ(text(volumes[0], QStringLiteral("space")), QStringLiteral("40 bytes free of 100 bytes"));
     const auto drives = rows(QStringLiteral("disks"), QStringLiteral("drive"));
     ASSERT_EQ(drives.size(), 3u);
-    // A drive nobody could judge (UDisks2 has no verdict, smartctl needs root) is no warning.
-    EXPECT_EQ(text(drives[0], QStringLiteral("verdict")),
-              QStringLiteral("Drive health: unknown — needs smartctl as administrator"));
-    EXPECT_EQ(text(drives[0], QStringLiteral("facts")), QStringLiteral("Fast Disk · 512 GB · TRIM on"));
-    const auto* unknown = drives[0]->findChild<SymbolIcon*>(QStringLiteral("health"));
-    EXPECT_EQ(unknown->symbol(), QStringLiteral("info.circle"));
-    EXPECT_EQ(unknown->tone(), Tone::secondary);
-    const auto* failing = drives[2]->findChild<SymbolIcon*>(QStringLiteral("health"));
-    EXPECT_EQ(text(drives[2], QStringLiteral("verdict")), QStringLiteral("Drive health: S.M.A.R.T. Failing"));
-    EXPECT_EQ(failing->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
-    EXPECT_EQ(failing->tone(), Tone::danger);
-    EXPECT_EQ(text(drives[1], QStringLiteral("verdict")), QStringLiteral("Drive health: S.M.A.R.T. Verified"));
-    EXPECT_EQ(text(drives[1], QStringLiteral("facts")), QStringLiteral("Old Disk · TRIM off"));
-    EXPECT_EQ(drives[1]->findChild<SymbolIcon*>(QStringLiteral("health"))->symbol(),
-              QStringLiteral("checkmark.seal.fill"));
+    // Only a verified drive gets the seal: one nobody could judge is flagged like a failing one.
+    struct Expected {
+        const char* verdict;
+        const char* facts;
+        const char* symbol;
+        Tone tone;
+    };
+    const std::vector<Expected> expected = {
+        {"Drive health: unknown", "Fast Disk · 512 GB · TRIM on", "exclamationmark.triangle.fill", Tone::danger},
+        {"Drive health: S.M.A.R.T. Verified", "Old Disk · TRIM off", "checkmark.seal.fill", Tone::success},
+        {"Drive health: S.M.A.R.T. Failing", "Worn Disk", "exclamationmark.triangle.fill", Tone::danger},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Expected& want = expected[i];
+        EXPECT_EQ(text(drives[i], QStringLiteral("verdict")), QString::fromUtf8(want.verdict)) << i;
+        EXPECT_EQ(text(drives[i], QStringLiteral("facts")), QString::fromUtf8(want.facts)) << i;
+        const auto* health = drives[i]->findChild<SymbolIcon*>(QStringLiteral("health"));
+        ASSERT_NE(health, nullptr) << i;
+        EXPECT_EQ(health->symbol(), QString::fromUtf8(want.symbol)) << i;
+        EXPECT_EQ(health->tone(), want.tone) << i;
+    }
 }
 
 TEST_F(ActivityPageTest, ProcessesAndPorts) {
