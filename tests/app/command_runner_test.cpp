@@ -121,7 +121,7 @@ const std::string usageText =
     "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
     "  korvane find <words>        Find files by name in the saved index\n"
     "\n"
-    "Links for Shortcuts' Open URL action: korvane://report, korvane://clean?category=npm,\n"
+    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
     "korvane://plan?gb=20, korvane://find?q=invoice\n";
 
 TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {
@@ -308,9 +308,12 @@ TEST_F(CommandLineRun, CleanPreviewsRefusesAndCleansOnlyTheChosenCategory) {
 
 // AI models are cleaned from the command line like any other cache: a preview without
 // --yes, then Ollama's and Hugging Face's downloads removed, their folders kept, nothing
-// else touched. The plan still leaves them out.
+// else touched: Hugging Face's login token and settings stay. The plan still leaves them out.
 TEST_F(CommandLineRun, CleanAIModelsPreviewsThenEmptiesBothModelFolders) {
     home.writeSize(".ollama/models/blobs/sha256-0a1b", 3'000'000);
+    home.write(".cache/huggingface/token", "hf_secret");
+    home.write(".cache/huggingface/stored_tokens", "[default]\nhf_token = hf_secret\n");
+    home.write(".cache/huggingface/accelerate/default_config.yaml", "compute_environment: LOCAL_MACHINE\n");
     home.write(".ollama/models/manifests/registry.ollama.ai/library/tiny/latest", "{}");
     const auto before = listing(home.path());
     expectRun({"clean", "aimodels"}, 1, "This would clean AI models (5 MB). Add --yes to do it.\n");
@@ -325,12 +328,13 @@ TEST_F(CommandLineRun, CleanAIModelsPreviewsThenEmptiesBothModelFolders) {
         << cleaned.output;
     auto expected = before;
     for (auto it = expected.begin(); it != expected.end();) {
-        const bool inside = it->first.starts_with(".ollama/models/") || it->first.starts_with(".cache/huggingface/");
+        const bool inside = it->first.starts_with(".ollama/models/") || it->first.starts_with(".cache/huggingface/hub/");
         it = inside ? expected.erase(it) : std::next(it);
     }
     EXPECT_EQ(listing(home.path()), expected);
     EXPECT_TRUE(test::exists(home / ".ollama/models"));
-    EXPECT_TRUE(test::exists(home / ".cache/huggingface"));
+    EXPECT_TRUE(test::exists(home / ".cache/huggingface/hub"));
+    EXPECT_TRUE(test::exists(home / ".cache/huggingface/token"));
     expectRun({"clean", "aimodels", "--yes"}, 1, "No cache called 'aimodels'. See `korvane caches`.\n");
 }
 

@@ -161,7 +161,7 @@ TEST_F(CatalogTest, AHomeLaidOutAsTheRowsWriteItHasEveryRowInOrder) {
 
 TEST_F(CatalogTest, ALinuxHomeFindsItsCachesThroughTheXdgPlaces) {
     for (const char* folder :
-         {".cache/pip", ".cache/uv", ".cache/JetBrains", ".cache/huggingface", ".cache/com.github.app.ShipIt",
+         {".cache/pip", ".cache/uv", ".cache/JetBrains", ".cache/huggingface/hub", ".cache/com.github.app.ShipIt",
           ".config/Code/Cache", ".config/Code/GPUCache", ".config/Code/User/globalStorage",
           ".local/share/Steam/appcache", ".local/share/Steam/steamapps/shadercache", ".npm/_cacache",
           "Videos/CacheClip", "Videos/Edit.fcpbundle/Ev/Render Files", "Photos/Lr/Cat Previews.lrdata",
@@ -178,7 +178,7 @@ TEST_F(CatalogTest, ALinuxHomeFindsItsCachesThroughTheXdgPlaces) {
         {"yarn", {h + "/.cache/Yarn"}},
         {"pip", {h + "/.cache/pip"}},
         {"jetbrains", {h + "/.cache/JetBrains"}},
-        {"aimodels", {h + "/.cache/huggingface"}},
+        {"aimodels", {h + "/.cache/huggingface/hub"}},
         {"appupdates", {h + "/.cache/com.github.app.ShipIt"}},
         {"appcaches",
          {h + "/.config/Code/Cache", h + "/.config/Code/GPUCache",
@@ -258,7 +258,7 @@ TEST_F(CatalogTest, ACacheFolderLinkedElsewhereIsListedByItsTarget) {
     environment.set("XDG_CACHE_HOME", store);
     auto byId = pathsById(Catalog::categories(home, false, {}, {}, {}, {}));
     EXPECT_EQ(byId["uv"], std::vector<std::string>{store + "/uv"});
-    EXPECT_EQ(byId["aimodels"], std::vector<std::string>{store + "/huggingface"});
+    EXPECT_EQ(byId["aimodels"], std::vector<std::string>{store + "/huggingface/hub"});
     EXPECT_EQ(byId["browsers"], std::vector<std::string>{store + "/mozilla"});
 }
 

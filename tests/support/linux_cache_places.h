@@ -47,7 +47,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& linu
         {"compilercache", {".cache/ccache", ".cache/sccache", ".ccache"}},
         {"linters", {".cache/pre-commit", ".cache/golangci-lint", ".eslintcache", ".cache/ruff"}},
         {"kotlin", {".konan/cache", ".gradle/build-cache-1", ".android/build-cache"}},
-        {"aimodels", {".ollama/models", ".cache/huggingface"}},
+        {"aimodels", {".ollama/models", ".cache/huggingface/hub", ".cache/huggingface/datasets", ".cache/huggingface/xet"}},
         {"appcaches", {".config/discord/Cache", ".config/discord/GPUCache"}},
         {"resolve", {"Videos/CacheClip"}},
         {"steam",
