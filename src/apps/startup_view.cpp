@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "apps/apps_text.h"
 #include "apps/fitted_intro_view.h"
 #include "apps/launch_control.h"
@@ -205,7 +207,9 @@ void StartupView::toggle(const StartupItem& item, bool on) {
     pending_.insert(item.url);
     // One of the page's own items is shared with the work, not copied.
     const std::vector<StartupItem>& listed = *items_;
-    const bool ours = !listed.empty() && &item >= listed.data() && &item < listed.data() + listed.size();
+    // std::less orders any two pointers, also those into different objects.
+    const std::less<const StartupItem*> before;
+    const bool ours = !listed.empty() && !before(&item, listed.data()) && before(&item, listed.data() + listed.size());
     const std::shared_ptr<const StartupItem> shared =
         ours ? std::shared_ptr<const StartupItem>(items_, &item) : std::make_shared<const StartupItem>(item);
     rebuild();
