@@ -24,25 +24,29 @@ namespace korvane::LaunchControl {
 
 namespace {
 
+struct EntryText {
+    std::optional<std::string> text;
+    bool tooLarge = false;  // larger than the entry reader takes: never rewritten
+};
+
 // The entry's text, when it is a regular file no larger than the entry reader takes.
-std::optional<std::string> readText(const std::string& path) {
+EntryText readText(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.isOpen()) return std::nullopt;
+    if (!file.isOpen()) return {};
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > static_cast<off_t>(desktopEntryReadLimit))
-        return std::nullopt;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (info.st_size > static_cast<off_t>(desktopEntryReadLimit)) return {std::nullopt, true};
     std::string text;
     char buffer[64 * 1024];
     while (true) {
         ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
+        if (got < 0) return {};
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > desktopEntryReadLimit) return std::nullopt;
+        if (text.size() > desktopEntryReadLimit) return {std::nullopt, true};  // it grew while read
     }
-    return text;
+    return {std::move(text)};
 }
 
 // Replaces the file whole through a temporary file that already has the file's mode, so
@@ -95,9 +99,11 @@ std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled
     if (!isSafeFileName(name) || normalizePath(deletingLastPathComponent(item.url)) != folder)
         return item.scope + ": only changeable with an admin password";
     const std::string path = folder + "/" + name;
-    auto text = readText(path);
-    if (!text) return "Couldn't read " + path + ".";
-    std::string changed = switchedEntry(*text, enabled);
+    auto read = readText(path);
+    // Rewriting the part read would cut off the rest, and what the rest says is unknown.
+    if (read.tooLarge) return path + " is too large to change safely, so it can't be switched here.";
+    if (!read.text) return "Couldn't read " + path + ".";
+    std::string changed = switchedEntry(*read.text, enabled);
     if (enabled) {
         auto entry = parseDesktopEntry(changed);
         const bool shadows = ::access((systemAutostart + "/" + name).c_str(), F_OK) == 0;

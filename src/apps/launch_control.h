@@ -40,6 +40,8 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 
 // Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
 // sentence), which the caller trims. `systemAutostart` is where entries of all users live.
+// An entry larger than the entry reader takes is never rewritten (what follows the part
+// read would be lost): the answer says it is too large to change safely.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);

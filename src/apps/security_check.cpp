@@ -140,8 +140,10 @@ std::optional<std::vector<std::string>> afterPriorityTool(std::vector<std::strin
 // sh -c 'COMMAND ...' (and bash, dash, zsh): the command's words when it begins with
 // plain words, up to the first word the shell would read as more than a word (quotes,
 // "$", redirections, ";" and the like), after any NAME=VALUE words and an "exec".
-// Absent when the command starts with anything else (a keyword, an expansion).
-std::optional<std::vector<std::string>> afterShell(const std::vector<std::string>& words) {
+// Absent when the command starts with anything else (a keyword, an expansion). Of a
+// command of millions of words only the first StartupItem::argumentsLimit are taken;
+// `cut` then tells that more followed.
+std::optional<std::vector<std::string>> afterShell(const std::vector<std::string>& words, bool& cut) {
     std::size_t i = 0;
     bool command = false;
     for (; i < words.size(); ++i) {
@@ -163,9 +165,14 @@ std::optional<std::vector<std::string>> afterShell(const std::vector<std::string
     static constexpr std::string_view special = "|&;<>()$`\\\"' \t\n*?[]#~{}!";
     std::vector<std::string> plain;
     std::size_t start = 0;
+    cut = false;
     while (start < text.size()) {
         while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
         if (start >= text.size()) break;
+        if (plain.size() > StartupItem::argumentsLimit) {
+            cut = true;
+            break;
+        }
         std::size_t end = text.find_first_of(" \t\n;&|<>()", start);
         if (end == std::string::npos) end = text.size();
         std::string word = text.substr(start, end - start);
@@ -197,10 +204,17 @@ std::optional<std::vector<std::string>> afterShell(const std::vector<std::string
     return plain;
 }
 
-// The program a wrapper command runs, following wrappers of wrappers; absent when the
+struct Wrapped {
+    std::optional<std::string> word;  // what the last wrapper followed runs
+    // A wrapper whose command may lie past the words kept of a huge line: what it runs
+    // can't be told from them.
+    bool lost = false;
+};
+
+// The program a wrapper command runs, following wrappers of wrappers; no word when the
 // command is no wrapper or what it runs can't be told without running it.
-std::optional<std::string> wrappedWord(const std::string& program, std::vector<std::string> arguments) {
-    std::optional<std::string> found;
+Wrapped wrappedWord(const std::string& program, std::vector<std::string> arguments, bool cut) {
+    Wrapped found;
     std::string current = program;
     // Wrappers seldom nest more than twice; the bound keeps a crafted line cheap.
     for (int depth = 0; depth < 8; ++depth) {
@@ -209,24 +223,41 @@ std::optional<std::string> wrappedWord(const std::string& program, std::vector<s
         if (name == "env") next = afterEnv(arguments);
         else if (name == "nice") next = afterPriorityTool(arguments, false);
         else if (name == "ionice") next = afterPriorityTool(arguments, true);
-        else if (name == "sh" || name == "bash" || name == "dash" || name == "zsh") next = afterShell(arguments);
-        if (!next || next->empty() || next->front().empty()) return found;
+        else if (name == "sh" || name == "bash" || name == "dash" || name == "zsh") {
+            bool commandCut = false;
+            next = afterShell(arguments, commandCut);
+            // The shell's command is one word kept whole; what counts from here on is
+            // whether its own words were cut.
+            if (next) cut = commandCut;
+        } else {
+            return found;
+        }
+        if (!next || next->empty() || next->front().empty()) {
+            found.lost = cut;
+            return found;
+        }
         current = next->front();
         arguments.assign(next->begin() + 1, next->end());
-        found = current;
+        found.word = current;
     }
     return found;
+}
+
+Wrapped wrapped(const StartupItem& item) {
+    if (!item.program || item.program->empty()) return {};
+    return wrappedWord(*item.program, item.arguments, item.argumentsCut);
 }
 
 }  // namespace
 
 std::optional<std::string> wrappedProgram(const StartupItem& item) {
-    if (!item.program || item.program->empty()) return std::nullopt;
-    auto word = wrappedWord(*item.program, item.arguments);
+    auto word = wrapped(item).word;
     if (!word) return std::nullopt;
-    StartupItem wrapped = item;
-    wrapped.program = *word;
-    return programPath(wrapped);
+    // Only what programPath() looks at: the item's words need no copy.
+    StartupItem program;
+    program.kind = item.kind;
+    program.program = std::move(word);
+    return programPath(program);
 }
 
 std::optional<std::string> programPath(const StartupItem& item) {
@@ -267,7 +298,8 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
     if (systemLike && !isSystemFile(item.url) && !isSystemFile(normalizePath(item.url)))
         list.push_back({Severity::warning, "Named like a system item but isn't a system file"});
     // What lies past the part read may start something else, or nothing: never harmless.
-    if (!item.readWhole)
+    // So too a wrapper whose command lies past the words kept of a huge line.
+    if (!item.readWhole || wrapped(item).lost)
         list.push_back({Severity::warning, "File too large to read whole (it may start more than is shown)"});
     auto program = programPath(item);
     if (!program && !item.readWhole) return list;

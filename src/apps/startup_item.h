@@ -4,6 +4,7 @@
 // login), a systemd user unit (started by the user's service manager) or a system
 // service.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,8 +43,12 @@ struct StartupItem {
     // read of it.
     bool readWhole = true;
     // The words after the program (field codes left out, quotes and escapes undone), so
-    // that a program started through a wrapper ("env", "sh -c") can be looked at too.
+    // that a program started through a wrapper ("env", "sh -c") can be looked at too. A
+    // line of millions of words keeps only its first `argumentsLimit`, which is all a
+    // wrapper needs; `argumentsCut` tells that more followed.
     std::vector<std::string> arguments;
+    bool argumentsCut = false;
+    static constexpr std::size_t argumentsLimit = 4096;
 
     const std::string& shownName() const { return name.empty() ? label : name; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <set>
 
 #include "apps/package_tools.h"
@@ -255,9 +256,13 @@ std::string simplified(const std::string& path) {
 
 struct ExecState {
     std::vector<std::string> programs;  // one for each command, in order
-    std::vector<std::vector<std::string>> arguments;  // each command's words after its program
+    // Each command's first words after its program (StartupItem::argumentsLimit of them),
+    // and whether more followed.
+    std::vector<std::vector<std::string>> arguments;
+    std::vector<bool> argumentsCut;
     bool fatal = false;                 // the unit does not load, so nothing of it starts
     bool oneshot = false;               // Type=oneshot, the only type that may run several commands
+    bool readWhole = true;              // false once a file was larger than is read
 
     // What starts: the first command's program. systemd refuses a service of any other
     // type with more than one command.
@@ -269,6 +274,7 @@ struct ExecState {
         if (!program() || arguments.empty()) return {};
         return arguments.front();
     }
+    bool firstArgumentsCut() const { return program() && !argumentsCut.empty() && argumentsCut.front(); }
 };
 
 // The program of one ExecStart= value: the first word unquoted and unescaped, its
@@ -310,6 +316,7 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
         return bad();
     state.programs.push_back(simplified(path));
     state.arguments.emplace_back();
+    state.argumentsCut.push_back(false);
     // A lone unquoted ";" starts another command on the same line ("\;" is an argument).
     while (true) {
         while (!value.empty() && isWhitespace(value.front())) value.remove_prefix(1);
@@ -318,13 +325,24 @@ void addCommand(std::string_view value, const UnitSpecifiers& specifiers, ExecSt
             value.remove_prefix(1);
             return addCommand(value, specifiers, state);
         }
+        // Past the words kept, the line is still walked for a ";" that starts another command.
+        const bool full = state.arguments.back().size() >= StartupItem::argumentsLimit;
         if (value.starts_with("\\;") && (value.size() == 2 || isWhitespace(value[2]))) {
             value.remove_prefix(2);
-            state.arguments.back().push_back(";");
+            if (full) {
+                state.argumentsCut.back() = true;
+            } else {
+                state.arguments.back().push_back(";");
+            }
             continue;
         }
-        if (auto argument = firstWord(value))
+        auto argument = firstWord(value);
+        if (!argument) continue;
+        if (full) {
+            state.argumentsCut.back() = true;
+        } else {
             state.arguments.back().push_back(expandSpecifiers(*argument, specifiers).value_or(*argument));
+        }
     }
 }
 
@@ -404,6 +422,7 @@ private:
         if (value.empty()) {
             state_.programs.clear();  // an empty ExecStart= drops the commands set before it
             state_.arguments.clear();
+            state_.argumentsCut.clear();
             return;
         }
         addCommand(value, specifiers_, state_);
@@ -443,6 +462,15 @@ public:
             const int end = c == '\n' ? 1 : c == '\r' ? 2 : c == '\0' ? 4 : 0;
             if ((ends_ & 4) != 0 || end == 0 || (ends_ & end) != 0) {
                 if (!emit()) return false;
+                if (c == '\0') {
+                    // A run of NULs (a sparse file's hole) is a run of empty lines, and past
+                    // the first of them the rest change nothing.
+                    std::size_t run = i;
+                    while (run < bytes.size() && bytes[run] == '\0') ++run;
+                    if (run - i >= 2 && !emit()) return false;
+                    ends_ = 4;
+                    i = run;
+                }
                 continue;
             }
             ends_ |= end;
@@ -480,8 +508,9 @@ void readExecStart(std::string_view text, const UnitSpecifiers& specifiers, Exec
 }
 
 // Streams a unit file (or /dev/null, which a masked unit links to) into the reader a
-// piece at a time, however large it is, since systemd reads it whole. False when it is
-// no regular file or cannot be read.
+// piece at a time. Of a larger file only the first unitReadLimit bytes count, up to the
+// last line they end, and the state says it was not read whole (`readWhole`). False when
+// it is no regular file or cannot be read.
 bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, ExecState& state) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) return false;
@@ -492,13 +521,26 @@ bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, Exe
     ExecReader reader(specifiers, state);
     UnitLines lines(reader);
     std::array<char, 64 * 1024> buffer{};
+    std::size_t total = 0;
     while (true) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        // One byte past the limit tells whether there is more.
+        const std::size_t wanted = std::min(buffer.size(), unitReadLimit + 1 - total);
+        const ssize_t got = ::read(file.get(), buffer.data(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;
+        std::size_t kept = static_cast<std::size_t>(got);
+        const bool more = total + kept > unitReadLimit;
+        if (more) kept = unitReadLimit - total;
+        total += kept;
         // Once the unit cannot load, the rest of it does not matter.
-        if (!lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return true;
+        if (!lines.feed(std::string_view(buffer.data(), kept))) return true;
+        if (more) {
+            // A line cut short is left out: "ExecStart=/opt/agent" cut to "/opt/ag" would
+            // name a program the unit never runs.
+            state.readWhole = false;
+            return true;
+        }
     }
     lines.finish();
     return true;
@@ -758,6 +800,8 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             }
             item.program = state.program();
             item.arguments = state.firstArguments();
+            item.argumentsCut = state.firstArgumentsCut();
+            item.readWhole = state.readWhole;
             item.runsAtLoad = enabled;
             item.startedByOthers = startedByOthers;
             units.insert(unit);
@@ -778,11 +822,16 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
                 auto desktopEntry = readDesktopEntry(path);
                 if (!desktopEntry) continue;
                 item.readWhole = desktopEntry->readWhole;
-                if (auto exec = desktopEntry->value("Exec")) {
-                    auto words = execWords(*exec);
+                // Read in place and split only as far as a wrapper needs: the line may
+                // be megabytes of words.
+                if (auto exec = desktopEntry->values.find("Exec"); exec != desktopEntry->values.end()) {
+                    auto split = firstExecWords(exec->second, StartupItem::argumentsLimit + 1);
+                    auto& words = split.words;
                     if (!words.empty() && !words.front().empty()) {
-                        item.program = words.front();
-                        item.arguments.assign(words.begin() + 1, words.end());
+                        item.program = std::move(words.front());
+                        item.arguments.assign(std::make_move_iterator(words.begin() + 1),
+                                              std::make_move_iterator(words.end()));
+                        item.argumentsCut = split.cut;
                     }
                 }
                 if (auto shown = desktopEntry->value("Name")) item.name = *shown;

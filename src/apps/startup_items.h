@@ -9,6 +9,7 @@
 // drop-in files applied), so the list shows what really starts.
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ struct Reading {
     std::vector<StartupItem> items;
     std::vector<std::string> unanswered;  // tools that gave no answer in time ("systemctl")
 };
+
+// How much of a unit file or drop-in is read: far more than any real unit holds, while a
+// sparse file of many gigabytes read to its end would hold up the page each time it is
+// shown. Of a larger file only the lines this part ends count, and the item says it was
+// not read whole (`readWhole`).
+inline constexpr std::size_t unitReadLimit = std::size_t{64} << 20;
 
 // Every item, folder after folder, each folder's items sorted by label (byte order,
 // stable). Unreadable folders and files give fewer items. Whether a unit is enabled is

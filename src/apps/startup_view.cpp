@@ -1,11 +1,12 @@
 #include "apps/startup_view.h"
 
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "apps/apps_text.h"
 #include "apps/fitted_intro_view.h"
@@ -22,30 +23,32 @@
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 
 namespace korvane {
 
 namespace {
 
-// A row with the item's context menu ("Show in Files", "Show Program in Files").
+// A row with the item's context menu ("Show in Files", "Show Program in Files"): it
+// keeps the two paths, not the item.
 class ItemRow : public QWidget {
 public:
-    explicit ItemRow(StartupItem item) : item_(std::move(item)) {}
+    ItemRow(std::string file, std::optional<std::string> program)
+        : file_(std::move(file)), program_(std::move(program)) {}
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        const std::string file = item_.url;
-        menu.addAction(QObject::tr("Show in Files"), [file] { FileCommands::reveal(file); });
-        if (auto program = SecurityCheck::programPath(item_)) {
-            const std::string path = *program;
-            menu.addAction(QObject::tr("Show Program in Files"), [path] { FileCommands::reveal(path); });
+        menu.addAction(QObject::tr("Show in Files"), [file = file_] { FileCommands::reveal(file); });
+        if (program_) {
+            menu.addAction(QObject::tr("Show Program in Files"), [path = *program_] { FileCommands::reveal(path); });
         }
         menu.exec(event->globalPos());
     }
 
 private:
-    StartupItem item_;
+    std::string file_;
+    std::optional<std::string> program_;
 };
 
 }  // namespace
@@ -112,7 +115,10 @@ int StartupView::warningCount() const {
 
 void StartupView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!loadsOnShow_) return;
+    // A showing while a load runs gets that load's answer: a second one would only read
+    // the same files again beside it.
+    if (!loadsOnShow_ || loading_) return;
+    loading_ = true;
     const std::uint64_t generation = ++generation_;
     const std::string home = home_;
     const auto limit = toolTimeLimit_;
@@ -159,7 +165,7 @@ void StartupView::readDisabled() {
             const bool systemctlSilent = std::find(silent.begin(), silent.end(), "systemctl") != silent.end();
             read.labels = LaunchControl::disabledLabels(
                 home, systemctlSilent ? std::chrono::milliseconds::zero() : StartupItems::timeLeft(deadline),
-                &read.unanswered, items);
+                &read.unanswered, *items);
             return read;
         },
         [this](Read read) {
@@ -167,6 +173,7 @@ void StartupView::readDisabled() {
                 if (std::find(unanswered_.begin(), unanswered_.end(), tool) == unanswered_.end())
                     unanswered_.push_back(std::move(tool));
             }
+            loading_ = false;
             setDisabled(std::move(read.labels));
             emit loaded();
         });
@@ -179,7 +186,8 @@ void StartupView::setUnanswered(std::vector<std::string> tools) {
 
 void StartupView::setItems(std::vector<StartupItem> items,
                            std::map<std::string, std::vector<SecurityFinding>> findings) {
-    items_ = std::move(items);
+    items_ = std::make_shared<const std::vector<StartupItem>>(std::move(items));
+    switchedUnits_.clear();
     findings_ = std::move(findings);
     rebuild();
 }
@@ -189,33 +197,43 @@ void StartupView::setDisabled(std::set<std::string> disabled) {
     rebuild();
 }
 
+bool StartupView::runsAtLoad(const StartupItem& item) const {
+    const auto switched = switchedUnits_.find(item.url);
+    return switched != switchedUnits_.end() ? switched->second : item.runsAtLoad;
+}
+
 void StartupView::toggle(const StartupItem& item, bool on) {
     // The switch keeps showing the confirmed state until the change has been read back.
     pending_.insert(item.url);
+    // One of the page's own items is shared with the work, not copied.
+    const std::vector<StartupItem>& listed = *items_;
+    // std::less orders any two pointers, also those into different objects.
+    const std::less<const StartupItem*> before;
+    const bool ours = !listed.empty() && !before(&item, listed.data()) && before(&item, listed.data() + listed.size());
+    const std::shared_ptr<const StartupItem> shared =
+        ours ? std::shared_ptr<const StartupItem>(items_, &item) : std::make_shared<const StartupItem>(item);
     rebuild();
     runInBackground(
         this,
-        [item, on, home = home_, limit = toolTimeLimit_] {
-            return LaunchControl::setEnabled(item, on, home, "/etc/xdg/autostart", limit);
+        [shared, on, home = home_, limit = toolTimeLimit_] {
+            return LaunchControl::setEnabled(*shared, on, home, "/etc/xdg/autostart", limit);
         },
-        [this, item, on](const std::optional<std::string>& failure) {
+        [this, shared, on](const std::optional<std::string>& failure) {
             if (failure) {
                 QString text = QString::fromStdString(*failure).trimmed();
-                toggleError_ = QString::fromStdString(item.shownName()) + QStringLiteral(": ") + text;
+                toggleError_ = QString::fromStdString(shared->label) + QStringLiteral(": ") + text;
             } else {
                 toggleError_.reset();
                 // A unit switched on is enabled from now on, whatever it was when read.
-                for (auto& listed : items_) {
-                    if (listed.url == item.url && listed.kind != StartupKind::autostart) listed.runsAtLoad = on;
-                }
+                if (shared->kind != StartupKind::autostart) switchedUnits_[shared->url] = on;
             }
             rebuild();
             runInBackground(
                 this,
                 [home = home_, limit = toolTimeLimit_, items = items_] {
-                    return LaunchControl::disabledLabels(home, limit, nullptr, items);
+                    return LaunchControl::disabledLabels(home, limit, nullptr, *items);
                 },
-                [this, url = item.url](std::set<std::string> labels) {
+                [this, url = shared->url](std::set<std::string> labels) {
                     pending_.erase(url);
                     setDisabled(std::move(labels));
                     emit toggled();
@@ -243,7 +261,7 @@ void StartupView::rebuild() {
     }
     for (const bool yours : {true, false}) {
         std::vector<const StartupItem*> members;
-        for (const auto& item : items_) {
+        for (const auto& item : *items_) {
             if ((item.scope == "You") == yours) members.push_back(&item);
         }
         if (members.empty()) continue;
@@ -257,7 +275,8 @@ void StartupView::rebuild() {
 }
 
 QWidget* StartupView::row(const StartupItem& item) {
-    auto* widget = new ItemRow(item);
+    auto program = SecurityCheck::programPath(item);
+    auto* widget = new ItemRow(item.url, program);
     widget->setObjectName(QStringLiteral("startupRow"));
     widget->setAccessibleName(QString::fromStdString(item.label));
     auto* line = new QHBoxLayout(widget);
@@ -270,11 +289,11 @@ QWidget* StartupView::row(const StartupItem& item) {
     line->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* label = new TextLabel(QString::fromStdString(item.shownName()));
+    // The entry's file id or the unit's name: what the item is switched and found by.
+    auto* label = new TextLabel(QString::fromStdString(item.label));
     label->setObjectName(QStringLiteral("label"));
     label->setElideMiddle(true);
     texts->addWidget(label);
-    auto program = SecurityCheck::programPath(item);
     auto* programLine =
         new TextLabel(program ? QString::fromStdString(PathDisplay::tilde(*program, home_)) : tr("No program listed"),
                       TextStyle::callout, Tone::secondary);
@@ -309,7 +328,7 @@ QWidget* StartupView::row(const StartupItem& item) {
     // an entry for another desktop (or without its TryExec program) starts in neither state.
     const bool switchable = yours && !refusal;
     const bool switchedOff = switchable && disabled_.contains(LaunchControl::switchName(item));
-    if (switchable ? (item.runsAtLoad || item.startsWhenOn) && !switchedOff : item.runsAtLoad) {
+    if (switchable ? (runsAtLoad(item) || item.startsWhenOn) && !switchedOff : runsAtLoad(item)) {
         auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
         atLogin->setObjectName(QStringLiteral("atLogin"));
         line->addWidget(atLogin);
@@ -317,15 +336,17 @@ QWidget* StartupView::row(const StartupItem& item) {
     if (yours && !refusal) {
         const bool off = disabled_.contains(LaunchControl::switchName(item));
         const bool waiting = pending_.contains(item.url);
-        auto* toggle = new QCheckBox;
+        auto* toggle = new ToggleSwitch;
         toggle->setObjectName(QStringLiteral("switch"));
         toggle->setAccessibleName(QString::fromStdString(item.label));
         toggle->setChecked(!off);
         toggle->setEnabled(!waiting);
         toggle->setToolTip(off ? tr("Turned off: won't start") : tr("Turned on: starts automatically"));
-        connect(toggle, &QCheckBox::clicked, this, [this, item, toggle](bool on) {
+        // The switch holds the page's items, and its item by its place among them.
+        const auto index = static_cast<std::size_t>(&item - items_->data());
+        connect(toggle, &QCheckBox::clicked, this, [this, items = items_, index, toggle](bool on) {
             toggle->setChecked(!on);  // flips only once the change is confirmed
-            this->toggle(item, on);
+            this->toggle((*items)[index], on);
         });
         line->addWidget(toggle);
     } else if (yours) {

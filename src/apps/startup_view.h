@@ -4,12 +4,15 @@
 // services in two sections ("Yours", "All Users and System"), each with its program and
 // security findings, the warnings counted in a header card, and a switch for the user's
 // own items. It keeps everything in its own state and reads it afresh each time it is
-// shown; the reading and every switch run on the thread pool.
+// shown (a showing while a load runs starts no second one); the reading and every switch
+// run on the thread pool. The items are shared, never copied, by the rows and the work
+// handed to the pool, however long an item's command line.
 
 #include <QWidget>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +35,7 @@ public:
     // `home` is the user's home folder (the current one when empty).
     explicit StartupView(std::string home = {}, QWidget* parent = nullptr);
 
-    const std::vector<StartupItem>& items() const { return items_; }
+    const std::vector<StartupItem>& items() const { return *items_; }
     const std::set<std::string>& disabled() const { return disabled_; }
     const std::optional<QString>& toggleError() const { return toggleError_; }
     int warningCount() const;
@@ -50,6 +53,8 @@ public:
     const std::vector<std::string>& unanswered() const { return unanswered_; }
     // Items whose switch waits for its change to be confirmed.
     const std::set<std::string>& pending() const { return pending_; }
+    // Whether a load started by a showing has yet to deliver.
+    bool isLoading() const { return loading_; }
 
 signals:
     // The items, then the disabled labels, arrived; a switch finished.
@@ -63,9 +68,15 @@ private:
     void rebuild();
     QWidget* row(const StartupItem& item);
     void readDisabled();
+    bool runsAtLoad(const StartupItem& item) const;
+
+    using Items = std::shared_ptr<const std::vector<StartupItem>>;
 
     std::string home_;
-    std::vector<StartupItem> items_;
+    Items items_ = std::make_shared<const std::vector<StartupItem>>();
+    // Units switched here, by file, with the position confirmed: they start at login from
+    // now on, or no longer do, whatever they were when read.
+    std::map<std::string, bool> switchedUnits_;
     std::set<std::string> disabled_;
     std::optional<QString> toggleError_;
     std::vector<std::string> unanswered_;
@@ -75,6 +86,7 @@ private:
     std::map<std::string, std::vector<SecurityFinding>> findings_;
     std::uint64_t generation_ = 0;
     bool loadsOnShow_ = true;
+    bool loading_ = false;
     SymbolIcon* shield_;
     TextLabel* headline_;
     QWidget* errorRow_;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/file_descriptor.h"
@@ -355,7 +356,12 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
 }
 
 std::vector<std::string> execWords(std::string_view exec) {
-    std::vector<std::string> words;
+    return firstExecWords(exec, std::numeric_limits<std::size_t>::max()).words;
+}
+
+ExecWords firstExecWords(std::string_view exec, std::size_t limit) {
+    ExecWords result;
+    std::vector<std::string>& words = result.words;
     std::string word;
     bool inWord = false;
     bool quoted = false;
@@ -381,6 +387,10 @@ std::vector<std::string> execWords(std::string_view exec) {
     };
     for (std::size_t i = 0; i < exec.size(); ++i) {
         char c = exec[i];
+        if (!inWord && c != ' ' && c != '\t' && c != '\n' && words.size() >= limit) {
+            result.cut = true;
+            return result;
+        }
         if (quoted) {
             if (c == '"') {
                 quoted = false;
@@ -417,11 +427,11 @@ std::vector<std::string> execWords(std::string_view exec) {
         }
     }
     finish();
-    return words;
+    return result;
 }
 
 std::optional<std::string> execProgram(std::string_view exec) {
-    auto words = execWords(exec);
+    auto words = firstExecWords(exec, 1).words;
     if (words.empty() || words.front().empty()) return std::nullopt;
     return words.front();
 }
@@ -485,13 +495,15 @@ bool hasTryExecProgram(const DesktopEntry& entry) {
 }
 
 std::optional<std::string> shellFirstWord(std::string_view exec) {
-    std::vector<std::string> words;
+    // The whole line is split, since a fault anywhere in it fails it, but only the first
+    // word is kept: a line of millions of words holds no more than one.
+    std::optional<std::string> first;
     std::string word;
     bool inWord = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
         if (c == ' ' || c == '\t' || c == '\n') {
-            if (inWord) words.push_back(std::move(word));
+            if (inWord && !first) first = std::move(word);
             word.clear();
             inWord = false;
         } else if (c == '#' && (i == 0 || exec[i - 1] == ' ' || exec[i - 1] == '\n')) {
@@ -527,16 +539,16 @@ std::optional<std::string> shellFirstWord(std::string_view exec) {
             inWord = true;
         }
     }
-    if (inWord) words.push_back(std::move(word));
-    if (words.empty()) return std::nullopt;
-    return words.front();
+    if (inWord && !first) first = std::move(word);
+    return first;
 }
 
 bool loadsAsApplication(const DesktopEntry& entry) {
     if (!entry.startsWithMain || entry.value("Type") != "Application" || !hasTryExecProgram(entry)) return false;
-    const auto exec = entry.value("Exec");
-    if (!exec || exec->empty()) return true;
-    const auto program = shellFirstWord(*exec);
+    // Read in place: an Exec= line may be many megabytes long.
+    const auto exec = entry.values.find("Exec");
+    if (exec == entry.values.end() || exec->second.empty()) return true;
+    const auto program = shellFirstWord(exec->second);
     if (!program) return false;
     if (program->find('/') != std::string::npos) return isExecutableFile(*program);
     const auto found = findProgram(*program);

@@ -55,6 +55,13 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path);
 // The words of an Exec= value (already string-unescaped) after the quoting rules, with
 // the field codes (%f %F %u %U %i %c %k and the deprecated ones) left out and "%%" made "%".
 std::vector<std::string> execWords(std::string_view exec);
+// The first `limit` of those words, and whether more followed: a line of millions of
+// words costs no more than its first ones.
+struct ExecWords {
+    std::vector<std::string> words;
+    bool cut = false;
+};
+ExecWords firstExecWords(std::string_view exec, std::size_t limit);
 // The first word, the program; absent for an empty line.
 std::optional<std::string> execProgram(std::string_view exec);
 

@@ -336,6 +336,41 @@ TEST(DesktopEntry, ExecWordsFollowTheQuotingAndDropFieldCodes) {
     for (const auto& c : cases) EXPECT_EQ(execWords(c.exec), c.words) << c.exec;
     EXPECT_EQ(execProgram("/usr/bin/flatpak run org.gimp.GIMP"), "/usr/bin/flatpak");
     EXPECT_FALSE(execProgram("%U"));
+    EXPECT_EQ(execProgram("%U /usr/bin/true"), "/usr/bin/true");
+}
+
+// Only the first words are split, and whether more follow is told: blanks and field codes
+// after the last word kept are no more words.
+TEST(DesktopEntry, TheFirstExecWordsAndWhetherMoreFollow) {
+    struct Case {
+        const char* exec;
+        std::size_t limit;
+        std::vector<std::string> words;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a 'b c' d", 2, {"a", "b c"}, true},
+        {"a 'b c' d", 3, {"a", "b c", "d"}, false},
+        {"a b   \t", 2, {"a", "b"}, false},
+        {"a \"b\"\"c\" d", 2, {"a", "bc"}, true},
+        {"%U prog %f x", 1, {"prog"}, true},
+        {"prog", 0, {}, true},
+        {"", 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        const auto split = firstExecWords(c.exec, c.limit);
+        EXPECT_EQ(split.words, c.words) << c.exec << " " << c.limit;
+        EXPECT_EQ(split.cut, c.cut) << c.exec << " " << c.limit;
+    }
+    // Millions of words: the first ones, as the whole line splits.
+    std::string many = "/usr/bin/true";
+    for (int i = 0; i < 1'000'000; ++i) many += " w";
+    const auto split = firstExecWords(many, 3);
+    EXPECT_EQ(split.words, (std::vector<std::string>{"/usr/bin/true", "w", "w"}));
+    EXPECT_TRUE(split.cut);
+    // The shell's split keeps one word of them, and still fails a line that ends open.
+    EXPECT_EQ(shellFirstWord(many), "/usr/bin/true");
+    EXPECT_FALSE(shellFirstWord(many + " 'open"));
 }
 
 TEST(DesktopEntry, IdsThatCouldLeaveAFolderAreNeverFileNames) {

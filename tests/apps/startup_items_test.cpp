@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -1097,6 +1098,194 @@ TEST(SecurityCheck, ALinkToASystemFileIsASystemItem) {
     EXPECT_EQ(SecurityCheck::findings(own, noPackages, desktop.home()),
               (std::vector<SecurityFinding>{
                   {SecurityFinding::Severity::warning, "Named like a system item but isn't a system file"}}));
+}
+
+// A command line of millions of words keeps its program and the words a wrapper needs,
+// and costs no more than those; a wrapper whose command lies past them is flagged.
+TEST(StartupItems, HugeExecLinesKeepTheirProgramAndWhatAWrapperRuns) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const auto repeated = [](const std::string& word, std::size_t count) {
+        std::string words;
+        for (std::size_t i = 0; i < count; ++i) words += " " + word;
+        return words;
+    };
+    const std::size_t many = std::size_t{1} << 20;  // two mebibytes of words
+    const std::size_t pastKept = StartupItem::argumentsLimit + 10;
+    using S = SecurityFinding::Severity;
+    const SecurityFinding tooLarge{S::warning, "File too large to read whole (it may start more than is shown)"};
+    const SecurityFinding shared{S::warning, "Runs from a temporary or shared folder"};
+    struct Case {
+        std::string name;
+        std::string exec;
+        std::string program;
+        bool cut;                         // more words than are kept
+        std::optional<std::string> runs;  // what the wrapper runs
+        std::vector<SecurityFinding> findings;
+    };
+    const std::vector<Case> cases = {
+        {"a program and millions of words",
+         "/usr/bin/true" + repeated("a", many),
+         "/usr/bin/true",
+         true,
+         std::nullopt,
+         {}},
+        {"env, its command first",
+         "/usr/bin/env X=1 /tmp/agent" + repeated("a", many),
+         "/usr/bin/env",
+         true,
+         "/tmp/agent",
+         {shared}},
+        {"env, its command past the words kept",
+         "/usr/bin/env" + repeated("X=1", pastKept) + " /tmp/agent",
+         "/usr/bin/env",
+         true,
+         std::nullopt,
+         {tooLarge}},
+        // The shell's command is one word, kept whole, and split only as far as needed.
+        {"sh -c, a command of millions of words",
+         "/bin/sh -c \"/tmp/agent" + repeated("a", many) + "\"",
+         "/bin/sh",
+         false,
+         "/tmp/agent",
+         {shared}},
+        {"sh -c, env's command past the words kept",
+         "/bin/sh -c \"env" + repeated("X=1", pastKept) + " /tmp/agent\"",
+         "/bin/sh",
+         false,
+         "/usr/bin/env",
+         {tooLarge}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        tree.write("home/.config/autostart/case" + std::to_string(i) + ".desktop",
+                   "[Desktop Entry]\nType=Application\nExec=" + cases[i].exec + "\n");
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    const auto items = StartupItems::read(folders, desktop.home()).items;
+    ASSERT_EQ(items.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const StartupItem& item = items[i];
+        EXPECT_EQ(item.program, c.program) << c.name;
+        EXPECT_TRUE(item.readWhole) << c.name;
+        EXPECT_EQ(item.argumentsCut, c.cut) << c.name;
+        EXPECT_LE(item.arguments.size(), StartupItem::argumentsLimit) << c.name;
+        EXPECT_EQ(SecurityCheck::wrappedProgram(item), c.runs) << c.name;
+        // Every program here counts as packaged: only the rules of this case speak.
+        EXPECT_EQ(SecurityCheck::findings(
+                      item, [](const std::string&) { return std::optional<bool>(true); }, desktop.home()),
+                  c.findings)
+            << c.name;
+    }
+    // A line with fewer words than are kept is kept whole.
+    tree.write("home/.config/autostart/case0.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true -a b\n");
+    const auto plain = StartupItems::read(folders, desktop.home()).items;
+    EXPECT_EQ(plain[0].arguments, (std::vector<std::string>{"-a", "b"}));
+    EXPECT_FALSE(plain[0].argumentsCut);
+}
+
+namespace {
+
+// The bytes this process has read so far, whatever read them.
+std::uint64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A unit (or drop-in) past the read limit shows what the part read starts and is flagged,
+// never read to its end; a line the limit cuts short counts for nothing.
+TEST(StartupItems, HugeUnitFilesAreFlaggedNotReadToTheirEnd) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string home = desktop.home();
+    const std::string user = "home/.config/systemd/user/";
+    const auto huge = std::int64_t{20} << 30;
+    // Many gigabytes of holes after the command.
+    const std::string sparse = tree.write(user + "sparse.service", "[Service]\nExecStart=/usr/bin/true\n");
+    ASSERT_EQ(::truncate(sparse.c_str(), huge), 0);
+    // The limit falls inside the last command: "ExecStart=/opt/ag" must not count as a program.
+    const std::string cut = tree.write(user + "cut.service", "[Service]\nExecStart=/usr/bin/true\n");
+    const std::string tail = "\nExecStart=\nExecStart=/opt/agent\n";
+    const auto cutAt =
+        static_cast<std::int64_t>(StartupItems::unitReadLimit) - static_cast<std::int64_t>(tail.find("ent\n"));
+    ASSERT_EQ(::truncate(cut.c_str(), cutAt), 0);
+    {
+        std::ofstream out(cut, std::ios::app | std::ios::binary);
+        out << tail;
+    }
+    // A drop-in of many gigabytes counts as the unit's own file does.
+    tree.write(user + "dropped.service", "[Service]\nExecStart=/usr/bin/true\n");
+    const std::string dropIn =
+        tree.write(user + "dropped.service.d/pad.conf", "[Service]\nExecStart=\nExecStart=/usr/bin/env\n");
+    ASSERT_EQ(::truncate(dropIn.c_str(), huge), 0);
+    tree.write(user + "small.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "");
+    StartupItems::Folder folder{
+        home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+    const std::uint64_t before = bytesRead();
+    const auto items = StartupItems::read({folder}, home).items;
+    // Two files of 20 GiB and one past the limit: each read no further than the limit.
+    EXPECT_LT(bytesRead() - before, 4 * StartupItems::unitReadLimit);
+    using S = SecurityFinding::Severity;
+    const SecurityFinding tooLarge{S::warning, "File too large to read whole (it may start more than is shown)"};
+    struct Expected {
+        std::optional<std::string> program;
+        bool readWhole;
+    };
+    const std::map<std::string, Expected> expected = {{"cut.service", {std::nullopt, false}},
+                                                      {"dropped.service", {"/usr/bin/env", false}},
+                                                      {"small.service", {"/usr/bin/true", true}},
+                                                      {"sparse.service", {"/usr/bin/true", false}}};
+    ASSERT_EQ(items.size(), expected.size());
+    for (const auto& item : items) {
+        const Expected& e = expected.at(item.label);
+        EXPECT_EQ(item.program, e.program) << item.label;
+        EXPECT_EQ(item.readWhole, e.readWhole) << item.label;
+        const auto found = SecurityCheck::findings(
+            item, [](const std::string&) { return std::optional<bool>(true); }, home);
+        EXPECT_EQ(std::find(found.begin(), found.end(), tooLarge) != found.end(), !e.readWhole) << item.label;
+        if (!e.program) {
+            EXPECT_EQ(found, std::vector<SecurityFinding>{tooLarge}) << item.label;  // never "harmless"
+        }
+    }
+}
+
+// An entry larger than is read can't be rewritten without losing its end: the switch says
+// so and leaves the file as it was, in either direction.
+TEST(LaunchControl, AnEntryTooLargeToReadWholeIsNeverRewritten) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string path = tree.write("home/.config/autostart/big.desktop",
+                                        "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\nHidden=true\n");
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{20} << 30), 0);
+    auto folders = StartupItems::defaultFolders(desktop.home());
+    folders.resize(1);
+    const auto items = StartupItems::read(folders, desktop.home()).items;
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_FALSE(items[0].readWhole);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (const bool on : {false, true}) {
+        EXPECT_EQ(
+            LaunchControl::setEnabled(items[0], on, desktop.home(), tree / "etc/xdg/autostart"),
+            std::filesystem::canonical(path).string() + " is too large to change safely, so it can't be switched here.")
+            << on;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    // No temporary file left beside it.
+    const auto left = std::distance(std::filesystem::directory_iterator(desktop.home() + "/.config/autostart"),
+                                    std::filesystem::directory_iterator());
+    EXPECT_EQ(left, 1);
 }
 
 }  // namespace korvane::test

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 
 #include "fake_desktop.h"
 #include "ui/group_heading.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 
 namespace korvane::test {
 
@@ -91,8 +96,8 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
     ASSERT_TRUE(loaded.wait(10'000));
-    // The entry's own name, and a home-relative program that is there.
-    EXPECT_EQ(rowOf(view, "zeal")->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), "Zeal Docs");
+    // The entry's file id, not its Name=, and a home-relative program that is there.
+    EXPECT_EQ(rowOf(view, "zeal")->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), "zeal");
     QWidget* agent = rowOf(view, "agent.service");
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->findChild<TextLabel*>(QStringLiteral("program"))->fullText(), "~/bin/agent");
@@ -315,6 +320,85 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
     EXPECT_FALSE(pattern->findChild<QCheckBox*>(QStringLiteral("switch")));
     EXPECT_EQ(pattern->findChild<TextLabel*>(QStringLiteral("noSwitch"))->fullText(),
               "systemd wouldn't take this name as one unit, so it can't be switched here");
+}
+
+// Each row is named by its label (the entry's file id, the unit's name), whatever the
+// entry's Name= says, in its first line and in what a failed switch says; the switch is
+// the kit's, clicked as a user clicks it.
+TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
+    FakeDesktop desktop;
+    const std::string big =
+        desktop.tree.write("home/.config/autostart/big.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Big Helper\nExec=/usr/bin/true\n");
+    // Many gigabytes of holes: too large to read whole, so too large to rewrite.
+    ASSERT_EQ(::truncate(big.c_str(), std::int64_t{20} << 30), 0);
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Unit]\nDescription=Agent Daemon\n[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service enabled enabled\n");
+    desktop.answer("systemctl", "disable", "Failed to disable unit: Access denied\n", 1);
+    StartupView view(desktop.home());
+    view.resize(800, 600);
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    struct Case {
+        QString label;
+        std::string asked;  // what systemctl was asked, if anything
+        QString failure;
+    };
+    const Case cases[] = {
+        {"agent.service", "systemctl --user disable -- agent.service",
+         "agent.service: Failed to disable unit: Access denied"},
+        {"big", "",
+         QString::fromStdString("big: " + std::filesystem::canonical(big).string() +
+                                " is too large to change safely, so it can't be switched here.")},
+    };
+    for (const auto& c : cases) {
+        QWidget* row = rowOf(view, c.label);
+        ASSERT_TRUE(row) << c.label.toStdString();
+        EXPECT_EQ(row->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), c.label);
+        auto* toggle = qobject_cast<ToggleSwitch*>(row->findChild<QCheckBox*>(QStringLiteral("switch")));
+        ASSERT_TRUE(toggle) << c.label.toStdString();
+        ASSERT_TRUE(toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        ASSERT_TRUE(toggled.wait(10'000)) << c.label.toStdString();
+        EXPECT_EQ(view.toggleError(), c.failure);
+        EXPECT_EQ(view.findChild<TextLabel*>(QStringLiteral("toggleError"))->fullText(), c.failure);
+        EXPECT_TRUE(rowOf(view, c.label)->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+        if (!c.asked.empty()) {
+            EXPECT_EQ(desktop.callsStartingWith(c.asked), 1) << c.asked;
+        }
+    }
+    // The entry was left as it was.
+    struct stat info {};
+    ASSERT_EQ(::stat(big.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, std::int64_t{20} << 30);
+}
+
+// Showing the page again while its load runs gets that load's answer; a showing after it
+// has arrived reads afresh.
+TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/systemd/user/agent.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service enabled enabled\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(view.isLoading());
+    view.hide();
+    view.show();
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_FALSE(view.isLoading());
+    ASSERT_TRUE(rowOf(view, "agent.service"));
+    // One load: its items, then their states, each asked once.
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 2);
+    view.hide();
+    view.show();
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 4);
+    EXPECT_EQ(loaded.count(), 2);
 }
 
 }  // namespace korvane::test

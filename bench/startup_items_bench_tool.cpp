@@ -1,0 +1,157 @@
+// What huge startup entries cost the Startup Items page. For each case it makes a home in
+// a temporary folder, shows the page there offscreen and waits until it has loaded its
+// items and their states, as a user opening the page would. Cases:
+//   empty        a home without startup items
+//   exec-2mib    an autostart entry whose Exec= line is 2 MiB of short words
+//   exec-60mib   the same with 60 MiB
+//   unit-2gib    a systemd user unit made 2 GiB long by a hole (a sparse file)
+//   entry-20gib  an autostart entry made 20 GiB long the same way
+// Each case runs in a process of its own, so that its peak memory is its own, and ends
+// with the line
+//   case=<name> load_s=<seconds> stall_ms=<longest wait of the window's thread> peak_mib=<peak resident memory>
+// The load counts from the showing to the page's `loaded`; the stall is the longest gap
+// between the ticks of a 5 ms timer on the window's thread over that time. The temporary
+// folder is removed.
+//
+// Usage: korvane-startup-items-bench [FOLDER]
+//   FOLDER  where the temporary folder is made (default: the system's temporary folder)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/startup_view.h"
+#include "ui/run_until.h"
+
+namespace {
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> cases = {"empty", "exec-2mib", "exec-60mib", "unit-2gib", "entry-20gib"};
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// An Exec= line of `bytes` bytes of one-letter words after a program that is there.
+void writeLongExec(const fs::path& path, std::size_t bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << "[Desktop Entry]\nType=Application\nName=Long\nExec=/usr/bin/true";
+    const std::string chunk = [] {
+        std::string words;
+        for (int i = 0; i < 32 * 1024; ++i) words += " a";
+        return words;
+    }();
+    for (std::size_t written = 0; written < bytes; written += chunk.size()) out << chunk;
+    out << "\n";
+}
+
+void makeCase(const std::string& name, const fs::path& home) {
+    const fs::path config = home / ".config";
+    fs::create_directories(config);
+    if (name == "exec-2mib") writeLongExec(config / "autostart/long.desktop", std::size_t{2} << 20);
+    if (name == "exec-60mib") writeLongExec(config / "autostart/long.desktop", std::size_t{60} << 20);
+    if (name == "unit-2gib") {
+        const fs::path unit = config / "systemd/user/big.service";
+        write(unit, "[Service]\nExecStart=/usr/bin/true\n");
+        fs::resize_file(unit, std::uintmax_t{2} << 30);
+    }
+    if (name == "entry-20gib") {
+        const fs::path entry = config / "autostart/big.desktop";
+        write(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
+        fs::resize_file(entry, std::uintmax_t{20} << 30);
+    }
+}
+
+double peakMib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
+int runCase(int argc, char** argv, const std::string& name, const fs::path& folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const fs::path home = folder / "home";
+    makeCase(name, home);
+    // The page reads the home's own settings folder, not the caller's.
+    qputenv("HOME", home.string().c_str());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    QApplication application(argc, argv);
+    StartupView view(home.string());
+    view.resize(900, 700);
+    bool loaded = false;
+    QObject::connect(&view, &StartupView::loaded, [&loaded] { loaded = true; });
+    QElapsedTimer sinceTick;
+    qint64 stall = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
+    ticks.start(5);
+    sinceTick.start();
+    QElapsedTimer clock;
+    clock.start();
+    view.show();
+    const bool finished = runUntil([&loaded] { return loaded; }, 600'000);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    stall = std::max(stall, sinceTick.elapsed());
+    if (!finished) {
+        std::fprintf(stderr, "case %s did not load within 10 minutes\n", name.c_str());
+        return 1;
+    }
+    std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f\n", name.c_str(), seconds,
+                static_cast<long long>(stall), peakMib());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() >= 3 && words[0] == "--case") return runCase(argc, argv, words[1], words[2]);
+    const fs::path base = words.empty() ? fs::temp_directory_path() : fs::path(words[0]);
+    std::string pattern = (base / "korvane-startup-bench.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    int failures = 0;
+    for (const auto& name : cases) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string self = fs::read_symlink("/proc/self/exe").string();
+            const std::string folderText = folder.string();
+            ::execl(self.c_str(), self.c_str(), "--case", name.c_str(), folderText.c_str(), nullptr);
+            std::perror("exec");
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return failures == 0 ? 0 : 1;
+}
