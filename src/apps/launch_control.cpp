@@ -221,9 +221,9 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
             if (parsed && isSwitchedOff(*parsed)) labels.insert(entry.name);
         }
     }
-    auto answer =
-        StartupItems::askTool("systemctl", {"--user", "list-unit-files", "--type=service", "--no-legend", "--no-pager"},
-                              StartupItems::timeLeft(deadline));
+    const auto& units = folders[1];
+    auto files = StartupItems::askUnitFiles(true, units.searchPath, StartupItems::timeLeft(deadline));
+    const auto& answer = files.answer;
     if (answer && answer->timedOut && unanswered) unanswered->push_back("systemctl");
     // A linked unit ("systemctl --user link") is there to be enabled, not enabled.
     const auto isOffState = [](std::string_view state) {
@@ -234,6 +234,13 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     if (answer && !answer->timedOut) states = StartupItems::parseUnitFiles(answer->output);
     for (const auto& [unit, state] : states) {
         if (isOffState(state)) labels.insert(unit);
+    }
+    // A unit too large to ask systemctl about is on when a link of the user's enables it.
+    if (!files.leftOut.empty()) {
+        const auto wanted = StartupItems::wantedUnits(units.path);
+        for (const auto& unit : files.leftOut) {
+            if (!wanted.contains(unit)) labels.insert(unit);
+        }
     }
     // Disabling a unit linked in with "systemctl --user link" removes the link too, so
     // systemctl no longer lists it and its file is gone from where it was found: nothing

@@ -65,14 +65,11 @@ struct UnitStates {
     bool answered = false;
 };
 
-UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vector<std::string>& unanswered) {
+UnitStates unitStates(bool user, const std::vector<std::string>& searchPath, std::chrono::milliseconds timeLimit,
+                      std::vector<std::string>& unanswered) {
     // A systemctl that did not answer one question is not kept waiting for again.
     if (std::find(unanswered.begin(), unanswered.end(), "systemctl") != unanswered.end()) return {};
-    std::vector<std::string> arguments;
-    if (user) arguments.push_back("--user");
-    for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
-        arguments.push_back(argument);
-    auto answer = askTool("systemctl", arguments, timeLimit);
+    auto answer = askUnitFiles(user, searchPath, timeLimit).answer;
     if (answer && answer->timedOut) {
         if (std::find(unanswered.begin(), unanswered.end(), "systemctl") == unanswered.end())
             unanswered.push_back("systemctl");
@@ -82,20 +79,44 @@ UnitStates unitStates(bool user, std::chrono::milliseconds timeLimit, std::vecto
     return {parseUnitFiles(answer->output), true};
 }
 
-// Units linked from a "*.wants" or "*.requires" folder of the unit folder (what
-// WantedBy= and RequiredBy= leave) are enabled there; each name with the file its link
-// leads to.
-std::map<std::string, std::string> wantedUnits(const std::string& folder) {
-    std::map<std::string, std::string> wanted;
-    auto listing = listDirectory(folder);
-    if (!listing) return wanted;
-    for (const auto& entry : *listing) {
-        if (!entry.name.ends_with(".wants") && !entry.name.ends_with(".requires")) continue;
-        if (auto links = listDirectory(folder + "/" + entry.name)) {
-            for (const auto& link : *links) wanted.emplace(link.name, folder + "/" + entry.name + "/" + link.name);
+// True for a regular file (a link followed) larger than a unit file is read here.
+bool isOversized(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uintmax_t>(info.st_size) > unitReadLimit;
+}
+
+struct SearchPathUnits {
+    std::set<std::string> services;   // of a file no larger than is read
+    std::set<std::string> oversized;  // units of any type with a file larger than that
+};
+
+// The units of the folders by the size of their files, told by stat alone: nothing is
+// read. A link in a "*.wants" or "*.requires" folder counts by the file it leads to.
+SearchPathUnits searchPathUnits(const std::vector<std::string>& searchPath) {
+    SearchPathUnits units;
+    for (const auto& folder : searchPath) {
+        auto listing = listDirectory(folder);
+        if (!listing) continue;
+        for (const auto& entry : *listing) {
+            const std::string path = folder + "/" + entry.name;
+            if (entry.name.ends_with(".wants") || entry.name.ends_with(".requires")) {
+                for (const auto& link : listDirectory(path).value_or(std::vector<DirectoryEntry>{})) {
+                    if (isUnitName(link.name) && isOversized(path + "/" + link.name)) units.oversized.insert(link.name);
+                }
+                continue;
+            }
+            if (!isUnitName(entry.name) || entry.isDirectory.value_or(false)) continue;
+            if (isOversized(path)) {
+                units.oversized.insert(entry.name);
+            } else if (entry.name.ends_with(".service")) {
+                units.services.insert(entry.name);
+            }
         }
     }
-    return wanted;
+    // A name with a file too large in any folder is left out in all of them.
+    for (const auto& name : units.oversized) units.services.erase(name);
+    return units;
 }
 
 // The name an instance's file has: "agent@x.service" is written as "agent@.service".
@@ -557,6 +578,42 @@ std::optional<ShellResult> askTool(const std::string& tool, const std::vector<st
     return Shell::exec(*path, arguments, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}, {"SYSTEMD_PAGER", ""}}, timeLimit);
 }
 
+std::map<std::string, std::string> wantedUnits(const std::string& folder) {
+    std::map<std::string, std::string> wanted;
+    auto listing = listDirectory(folder);
+    if (!listing) return wanted;
+    for (const auto& entry : *listing) {
+        if (!entry.name.ends_with(".wants") && !entry.name.ends_with(".requires")) continue;
+        if (auto links = listDirectory(folder + "/" + entry.name)) {
+            for (const auto& link : *links) wanted.emplace(link.name, folder + "/" + entry.name + "/" + link.name);
+        }
+    }
+    return wanted;
+}
+
+UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, std::chrono::milliseconds timeLimit) {
+    std::vector<std::string> arguments;
+    if (user) arguments.push_back("--user");
+    for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
+        arguments.push_back(argument);
+    UnitFiles files;
+    auto units = searchPathUnits(searchPath);
+    if (!units.oversized.empty()) {
+        files.leftOut = std::move(units.oversized);
+        // Nothing else to ask about: systemctl could only add what it must not read.
+        if (units.services.empty()) {
+            files.answer = ShellResult{};
+            return files;
+        }
+        // systemctl matches the names before it reads a file. Names in systemd's grammar
+        // hold no pattern or option characters, and "--" ends the options anyway.
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), units.services.begin(), units.services.end());
+    }
+    files.answer = askTool("systemctl", arguments, timeLimit);
+    return files;
+}
+
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds::zero());
@@ -775,10 +832,12 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
         const std::string_view extension = autostart ? ".desktop" : ".service";
         std::map<std::string, std::string> wanted;
         if (!autostart) wanted = wantedUnits(folder.path);
+        const std::vector<std::string> searchPath =
+            folder.searchPath.empty() ? std::vector<std::string>{folder.path} : folder.searchPath;
         std::optional<UnitStates>* states = nullptr;
         if (!autostart) {
             states = user ? &userStates : &systemStates;
-            if (!*states) *states = unitStates(user, timeLeft(deadline), reading.unanswered);
+            if (!*states) *states = unitStates(user, searchPath, timeLeft(deadline), reading.unanswered);
         }
         std::vector<StartupItem> found;
         std::set<std::string> units;
@@ -793,7 +852,6 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             specifiers.unitFile = path;
             ExecState state;
             if (!readUnitInto(path, specifiers, state)) return;
-            const auto& searchPath = folder.searchPath.empty() ? std::vector<std::string>{folder.path} : folder.searchPath;
             if (isUnitName(unit)) {
                 for (const auto& dropIn : dropIns(unit, searchPath, aliases(unit, path, searchPath)))
                     readUnitInto(dropIn, specifiers, state);

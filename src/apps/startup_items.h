@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,23 @@ std::optional<ShellResult> askTool(const std::string& tool, const std::vector<st
 // What is left of a time limit shared by several questions; zero once it has passed, and
 // a tool then is not asked (askTool answers that it timed out).
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline);
+
+// What "systemctl list-unit-files --type=service" answers for the units of a search
+// path (most important folder first). systemctl reads each unit file it lists, so a file
+// far larger than is read here (a sparse unit of gigabytes) would hold it up for minutes:
+// when one is there, systemctl is asked only about the other services of the folders, by
+// name, and the units of files that large are left out (their state is then told by
+// their links, as without systemctl). Otherwise it is asked about every unit.
+struct UnitFiles {
+    std::optional<ShellResult> answer;  // absent when systemctl isn't installed
+    std::set<std::string> leftOut;      // units not asked about, their files too large
+};
+UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath,
+                       std::chrono::milliseconds timeLimit = Shell::probeLimit);
+
+// The units linked from a "*.wants" or "*.requires" folder of the unit folder (what
+// WantedBy= and RequiredBy= leave), enabled there; each name with the path of its link.
+std::map<std::string, std::string> wantedUnits(const std::string& folder);
 
 // "systemctl list-unit-files --no-legend" lines: unit name → state ("enabled", "disabled", ...).
 // Lines whose first word is no valid unit name are left out.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "apps/launch_control.h"
@@ -1251,6 +1253,160 @@ TEST(StartupItems, HugeUnitFilesAreFlaggedNotReadToTheirEnd) {
         EXPECT_EQ(std::find(found.begin(), found.end(), tooLarge) != found.end(), !e.readWhole) << item.label;
         if (!e.program) {
             EXPECT_EQ(found, std::vector<SecurityFinding>{tooLarge}) << item.label;  // never "harmless"
+        }
+    }
+}
+
+namespace {
+
+const std::string listUnitFiles = "systemctl --user list-unit-files --type=service --no-legend --no-pager";
+
+// A stand-in systemctl that, as the real one, lists only the units named after "--" when
+// names are given; the units and their states are in "unit-files".
+void listUnitFilesByName(FakeDesktop& desktop, const std::string& unitFiles) {
+    desktop.tree.write("fake/unit-files", unitFiles);
+    desktop.script("systemctl", "list-unit-files",
+                   "names=''; named=''\n"
+                   "for a in \"$@\"; do if [ -n \"$named\" ]; then names=\"$names $a\"; "
+                   "elif [ \"$a\" = -- ]; then named=1; fi; done\n"
+                   "while read -r unit rest; do\n"
+                   "  if [ -z \"$named\" ]; then echo \"$unit $rest\"; continue; fi\n"
+                   "  for n in $names; do if [ \"$n\" = \"$unit\" ]; then echo \"$unit $rest\"; fi; done\n"
+                   "done < \"$FAKE_DIR/unit-files\"\n");
+}
+
+std::vector<std::string> systemctlCalls(const FakeDesktop& desktop) {
+    std::vector<std::string> calls;
+    for (const auto& call : desktop.calls()) {
+        if (call.rfind("systemctl", 0) == 0) calls.push_back(call);
+    }
+    return calls;
+}
+
+}  // namespace
+
+// systemctl reads each unit file it lists, a sparse one of gigabytes to its very end: with
+// a file that large in the folders, it is asked only about the other services, by name,
+// and the large unit, still listed and flagged, is on when a link enables it.
+TEST(StartupItems, SystemctlIsNotAskedAboutUnitsTooLargeToRead) {
+    using S = SecurityFinding::Severity;
+    const SecurityFinding tooLarge{S::warning, "File too large to read whole (it may start more than is shown)"};
+    struct State {
+        bool atLogin;
+        bool readWhole;
+        bool operator==(const State&) const = default;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> huge;  // files made 2 GiB long by a hole
+        std::optional<std::string> call;
+        std::map<std::string, State> items;
+    };
+    // systemctl says the opposite of the links for big and off, so the answers show
+    // where each state came from.
+    const std::vector<Case> cases = {
+        {"no large file: every unit is asked about, as ever",
+         {},
+         listUnitFiles,
+         {{"big.service", {false, true}},
+          {"far.service", {true, true}},
+          {"off.service", {true, true}},
+          {"other.service", {false, true}},
+          {"small.service", {true, true}}}},
+        {"large units: the others by name",
+         {"big.service", "off.service"},
+         listUnitFiles + " -- other.service small.service",
+         {{"big.service", {true, false}},
+          {"far.service", {true, true}},
+          {"off.service", {false, false}},
+          {"other.service", {false, true}},
+          {"small.service", {true, true}}}},
+        {"a large file a link of a wants folder leads to",
+         {"../../../../opt/far.service"},
+         listUnitFiles + " -- big.service off.service other.service small.service",
+         {{"big.service", {false, true}},
+          {"far.service", {true, false}},
+          {"off.service", {true, true}},
+          {"other.service", {false, true}},
+          {"small.service", {true, true}}}},
+        {"nothing but large units: systemctl is not asked",
+         {"big.service", "off.service", "other.service", "small.service"},
+         std::nullopt,
+         {{"big.service", {true, false}},
+          {"far.service", {true, true}},
+          {"off.service", {false, false}},
+          {"other.service", {false, false}},
+          {"small.service", {false, false}}}},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const std::string home = desktop.home();
+        const std::string user = "home/.config/systemd/user/";
+        for (const char* unit : {"big.service", "off.service", "other.service", "small.service"})
+            tree.write(user + unit, "[Service]\nExecStart=/usr/bin/true\n");
+        tree.write("opt/far.service", "[Service]\nExecStart=/usr/bin/true\n");
+        tree.mkdir(user + "default.target.wants");
+        tree.symlink("../big.service", user + "default.target.wants/big.service");
+        tree.symlink(tree / "opt/far.service", user + "default.target.wants/far.service");
+        // A name no grammar check lets through never reaches systemctl.
+        tree.write(user + "-*.service", "[Service]\nExecStart=/usr/bin/true\n");
+        listUnitFilesByName(desktop,
+                            "big.service disabled enabled\noff.service enabled enabled\n"
+                            "other.service disabled enabled\nsmall.service enabled enabled\n");
+        for (const auto& file : c.huge)
+            ASSERT_EQ(::truncate((tree / (user + file)).c_str(), std::int64_t{2} << 30), 0) << c.name;
+        StartupItems::Folder folder{
+            home + "/.config/systemd/user", "You", StartupKind::userUnit, {home + "/.config/systemd/user"}};
+        const auto items = StartupItems::read({folder}, home).items;
+        EXPECT_EQ(systemctlCalls(desktop), c.call ? std::vector<std::string>{*c.call} : std::vector<std::string>{})
+            << c.name;
+        std::map<std::string, State> found;
+        for (const auto& item : items) {
+            if (item.label == "-*.service") continue;
+            found[item.label] = {item.runsAtLoad, item.readWhole};
+            EXPECT_EQ(item.program, "/usr/bin/true") << c.name << ": " << item.label;
+            const auto findings = SecurityCheck::findings(
+                item, [](const std::string&) { return std::optional<bool>(true); }, home);
+            EXPECT_EQ(std::find(findings.begin(), findings.end(), tooLarge) != findings.end(), !item.readWhole)
+                << c.name << ": " << item.label;
+        }
+        EXPECT_EQ(found, c.items) << c.name;
+    }
+}
+
+// The page's switches ask the same question the same way: a unit too large to ask about
+// is off unless the user's link enables it.
+TEST(LaunchControl, SystemctlIsNotAskedAboutUnitsTooLargeToRead) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string user = "home/.config/systemd/user/";
+    const std::string small = "[Service]\nExecStart=/usr/bin/true\n";
+    for (const char* unit : {"big.service", "wanted.service", "small.service"}) tree.write(user + unit, small);
+    tree.mkdir(user + "default.target.wants");
+    tree.symlink("../wanted.service", user + "default.target.wants/wanted.service");
+    listUnitFilesByName(desktop,
+                        "big.service enabled enabled\nsmall.service disabled enabled\n"
+                        "wanted.service disabled enabled\n");
+    for (const bool huge : {true, false}) {
+        for (const char* unit : {"big.service", "wanted.service"}) {
+            const auto length = huge ? std::int64_t{2} << 30 : static_cast<std::int64_t>(small.size());
+            ASSERT_EQ(::truncate((tree / (user + unit)).c_str(), length), 0);
+        }
+        const auto labels = LaunchControl::disabledLabels(desktop.home(), std::chrono::seconds(30), nullptr);
+        const auto calls = systemctlCalls(desktop);
+        ASSERT_FALSE(calls.empty());
+        const std::string& call = calls.back();
+        if (huge) {
+            // The machine's own user units are asked about too, by name.
+            EXPECT_EQ(call.rfind(listUnitFiles + " -- ", 0), 0u) << call;
+            EXPECT_NE((call + " ").find(" small.service "), std::string::npos) << call;
+            EXPECT_EQ((call + " ").find(" big.service "), std::string::npos) << call;
+            EXPECT_EQ((call + " ").find(" wanted.service "), std::string::npos) << call;
+            EXPECT_EQ(labels, (std::set<std::string>{"big.service", "small.service"}));
+        } else {
+            EXPECT_EQ(call, listUnitFiles);
+            EXPECT_EQ(labels, (std::set<std::string>{"small.service", "wanted.service"}));
         }
     }
 }
