@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
@@ -1291,11 +1292,7 @@ std::vector<std::string> systemctlCalls(const FakeDesktop& desktop) {
 TEST(StartupItems, SystemctlIsNotAskedAboutUnitsTooLargeToRead) {
     using S = SecurityFinding::Severity;
     const SecurityFinding tooLarge{S::warning, "File too large to read whole (it may start more than is shown)"};
-    struct State {
-        bool atLogin;
-        bool readWhole;
-        bool operator==(const State&) const = default;
-    };
+    using State = std::pair<bool, bool>;  // at login, read whole
     struct Case {
         std::string name;
         std::vector<std::string> huge;  // files made 2 GiB long by a hole
