@@ -250,13 +250,13 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
 // Past the watch limit (two watches: the home and one folder in it), what Korvane removes
 // or puts back itself reaches the index at the catch-up that follows, and the popover's
 // Rescan walks the folders out of view: a grown folder is listed before, and after the
-// clean, its catch-up and the next Rescan it is 0 in the index and gone from What Changed
-// (or, after an undo, back in both).
+// clean, its catch-up and the next Rescan it is 0 in the index and gone from What Changed;
+// after an undo and its catch-up it is back in both.
 struct OwnChangeCase {
     const char* name;
-    std::function<void(AppModel&)> act;
-    bool download;  // an old installer in a Downloads folder out of view; else pip's cache
-    bool putBack;   // the item is back afterwards
+    std::function<void(AppModel&)> remove;
+    std::function<void(AppModel&)> undo;  // none: the item stays removed
+    bool download;                        // an old installer in a Downloads folder out of view; else pip's cache
 };
 
 void PrintTo(const OwnChangeCase& c, std::ostream* out) {
@@ -322,57 +322,56 @@ TEST_P(OwnChangesPastTheWatchLimit, ReachTheIndexAndWhatChanged) {
     ASSERT_TRUE(listed()) << "not listed before the clean";
     ASSERT_GE(indexed(), 60'000'000);
 
-    c.act(model);
-    ASSERT_EQ(test::exists(item), c.putBack);
-    const auto expected = [&] { return c.putBack ? indexed() >= 60'000'000 && listed() : indexed() == 0 && !listed(); };
+    bool back = false;
+    const auto expected = [&] { return back ? indexed() >= 60'000'000 && listed() : indexed() == 0 && !listed(); };
     const auto idle = [&] { return !explorerModel->isIndexing() && !explorerModel->isApplyingLive(); };
-    EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, 30'000))
-        << "after the catch-up: " << indexed() << " bytes indexed, listed: " << listed();
-    QThreadPool::globalInstance()->waitForDone();
-    spin(300);
-    EXPECT_TRUE(expected()) << "after the catch-up settled: " << indexed() << " bytes indexed, listed: " << listed();
+    const auto caughtUp = [&](const char* after) {
+        EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, 30'000))
+            << "after " << after << ": " << indexed() << " bytes indexed, listed: " << listed();
+        QThreadPool::globalInstance()->waitForDone();
+        spin(300);
+        EXPECT_TRUE(expected()) << "once " << after << " settled: " << indexed()
+                                << " bytes indexed, listed: " << listed();
+    };
 
+    c.remove(model);
+    ASSERT_FALSE(test::exists(item));
+    caughtUp("the removal's catch-up");
+    if (c.undo) {
+        c.undo(model);
+        ASSERT_TRUE(test::exists(item));
+        back = true;
+        caughtUp("the undo's catch-up");
+    }
     await([&](auto done) { model.rescan(done); });
-    EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, 30'000))
-        << "after the Rescan: " << indexed() << " bytes indexed, listed: " << listed();
+    caughtUp("the Rescan");
+}
+
+void cleanPipToTheTrash(AppModel& model) {
+    await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); });
+}
+
+void cleanPipAtOnce(AppModel& model) {
+    await([&](auto done) { model.clean("pip", CleanMode::deleteNow, done); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnChangesPastTheWatchLimit,
-    ::testing::Values(OwnChangeCase{"CleanToTheTrash",
-                                    [](AppModel& model) {
-                                        await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); });
-                                    },
-                                    false, false},
-                      OwnChangeCase{"CleanAtOnce",
-                                    [](AppModel& model) {
-                                        await([&](auto done) { model.clean("pip", CleanMode::deleteNow, done); });
-                                    },
-                                    false, false},
-                      OwnChangeCase{"CleanThroughTheTool",
-                                    [](AppModel& model) {
-                                        await([&](auto done) { model.clean("pip", CleanMode::deleteNow, done); });
-                                    },
-                                    false, false},
-                      OwnChangeCase{"UndoOfAClean",
-                                    [](AppModel& model) {
-                                        await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); });
-                                        await([&](auto done) { model.undo("pip", done); });
-                                    },
-                                    false, true},
+    ::testing::Values(OwnChangeCase{"CleanToTheTrash", cleanPipToTheTrash, {}, false},
+                      OwnChangeCase{"CleanAtOnce", cleanPipAtOnce, {}, false},
+                      OwnChangeCase{"CleanThroughTheTool", cleanPipAtOnce, {}, false},
+                      OwnChangeCase{"UndoOfAClean", cleanPipToTheTrash,
+                                    [](AppModel& model) { await([&](auto done) { model.undo("pip", done); }); }, false},
                       OwnChangeCase{"CleanedPick",
                                     [](AppModel& model) {
                                         await(
                                             [&](auto done) { model.clean("downloads", CleanMode::moveToTrash, done); });
                                     },
-                                    true, false},
-                      OwnChangeCase{"PlanMoves", [](AppModel& model) { applyPlanMoves(model); }, true, false},
-                      OwnChangeCase{"UndoOfAPlan",
-                                    [](AppModel& model) {
-                                        applyPlanMoves(model);
-                                        await([&](auto done) { model.undoPlan(done); });
-                                    },
-                                    true, true}),
+                                    {},
+                                    true},
+                      OwnChangeCase{"PlanMoves", applyPlanMoves, {}, true},
+                      OwnChangeCase{"UndoOfAPlan", applyPlanMoves,
+                                    [](AppModel& model) { await([&](auto done) { model.undoPlan(done); }); }, true}),
     [](const ::testing::TestParamInfo<OwnChangeCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ExplorerModelAccessTest, MenuBarFiguresStartAndStopTheMonitor) {
