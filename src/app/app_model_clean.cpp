@@ -84,11 +84,19 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
             if (const auto read = diskStatus(home)) outcome->freeAfter = read->free;
             return outcome;
         },
-        [this, categoryID, category, mode, items, freeBefore, finish, automatic](std::shared_ptr<CleanOutcome> outcome) {
+        [this, categoryID, category, mode, items, freeBefore, finish,
+         automatic](std::shared_ptr<CleanOutcome> outcome) {
             const CleanResult& result = outcome->result;
             const std::vector<std::string> reread = items ? *items : category.paths;
-            QTimer::singleShot(0, this, [this, reread] { explorer_->rescanFolders(reread); });
-            if (!findRow(categoryID)) return finish();
+            // Every place the clean reached, also where no watch sees it, and the Trash's
+            // side of what it moved there: the catch-up below reads them.
+            std::vector<TrashedItem> touched = result.trashed;
+            for (const auto& path : reread) touched.push_back(TrashedItem{path, {}});
+            explorer_->noteOwnChanges(touched);
+            if (!findRow(categoryID)) {
+                QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+                return finish();
+            }
 
             auto rows = rows_;
             auto rowOf = [&]() -> CategoryRow& {
@@ -180,7 +188,11 @@ void AppModel::undo(const std::string& categoryID, Done done) {
     inBackground<std::vector<std::string>>(
         [items] { return TrashUndo::restore(items); },
         [this, categoryID, items, finish](std::vector<std::string> failures) {
-            if (!findRow(categoryID)) return finish();
+            explorer_->noteOwnChanges(items);
+            if (!findRow(categoryID)) {
+                QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+                return finish();
+            }
             auto rows = rows_;
             CategoryRow& changed =
                 *std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id() == categoryID; });

@@ -221,6 +221,7 @@ void AppModel::applyPlanTrash(std::shared_ptr<PlanRun> run) {
         [this, run](std::shared_ptr<TrashOutcome> outcome) {
             run->skips.insert(run->skips.end(), outcome->skips.begin(), outcome->skips.end());
             const CleanResult& result = outcome->result;
+            explorer_->noteOwnChanges(result.trashed);
             run->skips.insert(run->skips.end(), result.errors.begin(), result.errors.end());
             planUndo_ = result.trashed;
             run->trashFreed = result.freedBytes;
@@ -285,6 +286,7 @@ void AppModel::undoPlan(Done done) {
     inBackground<std::vector<std::string>>(
         [items] { return TrashUndo::restore(items); },
         [this, items, done](std::vector<std::string> failures) {
+            explorer_->noteOwnChanges(items);
             planUndo_.clear();
             if (!failures.empty()) {
                 planRecordDate_.reset();

@@ -19,6 +19,7 @@
 #include "app/category_row.h"
 #include "apps/app_activity.h"
 #include "cleanup/insights.h"
+#include "cleanup/trash.h"
 #include "cleanup/trends.h"
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
@@ -58,6 +59,10 @@ public:
     virtual void freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) = 0;
     virtual void rescanFolders(const std::vector<std::string>& folders) = 0;
     virtual void refreshIndex() = 0;
+    // What a clean, an undo or a plan removed or put back: each item's place (a file
+    // stands for its folder) and, for a move to or from the Trash, the Trash's side. The
+    // next catch-up reads them, also where no watch sees them (past the watch limit).
+    virtual void noteOwnChanges(const std::vector<TrashedItem>& items) = 0;
 
     virtual void setSafeToClear(std::int64_t bytes) = 0;
     virtual void setOldDownloads(const std::vector<PickRow>& downloads) = 0;

@@ -41,6 +41,10 @@ void ExplorerModelAccess::refreshIndex() {
     model_->refreshIndex();
 }
 
+void ExplorerModelAccess::noteOwnChanges(const std::vector<TrashedItem>& items) {
+    for (const TrashedItem& item : items) model_->noteOwnChange(item.original, item.trashed);
+}
+
 void ExplorerModelAccess::refreshWhenIdle() {
     if (!refreshWaits_) return;
     refreshWaits_ = false;

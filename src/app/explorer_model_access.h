@@ -27,6 +27,7 @@ public:
     void freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) override;
     void rescanFolders(const std::vector<std::string>& folders) override;
     void refreshIndex() override;
+    void noteOwnChanges(const std::vector<TrashedItem>& items) override;
 
     void setSafeToClear(std::int64_t bytes) override;
     void setOldDownloads(const std::vector<PickRow>& downloads) override;

@@ -21,6 +21,9 @@ public:
     void freshIndex(std::function<void(std::shared_ptr<const DiskIndex>)> done) override;
     void rescanFolders(const std::vector<std::string>& folders) override;
     void refreshIndex() override { ++refreshRequests; }
+    void noteOwnChanges(const std::vector<TrashedItem>& items) override {
+        ownChanges.insert(ownChanges.end(), items.begin(), items.end());
+    }
 
     void setSafeToClear(std::int64_t bytes) override { safeToClear = bytes; }
     void setOldDownloads(const std::vector<PickRow>& downloads) override { oldDownloads = downloads; }
@@ -56,6 +59,7 @@ public:
     std::vector<DuplicateGroup> duplicateGroups;
     std::vector<std::string> lastBatch;
     std::vector<std::vector<std::string>> rescannedFolders;
+    std::vector<TrashedItem> ownChanges;
     int refreshRequests = 0;
     int systemReloads = 0;
     int activitySamples = 0;

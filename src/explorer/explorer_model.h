@@ -39,6 +39,7 @@
 #include "index/file_change_set.h"
 #include "index/file_kind.h"
 #include "index/folder_size.h"
+#include "index/own_changes.h"
 #include "platform/date.h"
 
 namespace korvane {
@@ -254,12 +255,17 @@ public:
     void refreshOutOfView(Done done = {});
     // A full scan of the scope, asked for by the user.
     void buildIndex(Done done = {});
-    // An up-to-date home index for the main model; none when the scope is not the home.
+    // An up-to-date home index for the main model, the folders no watch reaches walked
+    // too; none when the scope is not the home.
     void freshIndex(std::function<void(Index)> done);
     // The index of whatever scope is current, loaded or built when there is none.
     void freshIndexForScope(std::function<void(Index)> done);
     // Walks the given folders of the home index again, saves, and catches up.
     void rescanFolders(const std::vector<std::string>& folders, Done done = {});
+    // `path` was removed or put back by Korvane (this model or the main one), moved to or
+    // from `trashed` when that is known: the next catch-up reads its folder (a file stands
+    // for the folder it is in), and walks it whole when it is a folder now.
+    void noteOwnChange(const std::string& path, const std::string& trashed = {});
 
     // ---- Scope switching -------------------------------------------------------------------
     void setScope(const ScanScope& scope, Done done = {});
@@ -380,9 +386,6 @@ private:
     void startWatching(const std::string& root);
     void stopWatching();
     void noticeWatchLimit(const std::string& root);
-    // `path` was moved away or put back by this model, to or from `trashed` when that is
-    // known; a folder put back is walked whole.
-    void noteOwnChange(const std::string& path, const std::string& trashed = {});
     void startOutOfViewTimer();
     void queueLive(const FileChangeSet& changes, std::uint64_t eventID);
     void scheduleLive();
@@ -451,9 +454,11 @@ private:
     bool watchLimitNoticed_ = false;
     QTimer* outOfViewTimer_ = nullptr;  // repeats while the watcher leaves folders out of view
     bool outOfViewQueued_ = false;      // a background walk of them waits for its turn
-    // Folders this model itself emptied or filled again (batches, undo, archiving): the
-    // next catch-up reads them whether or not a watch saw them change.
-    FileChangeSet ownChanges_;
+    // Folders Korvane itself emptied or filled again (this model's batches, undo and
+    // archiving, the main model's cleans, undos and plans): the next catch-up reads them
+    // whether or not a watch saw them change.
+    // Shared with the catch-up, which takes them on its worker right after its event id.
+    std::shared_ptr<OwnChanges> ownChanges_ = std::make_shared<OwnChanges>();
     Date lastSave_;
     bool isApplyingLive_ = false;
     std::optional<QString> message_;

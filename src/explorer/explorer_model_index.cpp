@@ -171,7 +171,7 @@ void ExplorerModel::refreshIndex(Done done) {
                   const Index base = index_;
                   const std::string file = indexFileForScope(scope_);
                   const std::uint64_t generation = scopeGeneration_;
-                  const FileChangeSet own = std::exchange(ownChanges_, FileChangeSet{});
+                  const std::shared_ptr<OwnChanges> pendingOwn = ownChanges_;
                   const std::size_t folderLimit = env_.catchUpFolderLimit;
 
                   struct CaughtUp {
@@ -180,9 +180,13 @@ void ExplorerModel::refreshIndex(Done done) {
                       bool readable = true;
                   };
                   inBackground(
-                      [base, file, own, folderLimit] {
+                      [base, file, pendingOwn, folderLimit] {
                           CaughtUp result;
                           const std::uint64_t eventID = FileChanges::currentEventID();
+                          // Taken after the id: Korvane's own moves noted later wait for the
+                          // next catch-up, so no index claims an id newer than a move of its
+                          // own that it has not read (What Changed trusts an index that far).
+                          const FileChangeSet own = pendingOwn->take();
                           FileChangeSet changes = FileChanges::since(base->eventID, {base->rootPath});
                           if (!changes.needsFullRescan) {
                               FileChangeCollector collector;
@@ -191,10 +195,15 @@ void ExplorerModel::refreshIndex(Done done) {
                               changes = collector.take();
                           }
                           if (!folderOpens(base->rootPath)) {
+                              pendingOwn->add(own);
                               result.readable = false;
                               return result;
                           }
-                          if (changes.needsFullRescan || changes.folders.size() > folderLimit) return result;
+                          if (changes.needsFullRescan || changes.folders.size() > folderLimit) {
+                              // The full scan that follows may have walked past them already.
+                              pendingOwn->add(own);
+                              return result;
+                          }
                           result.index = base->updated(changes.folders, changes.subtrees, eventID);
                           saveIndexQuietly(*result.index, file);
                           result.folders = changes.folders.size();
@@ -240,22 +249,23 @@ void ExplorerModel::noteOwnChange(const std::string& path, const std::string& tr
     // Read in the next catch-up even where no watch saw it (past the watch limit), so
     // the catch-up lists these few folders instead of walking what lies out of view.
     const std::string normalized = DiskIndex::normalize(path);
+    FileChangeCollector changes;
     const std::string parent = deletingLastPathComponent(normalized);
-    if (!parent.empty()) ownChanges_.folders.push_back(parent);
+    if (!parent.empty()) changes.addFolder(parent);
     struct stat info {};
-    if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        ownChanges_.subtrees.insert(normalized);
-        ownChanges_.folders.push_back(normalized);
+    if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) changes.addSubtree(normalized);
+    if (!trashed.empty()) {
+        // The Trash's side of the move: the folder of the item and, beside it, the folder
+        // of its ".trashinfo" record.
+        const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(trashed));
+        if (!trashedParent.empty()) {
+            changes.addFolder(trashedParent);
+            if (lastPathComponent(trashedParent) == "files") {
+                changes.addFolder(deletingLastPathComponent(trashedParent) + "/info");
+            }
+        }
     }
-    if (trashed.empty()) return;
-    // The Trash's side of the move: the folder of the item and, beside it, the folder of
-    // its ".trashinfo" record.
-    const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(trashed));
-    if (trashedParent.empty()) return;
-    ownChanges_.folders.push_back(trashedParent);
-    if (lastPathComponent(trashedParent) == "files") {
-        ownChanges_.folders.push_back(deletingLastPathComponent(trashedParent) + "/info");
-    }
+    ownChanges_->add(changes.take());
 }
 
 // ---- Full scan ------------------------------------------------------------------------------
@@ -398,7 +408,9 @@ void ExplorerModel::freshIndex(std::function<void(Index)> done) {
     waitWhile(busy, env_.freshWaitStep, [this, busy, done] {
         auto finish = [this, busy, done] { waitWhile(busy, env_.freshWaitStep, [this, done] { done(index_); }); };
         if (index_) {
-            refreshIndex(finish);
+            // As the user's Rescan, with the folders no watch reaches walked first: the
+            // catch-up that follows then hands What Changed an index read through.
+            refreshOutOfView([this, finish] { refreshIndex(finish); });
         } else {
             buildIndexIfNeeded(finish);
         }

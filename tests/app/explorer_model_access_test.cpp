@@ -20,9 +20,10 @@
 #include "app/app_model.h"
 #include "app_model_fixture.h"
 #include "apps/apps_model.h"
-#include "ui/run_until.h"
+#include "index/file_changes.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 namespace {
@@ -34,6 +35,7 @@ protected:
         explorerSetup.home = tree / "home";
         explorerSetup.dataFolder = tree / "data";
         explorerSetup.settings = settings.get();
+        explorerSetup.watchLimit = watchLimit;
         auto access = std::make_unique<ExplorerModelAccess>(std::make_unique<ExplorerModel>(std::move(explorerSetup)));
         explorerModel = &access->model();
         AppModel::Environment setup;
@@ -58,6 +60,7 @@ protected:
     }
 
     ExplorerModel* explorerModel = nullptr;
+    std::size_t watchLimit = 0;  // as many watches as the system allows
 };
 
 TEST_F(ExplorerModelAccessTest, TheTickHandsItsActivitySampleToTheAppsModel) {
@@ -243,6 +246,133 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
     EXPECT_EQ(explorerModel->recentChanges(), model.changes());
     EXPECT_TRUE(listedAgain.empty()) << *listedAgain.begin() << " was listed as grown again after its clean";
 }
+
+// Past the watch limit (two watches: the home and one folder in it), what Korvane removes
+// or puts back itself reaches the index at the catch-up that follows, and the popover's
+// Rescan walks the folders out of view: a grown folder is listed before, and after the
+// clean, its catch-up and the next Rescan it is 0 in the index and gone from What Changed;
+// after an undo and its catch-up it is back in both.
+struct OwnChangeCase {
+    const char* name;
+    std::function<void(AppModel&)> remove;
+    std::function<void(AppModel&)> undo;  // none: the item stays removed
+    bool download;                        // an old installer in a Downloads folder out of view; else pip's cache
+};
+
+void PrintTo(const OwnChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OwnChangesPastTheWatchLimit : public ExplorerModelAccessTest,
+                                    public ::testing::WithParamInterface<OwnChangeCase> {};
+
+void applyPlanMoves(AppModel& model) {
+    model.makePlan(std::nullopt);
+    std::set<std::string> moves;
+    for (const auto& candidate : model.plan()) {
+        if (candidate.id.starts_with("trash:")) moves.insert(candidate.id);
+    }
+    ASSERT_EQ(moves.size(), 1u) << "the old installer is in the plan";
+    model.setPlanSelection(moves);
+    await([&](auto done) { model.applyPlan(done); });
+}
+
+TEST_P(OwnChangesPastTheWatchLimit, ReachTheIndexAndWhatChanged) {
+    const OwnChangeCase& c = GetParam();
+    // The download folder lies one level deeper than the home's own folders, so it is out
+    // of view whichever of them gets the second watch.
+    tree.write("home/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/files/Downloads\"\n");
+    const std::string folder = c.download ? tree / "home/files" : tree / "home/.cache/pip";
+    const std::string item = c.download ? folder + "/Downloads/tool.deb" : folder + "/http/big";
+    if (c.download) {
+        tree.mkdir("home/files/Downloads");
+    } else {
+        tree.writeSize("home/.cache/pip/http/small", 1'000'000);
+    }
+    // The installer is born today; the model's clock stands 100 days later.
+    now = Date::now().adding(100 * 86'400.0);
+    storeBaseline({{folder, 1'000'000}});
+    environment.set("XDG_RUNTIME_DIR", tree.mkdir("runtime"));
+    // pip's tool, first on the login shell's search path: it empties the cache, or fails so
+    // that Korvane removes the files itself.
+    const std::string tools = tree.mkdir("tools");
+    for (const char* profile : {"home/.profile", "home/.bash_profile", "home/.zprofile"}) {
+        tree.write(profile, "PATH=\"" + tools + ":$PATH\"; export PATH\n");
+    }
+    const bool toolWorks = std::string(c.name) == "CleanThroughTheTool";
+    tree.write("tools/pip3", toolWorks ? "#!/bin/sh\nrm -rf '" + folder + "/http'\n"
+                                       : std::string("#!/bin/sh\necho 'broken install' >&2\nexit 1\n"));
+    tree.chmod("tools/pip3", 0755);
+
+    watchLimit = 2;
+    AppModel& model = makeRealModel();
+    const auto listed = [&] { return listedAsGrown(model, folder); };
+    const auto indexed = [&] {
+        const auto index = explorerModel->index();
+        return index ? index->size(DiskIndex::normalize(folder)) : -1;
+    };
+    bool loaded = false;
+    explorerModel->buildIndexIfNeeded([&] { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return !FileChanges::outOfView({folder}).empty(); }, 20'000)) << folder << " is in view";
+
+    // Grown where no watch sees it: the popover's Rescan walks it.
+    tree.writeSize(c.download ? "home/files/Downloads/tool.deb" : "home/.cache/pip/http/big", 60'000'000);
+    await([&](auto done) { model.rescan(done); });
+    ASSERT_TRUE(listed()) << "not listed before the clean";
+    ASSERT_GE(indexed(), 60'000'000);
+
+    bool back = false;
+    const auto expected = [&] { return back ? indexed() >= 60'000'000 && listed() : indexed() == 0 && !listed(); };
+    const auto idle = [&] { return !explorerModel->isIndexing() && !explorerModel->isApplyingLive(); };
+    const auto caughtUp = [&](const char* after) {
+        EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, 30'000))
+            << "after " << after << ": " << indexed() << " bytes indexed, listed: " << listed();
+        QThreadPool::globalInstance()->waitForDone();
+        spin(300);
+        EXPECT_TRUE(expected()) << "once " << after << " settled: " << indexed()
+                                << " bytes indexed, listed: " << listed();
+    };
+
+    c.remove(model);
+    ASSERT_FALSE(test::exists(item));
+    caughtUp("the removal's catch-up");
+    if (c.undo) {
+        c.undo(model);
+        ASSERT_TRUE(test::exists(item));
+        back = true;
+        caughtUp("the undo's catch-up");
+    }
+    await([&](auto done) { model.rescan(done); });
+    caughtUp("the Rescan");
+}
+
+void cleanPipToTheTrash(AppModel& model) {
+    await([&](auto done) { model.clean("pip", CleanMode::moveToTrash, done); });
+}
+
+void cleanPipAtOnce(AppModel& model) {
+    await([&](auto done) { model.clean("pip", CleanMode::deleteNow, done); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnChangesPastTheWatchLimit,
+    ::testing::Values(OwnChangeCase{"CleanToTheTrash", cleanPipToTheTrash, {}, false},
+                      OwnChangeCase{"CleanAtOnce", cleanPipAtOnce, {}, false},
+                      OwnChangeCase{"CleanThroughTheTool", cleanPipAtOnce, {}, false},
+                      OwnChangeCase{"UndoOfAClean", cleanPipToTheTrash,
+                                    [](AppModel& model) { await([&](auto done) { model.undo("pip", done); }); }, false},
+                      OwnChangeCase{"CleanedPick",
+                                    [](AppModel& model) {
+                                        await(
+                                            [&](auto done) { model.clean("downloads", CleanMode::moveToTrash, done); });
+                                    },
+                                    {},
+                                    true},
+                      OwnChangeCase{"PlanMoves", applyPlanMoves, {}, true},
+                      OwnChangeCase{"UndoOfAPlan", applyPlanMoves,
+                                    [](AppModel& model) { await([&](auto done) { model.undoPlan(done); }); }, true}),
+    [](const ::testing::TestParamInfo<OwnChangeCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ExplorerModelAccessTest, MenuBarFiguresStartAndStopTheMonitor) {
     AppModel& model = makeRealModel();
