@@ -291,9 +291,6 @@ private:
 
     std::optional<DiskStatus> status_;
     std::vector<CategoryRow> rows_;
-    // The categories whose places the last rescan found, empty ones too (those have no
-    // row, but the weekly auto-clean covers them once they fill again).
-    std::vector<std::string> foundCategories_;
     std::map<std::string, std::vector<PickRow>> picks_;
     std::vector<FolderSize> topFolders_;
     std::vector<FolderSize> bigFiles_;

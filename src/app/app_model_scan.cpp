@@ -192,8 +192,6 @@ void AppModel::rescan(Done done) {
                                        [this, folders = pass->foldersToReindex] { explorer_->rescanFolders(folders); });
                 }
                 setPicks(std::move(pass->picks));
-                foundCategories_.clear();
-                for (const auto& row : pass->rows) foundCategories_.push_back(row.category.id);
                 setRows(mergeRows(std::move(pass->rows), rows_));
                 for (std::size_t i = 0; i < rows_.size(); ++i) {
                     if (!rows_[i].category.isDocker || rows_[i].bytes) continue;

@@ -57,6 +57,7 @@ public:
     }
     void rescanFolders(const std::vector<std::string>&) override {}
     void refreshIndex() override {}
+    void noteOwnChanges(const std::vector<TrashedItem>&) override {}
     void setSafeToClear(std::int64_t) override {}
     void setOldDownloads(const std::vector<PickRow>&) override {}
     void setRecentChanges(const std::vector<FolderChange>&) override {}
