@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/single_instance.h"
+#include "index/disk_index.h"
 #include "platform/data_folder.h"
 #include "ui/run_until.h"
 #include "support/scoped_environment.h"
@@ -174,7 +175,9 @@ TEST(QuitTest, WhatASaveKilledHalfWayLeftIsGoneAfterTheNextStart) {
         << app.readAll().toStdString();
     EXPECT_TRUE(runUntil([&] { return temporariesOf(data, "index.bin").empty(); }, 30000))
         << left[0] << " is still there";
-    EXPECT_TRUE(readFile(target) == saved);
+    // The app may meanwhile have indexed the empty home and saved that: then the file is
+    // an index it reads back whole, never a torn one.
+    EXPECT_TRUE(readFile(target) == saved || DiskIndex::load(target) != nullptr);
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(20000));
 }
