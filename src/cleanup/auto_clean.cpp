@@ -13,14 +13,15 @@ struct Covered {
 
 // In catalog order, so the caption lists them as the clean list does. The one list both
 // the clean and its caption read: neither can name a cache the other leaves out.
-constexpr std::array<Covered, 8> covered = {{{"npm", "npm"},
+constexpr std::array<Covered, 9> covered = {{{"npm", "npm"},
                                              {"uv", "uv"},
                                              {"yarn", "Yarn"},
                                              {"pnpm", "pnpm"},
                                              {"homebrew", "Homebrew"},
                                              {"pip", "pip"},
                                              {"gradle", "Gradle"},
-                                             {"go", "Go"}}};
+                                             {"go", "Go"},
+                                             {"cocoapods", "CocoaPods"}}};
 
 }  // namespace
 

@@ -11,12 +11,12 @@
 
 namespace korvane::AutoClean {
 
-// "npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go": the package-manager and
-// build caches of Linux tools. Xcode's and CocoaPods' caches exist only on macOS.
+// "npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go", "cocoapods": the
+// package-manager and build caches of tools that run here. Xcode's exist only on macOS.
 const std::set<std::string>& categoryIDs();
 
 // The settings caption: every tool whose cache the weekly clean covers, in catalog order,
-// then what it never touches: "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only.
+// then what it never touches: "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle, Go and CocoaPods only.
 // Never projects, downloads, app data or models." It names the whole set whatever is on
 // disk now, as a cache emptied today is still cleaned when it fills again.
 const std::string& caption();

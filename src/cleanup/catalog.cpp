@@ -131,7 +131,7 @@ const std::vector<Row>& fixedRows() {
          // Hugging Face keeps the user's login token and settings beside its downloads, so only the
          // download folders are the category, never the whole folder.
          {".ollama/models", ".cache/huggingface/hub", ".cache/huggingface/datasets", ".cache/huggingface/xet",
-          ".cache/huggingface/assets"}},
+          ".cache/huggingface/assets", ".cache/huggingface/transformers", ".cache/huggingface/diffusers"}},
         {"appupdates", "App update downloads", "Leftover update packages; apps fetch them again if needed", {}},
         {"appcaches", "App caches & logs", "Electron apps like Cursor, VS Code, Discord. Quit them first", {}},
         {"iosupdates",

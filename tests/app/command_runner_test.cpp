@@ -121,7 +121,7 @@ const std::string usageText =
     "  korvane plan [GB]           What a free-up plan would remove (nothing is changed)\n"
     "  korvane find <words>        Find files by name in the saved index\n"
     "\n"
-    "Links for xdg-open: korvane://report, korvane://clean?category=npm,\n"
+    "Links for Shortcuts' Open URL action: korvane://report, korvane://clean?category=npm,\n"
     "korvane://plan?gb=20, korvane://find?q=invoice\n";
 
 TEST_F(CommandLineRun, HelpPrintsTheUsageAndOtherWordsNeedADesktop) {

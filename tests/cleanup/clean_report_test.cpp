@@ -57,7 +57,7 @@ TEST(CleanReport, MessagesForEveryCase) {
 // clean: it names every cache the weekly clean covers.
 TEST(AutoClean, CaptionIsOneFixedSentence) {
     EXPECT_EQ(AutoClean::caption(),
-              "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only. Never projects, downloads, app data or models.");
+              "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle, Go and CocoaPods only. Never projects, downloads, app data or models.");
 }
 
 // A home holding every cache a Linux desktop's tools write: each category the weekly clean
@@ -89,7 +89,7 @@ TEST(AutoClean, CaptionNamesTheCoveredRowsAsTheCatalogDoes) {
 
 TEST(AutoClean, CategoriesAndWeeklyDueDate) {
     EXPECT_EQ(AutoClean::categoryIDs(),
-              (std::set<std::string>{"npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go"}));
+              (std::set<std::string>{"npm", "uv", "yarn", "pnpm", "homebrew", "pip", "gradle", "go", "cocoapods"}));
     const Date now = Date::fromReference(800'000'000);
     EXPECT_TRUE(AutoClean::isDue(std::nullopt, now));
     EXPECT_FALSE(AutoClean::isDue(now.adding(-604'799), now));

@@ -665,7 +665,7 @@ TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndNameEveryWeek
               "Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU.");
     auto* detail = find<TextLabel>(settingsView, "autoCleanDetail");
     const QString sentence = QStringLiteral(
-        "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle and Go only. Never projects, downloads, app data or models.");
+        "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle, Go and CocoaPods only. Never projects, downloads, app data or models.");
     EXPECT_EQ(detail->fullText(), sentence);
 
     tree.writeSize("home/.cache/go-build/00/a", 1'000'000);

@@ -27,6 +27,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& linu
         {"maven", {".m2/repository"}},
         {"go", {".cache/go-build"}},
         {"gomod", {"go/pkg/mod"}},
+        {"cocoapods", {"Library/Caches/CocoaPods"}},  // the same place as on a Mac
         {"swiftpm", {".cache/org.swift.swiftpm"}},
         {"android", {".android/cache"}},
         {"bun", {".bun/install/cache"}},
