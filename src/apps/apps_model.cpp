@@ -194,6 +194,7 @@ void AppsModel::trashSelectedLeftovers() {
             }
             if (result.freedBytes > 0 && onRecord_)
                 onRecord_(QStringLiteral("Leftovers of deleted apps"), result.freedBytes, true);
+            if (!result.trashed.empty() && onOwnChanges_) onOwnChanges_(result.trashed);
             std::erase_if(leftovers_, [](const Leftover& leftover) { return !pathExists(leftover.url); });
             emit leftoversChanged();
             setLeftoverSelection({});
@@ -305,6 +306,13 @@ void AppsModel::uninstall(const InstalledApp& app) {
                 if (result.freedBytes > 0 && onRecord_)
                     onRecord_(QStringLiteral("Uninstalled ") + name, result.freedBytes, viaTrash);
             }
+            std::vector<TrashedItem> changed = result.trashed;
+            // A package manager's removal leaves no place in the Trash; the bundle's folder
+            // changed all the same.
+            const bool bundleTrashed =
+                std::ranges::any_of(changed, [&](const TrashedItem& item) { return item.original == app.bundle; });
+            if (outcome.bundleGone && !bundleTrashed) changed.push_back({app.bundle, {}});
+            if (!changed.empty() && onOwnChanges_) onOwnChanges_(changed);
             const QString done = viaTrash ? QStringLiteral(" moved to the Trash") : QStringLiteral(" removed");
             if (result.errors.empty()) {
                 setMessage(name + done + QStringLiteral(" (%1).").arg(sizeText(result.freedBytes)));

@@ -9,7 +9,8 @@
 //
 // The explorer model owns the one AppsModel for its whole life. The main model installs
 // `onRecord` (freed space goes to the history with the source "App removals") and hands
-// it an activity sample every minute through recordActivity().
+// it an activity sample every minute through recordActivity(). The explorer model
+// installs `onOwnChanges`, so what this model removes reaches the disk index.
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,9 @@ public:
 
     // Name, freed bytes, moved-to-Trash flag.
     using RecordCallback = std::function<void(const QString& name, std::int64_t bytes, bool movedToTrash)>;
+    // What an uninstall or a move of leftovers took away, once it is over: each item's
+    // path and its place in the Trash (empty when a package manager removed it for good).
+    using OwnChangesCallback = std::function<void(const std::vector<TrashedItem>& items)>;
 
     // What the model works on; tests hand it a temporary home and their own pieces.
     struct Options {
@@ -75,6 +79,7 @@ public:
     std::vector<std::string> noAnswer() const;
 
     void setOnRecord(RecordCallback callback) { onRecord_ = std::move(callback); }
+    void setOnOwnChanges(OwnChangesCallback callback) { onOwnChanges_ = std::move(callback); }
 
     // What loads, searches and checks publish, set at once: for the pictures of the pages
     // and for view tests that need a state no engine run gives on demand.
@@ -133,6 +138,7 @@ private:
 
     Options options_;
     RecordCallback onRecord_;
+    OwnChangesCallback onOwnChanges_;
     std::vector<InstalledApp> apps_;
     bool isLoading_ = false;
     std::optional<QString> message_;

@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
+#include <utility>
 
 #include "compress/media_libraries.h"
 #include "compress/media_preview.h"
@@ -320,6 +321,7 @@ void CompressModel::run() {
     runCount_ = jobs_.size();
     runPosition_ = 0;
     saved_ = 0;
+    written_.clear();
     startNext();
 }
 
@@ -327,6 +329,7 @@ void CompressModel::startNext() {
     while (runPosition_ < runCount_ && runPosition_ < jobs_.size() && !jobs_[runPosition_].isPending()) ++runPosition_;
     if (runPosition_ >= runCount_ || runPosition_ >= jobs_.size()) {
         if (saved_ > 0 && onRecord) onRecord(QStringLiteral("Compressed media"), saved_, true);
+        if (!written_.empty() && onOwnChanges) onOwnChanges(std::exchange(written_, {}));
         isRunning_ = false;
         runUnderWay_ = false;
         emit runningChanged(false);
@@ -359,6 +362,8 @@ void CompressModel::startNext() {
 
 void CompressModel::apply(const QUuid& id, const CompressionTask::Outcome& outcome) {
     saved_ += outcome.saved;
+    if (outcome.output) written_.push_back({*outcome.output, {}});
+    if (outcome.trashed) written_.push_back(*outcome.trashed);
     CompressJob* target = job(id);
     if (!target) return;
     // The copy's path stays bytes: as text, a name that is no UTF-8 would name another file.

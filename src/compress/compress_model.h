@@ -137,6 +137,9 @@ public:
 
     // Set by the main model; called at most once per run, when originals went to the Trash.
     RecordCallback onRecord;
+    // Set by the explorer model; called at most once per run, at its end, with the copies
+    // written (no place in the Trash) and the originals moved to the Trash.
+    std::function<void(const std::vector<TrashedItem>& items)> onOwnChanges;
 
     void setFilesChooser(FilesChooser chooser) { filesChooser_ = std::move(chooser); }
     void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
@@ -190,6 +193,7 @@ private:
     qsizetype runCount_ = 0;
     qsizetype runPosition_ = 0;
     qint64 saved_ = 0;
+    std::vector<TrashedItem> written_;  // the copies made and the originals moved
 
     FilesChooser filesChooser_;
     FolderChooser folderChooser_;

@@ -69,7 +69,9 @@ Outcome perform(const Input& input, const TrashOperation& trash, const std::atom
         struct statx about {};
         bool link = statxAnyLength(input.source, STATX_TYPE, about) && S_ISLNK(about.stx_mode);
         try {
-            if (trash(input.source) && !link) outcome.saved = input.originalBytes - copyBytes;
+            const std::optional<std::string> moved = trash(input.source);
+            outcome.trashed = TrashedItem{input.source, moved.value_or(std::string())};
+            if (moved && !link) outcome.saved = input.originalBytes - copyBytes;
         } catch (const std::exception&) {
             // The original stays where it is; the copy is still shown.
         }

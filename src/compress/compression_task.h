@@ -32,7 +32,8 @@ struct Outcome {
     std::optional<std::string> output;
     std::optional<std::int64_t> outputBytes;
     std::optional<std::string> error;
-    std::int64_t saved = 0;  // bytes freed by moving the original to the Trash
+    std::int64_t saved = 0;              // bytes freed by moving the original to the Trash
+    std::optional<TrashedItem> trashed;  // the original and its place in the Trash, once moved there
 };
 
 // Never throws. A set `stop` (the app is quitting) drops the copy under way and leaves

@@ -109,6 +109,14 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     apps_ = new AppsModel(std::move(apps), this);
     monitor_ = new MonitorModel(this);
     compress_ = new CompressModel(this);
+    // What the Apps and Compress pages remove or write reaches the index at the next
+    // catch-up, even in folders no watch covers.
+    const auto noteAndCatchUp = [this](const std::vector<TrashedItem>& items) {
+        for (const TrashedItem& item : items) noteOwnChange(item.original, item.trashed);
+        refreshIndex();
+    };
+    apps_->setOnOwnChanges(noteAndCatchUp);
+    compress_->onOwnChanges = noteAndCatchUp;
     system_ = new SystemStorageModel(SystemStorageModel::Sources::system(), *env_.settings, home_, this);
 }
 

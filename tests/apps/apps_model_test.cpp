@@ -25,6 +25,7 @@ struct Record {
 struct ModelFixture {
     FakeDesktop desktop;
     std::vector<Record> records;
+    std::vector<std::vector<TrashedItem>> changes;  // what each removal told the index
     std::unique_ptr<AppsModel> model;
     bool includeContainers = false;
 
@@ -44,6 +45,7 @@ struct ModelFixture {
         model->setOnRecord([this](const QString& name, std::int64_t bytes, bool trash) {
             records.push_back({name, bytes, trash});
         });
+        model->setOnOwnChanges([this](const std::vector<TrashedItem>& items) { changes.push_back(items); });
     }
 
     void loadAndWait() {
@@ -91,6 +93,14 @@ TEST(AppsModel, UninstallingMovesTheAppAndReportsItOnce) {
     EXPECT_EQ(fixture.records[0].name, "Uninstalled Notes");
     EXPECT_EQ(fixture.records[0].bytes, notes.totalBytes());
     EXPECT_TRUE(fixture.records[0].movedToTrash);
+    // The index hears of the app and its support files, with their places in the Trash.
+    ASSERT_EQ(fixture.changes.size(), 1u);
+    std::vector<std::string> originals;
+    for (const TrashedItem& item : fixture.changes[0]) {
+        originals.push_back(item.original);
+        EXPECT_TRUE(exists(item.trashed)) << item.trashed;
+    }
+    EXPECT_EQ(originals, (std::vector<std::string>{notes.bundle, notes.leftovers[0]}));
 }
 
 TEST(AppsModel, RunningAndRefusedAppsStay) {
@@ -107,6 +117,7 @@ TEST(AppsModel, RunningAndRefusedAppsStay) {
               QString::fromStdString("Refused, not an app in an Applications folder: " + tool.bundle));
     EXPECT_TRUE(fixture.app("Tool"));
     EXPECT_TRUE(fixture.records.empty());
+    EXPECT_TRUE(fixture.changes.empty());
 }
 
 TEST(AppsModel, PackageRemovalsSayRemovedAndAreNotInTheTrash) {
@@ -118,6 +129,9 @@ TEST(AppsModel, PackageRemovalsSayRemovedAndAreNotInTheTrash) {
     EXPECT_EQ(fixture.model->message(), "Editor removed (0 bytes).");
     EXPECT_FALSE(fixture.app("Editor"));
     EXPECT_TRUE(fixture.records.empty());  // nothing freed that the size knew of
+    // Removed for good: no place in the Trash, yet its folder changed.
+    const std::vector<std::vector<TrashedItem>> expected = {{TrashedItem{editor.bundle, ""}}};
+    EXPECT_EQ(fixture.changes, expected);
 }
 
 TEST(AppsModel, AListMadeBeforeAnUninstallFinishedIsMadeAgain) {
@@ -161,6 +175,10 @@ TEST(AppsModel, LeftoversMoveOnlyTheListedSelection) {
     EXPECT_TRUE(fixture.model->leftoverSelection().empty());
     EXPECT_EQ(fixture.records[0].name, "Leftovers of deleted apps");
     EXPECT_GE(fixture.records[0].bytes, 3'000);
+    ASSERT_EQ(fixture.changes.size(), 1u);
+    ASSERT_EQ(fixture.changes[0].size(), 1u);
+    EXPECT_EQ(fixture.changes[0][0].original, game);
+    EXPECT_TRUE(exists(fixture.changes[0][0].trashed)) << fixture.changes[0][0].trashed;
 }
 
 TEST(AppsModel, CheckingUpdatesLoadsTheAppsFirst) {

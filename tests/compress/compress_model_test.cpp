@@ -113,6 +113,8 @@ TEST(CompressModelTest, ARunKeepsSmallerCopiesTrashesOriginalsAndRecordsOnce) {
     model.setTrashOperation(trash.operation());
     std::vector<std::tuple<QString, qint64, bool>> records;
     model.onRecord = [&](const QString& name, qint64 bytes, bool moved) { records.emplace_back(name, bytes, moved); };
+    std::vector<std::vector<TrashedItem>> changes;
+    model.onOwnChanges = [&](const std::vector<TrashedItem>& items) { changes.push_back(items); };
     model.setFormat(ImageCompressor::Format::jpeg);
     model.setQuality(0.5);
     model.setRemoveOriginals(true);
@@ -132,10 +134,15 @@ TEST(CompressModelTest, ARunKeepsSmallerCopiesTrashesOriginalsAndRecordsOnce) {
     EXPECT_EQ(std::get<0>(records[0]), QStringLiteral("Compressed media"));
     EXPECT_EQ(std::get<1>(records[0]), original - *done.outputBytes);
     EXPECT_TRUE(std::get<2>(records[0]));
+    // The index hears of the copy written and of the original's move, once, at the end.
+    const std::vector<std::vector<TrashedItem>> expected = {
+        {TrashedItem{tree / "photo-compressed.jpg", ""}, TrashedItem{photo, tree / "trash/photo.jpg"}}};
+    EXPECT_EQ(changes, expected);
 
     // Done and failed jobs are never worked on again.
     runToEnd(model);
     EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(model.jobs()[1].error, QStringLiteral("Couldn't read broken.jpg"));
 }
 

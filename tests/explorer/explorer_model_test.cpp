@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
 #include "cleanup/archiver.h"
 #include "cleanup/trash.h"
 #include "support/own_namespace.h"
@@ -1137,6 +1138,44 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAn
     ASSERT_TRUE(await([&](auto done) { m.rescan(done); }));
     EXPECT_TRUE(details("wide/f1/unseen.txt").has_value());
     EXPECT_TRUE(details("wide/f" + std::to_string(count - 1) + "/unseen.txt").has_value());
+    EXPECT_EQ(scans.size(), 1u);
+}
+
+// The Apps page's move of leftovers is Korvane's own too: past the watch limit, the catch-up
+// that follows it reads the folders it changed, out of view as they are.
+TEST_F(ExplorerModelTest, PastTheWatchLimitAMoveOfLeftoversReachesTheIndex) {
+    // Two watches: the home and "wide"; the cache and the Trash lie out of view inside it.
+    environment.set("XDG_CACHE_HOME", tree.mkdir("home/wide/cache"));
+    environment.set("XDG_DATA_HOME", tree.mkdir("home/wide/data-home"));
+    tree.mkdir("home/wide/data-home/Trash/files");
+    tree.mkdir("home/wide/data-home/Trash/info");
+    tree.writeSize("home/wide/cache/kept/baseline.bin", 1'000'000);
+    const std::string leftover = home + "/wide/cache/org.gone.Game";
+    tree.writeSize("home/wide/cache/org.gone.Game/blobs/big.bin", 60'000'000);
+    watchLimit = 2;
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }, 10'000));
+    const std::int64_t before = m.index()->size(home + "/wide/cache");
+    ASSERT_GE(before, 61'000'000);
+
+    AppsModel& apps = m.apps();
+    apps.loadLeftovers();
+    ASSERT_TRUE(runUntil([&] { return !apps.isLoadingLeftovers(); }, 10'000));
+    ASSERT_EQ(apps.leftovers().size(), 1u);
+    ASSERT_EQ(apps.leftovers().front().url, leftover);
+    apps.setLeftoverSelection({leftover});
+    bool finished = false;
+    QObject::connect(&apps, &AppsModel::actionFinished, &m, [&] { finished = true; });
+    apps.trashSelectedLeftovers();
+    ASSERT_TRUE(runUntil([&] { return finished; }, 30'000));
+    ASSERT_FALSE(test::exists(leftover));
+    // The catch-up the move started, then one more, as the next refresh would run it.
+    ASSERT_TRUE(runUntil([&] { return !m.isIndexing(); }, 30'000));
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    EXPECT_FALSE(m.index()->details(leftover).has_value());
+    EXPECT_EQ(m.index()->size(leftover), 0);
+    EXPECT_LT(m.index()->size(home + "/wide/cache"), 2'000'000);
     EXPECT_EQ(scans.size(), 1u);
 }
 
