@@ -42,7 +42,7 @@ void ExplorerModelAccess::refreshIndex() {
 }
 
 void ExplorerModelAccess::noteOwnChanges(const std::vector<TrashedItem>& items) {
-    for (const TrashedItem& item : items) model_->noteOwnChange(item.original, item.trashed);
+    model_->noteOwnChanges(items);
 }
 
 void ExplorerModelAccess::refreshWhenIdle() {

@@ -112,7 +112,7 @@ ExplorerModel::ExplorerModel(Environment environment, QObject* parent) : QObject
     // What the Apps and Compress pages remove or write reaches the index at the next
     // catch-up, even in folders no watch covers.
     const auto noteAndCatchUp = [this](const std::vector<TrashedItem>& items) {
-        for (const TrashedItem& item : items) noteOwnChange(item.original, item.trashed);
+        noteOwnChanges(items);
         refreshIndex();
     };
     apps_->setOnOwnChanges(noteAndCatchUp);

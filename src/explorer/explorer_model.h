@@ -266,6 +266,7 @@ public:
     // from `trashed` when that is known: the next catch-up reads its folder (a file stands
     // for the folder it is in), and walks it whole when it is a folder now.
     void noteOwnChange(const std::string& path, const std::string& trashed = {});
+    void noteOwnChanges(const std::vector<TrashedItem>& items);
 
     // ---- Scope switching -------------------------------------------------------------------
     void setScope(const ScanScope& scope, Done done = {});

@@ -98,7 +98,7 @@ void ExplorerModel::trash(const std::vector<std::string>& urls, const QString& n
                      // The batch and its message change together, so whoever shows the
                      // message sees at once whether it can be undone.
                      lastBatchRecord_.reset();
-                     for (const TrashedItem& item : result.trashed) noteOwnChange(item.original, item.trashed);
+                     noteOwnChanges(result.trashed);
                      lastBatch_ = std::move(result.trashed);
                      lastBatchMessage_ = text;
                      lastBatchId_ = lastBatch_.empty() ? 0 : ++batchCount_;
@@ -134,7 +134,7 @@ void ExplorerModel::undoLastBatch(Done done) {
     inBackground([batch] { return TrashUndo::restore(batch); },
                  [this, batch, batchId, record, done](std::vector<std::string> failures) {
                      const std::size_t count = batch.size();
-                     for (const TrashedItem& item : batch) noteOwnChange(item.original, item.trashed);
+                     noteOwnChanges(batch);
                      if (undoingBatchId_ == batchId) undoingBatchId_ = 0;
                      // The batch and the message change together, so the batch's own text
                      // is never announced once more without its Undo. A batch that ended
@@ -459,7 +459,7 @@ void ExplorerModel::archive(const std::vector<std::string>& urls, Done done) {
             }
             if (result.freed > 0 && onRecord) onRecord(QStringLiteral("Archived to ") + folder, result.freed, true);
             for (const auto& url : urls) noteOwnChange(url);
-            for (const TrashedItem& item : outcome.trashed) noteOwnChange(item.original, item.trashed);
+            noteOwnChanges(outcome.trashed);
             const std::set<std::string> requested(urls.begin(), urls.end());
             setOldFiles(withoutRows(oldFiles_, requested));
             setOldDownloads(withoutRows(oldDownloads_, requested));

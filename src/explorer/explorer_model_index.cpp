@@ -268,6 +268,10 @@ void ExplorerModel::noteOwnChange(const std::string& path, const std::string& tr
     ownChanges_->add(changes.take());
 }
 
+void ExplorerModel::noteOwnChanges(const std::vector<TrashedItem>& items) {
+    for (const TrashedItem& item : items) noteOwnChange(item.original, item.trashed);
+}
+
 // ---- Full scan ------------------------------------------------------------------------------
 
 void ExplorerModel::buildIndex(Done done) {
