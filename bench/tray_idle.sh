@@ -19,7 +19,7 @@ export HOME="$tree" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/sh
 [ -f "$scratch/data/index.bin" ] || "$root/build/release/bench/korvane-index-bench" "$tree" --save "$scratch/data/index.bin"
 rm -f "$scratch/data/history.json" "$scratch/data/snapshots.json" "$scratch/run/korvane.socket"
 
-Xvfb :88 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb :88 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=:88
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done

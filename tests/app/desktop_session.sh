@@ -14,7 +14,11 @@ printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
 
 # Xvfb takes the first free display itself and says which once it accepts clients, so
 # sessions started at the same moment (other tests, other checkouts) never share one.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# Without -noreset the server starts over whenever its last client leaves, and a client
+# that connected just then is dropped before it is set up: on a loaded machine the probe
+# below leaving and the app (or window manager, or tray) arriving meet that way, and the
+# app ends with "could not connect to display".
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null

@@ -71,13 +71,27 @@ await_only() {
 await_hidden() {
     await_that not_shown "$1" "$2"
 }
+popover_shown_or_app_gone() {
+    any_shown 400x660 || ! kill -0 "$app" 2>/dev/null
+}
 # Starts korvane ($exe, its output in $work/app.log) as $app and waits for its popover
-# window, which it names in $popover; without one the script ends.
+# window, which it names in $popover; without one (or once the app has ended) the script
+# ends.
 start_with_popover_window() {
     "$exe" >"$work/app.log" 2>&1 &
     app=$!
-    await_shown 400x660 || { echo "no popover window"; exit 1; }
+    await_that popover_shown_or_app_gone
+    any_shown 400x660 || { echo "no popover window"; display_state; exit 1; }
     popover=$(shown_windows 400x660 | head -n 1)
+}
+# What a failed start leaves to read: whether the display's server still runs and
+# answers, what it said, and which X sockets listen.
+display_state() {
+    kill -0 "$app" 2>/dev/null || echo "the app ended"
+    kill -0 "${xvfb:-0}" 2>/dev/null && echo "Xvfb runs" || echo "Xvfb has ended"
+    xdpyinfo >/dev/null 2>&1 && echo "$DISPLAY answers" || echo "$DISPLAY does not answer"
+    ss -xl 2>/dev/null | grep X11
+    cat "$work/xvfb.log" 2>/dev/null
 }
 # The window manager's close button, without a window manager: WM_DELETE_WINDOW. With
 # "wm" as the second argument the running window manager is asked to close the window
