@@ -93,10 +93,9 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
             std::vector<TrashedItem> touched = result.trashed;
             for (const auto& path : reread) touched.push_back(TrashedItem{path, {}});
             explorer_->noteOwnChanges(touched);
-            if (!findRow(categoryID)) {
-                QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
-                return finish();
-            }
+            // The catch-up runs once this is done, whatever became of the row.
+            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+            if (!findRow(categoryID)) return finish();
 
             auto rows = rows_;
             auto rowOf = [&]() -> CategoryRow& {
@@ -144,7 +143,6 @@ void AppModel::clean(const std::string& categoryID, CleanMode mode, Done done) {
 
             refreshStatus();
             if (freed > 0) remeasureChanges(reread);
-            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
             if (mode == CleanMode::moveToTrash) return refreshTrash(finish);
             finish();
         });
@@ -189,10 +187,8 @@ void AppModel::undo(const std::string& categoryID, Done done) {
         [items] { return TrashUndo::restore(items); },
         [this, categoryID, items, finish](std::vector<std::string> failures) {
             explorer_->noteOwnChanges(items);
-            if (!findRow(categoryID)) {
-                QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
-                return finish();
-            }
+            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
+            if (!findRow(categoryID)) return finish();
             auto rows = rows_;
             CategoryRow& changed =
                 *std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id() == categoryID; });
@@ -229,7 +225,6 @@ void AppModel::undo(const std::string& categoryID, Done done) {
                 for (const auto& item : items) places.push_back(item.original);
                 remeasureChanges(places);
             }
-            QTimer::singleShot(0, this, [this] { explorer_->refreshIndex(); });
             refreshTrash([this, finish] {
                 refreshStatus();
                 finish();

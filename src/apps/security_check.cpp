@@ -248,16 +248,20 @@ Wrapped wrapped(const StartupItem& item) {
     return wrappedWord(*item.program, item.arguments, item.argumentsCut);
 }
 
-}  // namespace
-
-std::optional<std::string> wrappedProgram(const StartupItem& item) {
-    auto word = wrapped(item).word;
+// Where the word a wrapper of `item` runs is found, as the item's own program would be.
+std::optional<std::string> pathOfWrapped(const StartupItem& item, std::optional<std::string> word) {
     if (!word) return std::nullopt;
     // Only what programPath() looks at: the item's words need no copy.
     StartupItem program;
     program.kind = item.kind;
     program.program = std::move(word);
     return programPath(program);
+}
+
+}  // namespace
+
+std::optional<std::string> wrappedProgram(const StartupItem& item) {
+    return pathOfWrapped(item, wrapped(item).word);
 }
 
 std::optional<std::string> programPath(const StartupItem& item) {
@@ -299,7 +303,8 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
         list.push_back({Severity::warning, "Named like a system item but isn't a system file"});
     // What lies past the part read may start something else, or nothing: never harmless.
     // So too a wrapper whose command lies past the words kept of a huge line.
-    if (!item.readWhole || wrapped(item).lost)
+    Wrapped wrapper = wrapped(item);
+    if (!item.readWhole || wrapper.lost)
         list.push_back({Severity::warning, "File too large to read whole (it may start more than is shown)"});
     auto program = programPath(item);
     if (!program && !item.readWhole) return list;
@@ -308,9 +313,9 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
         return list;
     }
     // What a wrapper ("env X=1 /opt/x", "sh -c /opt/x") runs is looked at too.
-    const auto wrapped = wrappedProgram(item);
+    const auto wrappedPath = pathOfWrapped(item, std::move(wrapper.word));
     std::vector<std::string> programs = {*program};
-    if (wrapped && *wrapped != *program) programs.push_back(*wrapped);
+    if (wrappedPath && *wrappedPath != *program) programs.push_back(*wrappedPath);
     const auto inShared = [](const std::string& path) {
         return std::any_of(std::begin(sharedFolders), std::end(sharedFolders),
                            [&](std::string_view prefix) { return path.starts_with(prefix); });

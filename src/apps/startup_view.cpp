@@ -6,8 +6,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <functional>
-
 #include "apps/apps_text.h"
 #include "apps/fitted_intro_view.h"
 #include "apps/launch_control.h"
@@ -202,16 +200,15 @@ bool StartupView::runsAtLoad(const StartupItem& item) const {
     return switched != switchedUnits_.end() ? switched->second : item.runsAtLoad;
 }
 
-void StartupView::toggle(const StartupItem& item, bool on) {
+void StartupView::toggle(std::size_t index, bool on) {
+    if (index < items_->size()) toggle(items_, index, on);
+}
+
+void StartupView::toggle(const Items& items, std::size_t index, bool on) {
+    // The item is shared with the work, not copied: it keeps the list it belongs to.
+    const std::shared_ptr<const StartupItem> shared(items, &(*items)[index]);
     // The switch keeps showing the confirmed state until the change has been read back.
-    pending_.insert(item.url);
-    // One of the page's own items is shared with the work, not copied.
-    const std::vector<StartupItem>& listed = *items_;
-    // std::less orders any two pointers, also those into different objects.
-    const std::less<const StartupItem*> before;
-    const bool ours = !listed.empty() && !before(&item, listed.data()) && before(&item, listed.data() + listed.size());
-    const std::shared_ptr<const StartupItem> shared =
-        ours ? std::shared_ptr<const StartupItem>(items_, &item) : std::make_shared<const StartupItem>(item);
+    pending_.insert(shared->url);
     rebuild();
     runInBackground(
         this,
@@ -346,7 +343,7 @@ QWidget* StartupView::row(const StartupItem& item) {
         const auto index = static_cast<std::size_t>(&item - items_->data());
         connect(toggle, &QCheckBox::clicked, this, [this, items = items_, index, toggle](bool on) {
             toggle->setChecked(!on);  // flips only once the change is confirmed
-            this->toggle((*items)[index], on);
+            this->toggle(items, index, on);
         });
         line->addWidget(toggle);
     } else if (yours) {

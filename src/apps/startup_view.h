@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,7 +44,8 @@ public:
     // What a load or a switch delivers; tests and pictures hand in their own.
     void setItems(std::vector<StartupItem> items, std::map<std::string, std::vector<SecurityFinding>> findings);
     void setDisabled(std::set<std::string> disabled);
-    void toggle(const StartupItem& item, bool on);
+    // Switches the item at `index` of items() on or off.
+    void toggle(std::size_t index, bool on);
     // Off for pictures that show items handed in with setItems().
     void setLoadsOnShow(bool loads) { loadsOnShow_ = loads; }
     // How long a tool may take to answer before it counts as no answer.
@@ -71,6 +73,7 @@ private:
     bool runsAtLoad(const StartupItem& item) const;
 
     using Items = std::shared_ptr<const std::vector<StartupItem>>;
+    void toggle(const Items& items, std::size_t index, bool on);
 
     std::string home_;
     Items items_ = std::make_shared<const std::vector<StartupItem>>();

@@ -246,30 +246,31 @@ void ExplorerModel::rescan(Done done) {
 }
 
 void ExplorerModel::noteOwnChange(const std::string& path, const std::string& trashed) {
-    // Read in the next catch-up even where no watch saw it (past the watch limit), so
-    // the catch-up lists these few folders instead of walking what lies out of view.
-    const std::string normalized = DiskIndex::normalize(path);
-    FileChangeCollector changes;
-    const std::string parent = deletingLastPathComponent(normalized);
-    if (!parent.empty()) changes.addFolder(parent);
-    struct stat info {};
-    if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) changes.addSubtree(normalized);
-    if (!trashed.empty()) {
-        // The Trash's side of the move: the folder of the item and, beside it, the folder
-        // of its ".trashinfo" record.
-        const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(trashed));
-        if (!trashedParent.empty()) {
-            changes.addFolder(trashedParent);
-            if (lastPathComponent(trashedParent) == "files") {
-                changes.addFolder(deletingLastPathComponent(trashedParent) + "/info");
-            }
-        }
-    }
-    ownChanges_->add(changes.take());
+    noteOwnChanges({TrashedItem{path, trashed}});
 }
 
 void ExplorerModel::noteOwnChanges(const std::vector<TrashedItem>& items) {
-    for (const TrashedItem& item : items) noteOwnChange(item.original, item.trashed);
+    // Read in the next catch-up even where no watch saw them (past the watch limit), so
+    // the catch-up lists these few folders instead of walking what lies out of view.
+    FileChangeCollector changes;
+    for (const TrashedItem& item : items) {
+        const std::string normalized = DiskIndex::normalize(item.original);
+        const std::string parent = deletingLastPathComponent(normalized);
+        if (!parent.empty()) changes.addFolder(parent);
+        struct stat info {};
+        if (::lstat(normalized.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) changes.addSubtree(normalized);
+        if (item.trashed.empty()) continue;
+        // The Trash's side of the move: the folder of the item and, beside it, the folder
+        // of its ".trashinfo" record.
+        const std::string trashedParent = deletingLastPathComponent(DiskIndex::normalize(item.trashed));
+        if (trashedParent.empty()) continue;
+        changes.addFolder(trashedParent);
+        if (lastPathComponent(trashedParent) == "files") {
+            changes.addFolder(deletingLastPathComponent(trashedParent) + "/info");
+        }
+    }
+    // One batch, taken by a catch-up whole or not at all.
+    ownChanges_->add(changes.take());
 }
 
 // ---- Full scan ------------------------------------------------------------------------------

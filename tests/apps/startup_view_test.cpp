@@ -79,7 +79,7 @@ TEST(StartupView, LoadsTheFoldersAndSwitchesTheUsersItem) {
     EXPECT_NE(readFile(desktop.home() + "/.config/autostart/zeal.desktop").find("Hidden=true"), std::string::npos);
 
     // A failed switch shows the label and the tool's trimmed output.
-    view.toggle(view.items()[1], true);
+    view.toggle(1, true);
     ASSERT_TRUE(toggled.wait(10'000));
     EXPECT_EQ(view.toggleError(), "sync.service: Failed to enable unit: Access denied");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
