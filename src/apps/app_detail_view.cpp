@@ -7,6 +7,7 @@
 #include "apps/apps_model.h"
 #include "apps/apps_text.h"
 #include "cleanup/path_display.h"
+#include "ui/layout_clear.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -64,24 +65,22 @@ void AppDetail::showEvent(QShowEvent* event) {
 }
 
 void AppDetail::showFiles() {
-    while (auto* item = files_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto found = model_.openFiles().find(app_.name);
-    if (found == model_.openFiles().end()) return;
-    const auto& paths = found->second;
-    for (std::size_t i = 0; i < std::min<std::size_t>(paths.size(), 15); ++i) {
-        auto* line = monospaced(QString::fromStdString(PathDisplay::tilde(paths[i], model_.home())), Tone::primary);
-        line->setElideMiddle(true);
-        line->setObjectName(QStringLiteral("openFile"));
-        files_->addWidget(line);
-    }
-    if (paths.size() > 15) {
-        auto* more = new TextLabel(tr("and %1 more").arg(paths.size() - 15), TextStyle::caption2, Tone::secondary);
-        more->setObjectName(QStringLiteral("moreFiles"));
-        files_->addWidget(more);
-    }
+    refillLayout(files_, [&] {
+        auto found = model_.openFiles().find(app_.name);
+        if (found == model_.openFiles().end()) return;
+        const auto& paths = found->second;
+        for (std::size_t i = 0; i < std::min<std::size_t>(paths.size(), 15); ++i) {
+            auto* line = monospaced(QString::fromStdString(PathDisplay::tilde(paths[i], model_.home())), Tone::primary);
+            line->setElideMiddle(true);
+            line->setObjectName(QStringLiteral("openFile"));
+            files_->addWidget(line);
+        }
+        if (paths.size() > 15) {
+            auto* more = new TextLabel(tr("and %1 more").arg(paths.size() - 15), TextStyle::caption2, Tone::secondary);
+            more->setObjectName(QStringLiteral("moreFiles"));
+            files_->addWidget(more);
+        }
+    });
 }
 
 }  // namespace korvane

@@ -20,6 +20,7 @@
 #include "platform/path_normalize.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/loading_line.h"
 #include "ui/page_intro.h"
 #include "ui/segmented_control.h"
@@ -195,25 +196,23 @@ void AppsView::refreshStatus() {
 }
 
 void AppsView::rebuildApps() {
-    while (auto* item = appRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const auto& app : model_.apps()) {
-        const bool isExpanded = expanded_ == app.bundle;
-        auto* row = new AppRow(
-            model_, app, isExpanded,
-            [this, bundle = app.bundle] {
-                if (expanded_ == bundle)
-                    expanded_.reset();
-                else
-                    expanded_ = bundle;
-                refreshActivity();
-            },
-            [this, app] { askToUninstall(app); });
-        appRows_->addWidget(row);
-    }
-    appRows_->addStretch(1);
+    refillLayout(appRows_, [&] {
+        for (const auto& app : model_.apps()) {
+            const bool isExpanded = expanded_ == app.bundle;
+            auto* row = new AppRow(
+                model_, app, isExpanded,
+                [this, bundle = app.bundle] {
+                    if (expanded_ == bundle)
+                        expanded_.reset();
+                    else
+                        expanded_ = bundle;
+                    refreshActivity();
+                },
+                [this, app] { askToUninstall(app); });
+            appRows_->addWidget(row);
+        }
+        appRows_->addStretch(1);
+    });
 }
 
 void AppsView::refreshActivity() {

@@ -14,6 +14,7 @@
 #include "ui/colors.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
+#include "ui/layout_clear.h"
 #include "ui/page_intro.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
@@ -85,76 +86,74 @@ void LeftoversView::showEvent(QShowEvent* event) {
 }
 
 void LeftoversView::rebuild() {
-    while (auto* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto& selection = model_.leftoverSelection();
-    int index = 0;
-    for (const auto& [id, items] : Leftovers::grouped(model_.leftovers())) {
-        std::int64_t bytes = 0;
-        bool ticked = true;
-        for (const auto& item : items) {
-            bytes += item.bytes;
-            ticked = ticked && selection.contains(item.url);
+    refillLayout(rows_, [&] {
+        const auto& selection = model_.leftoverSelection();
+        int index = 0;
+        for (const auto& [id, items] : Leftovers::grouped(model_.leftovers())) {
+            std::int64_t bytes = 0;
+            bool ticked = true;
+            for (const auto& item : items) {
+                bytes += item.bytes;
+                ticked = ticked && selection.contains(item.url);
+            }
+            auto* content = new QWidget;
+            auto* row = new QHBoxLayout(content);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(10);
+            row->addWidget(new GroupBadge(QString::fromStdString(id)));
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            auto* title = new TextLabel(QString::fromStdString(id));
+            title->setObjectName(QStringLiteral("groupId"));
+            title->setElideMiddle(true);
+            texts->addWidget(title);
+            auto* detail = new TextLabel(QString::fromStdString(AppsText::leftoverGroupDetail(items, model_.home())),
+                                         TextStyle::callout, Tone::secondary);
+            detail->setObjectName(QStringLiteral("groupDetail"));
+            detail->setMaxLines(2);
+            texts->addWidget(detail);
+            row->addLayout(texts, 1);
+            auto* size =
+                new TextLabel(QString::fromStdString(ByteFormat::longText(bytes)), TextStyle::body, Tone::secondary);
+            row->addWidget(size);
+            auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 14);
+            reveal->setToolTip(tr("Show in Files"));
+            reveal->setAccessibleName(tr("Show in Files"));
+            std::vector<std::string> all;
+            for (const auto& item : items) all.push_back(item.url);
+            connect(reveal, &QToolButton::clicked, this, [all] { FileCommands::reveal(all); });
+            row->addWidget(reveal);
+            std::vector<std::string> urls;
+            for (const auto& item : items) urls.push_back(item.url);
+            auto* check = new CheckRow(
+                ticked,
+                [this, urls, ticked] {
+                    auto selected = model_.leftoverSelection();
+                    for (const auto& url : urls) {
+                        if (ticked)
+                            selected.erase(url);
+                        else
+                            selected.insert(url);
+                    }
+                    model_.setLeftoverSelection(std::move(selected));
+                },
+                content);
+            check->setObjectName(QStringLiteral("group"));
+            check->setAccessibleName(QString::fromStdString(id));
+            check->setContentsMargins(8, 2, 8, 2);
+            check->setAutoFillBackground(true);
+            QPalette colours = check->palette();
+            colours.setColor(QPalette::Window, Colors::surface(index % 2 == 0 ? 1 : 0, palette()));
+            check->setPalette(colours);
+            rows_->addWidget(check);
+            ++index;
         }
-        auto* content = new QWidget;
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
-        row->addWidget(new GroupBadge(QString::fromStdString(id)));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* title = new TextLabel(QString::fromStdString(id));
-        title->setObjectName(QStringLiteral("groupId"));
-        title->setElideMiddle(true);
-        texts->addWidget(title);
-        auto* detail = new TextLabel(QString::fromStdString(AppsText::leftoverGroupDetail(items, model_.home())),
-                                     TextStyle::callout, Tone::secondary);
-        detail->setObjectName(QStringLiteral("groupDetail"));
-        detail->setMaxLines(2);
-        texts->addWidget(detail);
-        row->addLayout(texts, 1);
-        auto* size =
-            new TextLabel(QString::fromStdString(ByteFormat::longText(bytes)), TextStyle::body, Tone::secondary);
-        row->addWidget(size);
-        auto* reveal = new SymbolButton(QStringLiteral("arrow.right.circle.fill"), 14);
-        reveal->setToolTip(tr("Show in Files"));
-        reveal->setAccessibleName(tr("Show in Files"));
-        std::vector<std::string> all;
-        for (const auto& item : items) all.push_back(item.url);
-        connect(reveal, &QToolButton::clicked, this, [all] { FileCommands::reveal(all); });
-        row->addWidget(reveal);
-        std::vector<std::string> urls;
-        for (const auto& item : items) urls.push_back(item.url);
-        auto* check = new CheckRow(
-            ticked,
-            [this, urls, ticked] {
-                auto selected = model_.leftoverSelection();
-                for (const auto& url : urls) {
-                    if (ticked)
-                        selected.erase(url);
-                    else
-                        selected.insert(url);
-                }
-                model_.setLeftoverSelection(std::move(selected));
-            },
-            content);
-        check->setObjectName(QStringLiteral("group"));
-        check->setAccessibleName(QString::fromStdString(id));
-        check->setContentsMargins(8, 2, 8, 2);
-        check->setAutoFillBackground(true);
-        QPalette colours = check->palette();
-        colours.setColor(QPalette::Window, Colors::surface(index % 2 == 0 ? 1 : 0, palette()));
-        check->setPalette(colours);
-        rows_->addWidget(check);
-        ++index;
-    }
-    rows_->addStretch(1);
-    const bool showEmpty = model_.leftovers().empty() && !model_.isLoadingLeftovers();
-    empty_->setVisible(showEmpty);
-    rows_->parentWidget()->parentWidget()->parentWidget()->setVisible(!showEmpty);
-    refreshBar();
+        rows_->addStretch(1);
+        const bool showEmpty = model_.leftovers().empty() && !model_.isLoadingLeftovers();
+        empty_->setVisible(showEmpty);
+        rows_->parentWidget()->parentWidget()->parentWidget()->setVisible(!showEmpty);
+        refreshBar();
+    });
 }
 
 void LeftoversView::refreshBar() {

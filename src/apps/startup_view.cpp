@@ -17,6 +17,7 @@
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
+#include "ui/layout_clear.h"
 #include "ui/page_intro.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
@@ -252,23 +253,22 @@ void StartupView::rebuild() {
                       .arg(QString::fromStdString(tool));
     unansweredLine_->setFullText(silent.join(QLatin1Char('\n')));
     unansweredLine_->setVisible(!silent.isEmpty());
-    while (auto* item = sections_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const bool yours : {true, false}) {
-        std::vector<const StartupItem*> members;
-        for (const auto& item : *items_) {
-            if ((item.scope == "You") == yours) members.push_back(&item);
+    // A switch the user just flipped is made anew with the rest: the focus stays on it.
+    refillLayout(sections_, [this] {
+        for (const bool yours : {true, false}) {
+            std::vector<const StartupItem*> members;
+            for (const auto& item : *items_) {
+                if ((item.scope == "You") == yours) members.push_back(&item);
+            }
+            if (members.empty()) continue;
+            auto* heading =
+                new GroupHeading(yours ? tr("Yours") : tr("All Users and System"), QString::number(members.size()));
+            heading->setObjectName(yours ? QStringLiteral("yoursHeading") : QStringLiteral("othersHeading"));
+            sections_->addWidget(heading);
+            for (const auto* item : members) sections_->addWidget(row(*item));
         }
-        if (members.empty()) continue;
-        auto* heading =
-            new GroupHeading(yours ? tr("Yours") : tr("All Users and System"), QString::number(members.size()));
-        heading->setObjectName(yours ? QStringLiteral("yoursHeading") : QStringLiteral("othersHeading"));
-        sections_->addWidget(heading);
-        for (const auto* item : members) sections_->addWidget(row(*item));
-    }
-    sections_->addStretch(1);
+        sections_->addStretch(1);
+    });
 }
 
 QWidget* StartupView::row(const StartupItem& item) {
@@ -276,6 +276,7 @@ QWidget* StartupView::row(const StartupItem& item) {
     auto* widget = new ItemRow(item.url, program);
     widget->setObjectName(QStringLiteral("startupRow"));
     widget->setAccessibleName(QString::fromStdString(item.label));
+    widget->setProperty("url", QString::fromStdString(item.url));
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(4, 2, 4, 2);
     line->setSpacing(10);
@@ -337,13 +338,14 @@ QWidget* StartupView::row(const StartupItem& item) {
         toggle->setObjectName(QStringLiteral("switch"));
         toggle->setAccessibleName(QString::fromStdString(item.label));
         toggle->setChecked(!off);
-        toggle->setEnabled(!waiting);
+        // While a switch waits for its change to be read back it stays enabled, so it keeps
+        // the keyboard focus, and a flip meanwhile is ignored.
         toggle->setToolTip(off ? tr("Turned off: won't start") : tr("Turned on: starts automatically"));
         // The switch holds the page's items, and its item by its place among them.
         const auto index = static_cast<std::size_t>(&item - items_->data());
-        connect(toggle, &QCheckBox::clicked, this, [this, items = items_, index, toggle](bool on) {
+        connect(toggle, &QCheckBox::clicked, this, [this, items = items_, index, toggle, waiting](bool on) {
             toggle->setChecked(!on);  // flips only once the change is confirmed
-            this->toggle(items, index, on);
+            if (!waiting) this->toggle(items, index, on);
         });
         line->addWidget(toggle);
     } else if (yours) {

@@ -17,6 +17,7 @@
 #include "ui/card.h"
 #include "ui/confirmation_dialog.h"
 #include "ui/icons.h"
+#include "ui/layout_clear.h"
 #include "ui/loading_line.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -102,60 +103,34 @@ void DeveloperView::showEvent(QShowEvent* event) {
 void DeveloperView::rebuild() {
     refresh_->setEnabled(!model_.isLoading());
 
-    // The keyboard stays on the control it was on, across the rebuild.
-    QWidget* focused = QApplication::focusWidget();
-    QString focusName;
-    QString focusAccessible;
-    if (focused && column_->isAncestorOf(focused)) {
-        focusName = focused->objectName();
-        focusAccessible = focused->accessibleName();
-    }
-
-    // Old content leaves the page at once but is deleted later: this may run inside a
-    // click on one of its buttons.
-    while (QLayoutItem* item = columnLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+    // The keyboard stays on the control it was on, across the rebuild; old content leaves
+    // the page at once but is deleted later: this may run inside a click on one of its
+    // buttons.
+    refillLayout(columnLayout_, [&] {
+        if (model_.isLoading()) {
+            auto* loading =
+                new LoadingLine(QStringLiteral("Looking for idle projects, worktrees, Docker images and simulators…"));
+            loading->setObjectName(QStringLiteral("loadingLine"));
+            columnLayout_->addWidget(loading);
         }
-        delete item;
-    }
-
-    if (model_.isLoading()) {
-        auto* loading =
-            new LoadingLine(QStringLiteral("Looking for idle projects, worktrees, Docker images and simulators…"));
-        loading->setObjectName(QStringLiteral("loadingLine"));
-        columnLayout_->addWidget(loading);
-    }
-    if (model_.message()) {
-        QWidget* message =
-            note(QStringLiteral("info.circle"), *model_.message(), Tone::primary, QStringLiteral("message"));
-        message->findChild<TextLabel*>(QStringLiteral("text"))->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        columnLayout_->addWidget(message);
-    }
-    columnLayout_->addWidget(new Card(new IdleProjectsView(*this)));
-    if (!model_.repositories().empty()) columnLayout_->addWidget(new Card(new WorktreesView(*this)));
-    if (model_.dockerImages()) columnLayout_->addWidget(new Card(new DockerImagesView(*this)));
-    if (model_.simulators()) columnLayout_->addWidget(new Card(new SimulatorsView(*this)));
-    const QStringList absent = missing();
-    if (!absent.isEmpty() && !model_.isLoading()) {
-        columnLayout_->addWidget(note(QStringLiteral("checkmark.circle"),
-                                      QStringLiteral("Not on this computer: ") + absent.join(QStringLiteral(" · ")),
-                                      Tone::secondary, QStringLiteral("missing")));
-    }
-    columnLayout_->addStretch(1);
-
-    if (!focusName.isEmpty() || !focusAccessible.isEmpty()) {
-        for (QWidget* candidate : column_->findChildren<QWidget*>()) {
-            if (candidate->isHidden() || candidate->objectName() != focusName ||
-                candidate->accessibleName() != focusAccessible || candidate->focusPolicy() == Qt::NoFocus) {
-                continue;
-            }
-            candidate->setFocus();
-            break;
+        if (model_.message()) {
+            QWidget* message =
+                note(QStringLiteral("info.circle"), *model_.message(), Tone::primary, QStringLiteral("message"));
+            message->findChild<TextLabel*>(QStringLiteral("text"))->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            columnLayout_->addWidget(message);
         }
-    }
+        columnLayout_->addWidget(new Card(new IdleProjectsView(*this)));
+        if (!model_.repositories().empty()) columnLayout_->addWidget(new Card(new WorktreesView(*this)));
+        if (model_.dockerImages()) columnLayout_->addWidget(new Card(new DockerImagesView(*this)));
+        if (model_.simulators()) columnLayout_->addWidget(new Card(new SimulatorsView(*this)));
+        const QStringList absent = missing();
+        if (!absent.isEmpty() && !model_.isLoading()) {
+            columnLayout_->addWidget(note(QStringLiteral("checkmark.circle"),
+                                          QStringLiteral("Not on this computer: ") + absent.join(QStringLiteral(" · ")),
+                                          Tone::secondary, QStringLiteral("missing")));
+        }
+        columnLayout_->addStretch(1);
+    });
 }
 
 // ---- Confirmations ----------------------------------------------------------------------

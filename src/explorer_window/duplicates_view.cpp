@@ -26,6 +26,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/toggle_switch.h"
 #include "ui/trash_bar.h"
 
 namespace korvane {
@@ -154,7 +155,7 @@ QWidget* DuplicatesView::startForm() {
     grid->addWidget(minSize_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(new Divider(Qt::Horizontal, card), 1, 0, 1, 2);
     grid->addLayout(cell(noiseTitle(), tr("node_modules, toolchains, caches and app bundles")), 2, 0);
-    noiseSwitch_ = new QCheckBox(card);
+    noiseSwitch_ = new ToggleSwitch(card);
     noiseSwitch_->setObjectName(QStringLiteral("includeNoiseSwitch"));
     noiseSwitch_->setAccessibleName(noiseTitle());
     grid->addWidget(noiseSwitch_, 2, 1, Qt::AlignRight | Qt::AlignVCenter);

@@ -24,6 +24,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
+#include "ui/layout_clear.h"
 #include "ui/quick_look.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
@@ -306,42 +307,35 @@ void FindView::refreshEmptyState() {
     }
     emptyShown_ = shown;
     QLayout* holder = emptyHolder_->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        // Out of the page at once, deleted once the click that may have replaced it is over.
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
+    refillLayout(holder, [&] {
+        EmptyState* state = nullptr;
+        if (!filtering) {
+            auto* presets = new QWidget;
+            auto* row = new QHBoxLayout(presets);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            const std::vector<std::pair<QString, std::function<void()>>> buttons = {
+                {tr("Files over 1 GB"), [this] { model_.setFindMinSize(1'000'000'000); }},
+                {tr("Videos"), [this] { model_.setFindKind(FileKind::video); }},
+                {tr("Disk images"), [this] { model_.setQuery(QStringLiteral("ext:iso ext:img")); }},
+                {tr("node_modules"), [this] { model_.setQuery(QStringLiteral("node_modules")); }},
+                {tr("Changed today"), [this] { model_.setFindWithinDays(1); }},
+            };
+            for (const auto& [title, action] : buttons) {
+                auto* button = new QPushButton(title, presets);
+                button->setObjectName(QStringLiteral("preset"));
+                connect(button, &QPushButton::clicked, this, action);
+                row->addWidget(button);
+            }
+            state = new EmptyState(QStringLiteral("magnifyingglass"), tr("Find Anything on Your Disk"),
+                                   tr("Type in the search field above, or start with one of these."), presets);
+        } else {
+            state = new EmptyState(QStringLiteral("magnifyingglass"), tr("No Results"), shown);
         }
-        delete item;
-    }
-    EmptyState* state = nullptr;
-    if (!filtering) {
-        auto* presets = new QWidget;
-        auto* row = new QHBoxLayout(presets);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        const std::vector<std::pair<QString, std::function<void()>>> buttons = {
-            {tr("Files over 1 GB"), [this] { model_.setFindMinSize(1'000'000'000); }},
-            {tr("Videos"), [this] { model_.setFindKind(FileKind::video); }},
-            {tr("Disk images"), [this] { model_.setQuery(QStringLiteral("ext:iso ext:img")); }},
-            {tr("node_modules"), [this] { model_.setQuery(QStringLiteral("node_modules")); }},
-            {tr("Changed today"), [this] { model_.setFindWithinDays(1); }},
-        };
-        for (const auto& [title, action] : buttons) {
-            auto* button = new QPushButton(title, presets);
-            button->setObjectName(QStringLiteral("preset"));
-            connect(button, &QPushButton::clicked, this, action);
-            row->addWidget(button);
-        }
-        state = new EmptyState(QStringLiteral("magnifyingglass"), tr("Find Anything on Your Disk"),
-                               tr("Type in the search field above, or start with one of these."), presets);
-    } else {
-        state = new EmptyState(QStringLiteral("magnifyingglass"), tr("No Results"), shown);
-    }
-    holder->addWidget(state);
-    state->show();
-    stack_->setCurrentWidget(emptyHolder_);
+        holder->addWidget(state);
+        state->show();
+        stack_->setCurrentWidget(emptyHolder_);
+    });
 }
 
 void FindView::fillMenu(QMenu& menu, const FolderSize& item) {

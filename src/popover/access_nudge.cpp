@@ -73,59 +73,62 @@ void AccessNudge::refresh() {
 }
 
 void AccessNudge::showState(int access) {
-    clearLayout(layout_);
-    const bool lost = static_cast<AppModel::DiskAccess>(access) == AppModel::DiskAccess::lost;
-    const Tone tone = lost ? Tone::warning : Tone::accent;
-    card_->setTone(tone);
-    auto* top = Layouts::row(10);
-    auto* topLayout = static_cast<QHBoxLayout*>(top->layout());
-    topLayout->addWidget(
-        new Tile(lost ? QStringLiteral("exclamationmark.lock.fill") : QStringLiteral("lock.open.fill"), tone), 0,
-        Qt::AlignTop);
-    auto* words = Layouts::column(3);
-    auto* title = new TextLabel(
-        lost ? QStringLiteral("Full Disk Access stopped working") : QStringLiteral("Let Korvane see everything"),
-        TextStyle::headline);
-    title->setObjectName(QStringLiteral("accessTitle"));
-    words->layout()->addWidget(title);
-    auto* text = new TextLabel(
-        lost ? QStringLiteral(
-                   "The system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
-                   "and on again (or remove it with – and add it back).")
-             : QStringLiteral("With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, "
-                              "device backups and app data the system otherwise hides. Nothing leaves your computer."),
-        TextStyle::caption, Tone::secondary);
-    text->setWordWrap(true);
-    words->layout()->addWidget(text);
-    topLayout->addWidget(words, 1);
-    layout_->addWidget(top);
+    refillLayout(layout_, [&] {
+        const bool lost = static_cast<AppModel::DiskAccess>(access) == AppModel::DiskAccess::lost;
+        const Tone tone = lost ? Tone::warning : Tone::accent;
+        card_->setTone(tone);
+        auto* top = Layouts::row(10);
+        auto* topLayout = static_cast<QHBoxLayout*>(top->layout());
+        topLayout->addWidget(
+            new Tile(lost ? QStringLiteral("exclamationmark.lock.fill") : QStringLiteral("lock.open.fill"), tone), 0,
+            Qt::AlignTop);
+        auto* words = Layouts::column(3);
+        auto* title = new TextLabel(
+            lost ? QStringLiteral("Full Disk Access stopped working") : QStringLiteral("Let Korvane see everything"),
+            TextStyle::headline);
+        title->setObjectName(QStringLiteral("accessTitle"));
+        words->layout()->addWidget(title);
+        auto* text = new TextLabel(
+            lost
+                ? QStringLiteral(
+                      "The system stopped honouring it, usually after Korvane updates. In Settings, switch Korvane off "
+                      "and on again (or remove it with – and add it back).")
+                : QStringLiteral(
+                      "With Full Disk Access, Korvane can measure and empty the Trash, and see Mail downloads, "
+                      "device backups and app data the system otherwise hides. Nothing leaves your computer."),
+            TextStyle::caption, Tone::secondary);
+        text->setWordWrap(true);
+        words->layout()->addWidget(text);
+        topLayout->addWidget(words, 1);
+        layout_->addWidget(top);
 
-    auto* bottom = Layouts::row(8);
-    auto* bottomLayout = static_cast<QHBoxLayout*>(bottom->layout());
-    if (opened_) {
-        bottomLayout->addWidget(new Spinner(12));
-        auto* waiting =
-            new TextLabel(QStringLiteral("Waiting for you to switch it on…"), TextStyle::caption, Tone::secondary);
-        waiting->setObjectName(QStringLiteral("waiting"));
-        bottomLayout->addWidget(waiting);
-    }
-    bottomLayout->addStretch(1);
-    if (!lost) {
-        auto* later = new TextButton(QStringLiteral("Not now"), TextStyle::body, Tone::secondary);
-        later->setObjectName(QStringLiteral("notNow"));
-        connect(later, &TextButton::clicked, this,
-                [this] { model_.setAccessNudgeSnoozedUntil(Date::now().adding(week)); });
-        bottomLayout->addWidget(later);
-    }
-    auto* open = new ProminentButton(QStringLiteral("Open Settings"));
-    open->setObjectName(QStringLiteral("openSettings"));
-    connect(open, &ProminentButton::clicked, this, [this] {
-        opened_ = true;
-        refresher_->request();
-        openSettings_();
+        auto* bottom = Layouts::row(8);
+        auto* bottomLayout = static_cast<QHBoxLayout*>(bottom->layout());
+        if (opened_) {
+            bottomLayout->addWidget(new Spinner(12));
+            auto* waiting =
+                new TextLabel(QStringLiteral("Waiting for you to switch it on…"), TextStyle::caption, Tone::secondary);
+            waiting->setObjectName(QStringLiteral("waiting"));
+            bottomLayout->addWidget(waiting);
+        }
+        bottomLayout->addStretch(1);
+        if (!lost) {
+            auto* later = new TextButton(QStringLiteral("Not now"), TextStyle::body, Tone::secondary);
+            later->setObjectName(QStringLiteral("notNow"));
+            connect(later, &TextButton::clicked, this,
+                    [this] { model_.setAccessNudgeSnoozedUntil(Date::now().adding(week)); });
+            bottomLayout->addWidget(later);
+        }
+        auto* open = new ProminentButton(QStringLiteral("Open Settings"));
+        open->setObjectName(QStringLiteral("openSettings"));
+        connect(open, &ProminentButton::clicked, this, [this] {
+            opened_ = true;
+            refresher_->request();
+            openSettings_();
+        });
+        bottomLayout->addWidget(open);
+        layout_->addWidget(bottom);
     });
-    bottomLayout->addWidget(open);
-    layout_->addWidget(bottom);
 }
 
 }  // namespace korvane

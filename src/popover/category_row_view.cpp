@@ -18,6 +18,7 @@
 #include "ui/clean_icon.h"
 #include "ui/colors.h"
 #include "ui/layout_clear.h"
+#include "ui/scroll_reveal.h"
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -86,8 +87,13 @@ CategoryRowView::CategoryRowView(Inputs inputs, Actions actions, QWidget* parent
 
 void CategoryRowView::setInputs(Inputs inputs) {
     if (inputs == inputs_) return;
+    const bool opening = inputs.isConfirming && !inputs_.isConfirming;
     inputs_ = std::move(inputs);
     rebuild();
+    // What "Clean" or "Choose…" opened may lie below the visible part of the popover.
+    if (opening) {
+        if (auto* panel = findChild<QWidget*>(QStringLiteral("confirmPanel"))) revealWhenLaidOut(panel);
+    }
 }
 
 bool CategoryRowView::nothingSelected(const std::optional<std::vector<PickRow>>& picks) {
@@ -104,20 +110,8 @@ QString CategoryRowView::amountToRemove(const Inputs& inputs) {
 }
 
 void CategoryRowView::rebuild() {
-    // A control of this row that holds the keyboard focus goes with the old contents. Were
-    // it hidden while focused, the focus would pass on to the next control, and the
-    // scrolling list around would scroll to show that one. The focus leaves it quietly
-    // instead and moves to the same control of the new contents. Every pick's box has the
-    // same name, so a box is known by its pick's url too: Space must change the pick the
-    // user chose, not the first one.
-    QString focused;
-    QVariant focusedPick;
-    if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus)) {
-        focused = focus->objectName();
-        focusedPick = focus->property("url");
-        focus->clearFocus();
-    }
-    // The list around the row stays where it is while the row is built anew.
+    // The list around the row keeps its place, and so does the focus: a pick's box is known
+    // by its pick's url, so Space changes the pick the user chose, not the first one.
     refillLayout(layout_, [this] {
         layout_->addWidget(mainLine());
         if (inputs_.row.message) layout_->addWidget(resultLine());
@@ -129,17 +123,6 @@ void CategoryRowView::rebuild() {
             layout_->addWidget(indented);
         }
     });
-    if (focused.isEmpty()) return;
-    for (int i = 0; i < layout_->count(); ++i) {
-        QWidget* part = layout_->itemAt(i)->widget();
-        if (!part) continue;
-        for (QWidget* control : part->findChildren<QWidget*>(focused)) {
-            if (control->property("url") == focusedPick && control->isVisible()) {
-                control->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
-    }
 }
 
 QWidget* CategoryRowView::mainLine() {
@@ -396,6 +379,8 @@ QWidget* CategoryRowView::checklist(const std::vector<PickRow>& picks) {
     }
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("picks"));
+    // Tab goes from box to box and the list scrolls to each; the list itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

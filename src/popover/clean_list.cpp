@@ -19,6 +19,7 @@
 #include "ui/icons.h"
 #include "ui/layout_clear.h"
 #include "ui/type_scale.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -293,15 +294,25 @@ void CleanList::addFold(QVBoxLayout* layout, const std::vector<std::string>& ids
 }
 
 void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
-    for (auto& [id, view] : views_) {
-        view->setParent(this);
-        view->hide();
-    }
-    spare_ = std::move(views_);
-    clearLayout(layout_);
-    views_.clear();
-    headings_.clear();
-    folds_.clear();
+    // The rows are kept across rebuilds: taken out of their old blocks first, so clearing
+    // does not delete them, and put into the new ones by makeRow().
+    const auto release = [this] {
+        for (auto& [id, view] : views_) {
+            view->setParent(this);
+            view->hide();
+        }
+        spare_ = std::move(views_);
+        views_.clear();
+        headings_.clear();
+        folds_.clear();
+    };
+    refillLayout(
+        layout_, [this, &arranged] { fill(arranged); }, release);
+    for (auto& [id, view] : spare_) view->deleteLater();
+    spare_.clear();
+}
+
+void CleanList::fill(const std::vector<CleanGroups::Arranged>& arranged) {
     std::vector<std::string> other;
     for (const auto& group : arranged) {
         if (group.shown.empty()) {
@@ -358,8 +369,6 @@ void CleanList::rebuild(const std::vector<CleanGroups::Arranged>& arranged) {
         layout_->addWidget(card);
     }
     for (auto& [id, view] : views_) view->show();
-    for (auto& [id, view] : spare_) view->deleteLater();
-    spare_.clear();
 }
 
 bool CleanList::reorder(const std::vector<CleanGroups::Arranged>& arranged) {
@@ -381,6 +390,7 @@ bool CleanList::reorder(const std::vector<CleanGroups::Arranged>& arranged) {
             heading.arranged = group;
         }
     }
+    ViewPlace::followLayout(this);
     return true;
 }
 

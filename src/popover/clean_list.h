@@ -59,6 +59,7 @@ private:
 
     void refresh();
     void rebuild(const std::vector<CleanGroups::Arranged>& arranged);
+    void fill(const std::vector<CleanGroups::Arranged>& arranged);
     void updateRows();
     // Puts the shown rows of each group in their new order, when only that changed.
     bool reorder(const std::vector<CleanGroups::Arranged>& arranged);

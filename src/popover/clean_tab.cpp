@@ -120,20 +120,21 @@ void CleanTab::refresh() {
     // Without any of those cards the free-up card starts right under the tab bar.
     top_->parentWidget()->setVisible(nudge_ || usage_ || trashCard_ || trashMessage_);
 
-    clearLayout(emptyLine_->layout());
-    emptyLine_->setVisible(model_.rows().empty());
-    if (model_.rows().empty()) {
-        auto* line = static_cast<QHBoxLayout*>(emptyLine_->layout());
-        line->setSpacing(8);
-        line->addStretch(1);
-        if (model_.isScanning()) line->addWidget(new Spinner(12));
-        auto* text = new TextLabel(
-            model_.isScanning() ? QStringLiteral("Measuring caches…") : QStringLiteral("Nothing to clean."),
-            TextStyle::body, Tone::secondary);
-        text->setObjectName(QStringLiteral("emptyText"));
-        line->addWidget(text);
-        line->addStretch(1);
-    }
+    refillLayout(emptyLine_->layout(), [&] {
+        emptyLine_->setVisible(model_.rows().empty());
+        if (model_.rows().empty()) {
+            auto* line = static_cast<QHBoxLayout*>(emptyLine_->layout());
+            line->setSpacing(8);
+            line->addStretch(1);
+            if (model_.isScanning()) line->addWidget(new Spinner(12));
+            auto* text = new TextLabel(
+                model_.isScanning() ? QStringLiteral("Measuring caches…") : QStringLiteral("Nothing to clean."),
+                TextStyle::body, Tone::secondary);
+            text->setObjectName(QStringLiteral("emptyText"));
+            line->addWidget(text);
+            line->addStretch(1);
+        }
+    });
 }
 
 }  // namespace korvane

@@ -279,18 +279,24 @@ void HistoryView::startOver() {
 
 void HistoryView::rebuild() {
     // The changes view is handed in and kept; everything else is made anew.
-    if (changes_) {
-        layout_->removeWidget(changes_);
-        changes_->setParent(nullptr);
-    }
-    clearLayout(layout_);
-    layout_->addWidget(Layouts::card(summary(), 12));
-    if (changes_) {
-        changes_->setParent(this);
-        layout_->addWidget(changes_);
-        changes_->show();
-    }
-    layout_->addWidget(Layouts::card(recent(), 12));
+    const auto release = [this] {
+        if (changes_) {
+            layout_->removeWidget(changes_);
+            changes_->setParent(nullptr);
+        }
+    };
+    refillLayout(
+        layout_,
+        [this] {
+            layout_->addWidget(Layouts::card(summary(), 12));
+            if (changes_) {
+                changes_->setParent(this);
+                layout_->addWidget(changes_);
+                changes_->show();
+            }
+            layout_->addWidget(Layouts::card(recent(), 12));
+        },
+        release);
 }
 
 QWidget* HistoryView::summary() {

@@ -71,57 +71,58 @@ void SpaceTab::refreshNow() {
 }
 
 void SpaceTab::refresh() {
-    clearLayout(list_);
-    const std::string& home = model_.home();
-    const auto rows = [&](const std::vector<FolderSize>& items, bool fullPath, bool openFolders) {
-        if (items.empty()) return;
-        const std::int64_t largest = items.front().bytes;
-        for (const auto& item : items) {
-            std::function<void()> open;
-            if (openFolders && item.isFolder) open = [this, url = item.url] { model_.browse(url); };
-            list_->addWidget(new SizedItemRow(item, fullPath, largest, std::move(open), home));
+    refillLayout(list_, [&] {
+        const std::string& home = model_.home();
+        const auto rows = [&](const std::vector<FolderSize>& items, bool fullPath, bool openFolders) {
+            if (items.empty()) return;
+            const std::int64_t largest = items.front().bytes;
+            for (const auto& item : items) {
+                std::function<void()> open;
+                if (openFolders && item.isFolder) open = [this, url = item.url] { model_.browse(url); };
+                list_->addWidget(new SizedItemRow(item, fullPath, largest, std::move(open), home));
+            }
+        };
+        if (showFiles_) {
+            if (model_.bigFiles().empty()) {
+                list_->addWidget(note(model_.isScanning() ? QStringLiteral("Scanning your home folder…")
+                                                          : QStringLiteral("No files over 100 MB.")));
+            }
+            rows(model_.bigFiles(), true, false);
+            return;
         }
-    };
-    if (showFiles_) {
-        if (model_.bigFiles().empty()) {
+        if (!model_.browsePath().empty()) {
+            auto* line = Layouts::row(6);
+            auto* lineLayout = static_cast<QHBoxLayout*>(line->layout());
+            auto* back = new QPushButton(Icons::icon(QStringLiteral("chevron.left")), QStringLiteral("Back"));
+            back->setObjectName(QStringLiteral("browseBack"));
+            back->setFlat(true);
+            connect(back, &QPushButton::clicked, this, [this] { model_.browseBack(); });
+            lineLayout->addWidget(back);
+            // The end of a long path matters most: cut at its start.
+            auto* where = new TextLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
+                                        TextStyle::caption, Tone::secondary);
+            where->setElide(Qt::ElideLeft);
+            QFont mono = where->font();
+            mono.setFamily(QStringLiteral("monospace"));
+            mono.setStyleHint(QFont::Monospace);
+            where->setFont(mono);
+            where->setObjectName(QStringLiteral("browseFolder"));
+            lineLayout->addWidget(where, 1);
+            list_->addWidget(line);
+            if (model_.isBrowsing()) {
+                list_->addWidget(new LoadingLine(QStringLiteral("Measuring…")));
+            } else if (model_.browseItems().empty()) {
+                list_->addWidget(note(QStringLiteral("Empty or not readable.")));
+            }
+            rows(model_.browseItems(), false, true);
+            return;
+        }
+        if (model_.topFolders().empty()) {
             list_->addWidget(note(model_.isScanning() ? QStringLiteral("Scanning your home folder…")
-                                                      : QStringLiteral("No files over 100 MB.")));
+                                                      : QStringLiteral("No data yet.")));
         }
-        rows(model_.bigFiles(), true, false);
-        return;
-    }
-    if (!model_.browsePath().empty()) {
-        auto* line = Layouts::row(6);
-        auto* lineLayout = static_cast<QHBoxLayout*>(line->layout());
-        auto* back = new QPushButton(Icons::icon(QStringLiteral("chevron.left")), QStringLiteral("Back"));
-        back->setObjectName(QStringLiteral("browseBack"));
-        back->setFlat(true);
-        connect(back, &QPushButton::clicked, this, [this] { model_.browseBack(); });
-        lineLayout->addWidget(back);
-        // The end of a long path matters most: cut at its start.
-        auto* where = new TextLabel(QString::fromStdString(PathDisplay::tilde(model_.browsePath().back(), home)),
-                                    TextStyle::caption, Tone::secondary);
-        where->setElide(Qt::ElideLeft);
-        QFont mono = where->font();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        where->setFont(mono);
-        where->setObjectName(QStringLiteral("browseFolder"));
-        lineLayout->addWidget(where, 1);
-        list_->addWidget(line);
-        if (model_.isBrowsing()) {
-            list_->addWidget(new LoadingLine(QStringLiteral("Measuring…")));
-        } else if (model_.browseItems().empty()) {
-            list_->addWidget(note(QStringLiteral("Empty or not readable.")));
-        }
-        rows(model_.browseItems(), false, true);
-        return;
-    }
-    if (model_.topFolders().empty()) {
-        list_->addWidget(
-            note(model_.isScanning() ? QStringLiteral("Scanning your home folder…") : QStringLiteral("No data yet.")));
-    }
-    rows(model_.topFolders(), true, true);
+        rows(model_.topFolders(), true, true);
+    });
 }
 
 }  // namespace korvane

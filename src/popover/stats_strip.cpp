@@ -170,75 +170,76 @@ void StatsStrip::refreshNow() {
 }
 
 void StatsStrip::refresh() {
-    clearLayout(layout_);
-    const Tone accent = Tone::accent;
-    std::vector<Tile> tiles;
-    tiles.push_back({QStringLiteral("CPU"), QStringLiteral("cpu"), cpuText(monitor_.cpu()), accent});
-    if (const auto& memory = monitor_.memory()) {
-        Tone tint = accent;
-        if (memory->pressure >= 4) {
-            tint = Tone::danger;
-        } else if (memory->pressure >= 2) {
-            tint = Tone::warning;
+    refillLayout(layout_, [&] {
+        const Tone accent = Tone::accent;
+        std::vector<Tile> tiles;
+        tiles.push_back({QStringLiteral("CPU"), QStringLiteral("cpu"), cpuText(monitor_.cpu()), accent});
+        if (const auto& memory = monitor_.memory()) {
+            Tone tint = accent;
+            if (memory->pressure >= 4) {
+                tint = Tone::danger;
+            } else if (memory->pressure >= 2) {
+                tint = Tone::warning;
+            }
+            tiles.push_back({QStringLiteral("Memory"), QStringLiteral("memorychip"),
+                             memoryText(memory->used, memory->total), tint});
         }
-        tiles.push_back(
-            {QStringLiteral("Memory"), QStringLiteral("memorychip"), memoryText(memory->used, memory->total), tint});
-    }
-    tiles.push_back({QStringLiteral("Network"), QStringLiteral("network"),
-                     networkText(monitor_.downloadRate(), monitor_.uploadRate()), accent});
-    if (const auto& battery = monitor_.battery()) {
-        const bool low = battery->percent <= 20 && !battery->isCharging;
-        tiles.push_back({QStringLiteral("Battery"),
-                         battery->isCharging ? QStringLiteral("battery.100.bolt") : QStringLiteral("battery.75"),
-                         QString::number(battery->percent) + QLatin1Char('%'), low ? Tone::danger : Tone::success});
-    }
-    auto* line = new TileLine;
-    line->setTiles(std::move(tiles));
-    line->setToolTip(showDetails_ ? QStringLiteral("Hide processes and ports")
-                                  : QStringLiteral("Show the busiest processes and listening ports"));
-    connect(line, &QAbstractButton::clicked, this, &StatsStrip::toggleDetails);
-    layout_->addWidget(line);
-    if (!showDetails_) return;
+        tiles.push_back({QStringLiteral("Network"), QStringLiteral("network"),
+                         networkText(monitor_.downloadRate(), monitor_.uploadRate()), accent});
+        if (const auto& battery = monitor_.battery()) {
+            const bool low = battery->percent <= 20 && !battery->isCharging;
+            tiles.push_back({QStringLiteral("Battery"),
+                             battery->isCharging ? QStringLiteral("battery.100.bolt") : QStringLiteral("battery.75"),
+                             QString::number(battery->percent) + QLatin1Char('%'), low ? Tone::danger : Tone::success});
+        }
+        auto* line = new TileLine;
+        line->setTiles(std::move(tiles));
+        line->setToolTip(showDetails_ ? QStringLiteral("Hide processes and ports")
+                                      : QStringLiteral("Show the busiest processes and listening ports"));
+        connect(line, &QAbstractButton::clicked, this, &StatsStrip::toggleDetails);
+        layout_->addWidget(line);
+        if (!showDetails_) return;
 
-    auto* details = Layouts::column(3);
-    details->setObjectName(QStringLiteral("statsDetails"));
-    auto* heading = caption(QStringLiteral("Busiest Processes"), Tone::secondary);
-    heading->setTextStyle(TextStyle::caption, QFont::Bold);
-    details->layout()->addWidget(heading);
-    const auto& processes = monitor_.processes();
-    for (std::size_t i = 0; i < processes.size() && i < 5; ++i) {
-        auto* row = Layouts::row(4);
-        auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
-        rowLayout->addWidget(caption(QString::fromStdString(processes[i].name)), 1);
-        auto* cpu = caption(QString::asprintf("%.0f%%", processes[i].cpu));
-        cpu->setFixedWidth(40);
-        cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        rowLayout->addWidget(cpu);
-        auto* memory = caption(QString::fromStdString(ByteFormat::memory(processes[i].memory)), Tone::secondary);
-        memory->setFixedWidth(70);
-        memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        rowLayout->addWidget(memory);
-        details->layout()->addWidget(row);
-    }
-    auto* ports = caption(QStringLiteral("Listening Ports"), Tone::secondary);
-    ports->setTextStyle(TextStyle::caption, QFont::Bold);
-    ports->setContentsMargins(0, 4, 0, 0);
-    details->layout()->addWidget(ports);
-    if (monitor_.ports().empty()) details->layout()->addWidget(caption(QStringLiteral("None"), Tone::secondary));
-    for (std::size_t i = 0; i < monitor_.ports().size() && i < 5; ++i) {
-        const auto& port = monitor_.ports()[i];
-        auto* row = Layouts::row(4);
-        auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
-        auto* number = caption(QString::number(port.port));
-        number->setFixedWidth(50);
-        rowLayout->addWidget(number);
-        rowLayout->addWidget(caption(QString::fromStdString(port.process)), 1);
-        rowLayout->addWidget(
-            caption(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
-                    Tone::secondary));
-        details->layout()->addWidget(row);
-    }
-    layout_->addWidget(Layouts::card(details, 10));
+        auto* details = Layouts::column(3);
+        details->setObjectName(QStringLiteral("statsDetails"));
+        auto* heading = caption(QStringLiteral("Busiest Processes"), Tone::secondary);
+        heading->setTextStyle(TextStyle::caption, QFont::Bold);
+        details->layout()->addWidget(heading);
+        const auto& processes = monitor_.processes();
+        for (std::size_t i = 0; i < processes.size() && i < 5; ++i) {
+            auto* row = Layouts::row(4);
+            auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
+            rowLayout->addWidget(caption(QString::fromStdString(processes[i].name)), 1);
+            auto* cpu = caption(QString::asprintf("%.0f%%", processes[i].cpu));
+            cpu->setFixedWidth(40);
+            cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rowLayout->addWidget(cpu);
+            auto* memory = caption(QString::fromStdString(ByteFormat::memory(processes[i].memory)), Tone::secondary);
+            memory->setFixedWidth(70);
+            memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rowLayout->addWidget(memory);
+            details->layout()->addWidget(row);
+        }
+        auto* ports = caption(QStringLiteral("Listening Ports"), Tone::secondary);
+        ports->setTextStyle(TextStyle::caption, QFont::Bold);
+        ports->setContentsMargins(0, 4, 0, 0);
+        details->layout()->addWidget(ports);
+        if (monitor_.ports().empty()) details->layout()->addWidget(caption(QStringLiteral("None"), Tone::secondary));
+        for (std::size_t i = 0; i < monitor_.ports().size() && i < 5; ++i) {
+            const auto& port = monitor_.ports()[i];
+            auto* row = Layouts::row(4);
+            auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
+            auto* number = caption(QString::number(port.port));
+            number->setFixedWidth(50);
+            rowLayout->addWidget(number);
+            rowLayout->addWidget(caption(QString::fromStdString(port.process)), 1);
+            rowLayout->addWidget(
+                caption(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
+                        Tone::secondary));
+            details->layout()->addWidget(row);
+        }
+        layout_->addWidget(Layouts::card(details, 10));
+    });
 }
 
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include "spacemap/path_crumbs.h"
 #include "ui/colors.h"
 #include "ui/file_icon.h"
+#include "ui/layout_clear.h"
 #include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
@@ -131,34 +132,33 @@ void PathBarView::rebuild() {
     forceRebuild_ = false;
     shownPath_ = model_.mapPath();
     auto* row = static_cast<QHBoxLayout*>(strip_->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const std::vector<PathCrumb> crumbs = pathCrumbs(shownPath_, model_.home());
-    const int iconSize = static_cast<int>(std::round(14 * TypeScale::scale()));
-    for (std::size_t i = 0; i < crumbs.size(); ++i) {
-        const PathCrumb& crumb = crumbs[i];
-        if (crumb.hasChevron) {
-            auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::tertiary, strip_);
-            row->addWidget(chevron, 0, Qt::AlignVCenter);
+    refillLayout(row, [&] {
+        const std::vector<PathCrumb> crumbs = pathCrumbs(shownPath_, model_.home());
+        const int iconSize = static_cast<int>(std::round(14 * TypeScale::scale()));
+        for (std::size_t i = 0; i < crumbs.size(); ++i) {
+            const PathCrumb& crumb = crumbs[i];
+            if (crumb.hasChevron) {
+                auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), 9, Tone::tertiary, strip_);
+                row->addWidget(chevron, 0, Qt::AlignVCenter);
+            }
+            const QIcon icon(FileIcon::fullColour(FileIcon::iconFor(QString::fromStdString(crumb.path)),
+                                                  static_cast<int>(std::ceil(iconSize * devicePixelRatioF()))));
+            auto* button = new CrumbButton(
+                icon, iconSize, QString::fromStdString(crumb.name),
+                crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()), strip_);
+            button->setObjectName(QStringLiteral("crumb") + QString::number(i));
+            button->setAccessibleName(QString::fromStdString(crumb.name));
+            button->setToolTip(plainToolTip(QString::fromStdString(crumb.path)));
+            const std::vector<std::string> target = crumb.target;
+            connect(button, &QAbstractButton::clicked, this, [this, target] { model_.navigateMap(target); });
+            row->addWidget(button, 0, Qt::AlignVCenter);
         }
-        const QIcon icon(FileIcon::fullColour(FileIcon::iconFor(QString::fromStdString(crumb.path)),
-                                              static_cast<int>(std::ceil(iconSize * devicePixelRatioF()))));
-        auto* button =
-            new CrumbButton(icon, iconSize, QString::fromStdString(crumb.name),
-                            crumb.isLast ? Colors::primaryText(palette()) : Colors::secondaryText(palette()), strip_);
-        button->setObjectName(QStringLiteral("crumb") + QString::number(i));
-        button->setAccessibleName(QString::fromStdString(crumb.name));
-        button->setToolTip(plainToolTip(QString::fromStdString(crumb.path)));
-        const std::vector<std::string> target = crumb.target;
-        connect(button, &QAbstractButton::clicked, this, [this, target] { model_.navigateMap(target); });
-        row->addWidget(button, 0, Qt::AlignVCenter);
-    }
-    row->addStretch(1);
-    // Keep the folder on show in view when the path is wider than the bar.
-    QTimer::singleShot(
-        0, this, [this] { scroller_->horizontalScrollBar()->setValue(scroller_->horizontalScrollBar()->maximum()); });
+        row->addStretch(1);
+        // Keep the folder on show in view when the path is wider than the bar.
+        QTimer::singleShot(0, this, [this] {
+            scroller_->horizontalScrollBar()->setValue(scroller_->horizontalScrollBar()->maximum());
+        });
+    });
 }
 
 void PathBarView::changeEvent(QEvent* event) {

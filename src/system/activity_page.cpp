@@ -286,54 +286,55 @@ void ActivityPage::placeTiles() {
 
 void ActivityPage::rebuildDisks() {
     QVBoxLayout* body = disks_->body();
-    clearLayout(body);
-    for (const VolumeInfo& volume : model_.volumes()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("volume"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        line->addWidget(new SymbolIcon(QStringLiteral("internaldrive"), 28, Tone::secondary));
-        auto* name = fixedLabel(QString::fromStdString(volume.name), 150, Qt::AlignLeft, Tone::primary, TextStyle::body,
-                                QStringLiteral("name"));
-        name->setElideMiddle(true);
-        name->setSizePolicy(QSizePolicy::Fixed, name->sizePolicy().verticalPolicy());
-        line->addWidget(name);
-        const double used = static_cast<double>(volume.total - volume.free);
-        line->addWidget(new MeterView(volume.total > 0 ? used / static_cast<double>(volume.total) : 0), 1);
-        line->addWidget(fixedLabel(longText(volume.free) + QStringLiteral(" free of ") + longText(volume.total), 190,
-                                   Qt::AlignRight, Tone::secondary, TextStyle::body, QStringLiteral("space")));
-        body->addWidget(row);
-    }
-    for (const DriveInfo& drive : model_.drives()) {
-        body->addWidget(new Divider);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("drive"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        const bool verified = drive.smartStatus == std::string("Verified");
-        // Anything short of a verified drive, an unread one included, is worth the user's eye.
-        auto* icon = new SymbolIcon(
-            verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("exclamationmark.triangle.fill"), 13,
-            verified ? Tone::success : Tone::danger);
-        icon->setObjectName(QStringLiteral("health"));
-        line->addWidget(icon);
-        auto* verdict =
-            label(QStringLiteral("Drive health: ") +
-                      (drive.smartStatus ? QStringLiteral("S.M.A.R.T. ") + QString::fromStdString(*drive.smartStatus)
-                                         : QStringLiteral("unknown")),
-                  TextStyle::body, Tone::primary, QStringLiteral("verdict"));
-        verdict->setTextStyle(TextStyle::body, QFont::Medium);
-        line->addWidget(verdict);
-        QStringList facts{QString::fromStdString(drive.model)};
-        if (drive.bytes) facts << longText(*drive.bytes);
-        if (drive.trim) facts << (*drive.trim ? QStringLiteral("TRIM on") : QStringLiteral("TRIM off"));
-        line->addSpacing(6);
-        line->addWidget(
-            label(facts.join(QStringLiteral(" · ")), TextStyle::body, Tone::secondary, QStringLiteral("facts")), 1);
-        body->addWidget(row);
-    }
+    refillLayout(body, [&] {
+        for (const VolumeInfo& volume : model_.volumes()) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("volume"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            line->addWidget(new SymbolIcon(QStringLiteral("internaldrive"), 28, Tone::secondary));
+            auto* name = fixedLabel(QString::fromStdString(volume.name), 150, Qt::AlignLeft, Tone::primary,
+                                    TextStyle::body, QStringLiteral("name"));
+            name->setElideMiddle(true);
+            name->setSizePolicy(QSizePolicy::Fixed, name->sizePolicy().verticalPolicy());
+            line->addWidget(name);
+            const double used = static_cast<double>(volume.total - volume.free);
+            line->addWidget(new MeterView(volume.total > 0 ? used / static_cast<double>(volume.total) : 0), 1);
+            line->addWidget(fixedLabel(longText(volume.free) + QStringLiteral(" free of ") + longText(volume.total),
+                                       190, Qt::AlignRight, Tone::secondary, TextStyle::body, QStringLiteral("space")));
+            body->addWidget(row);
+        }
+        for (const DriveInfo& drive : model_.drives()) {
+            body->addWidget(new Divider);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("drive"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(6);
+            const bool verified = drive.smartStatus == std::string("Verified");
+            // Anything short of a verified drive, an unread one included, is worth the user's eye.
+            auto* icon = new SymbolIcon(
+                verified ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("exclamationmark.triangle.fill"), 13,
+                verified ? Tone::success : Tone::danger);
+            icon->setObjectName(QStringLiteral("health"));
+            line->addWidget(icon);
+            auto* verdict = label(
+                QStringLiteral("Drive health: ") +
+                    (drive.smartStatus ? QStringLiteral("S.M.A.R.T. ") + QString::fromStdString(*drive.smartStatus)
+                                       : QStringLiteral("unknown")),
+                TextStyle::body, Tone::primary, QStringLiteral("verdict"));
+            verdict->setTextStyle(TextStyle::body, QFont::Medium);
+            line->addWidget(verdict);
+            QStringList facts{QString::fromStdString(drive.model)};
+            if (drive.bytes) facts << longText(*drive.bytes);
+            if (drive.trim) facts << (*drive.trim ? QStringLiteral("TRIM on") : QStringLiteral("TRIM off"));
+            line->addSpacing(6);
+            line->addWidget(
+                label(facts.join(QStringLiteral(" · ")), TextStyle::body, Tone::secondary, QStringLiteral("facts")), 1);
+            body->addWidget(row);
+        }
+    });
 }
 
 QWidget* ActivityPage::stopButton(const ProcessIdentity& process) {
@@ -360,73 +361,78 @@ void ActivityPage::offerMenu(QWidget* row, const ProcessIdentity& process) {
 
 void ActivityPage::rebuildProcesses() {
     QVBoxLayout* body = processes_->body();
-    clearLayout(body);
-    // The model's order, busiest first, even when it moves a row away from the pointer:
-    // the question before stopping names the process, and the answer goes to that one.
-    for (const ProcessStat& process : model_.processes()) {
-        const QString name = QString::fromStdString(process.name);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("process"));
-        row->setAccessibleName(name);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* title = label(name, TextStyle::body, Tone::primary, QStringLiteral("name"));
-        title->setElideMiddle(true);
-        line->addWidget(title, 1);
-        line->addWidget(fixedLabel(QString::asprintf("%.1f%%", process.cpu), 60, Qt::AlignRight, Tone::primary,
-                                   TextStyle::body, QStringLiteral("cpu")));
-        line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
-                                   QStringLiteral("memory")));
-        // Every process offers it, another user's too: the system refuses those, and the
-        // refusal shows at the top of the page.
-        const ProcessIdentity identity{process.id, process.name, process.startTime};
-        line->addWidget(stopButton(identity));
-        offerMenu(row, identity);
-        body->addWidget(row);
-    }
+    refillLayout(body, [&] {
+        // The model's order, busiest first, even when it moves a row away from the pointer:
+        // the question before stopping names the process, and the answer goes to that one.
+        for (const ProcessStat& process : model_.processes()) {
+            const QString name = QString::fromStdString(process.name);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("process"));
+            row->setAccessibleName(name);
+            // What the row stands for when the list is built anew: its process.
+            row->setProperty("pid", process.id);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            auto* title = label(name, TextStyle::body, Tone::primary, QStringLiteral("name"));
+            title->setElideMiddle(true);
+            line->addWidget(title, 1);
+            line->addWidget(fixedLabel(QString::asprintf("%.1f%%", process.cpu), 60, Qt::AlignRight, Tone::primary,
+                                       TextStyle::body, QStringLiteral("cpu")));
+            line->addWidget(fixedLabel(memoryText(process.memory), 80, Qt::AlignRight, Tone::secondary, TextStyle::body,
+                                       QStringLiteral("memory")));
+            // Every process offers it, another user's too: the system refuses those, and the
+            // refusal shows at the top of the page.
+            const ProcessIdentity identity{process.id, process.name, process.startTime};
+            line->addWidget(stopButton(identity));
+            offerMenu(row, identity);
+            body->addWidget(row);
+        }
+    });
 }
 
 void ActivityPage::rebuildPorts() {
     QVBoxLayout* body = ports_->body();
-    clearLayout(body);
-    if (model_.ports().empty()) {
-        body->addWidget(label(QStringLiteral("Nothing is listening."), TextStyle::body, Tone::secondary,
-                              QStringLiteral("nothingListening")));
-    }
-    for (const ListeningPort& port : model_.ports()) {
-        const QString process = QString::fromStdString(port.process);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("port"));
-        row->setAccessibleName(QString::fromStdString(port.id()));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(fixedLabel(QString::asprintf("%lld", static_cast<long long>(port.port)), 60, Qt::AlignLeft,
-                                   Tone::primary, TextStyle::body, QStringLiteral("number")));
-        auto* name = label(process, TextStyle::body, Tone::primary, QStringLiteral("name"));
-        name->setElideMiddle(true);
-        // Its whole width while there is room; the flexible space after it would
-        // otherwise take all of it.
-        name->setSizePolicy(QSizePolicy::Preferred, name->sizePolicy().verticalPolicy());
-        line->addWidget(name);
-        // Another user's socket can't always be traced to its process: then there is no
-        // number to show, and asking to stop it is refused like any process not the user's.
-        if (port.pid > 0) {
-            line->addWidget(label(QString::asprintf("pid %d", port.pid), TextStyle::caption, Tone::secondary,
-                                  QStringLiteral("pid")));
+    refillLayout(body, [&] {
+        if (model_.ports().empty()) {
+            body->addWidget(label(QStringLiteral("Nothing is listening."), TextStyle::body, Tone::secondary,
+                                  QStringLiteral("nothingListening")));
         }
-        line->addStretch(1);
-        line->addWidget(
-            label(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
-                  TextStyle::caption, Tone::secondary, QStringLiteral("address")));
-        line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
-                                   TextStyle::caption, QStringLiteral("user")));
-        const ProcessIdentity identity{port.pid, port.process, port.startTime};
-        line->addWidget(stopButton(identity));
-        offerMenu(row, identity);
-        body->addWidget(row);
-    }
+        for (const ListeningPort& port : model_.ports()) {
+            const QString process = QString::fromStdString(port.process);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("port"));
+            row->setAccessibleName(QString::fromStdString(port.id()));
+            row->setProperty("portID", QString::fromStdString(port.id()));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            line->addWidget(fixedLabel(QString::asprintf("%lld", static_cast<long long>(port.port)), 60, Qt::AlignLeft,
+                                       Tone::primary, TextStyle::body, QStringLiteral("number")));
+            auto* name = label(process, TextStyle::body, Tone::primary, QStringLiteral("name"));
+            name->setElideMiddle(true);
+            // Its whole width while there is room; the flexible space after it would
+            // otherwise take all of it.
+            name->setSizePolicy(QSizePolicy::Preferred, name->sizePolicy().verticalPolicy());
+            line->addWidget(name);
+            // Another user's socket can't always be traced to its process: then there is no
+            // number to show, and asking to stop it is refused like any process not the user's.
+            if (port.pid > 0) {
+                line->addWidget(label(QString::asprintf("pid %d", port.pid), TextStyle::caption, Tone::secondary,
+                                      QStringLiteral("pid")));
+            }
+            line->addStretch(1);
+            line->addWidget(
+                label(port.address == "*" ? QStringLiteral("all networks") : QString::fromStdString(port.address),
+                      TextStyle::caption, Tone::secondary, QStringLiteral("address")));
+            line->addWidget(fixedLabel(QString::fromStdString(port.user), 90, Qt::AlignRight, Tone::secondary,
+                                       TextStyle::caption, QStringLiteral("user")));
+            const ProcessIdentity identity{port.pid, port.process, port.startTime};
+            line->addWidget(stopButton(identity));
+            offerMenu(row, identity);
+            body->addWidget(row);
+        }
+    });
 }
 
 // ---- Stopping ------------------------------------------------------------------------------

@@ -311,33 +311,34 @@ void SystemDataPage::updateSystemData() {
     }
     bar_->setParts(std::move(segments));
 
-    clearLayout(parts_);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto& part = parts[i];
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("part"));
-        row->setAccessibleName(QString::fromStdString(part.name));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* dotBox = new QVBoxLayout;
-        dotBox->setContentsMargins(0, 4, 0, 0);
-        dotBox->addWidget(dot(Colors::hue(static_cast<int>(i))));
-        dotBox->addStretch(1);
-        line->addLayout(dotBox);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(
-            label(QString::fromStdString(part.name), TextStyle::callout, Tone::primary, QStringLiteral("name")));
-        if (!part.note.empty()) {
+    refillLayout(parts_, [&] {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto& part = parts[i];
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("part"));
+            row->setAccessibleName(QString::fromStdString(part.name));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            auto* dotBox = new QVBoxLayout;
+            dotBox->setContentsMargins(0, 4, 0, 0);
+            dotBox->addWidget(dot(Colors::hue(static_cast<int>(i))));
+            dotBox->addStretch(1);
+            line->addLayout(dotBox);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
             texts->addWidget(
-                label(QString::fromStdString(part.note), TextStyle::caption, Tone::secondary, QStringLiteral("note")));
+                label(QString::fromStdString(part.name), TextStyle::callout, Tone::primary, QStringLiteral("name")));
+            if (!part.note.empty()) {
+                texts->addWidget(label(QString::fromStdString(part.note), TextStyle::caption, Tone::secondary,
+                                       QStringLiteral("note")));
+            }
+            line->addLayout(texts, 1);
+            line->addWidget(label(longText(part.bytes), TextStyle::callout, Tone::secondary, QStringLiteral("size")), 0,
+                            Qt::AlignTop);
+            parts_->addWidget(row);
         }
-        line->addLayout(texts, 1);
-        line->addWidget(label(longText(part.bytes), TextStyle::callout, Tone::secondary, QStringLiteral("size")), 0,
-                        Qt::AlignTop);
-        parts_->addWidget(row);
-    }
+    });
 }
 
 void SystemDataPage::updateFacts() {
@@ -346,21 +347,22 @@ void SystemDataPage::updateFacts() {
     snapshots_.value->setFullText(!snapshots.empty()         ? QString::number(snapshots.size())
                                   : model_.snapshotsHidden() ? emDash()
                                                              : QStringLiteral("None"));
-    clearLayout(snapshotRows_);
     bool thinnable = false;
-    for (const auto& snapshot : snapshots) {
-        thinnable = thinnable || snapshot.isTimeMachine;
-        const auto [left, right] = snapshotTexts(snapshot);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("snapshot"));
-        row->setAccessibleName(QString::fromStdString(snapshot.name));
-        QHBoxLayout* line = indented(row);
-        auto* leftLabel = label(left, TextStyle::callout, Tone::primary, QStringLiteral("left"));
-        leftLabel->setElideMiddle(true);
-        line->addWidget(leftLabel, 1);
-        line->addWidget(label(right, TextStyle::caption, Tone::secondary, QStringLiteral("right")));
-        snapshotRows_->addWidget(row);
-    }
+    refillLayout(snapshotRows_, [&] {
+        for (const auto& snapshot : snapshots) {
+            thinnable = thinnable || snapshot.isTimeMachine;
+            const auto [left, right] = snapshotTexts(snapshot);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("snapshot"));
+            row->setAccessibleName(QString::fromStdString(snapshot.name));
+            QHBoxLayout* line = indented(row);
+            auto* leftLabel = label(left, TextStyle::callout, Tone::primary, QStringLiteral("left"));
+            leftLabel->setElideMiddle(true);
+            line->addWidget(leftLabel, 1);
+            line->addWidget(label(right, TextStyle::caption, Tone::secondary, QStringLiteral("right")));
+            snapshotRows_->addWidget(row);
+        }
+    });
     thin_->parentWidget()->setVisible(thinnable);
     look_->parentWidget()->setVisible(model_.snapshotsHidden());
 

@@ -126,4 +126,8 @@ QColor controlEdge(const QPalette& palette) {
     return tertiaryText(palette);
 }
 
+QColor focusRing(const QPalette& palette) {
+    return of(Tone::accent, palette);
+}
+
 }  // namespace korvane::Colors

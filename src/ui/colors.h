@@ -67,5 +67,8 @@ QColor separator(const QPalette& palette);
 // The outline of a control (a box, a switch's track, a button, a field): the tertiary
 // colour, so the control's edge keeps 3:1 on every surface of both appearances.
 QColor controlEdge(const QPalette& palette);
+// The keyboard focus ring: the accent as text shows it, which keeps its contrast on every
+// surface of both appearances, drawn solid.
+QColor focusRing(const QPalette& palette);
 
 }  // namespace korvane::Colors

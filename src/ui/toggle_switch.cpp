@@ -25,10 +25,18 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QCheckBox(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
+// Room around the track for the focus ring: a gap, then the ring itself.
+constexpr qreal focusGap = 1;
+constexpr qreal focusWidth = 2;
+
+int ToggleSwitch::focusMargin() {
+    return static_cast<int>(std::ceil(focusGap + focusWidth));
+}
+
 QSize ToggleSwitch::sizeHint() const {
     const QSizeF track = trackSize();
-    // One point around the track for the focus ring.
-    return {static_cast<int>(std::ceil(track.width())) + 4, static_cast<int>(std::ceil(track.height())) + 4};
+    return {static_cast<int>(std::ceil(track.width())) + 2 * focusMargin(),
+            static_cast<int>(std::ceil(track.height())) + 2 * focusMargin()};
 }
 
 QSize ToggleSwitch::minimumSizeHint() const {
@@ -41,18 +49,24 @@ bool ToggleSwitch::hitButton(const QPoint& position) const {
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    draw(painter, QRectF(rect()), palette(), {isChecked(), isEnabled(), isDown(), hasFocus()});
+}
+
+void ToggleSwitch::draw(QPainter& painter, const QRectF& area, const QPalette& colours, const Look& look) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
-    const bool enabled = isEnabled();
-    const bool on = isChecked();
+    const bool enabled = look.enabled;
+    const bool on = look.on;
     const QColor window = colours.color(QPalette::Active, QPalette::Window);
     const QSizeF size = trackSize();
-    const QRectF track(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const QRectF track(
+        QPointF(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2),
+        size);
     const qreal radius = track.height() / 2;
 
     QColor fill = on ? colours.color(QPalette::Active, QPalette::Highlight) : Colors::surface(2, colours);
     QColor edge = on ? fill : Colors::controlEdge(colours);
-    if (isDown()) fill = fill.darker(110);
+    if (look.down) fill = fill.darker(110);
     if (!enabled) {
         fill = Colors::mix(fill, window, 0.5);
         edge = Colors::mix(edge, window, 0.5);
@@ -77,13 +91,15 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(on ? Qt::NoPen : QPen(knobEdge, 1));
     painter.drawEllipse(centre, knobRadius, knobRadius);
 
-    if (hasFocus()) {
-        QColor ring = colours.color(QPalette::Active, QPalette::Highlight);
-        ring.setAlphaF(0.6f);
+    if (look.focused) {
+        // Solid and apart from the track by a gap of the ground's colour, so it reads as a
+        // ring around the switch whether the track is the accent colour (on) or not (off).
+        const qreal outset = focusGap + focusWidth / 2;
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+        painter.setPen(QPen(Colors::focusRing(colours), focusWidth));
+        painter.drawRoundedRect(track.adjusted(-outset, -outset, outset, outset), radius + outset, radius + outset);
     }
+    painter.restore();
 }
 
 }  // namespace korvane

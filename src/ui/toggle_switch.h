@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 
+class QPainter;
+
 namespace korvane {
 
 class ToggleSwitch : public QCheckBox {
@@ -16,6 +18,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    struct Look {
+        bool on = false;
+        bool enabled = true;
+        bool down = false;
+        bool focused = false;
+    };
+    // The switch in one state, centred in `area`: what paintEvent draws, for pictures of
+    // every state at once.
+    static void draw(QPainter& painter, const QRectF& area, const QPalette& colours, const Look& look);
+    // The room the focus ring takes on each side of the track.
+    static int focusMargin();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "apps/startup_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -109,10 +111,14 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     ASSERT_TRUE(toggle->isChecked());
     toggle->click();
     // Until systemctl has answered and the state is read back, the switch stays as it was.
+    // It keeps the keyboard's focus meanwhile, and a second flip before the answer is ignored.
     auto* waiting = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_TRUE(waiting->isChecked());
-    EXPECT_FALSE(waiting->isEnabled());
+    EXPECT_TRUE(waiting->isEnabled());
+    waiting->click();
+    EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     ASSERT_TRUE(toggled.wait(10'000));
+    EXPECT_EQ(toggled.count(), 1);
     auto* after = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_TRUE(after->isChecked());  // the change failed, so it is still on
     EXPECT_TRUE(after->isEnabled());
@@ -123,6 +129,65 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     ASSERT_TRUE(toggled.wait(10'000));
     EXPECT_FALSE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(view.toggleError());
+}
+
+// The keyboard stays on the switch it flipped: the page is built anew at each step, and
+// the second Space, once the first is confirmed, flips the same item back.
+TEST(StartupView, SpaceTwiceOnASwitchFlipsTheSameItemOffAndOn) {
+    FakeDesktop desktop;
+    for (const char* name : {"alpha", "zeal", "omega"}) {
+        desktop.tree.write(std::string("home/.config/autostart/") + name + ".desktop",
+                           std::string("[Desktop Entry]\nExec=/usr/bin/") + name + "\n");
+    }
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(loaded.wait(10'000));
+    const auto switchOf = [&](const char* label) {
+        QWidget* row = rowOf(view, QString::fromLatin1(label));
+        return row ? row->findChild<QCheckBox*>(QStringLiteral("switch")) : nullptr;
+    };
+    const std::string file = desktop.home() + "/.config/autostart/zeal.desktop";
+    ASSERT_TRUE(switchOf("zeal"));
+    switchOf("zeal")->setFocus(Qt::TabFocusReason);
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "first Space" : "second Space");
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, switchOf("zeal"));
+        QTest::keyClick(focused, Qt::Key_Space);
+        // While the change is read back, and after, the focus is on the same item's switch.
+        EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
+        ASSERT_TRUE(toggled.wait(10'000));
+        EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
+        EXPECT_EQ(switchOf("zeal")->isChecked(), !hidden);
+        EXPECT_EQ(readFile(file).find("Hidden=true") != std::string::npos, hidden);
+        EXPECT_TRUE(switchOf("alpha")->isChecked());
+        EXPECT_TRUE(switchOf("omega")->isChecked());
+    }
+    // Tab goes on from there to the next row's switch, Shift+Tab to the one before, as the
+    // page shows them.
+    std::vector<QWidget*> shown;
+    for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) {
+        if (row->findChild<QCheckBox*>(QStringLiteral("switch"))) shown.push_back(row);
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    std::sort(shown.begin(), shown.end(), [&](QWidget* a, QWidget* b) {
+        return a->mapTo(&view, QPoint(0, 0)).y() < b->mapTo(&view, QPoint(0, 0)).y();
+    });
+    const auto at = std::find(shown.begin(), shown.end(), rowOf(view, QStringLiteral("zeal"))) - shown.begin();
+    if (at + 1 < 3) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), shown[at + 1]->findChild<QCheckBox*>(QStringLiteral("switch")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
+    }
+    if (at > 0) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), shown[at - 1]->findChild<QCheckBox*>(QStringLiteral("switch")));
+    }
 }
 
 TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {

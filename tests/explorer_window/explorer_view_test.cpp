@@ -65,6 +65,7 @@
 #include "ui/file_commands.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
+#include "ui/toggle_switch.h"
 #include "ui/trash_bar.h"
 
 namespace korvane {
@@ -870,9 +871,9 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
     };
     const auto clickHeading = [&](int column) {
         QHeaderView* header = table->header();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
     };
     // What each command reached for the highlighted file (reveal falls back to its folder).
     const auto checkCommands = [&](const QString& step) {
@@ -943,7 +944,8 @@ TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
         return table->visualRect(find->results()->index(row, FindResultsModel::name)).center();
     };
     const auto unhighlight = std::vector<std::pair<const char*, std::function<void()>>>{
-        {"ctrl+click", [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0)); }},
+        {"ctrl+click",
+         [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0)); }},
         {"ctrl+space",
          [&] {
              table->setFocus();
@@ -1083,6 +1085,30 @@ TEST_F(ExplorerViewTest, DuplicateGroupsKeepOneCopyWhenTrashedAndUndoPutsThemBac
     ASSERT_TRUE(runUntil([&] { return test::exists(home + "/photos/trip.raw"); }));
     settle();
     EXPECT_EQ(findListing(home), listing);
+}
+
+// The start form's setting is a switch without a visible label; the results bar keeps a
+// check box with the words. Both show and set the one model value.
+TEST_F(ExplorerViewTest, TheDuplicateStartFormsSwitchAndTheResultsBoxShareTheNoiseSetting) {
+    auto& v = open(ExplorerSection::duplicates);
+    (void)v;
+    auto* page = this->page<DuplicatesView>();
+    ASSERT_NE(page, nullptr);
+    auto* toggle = qobject_cast<ToggleSwitch*>(child<QCheckBox>(page, QStringLiteral("includeNoiseSwitch")));
+    ASSERT_TRUE(toggle) << "a switch";
+    EXPECT_TRUE(toggle->text().isEmpty());
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Include developer and app files"));
+    auto* box = child<QCheckBox>(page, QStringLiteral("includeNoise"));
+    EXPECT_FALSE(qobject_cast<ToggleSwitch*>(box)) << "the results bar keeps its check box";
+    EXPECT_EQ(box->text(), QStringLiteral("Include developer and app files"));
+    ASSERT_FALSE(model->includeNoiseDuplicates());
+    for (const bool on : {true, false}) {
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(model->includeNoiseDuplicates(), on);
+        EXPECT_EQ(toggle->isChecked(), on);
+        EXPECT_EQ(box->isChecked(), on);
+    }
 }
 
 TEST_F(ExplorerViewTest, ReturnStartsTheDuplicateSearchFromTheStartForm) {

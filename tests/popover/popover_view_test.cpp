@@ -359,6 +359,173 @@ TEST_F(PopoverViewTest, SpaceAfterClickingAPickTogglesThatPickOnly) {
     }
 }
 
+// The controls Tab should stop at inside `content`, as the eye reads them: line by line
+// from the top (controls whose middles lie within a few pixels share a line), each line
+// from the left. Scrolling areas are left out: they show no focus of their own.
+std::vector<QWidget*> readingOrder(QWidget* content) {
+    struct Placed {
+        QWidget* widget;
+        QPoint middle;
+    };
+    std::vector<Placed> placed;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus) ||
+            widget->focusProxy() || qobject_cast<QAbstractScrollArea*>(widget)) {
+            continue;
+        }
+        placed.push_back({widget, widget->mapTo(content, widget->rect().center())});
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.middle.y() < b.middle.y(); });
+    std::vector<QWidget*> order;
+    for (std::size_t start = 0; start < placed.size();) {
+        std::size_t end = start + 1;
+        while (end < placed.size() && placed[end].middle.y() - placed[end - 1].middle.y() <= 6) ++end;
+        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(start),
+                  placed.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const Placed& a, const Placed& b) { return a.middle.x() < b.middle.x(); });
+        for (std::size_t i = start; i < end; ++i) order.push_back(placed[i].widget);
+        start = end;
+    }
+    return order;
+}
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("(nothing)");
+    QString text = widget->objectName() + QLatin1Char('/') + widget->accessibleName();
+    if (widget->parentWidget()) text += QStringLiteral(" in ") + widget->parentWidget()->objectName();
+    return text;
+}
+
+TEST_F(PopoverViewTest, ATickKeepsThePickListWhereItIsAndThePickInView) {
+    makeCaches();
+    for (int i = 0; i < 14; ++i) {
+        tree.writeSize("home/Downloads/file-" + std::to_string(10 + i) + ".zip", 1'000'000 + i * 1000);
+    }
+    now = Date::now().adding(40 * 86'400.0);  // all of them are then over 30 days old
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    const auto picks = [&] { return find<QScrollArea>(rowView("downloads"), "picks"); };
+    const auto boxes = [&] { return picks()->widget()->findChildren<QCheckBox*>(QStringLiteral("pickBox")); };
+    ASSERT_EQ(boxes().size(), 14);
+    const auto inView = [&](QWidget* box) {
+        const QRect shown = picks()->viewport()->rect();
+        const QRect at(box->mapTo(picks()->viewport(), QPoint(0, 0)), box->size());
+        return shown.contains(at);
+    };
+
+    struct Case {
+        const char* name;
+        int scrolledTo;  // -1: the end of the list
+        int box;         // which box is clicked, in the list's order (-1: the last)
+    };
+    for (const Case& c : {Case{"at the end", -1, -1}, Case{"half way", 0, 6}}) {
+        SCOPED_TRACE(c.name);
+        QScrollBar* bar = picks()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the list scrolls";
+        const int position = c.scrolledTo < 0 ? bar->maximum() : bar->maximum() / 2;
+        bar->setValue(position);
+        settle();
+        const auto all = boxes();
+        QCheckBox* box = nullptr;
+        if (c.box < 0) {
+            box = all.back();
+        } else {
+            for (QCheckBox* candidate : all) {
+                if (inView(candidate)) box = candidate;  // the last one wholly shown
+            }
+        }
+        ASSERT_TRUE(box && inView(box));
+        const QString url = box->property("url").toString();
+        const bool ticked = box->isChecked();
+        click(box);
+        for (const bool expected : {!ticked, ticked}) {
+            QScrollBar* after = picks()->verticalScrollBar();
+            EXPECT_EQ(after->value(), position) << "the list stays where the user left it";
+            auto* focused = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+            ASSERT_TRUE(focused) << describe(QApplication::focusWidget()).toStdString();
+            EXPECT_EQ(focused->property("url").toString(), url);
+            EXPECT_EQ(focused->isChecked(), expected);
+            EXPECT_TRUE(inView(focused)) << "the focused pick is in view";
+            if (expected != ticked) {
+                // Space changes the pick the user sees focused, and nothing else.
+                QTest::keyClick(focused, Qt::Key_Space);
+                settle();
+            }
+        }
+    }
+}
+
+TEST_F(PopoverViewTest, TabAndShiftTabFollowTheLayoutThroughARebuiltRow) {
+    makeCaches();
+    // Larger than the AI models, so their row comes below this one.
+    tree.writeSize("home/Downloads/first.zip", 2'500'000);
+    tree.writeSize("home/Downloads/second.dmg", 2'600'000);
+    now = Date::now().adding(40 * 86'400.0);
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    // A tick builds the row anew, and the list around it twice more: it stays put.
+    for (int i = 0; i < 3; ++i) {
+        click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
+    }
+    QWidget* content = view->cleanTab();
+    const std::vector<QWidget*> order = readingOrder(content);
+    CategoryRowView* row = rowView("downloads");
+    std::vector<std::size_t> inRow;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (row->isAncestorOf(order[i])) inRow.push_back(i);
+    }
+    ASSERT_GE(inRow.size(), 4u);
+    ASSERT_GT(inRow.front(), 0u) << "a control above the row";
+    ASSERT_LT(inRow.back() + 1, order.size()) << "a control below the row";
+    // From the control above the row through every control of it to the one below, and back.
+    const auto walk = [&](std::size_t from, std::size_t to, bool forward) {
+        order[from]->setFocus(Qt::TabFocusReason);
+        settle();
+        for (std::size_t i = from; i != to;) {
+            i = forward ? i + 1 : i - 1;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), order[i])
+                << (forward ? "Tab" : "Shift+Tab") << " reached " << describe(QApplication::focusWidget()).toStdString()
+                << ", not " << describe(order[i]).toStdString();
+        }
+    };
+    walk(inRow.front() - 1, inRow.back() + 1, true);
+    walk(inRow.back() + 1, inRow.front() - 1, false);
+}
+
+TEST_F(PopoverViewTest, ChooseScrollsThePanelItOpensIntoView) {
+    makeCaches();
+    for (int i = 0; i < 6; ++i) tree.writeSize("home/Downloads/old-" + std::to_string(i) + ".zip", 1'000'000);
+    now = Date::now().adding(40 * 86'400.0);
+    open();
+    view->setFixedHeight(420);
+    settle();
+    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    ASSERT_TRUE(scroller);
+    CategoryRowView* downloads = rowView("downloads");
+    // The row's button in view at the bottom edge, as a user scrolls to reach it.
+    scroller->ensureWidgetVisible(find<QPushButton>(downloads, "cleanButton"), 0, 0);
+    settle();
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    settle();
+    auto* panel = find<QWidget>(rowView("downloads"), "confirmPanel");
+    ASSERT_TRUE(panel);
+    const QRect shown = scroller->viewport()->rect();
+    const QRect at(panel->mapTo(scroller->viewport(), QPoint(0, 0)), panel->size());
+    if (at.height() <= shown.height()) {
+        EXPECT_TRUE(shown.contains(at)) << "panel at " << at.top() << "–" << at.bottom() << ", view 0–"
+                                        << shown.bottom();
+    } else {
+        EXPECT_EQ(at.top(), 0) << "a panel taller than the view shows its top";
+    }
+}
+
 // Where a button's symbol and its label lie, read from the rendered button: the columns
 // that hold ink (pixels far from the button's face), the first run of them the symbol.
 struct SymbolAndLabel {

@@ -47,8 +47,9 @@ private:
 QRect shapeOf(QWidget* control) {
     if (auto* toggle = qobject_cast<ToggleSwitch*>(control)) {
         const QSize hint = toggle->sizeHint();
+        const int margin = ToggleSwitch::focusMargin();
         return QRect(QPoint(0, 0), hint)
-            .adjusted(2, 2, -2, -2)
+            .adjusted(margin, margin, -margin, -margin)
             .translated((toggle->width() - hint.width()) / 2, (toggle->height() - hint.height()) / 2);
     }
     if (auto* box = qobject_cast<QAbstractButton*>(control);
@@ -152,6 +153,47 @@ TEST(ControlEdges, EveryControlStandsThreeToOneOnWindowAndCardInLightAndDark) {
                 ASSERT_FALSE(shape.isEmpty());
                 const double contrast = edgeContrast(picture, shape, surface, back.devicePixelRatioF());
                 EXPECT_GE(contrast, Readability::graphic) << "surface " << surface.name().toStdString();
+            }
+        }
+    }
+    Appearance::apply(QStringLiteral("light"));
+}
+
+// The keyboard's focus on a switch is plain to see whether the switch is on or off, on the
+// window and on a card, light and dark: the ring stands 3:1 from the ground it is drawn on,
+// and a gap of that ground keeps it apart from an accent-coloured track.
+TEST(ControlEdges, TheSwitchsFocusRingStandsOutOnAndOff) {
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        QApplication::processEvents();
+        const QPalette palette = QApplication::palette();
+        ToggleSwitch sizing;
+        const QSize size = sizing.sizeHint();
+        const int margin = ToggleSwitch::focusMargin();
+        for (const int level : {0, 1}) {
+            const QColor surface = Colors::surface(level, palette);
+            for (const bool on : {false, true}) {
+                SCOPED_TRACE(std::string(appearance) + (level == 0 ? " window, " : " card, ") + (on ? "on" : "off"));
+                const auto picture = [&](bool focused) {
+                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(surface);
+                    QPainter painter(&image);
+                    ToggleSwitch::draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), palette,
+                                       {on, true, false, focused});
+                    return image;
+                };
+                const QImage focused = picture(true);
+                const QImage resting = picture(false);
+                // Along the middle row, from the left edge to the track: the ring's pixels.
+                const int y = size.height() / 2;
+                double ring = 1;
+                for (int x = 0; x < margin; ++x) {
+                    ring = std::max(ring, Colors::rgbOf(focused.pixelColor(x, y)).contrast(Colors::rgbOf(surface)));
+                    EXPECT_EQ(resting.pixelColor(x, y), surface) << "nothing outside the track at rest, x " << x;
+                }
+                EXPECT_GE(ring, Readability::graphic);
+                // The pixel just outside the track stays the ground's colour: the gap.
+                EXPECT_LT(Colors::rgbOf(focused.pixelColor(margin - 1, y)).contrast(Colors::rgbOf(surface)), 1.5);
             }
         }
     }

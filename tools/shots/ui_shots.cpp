@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
+#include "ui/toggle_switch.h"
 #include "ui/trash_bar.h"
 #include "ui/type_scale.h"
 
@@ -329,6 +331,41 @@ QWidget* checkRows() {
     return window;
 }
 
+// The switch in every state, each drawn as the switch draws itself: off and on, at rest
+// and with the keyboard's focus, and disabled; on the window and on a card.
+class SwitchStates : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette colours = palette();
+        const QSize cell = ToggleSwitch().sizeHint();
+        const struct {
+            const char* name;
+            ToggleSwitch::Look look;
+        } columns[] = {{"Off", {false, true, false, false}},
+                       {"On", {true, true, false, false}},
+                       {"Off, focused", {false, true, false, true}},
+                       {"On, focused", {true, true, false, true}},
+                       {"Disabled", {true, false, false, false}}};
+        const int width = 110;
+        for (const int level : {0, 1}) {
+            const QRect band(0, 36 + level * 56, this->width(), 56);
+            painter.fillRect(band, Colors::surface(level, colours));
+            for (int i = 0; i < static_cast<int>(std::size(columns)); ++i) {
+                const QRect at(16 + i * width + (width - cell.width()) / 2 - 8,
+                               band.top() + (band.height() - cell.height()) / 2, cell.width(), cell.height());
+                ToggleSwitch::draw(painter, QRectF(at), colours, columns[i].look);
+            }
+        }
+        painter.setFont(TypeScale::font(TextStyle::caption));
+        painter.setPen(Colors::secondaryText(colours));
+        for (int i = 0; i < static_cast<int>(std::size(columns)); ++i) {
+            painter.drawText(QRect(16 + i * width - 8, 8, width, 20), Qt::AlignCenter,
+                             QString::fromLatin1(columns[i].name));
+        }
+    }
+};
+
 const QString longMessage = QStringLiteral(
     "Moved 214 items to the Trash and freed 3.27 GB. Two items were kept because they are protected: "
     "~/Documents and ~/.ssh. The folder list is being brought up to date, which takes a moment on a large "
@@ -398,6 +435,7 @@ const ShotRegistrar coloursTable{"ui", "colors", "table", {720, 300}, [] { retur
 const ShotRegistrar iconsTable{"ui", "icons", "table", {960, 700}, [] { return iconTable(); }};
 
 const ShotRegistrar controls{"ui", "controls", "default", {640, 240}, [] { return framed(controlsSample()); }};
+const ShotRegistrar switchStates{"ui", "switch", "states", {580, 160}, [] { return new SwitchStates; }};
 
 const ShotRegistrar fileRows{"ui", "fileRow", "list", {560, 300}, [] { return fileRowList(); }};
 const ShotRegistrar fileRowLong{
