@@ -1024,8 +1024,8 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
-                            "Live updates cover only part of ~: it holds more folders than the system's watch "
-                            "limit of 6. The rest is brought up to date at each Rescan and every few minutes; "
+                            "Live updates cover only part of ~: the system's limit of file watches (6) was "
+                            "reached. The rest is brought up to date at each Rescan and every few minutes; "
                             "raising fs.inotify.max_user_watches puts all of it in view.")});
     EXPECT_TRUE(m.hasOutOfViewTimer());
     const std::optional<Date> firstScan = m.scanStarted();
@@ -1099,8 +1099,8 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAn
     });
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
-    EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: it holds more folders than the "
-                                               "system's watch limit of 2. The rest is brought up to date at each "
+    EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: the system's limit of file "
+                                               "watches (2) was reached. The rest is brought up to date at each "
                                                "Rescan and every few minutes; raising fs.inotify.max_user_watches "
                                                "puts all of it in view."));
     const auto details = [&](const std::string& relative) { return m.index()->details(home + "/" + relative); };
