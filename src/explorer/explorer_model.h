@@ -289,6 +289,8 @@ public:
     bool canGoForward() const { return !mapFuture_.empty(); }
     bool canGoUp() const { return mapPath_.size() > 1; }
     void navigateMap(const std::vector<std::string>& path);
+    // Opens `folder` below the shown one with every folder between in the path; one
+    // elsewhere in the scope with its path from the root. One step of the history.
     void openInMap(const std::string& folder);
     void mapUp();
     void mapBack();

@@ -580,6 +580,58 @@ TEST_F(ExplorerModelTest, ShowInMapBuildsThePathFromTheRoot) {
     EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
 }
 
+// A nested tile or an outer ring opens a folder levels below the shown one: every folder
+// between joins the path, Up climbs one level, and one Back returns to where the user was.
+TEST_F(ExplorerModelTest, OpeningAFolderInTheMapNeverSkipsALevel) {
+    tree.writeSize("home/a/b/c/d/file.bin", 10'000);
+    tree.writeSize("home/a-side/x/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto below = [&](std::vector<std::string> relatives) {
+        std::vector<std::string> path{home};
+        for (const auto& relative : relatives) path.push_back(home + "/" + relative);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> shown;
+        std::string opened;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a child", below({}), home + "/a", below({"a"})},
+        {"two levels", below({}), home + "/a/b", below({"a", "a/b"})},
+        {"three levels", below({}), home + "/a/b/c", below({"a", "a/b", "a/b/c"})},
+        {"three levels from a subfolder", below({"a"}), home + "/a/b/c/d", below({"a", "a/b", "a/b/c", "a/b/c/d"})},
+        {"beside, with a name that starts alike", below({"a"}), home + "/a-side/x", below({"a-side", "a-side/x"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.showInMap(c.shown.back());
+        ASSERT_EQ(m.mapPath(), c.shown);
+        m.openInMap(c.opened);
+        EXPECT_EQ(m.mapPath(), c.expected);
+        m.mapUp();
+        EXPECT_EQ(m.mapPath(), std::vector<std::string>(c.expected.begin(), c.expected.end() - 1));
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), c.expected);
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), c.shown) << "opening was one step";
+    }
+
+    // The shown folder itself and places outside the scope leave the map where it is.
+    m.navigateMap(below({}));
+    m.openInMap(home + "/a");
+    for (const std::string& elsewhere : {home + "/a", std::string("/usr/share"), home + "-other/a", std::string()}) {
+        m.openInMap(elsewhere);
+        EXPECT_EQ(m.mapPath(), below({"a"})) << elsewhere;
+        EXPECT_FALSE(m.canGoForward()) << elsewhere;
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), below({})) << elsewhere;
+        m.mapForward();
+    }
+}
+
 TEST_F(ExplorerModelTest, AppliedIndexKeepsAMapPathThatStillHoldsBytes) {
     tree.writeSize("home/keep/inner/file.bin", 10'000);
     tree.writeSize("home/drop/inner/file.bin", 10'000);

@@ -189,7 +189,10 @@ TEST_F(SpaceMapPageTest, NestedChildTilesOpenTheirOwnFolder) {
     }
     ASSERT_TRUE(trips) << "the Videos tile is large enough to show its children";
     QTest::mouseDClick(p.treemap(), Qt::LeftButton, {}, centre(trips->rect));
-    EXPECT_EQ(model->mapPath().back(), path("Videos/Trips"));
+    EXPECT_EQ(model->mapPath(), (std::vector<std::string>{home, path("Videos"), path("Videos/Trips")}));
+    EXPECT_EQ(p.pathBar()->crumbs().size(), 3) << "the folder between has its crumb";
+    model->mapBack();
+    EXPECT_EQ(model->mapPath(), std::vector<std::string>{home});
 }
 
 TEST_F(SpaceMapPageTest, HoverNamesTheTileWithoutLayingOutAgain) {
