@@ -284,6 +284,7 @@ ExplorerModel::Index freedOffMainThread(ExplorerModel::Index index) {
 
 void ExplorerModel::setIndex(Index index) {
     index_ = freedOffMainThread(std::move(index));
+    ++indexGeneration_;
     emit indexChanged();
 }
 
