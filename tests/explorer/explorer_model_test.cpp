@@ -325,6 +325,32 @@ TEST_F(ExplorerModelTest, CatchUpOfFiveThousandFoldersUpdatesAndOneMoreRebuilds)
     EXPECT_EQ(scans.size(), 2u);
 }
 
+// A batch of Korvane's own moves naming more folders than a catch-up may list makes the
+// next catch-up give way to a full scan; that scan reads the moves, so the catch-ups after
+// it are catch-ups again rather than one full scan each.
+TEST_F(ExplorerModelTest, OwnMovesTooManyForACatchUpAreReadByTheFullScanThatFollows) {
+    catchUpFolderLimit = 20;  // 5,000 in use: lowered to keep the tree small
+    const int count = 21;
+    for (int i = 0; i < count; ++i) tree.writeSize("home/many/f" + std::to_string(i) + "/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(m.stage(home + "/many/f" + std::to_string(i) + "/file.bin", 10'000, QStringLiteral("Find")));
+    }
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatch().size(), static_cast<std::size_t>(count));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · "))) << m.indexStatus()->toStdString();
+    ASSERT_EQ(scans.size(), 2u);
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+        EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 0 folders changed · ")))
+            << round << ": " << m.indexStatus()->toStdString();
+    }
+    EXPECT_EQ(scans.size(), 2u);
+    EXPECT_FALSE(m.index()->details(home + "/many/f0/file.bin").has_value());
+}
+
 TEST_F(ExplorerModelTest, ASecondIndexJobWhileOneRunsIsIgnored) {
     tree.writeSize("home/work/file.bin", 10'000);
     auto& m = makeModel();
