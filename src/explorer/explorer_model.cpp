@@ -284,6 +284,7 @@ ExplorerModel::Index freedOffMainThread(ExplorerModel::Index index) {
 
 void ExplorerModel::setIndex(Index index) {
     index_ = freedOffMainThread(std::move(index));
+    ++indexGeneration_;
     emit indexChanged();
 }
 
@@ -369,8 +370,18 @@ void ExplorerModel::navigateMap(const std::vector<std::string>& path) {
 }
 
 void ExplorerModel::openInMap(const std::string& folder) {
+    if (mapPath_.empty()) return;
+    // A nested tile or an outer ring opens a folder several levels down: the folders
+    // between join the path too, so Up climbs one level at a time. A folder elsewhere
+    // in the scope is reached from its root, as Show in Map does.
     std::vector<std::string> path = mapPath_;
-    path.push_back(folder);
+    std::optional<std::vector<std::string>> below = foldersBelow(path.back(), folder);
+    if (!below) {
+        path = {mapPath_.front()};
+        below = foldersBelow(path.back(), folder);
+        if (!below) return;
+    }
+    path.insert(path.end(), below->begin(), below->end());
     navigateMap(path);
 }
 
@@ -398,19 +409,9 @@ void ExplorerModel::mapForward() {
 void ExplorerModel::showInMap(const std::string& item) {
     if (!index_) return;
     const std::string& root = index_->rootPath;
-    // A folder beside the root whose name merely starts with the root's name is not
-    // below it: the prefix must end at a path separator.
-    const std::string prefix = root == "/" ? root : root + "/";
-    std::vector<std::string> below;
-    std::string path = item;
-    while (path != root && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
-        below.insert(below.begin(), path);
-        path = path.substr(0, path.find_last_of('/'));
-        if (path.empty()) path = "/";
-    }
-    if (path != root) below.clear();
     std::vector<std::string> full{root};
-    full.insert(full.end(), below.begin(), below.end());
+    // An item outside the scope shows the root.
+    if (const auto below = foldersBelow(root, item)) full.insert(full.end(), below->begin(), below->end());
     navigateMap(full);
     setSection(ExplorerSection::map);
 }

@@ -136,6 +136,10 @@ public:
     void setSection(std::optional<ExplorerSection> section);
 
     Index index() const { return index_; }
+    // Grows with every index installed, none included. Views key their loads on it, not on
+    // the index's event id: a walk of the folders no watch reaches, or a re-read of some
+    // folders, changes sizes under the same event id.
+    std::uint64_t indexGeneration() const { return indexGeneration_; }
     bool isIndexing() const { return isIndexing_; }
     // Progress of the running (or last) full scan.
     std::int64_t indexedFiles() const { return indexedFiles_; }
@@ -289,6 +293,8 @@ public:
     bool canGoForward() const { return !mapFuture_.empty(); }
     bool canGoUp() const { return mapPath_.size() > 1; }
     void navigateMap(const std::vector<std::string>& path);
+    // Opens `folder` below the shown one with every folder between in the path; one
+    // elsewhere in the scope with its path from the root. One step of the history.
     void openInMap(const std::string& folder);
     void mapUp();
     void mapBack();
@@ -420,6 +426,7 @@ private:
 
     std::optional<ExplorerSection> section_ = ExplorerSection::overview;
     Index index_;
+    std::uint64_t indexGeneration_ = 0;
     bool isIndexing_ = false;
     std::int64_t indexedFiles_ = 0;
     std::int64_t indexedBytes_ = 0;

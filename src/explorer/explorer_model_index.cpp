@@ -200,7 +200,8 @@ void ExplorerModel::refreshIndex(Done done) {
                               return result;
                           }
                           if (changes.needsFullRescan || changes.folders.size() > folderLimit) {
-                              // The full scan that follows may have walked past them already.
+                              // The full scan that follows takes them again once it has its own
+                              // event id.
                               pendingOwn->add(own);
                               return result;
                           }
@@ -305,15 +306,17 @@ void ExplorerModel::buildIndex(Done done) {
     const std::shared_ptr<FileWatcher> watcher = watcher_;
     const std::vector<std::string> skipped = skippedForScope(scope);
     const std::string file = indexFileForScope(scope);
+    const std::shared_ptr<OwnChanges> pendingOwn = ownChanges_;
     QPointer<ExplorerModel> self(this);
 
     struct Built {
         Index index;
         bool readable = true;
         std::string root;
+        FileChangeSet own;  // Korvane's own changes the walk read
     };
     inBackground(
-        [self, root, skipped, file, watcher, expectFromVolume, generation] {
+        [self, root, skipped, file, watcher, expectFromVolume, generation, pendingOwn] {
             Built built;
             built.root = DiskIndex::normalize(root);
             if (expectFromVolume) {
@@ -331,6 +334,10 @@ void ExplorerModel::buildIndex(Done done) {
             }
             if (watcher) watcher->start();
             const std::uint64_t eventID = FileChanges::currentEventID();
+            // Taken after the id and before the walk, which reads their folders as they are
+            // now; what is noted later waits for the next catch-up. Without this, own changes
+            // too many for a catch-up would turn every later one into a full scan.
+            built.own = pendingOwn->take();
             auto progress = [self, generation](std::int64_t files, std::int64_t bytes) {
                 onMainThread(self, [files, bytes, generation](ExplorerModel& model) {
                     if (generation == model.scopeGeneration_) model.setScanProgress(files, bytes);
@@ -344,6 +351,10 @@ void ExplorerModel::buildIndex(Done done) {
         },
         [this, generation, started, scope, done](Built built) {
             setIsIndexing(false);
+            if (generation != scopeGeneration_ || !built.readable) {
+                // This walk reaches no index: the next catch-up of the scope reads them.
+                ownChanges_->add(built.own);
+            }
             if (generation != scopeGeneration_) {
                 if (done) done();
                 return;

@@ -39,16 +39,18 @@ void ExplorerModel::noticeWatchLimit(const std::string& root) {
     // walked at each Rescan and in the background.
     if (watchLimitNoticed_) return;
     watchLimitNoticed_ = true;
+    // The limit counts the watches of all the user's programs, so it says nothing of how
+    // many folders this tree holds.
     std::optional<long long> limit = inotifyWatchLimit();
     const auto own = static_cast<long long>(env_.watchLimit);
     if (own > 0 && (!limit || own < *limit)) limit = own;
-    setMessage(QStringLiteral("Live updates cover only part of ") +
-                   QString::fromStdString(PathDisplay::tilde(root, home_)) +
-                   QStringLiteral(": it holds more folders than the system's watch limit") +
-                   (limit ? QStringLiteral(" of ") + QString::number(*limit) : QString()) +
-                   QStringLiteral(". The rest is brought up to date at each Rescan and every few minutes; raising "
-                                  "fs.inotify.max_user_watches puts all of it in view."),
-               true);
+    setMessage(
+        QStringLiteral("Live updates cover only part of ") + QString::fromStdString(PathDisplay::tilde(root, home_)) +
+            QStringLiteral(": the system's limit of file watches") +
+            (limit ? QStringLiteral(" (") + QString::number(*limit) + QStringLiteral(")") : QString()) +
+            QStringLiteral(" was reached. The rest is brought up to date at each Rescan and every few minutes; raising "
+                           "fs.inotify.max_user_watches puts all of it in view."),
+        true);
 }
 
 void ExplorerModel::startOutOfViewTimer() {

@@ -216,12 +216,11 @@ QWidget* FindView::bottomBar() {
 }
 
 QString FindView::searchKey() const {
-    const auto index = model_.index();
     return model_.query() + QLatin1Char('|') + (model_.findKind() ? kindName(*model_.findKind()) : QString()) +
            QLatin1Char('|') + QString::number(model_.findMinSize()) + QLatin1Char('|') +
            QString::number(model_.findWithinDays().value_or(-1)) + QLatin1Char('|') +
            (model_.findInMapFolder() ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('|') +
-           QString::number(index ? index->eventID : 0);
+           QString::number(model_.indexGeneration());
 }
 
 bool FindView::isFiltering() const {

@@ -286,11 +286,10 @@ void OverviewView::showEvent(QShowEvent* event) {
 
 void OverviewView::refreshKindTotals() {
     if (!isVisible()) return;
-    const auto index = model_.index();
-    const std::uint64_t id = index ? index->eventID : 0;
-    if (refreshedOnce_ && id == refreshedFor_) return;
+    const std::uint64_t generation = model_.indexGeneration();
+    if (refreshedOnce_ && generation == refreshedFor_) return;
     refreshedOnce_ = true;
-    refreshedFor_ = id;
+    refreshedFor_ = generation;
     model_.refreshKindTotalsIfStale();
 }
 
@@ -434,8 +433,8 @@ QWidget* OverviewView::summaryCards() {
                                   tr(" files not changed in 12 months. Old Files lists the big ones.");
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
-         tr("Caches and build output that rebuild themselves. Clean them from the tray."),
-         QStringLiteral("sparkles"), Colors::hue(7), false, QStringLiteral("safeToClear")},
+         tr("Caches and build output that rebuild themselves. Clean them from the tray."), QStringLiteral("sparkles"),
+         Colors::hue(7), false, QStringLiteral("safeToClear")},
         {tr("Worth a look"), sizeText(worthALook(model_)),
          tr("Old downloads, files you haven't used in a year") +
              (model_.duplicates().empty() ? QString() : tr(" and extra duplicate copies")) + QStringLiteral("."),

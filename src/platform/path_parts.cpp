@@ -25,4 +25,23 @@ std::string deletingLastPathComponent(std::string_view path) {
     return std::string(slash == 0 ? std::string_view("/") : path.substr(0, slash));
 }
 
+std::optional<std::vector<std::string>> foldersBelow(std::string_view top, std::string_view path) {
+    if (top.empty()) return std::nullopt;
+    if (path == top) return std::vector<std::string>{};
+    const bool topIsRoot = top == "/";
+    if (path.size() <= top.size() || !path.starts_with(top) || (!topIsRoot && path[top.size()] != '/')) {
+        return std::nullopt;
+    }
+    std::vector<std::string> folders;
+    std::size_t start = topIsRoot ? 1 : top.size() + 1;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end == start) return std::nullopt;
+        folders.emplace_back(path.substr(0, end));
+        if (slash == std::string_view::npos) return folders;
+        start = slash + 1;
+    }
+}
+
 }  // namespace korvane

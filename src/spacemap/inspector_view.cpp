@@ -176,7 +176,7 @@ void InspectorView::setItem(const std::optional<FolderSize>& item) {
 
 void InspectorView::load() {
     const ExplorerModel::Index index = model_.index();
-    const std::string key = (item_ ? item_->url : std::string()) + "|" + std::to_string(index ? index->eventID : 0);
+    const std::string key = (item_ ? item_->url : std::string()) + "|" + std::to_string(model_.indexGeneration());
     if (key == loadKey_) return;
     loadKey_ = key;
     const std::uint64_t generation = ++generation_;

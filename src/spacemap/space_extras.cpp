@@ -7,13 +7,13 @@
 
 namespace korvane::SpaceExtras {
 
-std::string loadKey(SpaceMode mode, const std::vector<std::string>& mapPath,
-                    const std::optional<std::uint64_t>& eventID, bool colorByType) {
+std::string loadKey(SpaceMode mode, const std::vector<std::string>& mapPath, std::uint64_t indexGeneration,
+                    bool colorByType) {
     std::string key(SpaceModes::title(mode));
     key += '|';
     if (!mapPath.empty()) key += mapPath.back();
     key += '|';
-    key += std::to_string(eventID.value_or(0));
+    key += std::to_string(indexGeneration);
     key += colorByType ? "|true" : "|false";
     return key;
 }

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,10 +25,10 @@ namespace SpaceExtras {
 
 constexpr std::size_t maxItems = 150;
 
-// "Treemap|/home/me/Music|4711|false": the mode's title, the map folder ("" without
-// one), the index's event id ("0" without an index) and the colour-by-type switch.
-std::string loadKey(SpaceMode mode, const std::vector<std::string>& mapPath,
-                    const std::optional<std::uint64_t>& eventID, bool colorByType);
+// "Treemap|/home/me/Music|12|false": the mode's title, the map folder ("" without one),
+// the model's index generation and the colour-by-type switch.
+std::string loadKey(SpaceMode mode, const std::vector<std::string>& mapPath, std::uint64_t indexGeneration,
+                    bool colorByType);
 
 // Kinds are wanted only when colouring by type in the treemap or the bubbles.
 bool wantsKinds(SpaceMode mode, bool colorByType);

@@ -546,8 +546,7 @@ void SpaceMapPage::hideEvent(QHideEvent* event) {
 void SpaceMapPage::startLoad() {
     if (!isVisible()) return;
     const ExplorerModel::Index index = model_.index();
-    const std::string key = SpaceExtras::loadKey(
-        mode_, model_.mapPath(), index ? std::optional<std::uint64_t>(index->eventID) : std::nullopt, colorByType_);
+    const std::string key = SpaceExtras::loadKey(mode_, model_.mapPath(), model_.indexGeneration(), colorByType_);
     if (key == loadKey_) return;
     loadKey_ = key;
     const std::uint64_t generation = ++loadGeneration_;

@@ -325,6 +325,32 @@ TEST_F(ExplorerModelTest, CatchUpOfFiveThousandFoldersUpdatesAndOneMoreRebuilds)
     EXPECT_EQ(scans.size(), 2u);
 }
 
+// A batch of Korvane's own moves naming more folders than a catch-up may list makes the
+// next catch-up give way to a full scan; that scan reads the moves, so the catch-ups after
+// it are catch-ups again rather than one full scan each.
+TEST_F(ExplorerModelTest, OwnMovesTooManyForACatchUpAreReadByTheFullScanThatFollows) {
+    catchUpFolderLimit = 20;  // 5,000 in use: lowered to keep the tree small
+    const int count = 21;
+    for (int i = 0; i < count; ++i) tree.writeSize("home/many/f" + std::to_string(i) + "/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(m.stage(home + "/many/f" + std::to_string(i) + "/file.bin", 10'000, QStringLiteral("Find")));
+    }
+    ASSERT_TRUE(await([&](auto done) { m.cleanQueue(done); }));
+    ASSERT_EQ(m.lastBatch().size(), static_cast<std::size_t>(count));
+    EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Full scan · "))) << m.indexStatus()->toStdString();
+    ASSERT_EQ(scans.size(), 2u);
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+        EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 0 folders changed · ")))
+            << round << ": " << m.indexStatus()->toStdString();
+    }
+    EXPECT_EQ(scans.size(), 2u);
+    EXPECT_FALSE(m.index()->details(home + "/many/f0/file.bin").has_value());
+}
+
 TEST_F(ExplorerModelTest, ASecondIndexJobWhileOneRunsIsIgnored) {
     tree.writeSize("home/work/file.bin", 10'000);
     auto& m = makeModel();
@@ -578,6 +604,58 @@ TEST_F(ExplorerModelTest, ShowInMapBuildsThePathFromTheRoot) {
     EXPECT_FALSE(m.canGoForward());
     m.mapUp();  // at the root: nothing
     EXPECT_EQ(m.mapPath(), std::vector<std::string>{home});
+}
+
+// A nested tile or an outer ring opens a folder levels below the shown one: every folder
+// between joins the path, Up climbs one level, and one Back returns to where the user was.
+TEST_F(ExplorerModelTest, OpeningAFolderInTheMapNeverSkipsALevel) {
+    tree.writeSize("home/a/b/c/d/file.bin", 10'000);
+    tree.writeSize("home/a-side/x/file.bin", 10'000);
+    auto& m = makeModel();
+    ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
+    const auto below = [&](std::vector<std::string> relatives) {
+        std::vector<std::string> path{home};
+        for (const auto& relative : relatives) path.push_back(home + "/" + relative);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> shown;
+        std::string opened;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a child", below({}), home + "/a", below({"a"})},
+        {"two levels", below({}), home + "/a/b", below({"a", "a/b"})},
+        {"three levels", below({}), home + "/a/b/c", below({"a", "a/b", "a/b/c"})},
+        {"three levels from a subfolder", below({"a"}), home + "/a/b/c/d", below({"a", "a/b", "a/b/c", "a/b/c/d"})},
+        {"beside, with a name that starts alike", below({"a"}), home + "/a-side/x", below({"a-side", "a-side/x"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.showInMap(c.shown.back());
+        ASSERT_EQ(m.mapPath(), c.shown);
+        m.openInMap(c.opened);
+        EXPECT_EQ(m.mapPath(), c.expected);
+        m.mapUp();
+        EXPECT_EQ(m.mapPath(), std::vector<std::string>(c.expected.begin(), c.expected.end() - 1));
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), c.expected);
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), c.shown) << "opening was one step";
+    }
+
+    // The shown folder itself and places outside the scope leave the map where it is.
+    m.navigateMap(below({}));
+    m.openInMap(home + "/a");
+    for (const std::string& elsewhere : {home + "/a", std::string("/usr/share"), home + "-other/a", std::string()}) {
+        m.openInMap(elsewhere);
+        EXPECT_EQ(m.mapPath(), below({"a"})) << elsewhere;
+        EXPECT_FALSE(m.canGoForward()) << elsewhere;
+        m.mapBack();
+        EXPECT_EQ(m.mapPath(), below({})) << elsewhere;
+        m.mapForward();
+    }
 }
 
 TEST_F(ExplorerModelTest, AppliedIndexKeepsAMapPathThatStillHoldsBytes) {
@@ -1024,8 +1102,8 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
-                            "Live updates cover only part of ~: it holds more folders than the system's watch "
-                            "limit of 6. The rest is brought up to date at each Rescan and every few minutes; "
+                            "Live updates cover only part of ~: the system's limit of file watches (6) was "
+                            "reached. The rest is brought up to date at each Rescan and every few minutes; "
                             "raising fs.inotify.max_user_watches puts all of it in view.")});
     EXPECT_TRUE(m.hasOutOfViewTimer());
     const std::optional<Date> firstScan = m.scanStarted();
@@ -1099,8 +1177,8 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAn
     });
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
     ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
-    EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: it holds more folders than the "
-                                               "system's watch limit of 2. The rest is brought up to date at each "
+    EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: the system's limit of file "
+                                               "watches (2) was reached. The rest is brought up to date at each "
                                                "Rescan and every few minutes; raising fs.inotify.max_user_watches "
                                                "puts all of it in view."));
     const auto details = [&](const std::string& relative) { return m.index()->details(home + "/" + relative); };

@@ -2,8 +2,8 @@
 // double click, the path bar, the mode picker and the filter do, what the inspector and
 // the hover line show, and that answers of loads the user has moved on from are dropped.
 
-#include "ui/run_until.h"
 #include "spacemap/space_map_page.h"
+#include "ui/run_until.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -99,12 +99,18 @@ protected:
         environment.set("KORVANE_DATA_DIR", tree / "data");
         settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
         settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+        startModel();
+    }
+
+    // A model of the home with its index loaded; `watchLimit` as the model's Environment.
+    void startModel(std::size_t watchLimit = 0) {
         ExplorerModel::Environment env;
         env.home = home;
         env.dataFolder = tree / "data";
         env.settings = settings.get();
         env.windowOnScreen = [] { return false; };
         env.chooseArchiveFolder = [](const QString&) { return std::optional<std::string>(); };
+        env.watchLimit = watchLimit;
         model = std::make_unique<ExplorerModel>(env);
         bool loaded = false;
         model->buildIndexIfNeeded([&loaded] { loaded = true; });
@@ -189,7 +195,10 @@ TEST_F(SpaceMapPageTest, NestedChildTilesOpenTheirOwnFolder) {
     }
     ASSERT_TRUE(trips) << "the Videos tile is large enough to show its children";
     QTest::mouseDClick(p.treemap(), Qt::LeftButton, {}, centre(trips->rect));
-    EXPECT_EQ(model->mapPath().back(), path("Videos/Trips"));
+    EXPECT_EQ(model->mapPath(), (std::vector<std::string>{home, path("Videos"), path("Videos/Trips")}));
+    EXPECT_EQ(p.pathBar()->crumbs().size(), 3) << "the folder between has its crumb";
+    model->mapBack();
+    EXPECT_EQ(model->mapPath(), std::vector<std::string>{home});
 }
 
 TEST_F(SpaceMapPageTest, HoverNamesTheTileWithoutLayingOutAgain) {
@@ -288,6 +297,34 @@ TEST_F(SpaceMapPageTest, TheInspectorShowsTheSelectedItemsDetails) {
     auto* stage = inspector->findChild<QAbstractButton*>(QStringLiteral("stage"));
     ASSERT_TRUE(stage);
     EXPECT_FALSE(stage->isEnabled()) << "a file directly in the home folder cannot be staged";
+}
+
+// Past the watch limit a Rescan walks the folders out of view and changes their sizes
+// under the same event id; the inspector reads the item again all the same.
+TEST_F(SpaceMapPageTest, TheInspectorFollowsAWalkOfTheFoldersOutOfView) {
+    // One watch, the home's own: the folders in it lie out of view.
+    model.reset();
+    settle();
+    startModel(1);
+    ASSERT_TRUE(runUntil([&] { return model->hasOutOfViewTimer(); }, 10'000));
+    SpaceMapPage& p = makePage();
+    InspectorView* inspector = p.inspector();
+    QTest::mouseClick(p.treemap(), Qt::LeftButton, {}, header(tileOf(path("Documents")).rect));
+    ASSERT_TRUE(p.selected());
+    ASSERT_EQ(p.selected()->url, path("Documents"));
+    ASSERT_TRUE(runUntil([&] { return inspector->details().has_value(); }));
+    const ItemDetails before = *inspector->details();
+
+    tree.writeSize("home/Documents/Added.bin", 20'000'000);
+    bool rescanned = false;
+    model->rescan([&] { rescanned = true; });
+    ASSERT_TRUE(runUntil([&] { return rescanned; }, 30'000));
+    const std::optional<ItemDetails> after = model->index()->details(path("Documents"));
+    ASSERT_TRUE(after);
+    ASSERT_GT(after->size, before.size + 19'000'000) << "the walk found the new file";
+    EXPECT_TRUE(runUntil([&] { return inspector->details() == after; }, 10'000));
+    EXPECT_EQ(inspector->shownSize(), after->size);
+    EXPECT_EQ(inspector->details()->files, before.files + 1);
 }
 
 TEST_F(SpaceMapPageTest, AnswersForAnItemLeftBehindAreDropped) {

@@ -120,7 +120,7 @@ TEST(FolderFilter, KeepsMatchingNamesInOrderIgnoringCase) {
 
 TEST(SpaceExtras, LoadKeyFollowsModeFolderIndexAndColouring) {
     EXPECT_EQ(SpaceExtras::loadKey(SpaceMode::treemap, {"/h", "/h/Music"}, 4711, false), "Treemap|/h/Music|4711|false");
-    EXPECT_EQ(SpaceExtras::loadKey(SpaceMode::mindMap, {}, std::nullopt, true), "Mind Map||0|true");
+    EXPECT_EQ(SpaceExtras::loadKey(SpaceMode::mindMap, {}, 0, true), "Mind Map||0|true");
     EXPECT_TRUE(SpaceExtras::wantsKinds(SpaceMode::bubbles, true));
     EXPECT_FALSE(SpaceExtras::wantsKinds(SpaceMode::sunburst, true));
     EXPECT_FALSE(SpaceExtras::wantsKinds(SpaceMode::treemap, false));
