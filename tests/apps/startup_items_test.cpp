@@ -415,6 +415,57 @@ TEST(SecurityCheck, WhatAWrapperRunsIsCheckedToo) {
     EXPECT_NE(calls[0].find(" " + hidden), std::string::npos) << calls[0];
 }
 
+// A chain of wrappers is followed only so far: one that goes on past that could run any
+// program at its end, so it is flagged rather than passed as the packaged wrapper.
+TEST(SecurityCheck, AWrapperChainNotFollowedToItsEndIsFlagged) {
+    TreeOutsideSharedFolders tree;
+    const auto home = tree / "home";
+    const std::string agent = tree.write("home/apps/agent",
+                                         "\x7f"
+                                         "ELF");
+    SecurityCheck::PackageTest packaged = [&](const std::string& path) -> std::optional<bool> { return path != agent; };
+    using S = SecurityFinding::Severity;
+    const SecurityFinding unpackaged{S::warning, "Program isn't from a package"};
+    const SecurityFinding tooDeep{S::warning, "Too many wrappers to follow (it may start more than is shown)"};
+    const auto repeated = [](std::size_t times, const std::vector<std::string>& words) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), words.begin(), words.end());
+        return out;
+    };
+    const auto with = [](std::vector<std::string> words, const std::vector<std::string>& more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    const auto joined = [](const std::vector<std::string>& words) {
+        std::string text;
+        for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::vector<SecurityFinding> findings;
+    };
+    const std::vector<Case> cases = {
+        {"env eight times", "/usr/bin/env", with(repeated(7, {"env"}), {agent}), {unpackaged}},
+        {"env nine times", "/usr/bin/env", with(repeated(8, {"env"}), {agent}), {tooDeep}},
+        {"nice env twice", "/usr/bin/nice", with({"-n", "5", "env", "X=1", "nice", "env"}, {agent}), {unpackaged}},
+        {"nice env six times", "/usr/bin/nice", with(with({"env"}, repeated(5, {"nice", "env"})), {agent}), {tooDeep}},
+        {"a shell running env six times", "/bin/sh", {"-c", joined(with(repeated(6, {"env"}), {agent}))}, {unpackaged}},
+        {"a shell running env twelve times",
+         "/bin/sh",
+         {"-c", joined(with(repeated(12, {"env"}), {agent}))},
+         {tooDeep}},
+        {"a chain that ends in no program", "/usr/bin/env", with(repeated(8, {"nice"}), {"X=1"}), {tooDeep}},
+    };
+    for (const auto& c : cases) {
+        StartupItem item{home + "/.config/autostart/x.desktop", "x", c.program, true, "You", StartupKind::autostart};
+        item.arguments = c.arguments;
+        EXPECT_EQ(SecurityCheck::findings(item, packaged, home), c.findings) << c.name;
+    }
+}
+
 TEST(SecurityCheck, PackageTestAsksDpkgOnceAndKnowsFlatpakAndSnap) {
     FakeDesktop desktop;
     const std::string program = desktop.tree.write("usr/bin/webd", "x");
