@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -1420,6 +1422,182 @@ TEST(StartupItems, SystemctlIsNotAskedAboutUnitsTooLargeToRead) {
                 << c.name << ": " << item.label;
         }
         EXPECT_EQ(found, c.items) << c.name;
+    }
+}
+
+// The names a "list-unit-files" call asks about, after its "--".
+std::set<std::string> namedIn(const std::string& call) {
+    std::set<std::string> names;
+    const std::size_t separator = call.find(" -- ");
+    if (separator == std::string::npos) return names;
+    std::istringstream words(call.substr(separator + 4));
+    for (std::string word; words >> word;) names.insert(word);
+    return names;
+}
+
+// systemctl reads the files and drop-ins of each unit it answers about, holes and empty
+// lines at seconds a MiB: whatever the user's units hold, it is handed only units it
+// reads in a bounded time. Every other unit is still listed, with its state from its
+// links; its switch says at once that it can't be switched, and nothing is asked or
+// changed.
+TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
+    const std::string user = "home/.config/systemd/user/";
+    const std::string unit = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    const auto appended = [&](TempTree& tree, const std::string& relative, const std::string& line, std::size_t bytes) {
+        std::string text = unit;
+        text.reserve(unit.size() + bytes);
+        for (std::size_t i = 0; i < bytes / line.size(); ++i) text += line;
+        tree.write(relative, text);
+    };
+    using State = std::pair<bool, bool>;  // at login, read whole
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::set<std::string> asked;                // of the case's own units
+        std::map<std::string, State> items;         // the case's own units besides a and b
+        std::vector<std::string> tooLargeToSwitch;  // items whose switch refuses
+    };
+    const auto big = [&](const std::string& text) {
+        return [&, text](TempTree& tree) {
+            tree.write(user + "big.service", text);
+            tree.symlink("../big.service", user + "default.target.wants/big.service");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"an 8 MiB sparse unit",
+         [&](TempTree& tree) {
+             big(unit)(tree);
+             tree.sparse(user + "big.service", std::int64_t{8} << 20);
+         },
+         {"a.service", "b.service"},
+         {{"big.service", {true, true}}},
+         {"big.service"}},
+        {"4 MiB of empty lines",
+         [&](TempTree& tree) {
+             big(unit)(tree);
+             appended(tree, user + "big.service", "\n", std::size_t{4} << 20);
+         },
+         {"a.service", "b.service"},
+         {{"big.service", {true, true}}},
+         {"big.service"}},
+        {"1 MiB of comments",
+         [&](TempTree& tree) {
+             big(unit)(tree);
+             appended(tree, user + "big.service", "#\n", std::size_t{1} << 20);
+         },
+         {"a.service", "b.service"},
+         {{"big.service", {true, true}}},
+         {"big.service"}},
+        {"a drop-in of the unit",
+         [&](TempTree& tree) {
+             big(unit)(tree);
+             tree.sparse(user + "big.service.d/pad.conf", std::int64_t{8} << 20);
+         },
+         {"a.service", "b.service"},
+         {{"big.service", {true, true}}},
+         {"big.service"}},
+        {"a drop-in of every service",
+         [&](TempTree& tree) { tree.sparse(user + "service.d/pad.conf", std::int64_t{8} << 20); },
+         {},
+         {},
+         {"a.service", "b.service"}},
+        {"a unit where systemctl looks first",
+         [&](TempTree& tree) { tree.sparse("home/.config/systemd/user.control/b.service", std::int64_t{8} << 20); },
+         {"a.service"},
+         {},
+         {"b.service"}},
+        {"a 2 GiB template with an enabled instance",
+         [&](TempTree& tree) {
+             tree.write(user + "big@.service", unit);
+             tree.sparse(user + "big@.service", std::int64_t{2} << 30);
+             tree.symlink("../big@.service", user + "default.target.wants/big@x.service");
+         },
+         {"a.service", "b.service"},
+         {{"big@.service", {false, false}}, {"big@x.service", {true, false}}},
+         {"big@x.service"}},
+        {"a pipe and /dev/zero as units",
+         [&](TempTree& tree) {
+             ASSERT_EQ(::mkfifo((tree / (user + "pipe.service")).c_str(), 0644), 0);
+             tree.symlink("/dev/zero", user + "zero.service");
+         },
+         {"a.service", "b.service"},
+         {},
+         {}},
+        {"many units, each small enough",
+         [&](TempTree& tree) {
+             for (int i = 0; i < 8; ++i)
+                 appended(tree, user + "u" + std::to_string(i) + ".service", "\n", std::size_t{60} << 10);
+         },
+         {"a.service", "b.service", "u0.service", "u1.service", "u2.service", "u3.service"},
+         {{"u0.service", {true, true}},
+          {"u1.service", {true, true}},
+          {"u2.service", {true, true}},
+          {"u3.service", {true, true}},
+          {"u4.service", {false, true}},
+          {"u5.service", {false, true}},
+          {"u6.service", {false, true}},
+          {"u7.service", {false, true}}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const std::string home = desktop.home();
+        tree.write(user + "a.service", unit);
+        tree.write(user + "b.service", unit);
+        tree.mkdir(user + "default.target.wants");
+        tree.symlink("../b.service", user + "default.target.wants/b.service");
+        c.make(tree);
+        // systemctl says the opposite of the links wherever it can, so the states show
+        // where each came from.
+        std::string unitFiles = "a.service enabled enabled\nb.service disabled enabled\n";
+        for (int i = 0; i < 8; ++i) unitFiles += "u" + std::to_string(i) + ".service enabled enabled\n";
+        unitFiles += "big.service disabled enabled\nbig@.service disabled enabled\n";
+        listUnitFilesByName(desktop, unitFiles);
+        desktop.script("systemctl", "is-enabled", "echo disabled\n");
+        const auto items = StartupItems::read({StartupItems::defaultFolders(home)[1]}, home).items;
+        const auto calls = systemctlCalls(desktop);
+        std::set<std::string> asked;
+        for (const auto& call : calls) {
+            EXPECT_EQ(call.rfind(listUnitFiles + " -- ", 0), 0u) << c.name << ": " << call;
+            for (const auto& name : namedIn(call)) {
+                if (::access((tree / (user + name)).c_str(), F_OK) == 0) asked.insert(name);
+            }
+        }
+        EXPECT_EQ(asked, c.asked) << c.name;
+        std::map<std::string, State> found;
+        for (const auto& item : items) {
+            if (item.url.rfind(tree / "home", 0) != 0) continue;  // the machine's own
+            found[item.label] = {item.runsAtLoad, item.readWhole};
+        }
+        std::map<std::string, State> expected = c.items;
+        // systemctl's word where it was asked, the link's otherwise.
+        expected.emplace("a.service", State{c.asked.contains("a.service"), true});
+        expected.emplace("b.service", State{!c.asked.contains("b.service"), true});
+        EXPECT_EQ(found, expected) << c.name;
+        // The page's switches ask the same way, and never about an instance of a
+        // template too large to read.
+        const auto before = desktop.calls().size();
+        const auto off = LaunchControl::disabledLabels(home, std::chrono::seconds(30), nullptr, items);
+        for (const auto& item : items) {
+            if (item.url.rfind(tree / "home", 0) != 0 || LaunchControl::switchRefusal(item)) continue;
+            EXPECT_EQ(off.contains(item.label), !found.at(item.label).first) << c.name << ": " << item.label;
+        }
+        const auto after = desktop.calls();
+        for (auto call = after.begin() + static_cast<std::ptrdiff_t>(before); call != after.end(); ++call)
+            EXPECT_EQ(call->find("is-enabled"), std::string::npos) << c.name << ": " << *call;
+        for (const auto& label : c.tooLargeToSwitch) {
+            auto item =
+                std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.label == label; });
+            ASSERT_NE(item, items.end()) << c.name << ": " << label;
+            for (const bool on : {false, true}) {
+                const auto callsBefore = desktop.calls().size();
+                EXPECT_EQ(LaunchControl::setEnabled(*item, on, home),
+                          item->url + " is too large to change safely, so it can't be switched here.")
+                    << c.name << ": " << label;
+                EXPECT_EQ(desktop.calls().size(), callsBefore) << c.name << ": " << label;
+            }
+        }
     }
 }
 
