@@ -1457,45 +1457,25 @@ TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
         std::map<std::string, State> items;         // the case's own units besides a and b
         std::vector<std::string> tooLargeToSwitch;  // items whose switch refuses
     };
-    const auto big = [&](const std::string& text) {
-        return [&, text](TempTree& tree) {
-            tree.write(user + "big.service", text);
+    // big.service, linked in, made too large for systemctl by `fill`.
+    const auto bigUnit = [&](std::string name, std::function<void(TempTree&)> fill) {
+        const auto make = [&, fill](TempTree& tree) {
+            tree.write(user + "big.service", unit);
             tree.symlink("../big.service", user + "default.target.wants/big.service");
+            fill(tree);
         };
+        return Case{
+            std::move(name), make, {"a.service", "b.service"}, {{"big.service", {true, true}}}, {"big.service"}};
     };
     const std::vector<Case> cases = {
-        {"an 8 MiB sparse unit",
-         [&](TempTree& tree) {
-             big(unit)(tree);
-             tree.sparse(user + "big.service", std::int64_t{8} << 20);
-         },
-         {"a.service", "b.service"},
-         {{"big.service", {true, true}}},
-         {"big.service"}},
-        {"4 MiB of empty lines",
-         [&](TempTree& tree) {
-             big(unit)(tree);
-             appended(tree, user + "big.service", "\n", std::size_t{4} << 20);
-         },
-         {"a.service", "b.service"},
-         {{"big.service", {true, true}}},
-         {"big.service"}},
-        {"1 MiB of comments",
-         [&](TempTree& tree) {
-             big(unit)(tree);
-             appended(tree, user + "big.service", "#\n", std::size_t{1} << 20);
-         },
-         {"a.service", "b.service"},
-         {{"big.service", {true, true}}},
-         {"big.service"}},
-        {"a drop-in of the unit",
-         [&](TempTree& tree) {
-             big(unit)(tree);
-             tree.sparse(user + "big.service.d/pad.conf", std::int64_t{8} << 20);
-         },
-         {"a.service", "b.service"},
-         {{"big.service", {true, true}}},
-         {"big.service"}},
+        bigUnit("an 8 MiB sparse unit",
+                [&](TempTree& tree) { tree.sparse(user + "big.service", std::int64_t{8} << 20); }),
+        bigUnit("4 MiB of empty lines",
+                [&](TempTree& tree) { appended(tree, user + "big.service", "\n", std::size_t{4} << 20); }),
+        bigUnit("1 MiB of comments",
+                [&](TempTree& tree) { appended(tree, user + "big.service", "#\n", std::size_t{1} << 20); }),
+        bigUnit("a drop-in of the unit",
+                [&](TempTree& tree) { tree.sparse(user + "big.service.d/pad.conf", std::int64_t{8} << 20); }),
         {"a drop-in of every service",
          [&](TempTree& tree) { tree.sparse(user + "service.d/pad.conf", std::int64_t{8} << 20); },
          {},
