@@ -76,8 +76,9 @@ std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadlin
 inline constexpr std::uintmax_t systemctlUnitLimit = std::uintmax_t{64} << 10;
 inline constexpr std::uintmax_t systemctlQuestionLimit = std::uintmax_t{256} << 10;
 
-// What systemctl reads of the unit files of a search path, told by stat alone: nothing
-// is read.
+// What systemctl reads of the unit files of a search path, told by stat alone. A pipe,
+// or a device other than /dev/null, counts as endless: systemctl would wait on it or
+// read it forever.
 struct UnitCosts {
     // Unit name → its largest file in any of the folders, a link followed (a link in a
     // "*.wants" or "*.requires" folder counting by the file it leads to).
