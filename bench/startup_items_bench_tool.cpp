@@ -6,9 +6,15 @@
 //   exec-60mib   the same with 60 MiB
 //   unit-2gib    a systemd user unit made 2 GiB long by a hole (a sparse file)
 //   entry-20gib  an autostart entry made 20 GiB long the same way
+//   unit-8mib    a systemd user unit made 8 MiB long by a hole
+//   lines-16mib  a systemd user unit with 16 MiB of empty lines after its commands
+//   template-2gib  a template unit made 2 GiB long by a hole, with an instance enabled
+//   units-60kib  eight user units, each with 60 KiB of empty lines: the most systemctl is
+//                let read for one question, and more
 // Each case runs in a process of its own, so that its peak memory is its own, and ends
 // with the line
 //   case=<name> load_s=<seconds> stall_ms=<longest wait of the window's thread> peak_mib=<peak resident memory>
+//       unanswered=<the tools the page says did not answer in time, or "-">
 // The load counts from the showing to the page's `loaded`; the stall is the longest gap
 // between the ticks of a 5 ms timer on the window's thread over that time. The temporary
 // folder is removed.
@@ -40,7 +46,8 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> cases = {"empty", "exec-2mib", "exec-60mib", "unit-2gib", "entry-20gib"};
+const std::vector<std::string> cases = {"empty",     "exec-2mib",   "exec-60mib",    "unit-2gib",  "entry-20gib",
+                                        "unit-8mib", "lines-16mib", "template-2gib", "units-60kib"};
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -66,10 +73,26 @@ void makeCase(const std::string& name, const fs::path& home) {
     fs::create_directories(config);
     if (name == "exec-2mib") writeLongExec(config / "autostart/long.desktop", std::size_t{2} << 20);
     if (name == "exec-60mib") writeLongExec(config / "autostart/long.desktop", std::size_t{60} << 20);
-    if (name == "unit-2gib") {
-        const fs::path unit = config / "systemd/user/big.service";
+    const fs::path units = config / "systemd/user";
+    if (name == "unit-2gib" || name == "unit-8mib") {
+        const fs::path unit = units / "big.service";
         write(unit, "[Service]\nExecStart=/usr/bin/true\n");
+        fs::resize_file(unit, name == "unit-2gib" ? std::uintmax_t{2} << 30 : std::uintmax_t{8} << 20);
+    }
+    if (name == "lines-16mib")
+        write(units / "big.service", "[Service]\nExecStart=/usr/bin/true\n" + std::string(std::size_t{16} << 20, '\n'));
+    if (name == "units-60kib") {
+        for (int i = 0; i < 8; ++i)
+            write(units / ("u" + std::to_string(i) + ".service"),
+                  "[Service]\nExecStart=/usr/bin/true\n" + std::string(std::size_t{60} << 10, '\n'));
+    }
+    if (name == "template-2gib") {
+        // What "systemctl --user enable big@x" leaves.
+        const fs::path unit = units / "big@.service";
+        write(unit, "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
         fs::resize_file(unit, std::uintmax_t{2} << 30);
+        fs::create_directories(units / "default.target.wants");
+        fs::create_symlink("../big@.service", units / "default.target.wants/big@x.service");
     }
     if (name == "entry-20gib") {
         const fs::path entry = config / "autostart/big.desktop";
@@ -116,8 +139,10 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
         std::fprintf(stderr, "case %s did not load within 10 minutes\n", name.c_str());
         return 1;
     }
-    std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f\n", name.c_str(), seconds,
-                static_cast<long long>(stall), peakMib());
+    std::string unanswered;
+    for (const auto& tool : view.unanswered()) unanswered += (unanswered.empty() ? "" : ",") + tool;
+    std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f unanswered=%s\n", name.c_str(), seconds,
+                static_cast<long long>(stall), peakMib(), unanswered.empty() ? "-" : unanswered.c_str());
     std::fflush(stdout);
     return 0;
 }

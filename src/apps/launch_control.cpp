@@ -77,6 +77,10 @@ std::optional<std::string> replaceKeepingMode(const std::string& path, std::stri
     return std::nullopt;
 }
 
+std::string tooLargeToSwitch(const std::string& path) {
+    return path + " is too large to change safely, so it can't be switched here.";
+}
+
 // Runs systemctl --user with one verb and the unit; absent on success, else its output.
 std::optional<std::string> systemctl(const std::string& verb, const std::string& unit,
                                      std::chrono::milliseconds timeLimit) {
@@ -101,7 +105,7 @@ std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled
     const std::string path = folder + "/" + name;
     auto read = readText(path);
     // Rewriting the part read would cut off the rest, and what the rest says is unknown.
-    if (read.tooLarge) return path + " is too large to change safely, so it can't be switched here.";
+    if (read.tooLarge) return tooLargeToSwitch(path);
     if (!read.text) return "Couldn't read " + path + ".";
     std::string changed = switchedEntry(*read.text, enabled);
     if (enabled) {
@@ -235,12 +239,10 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
     for (const auto& [unit, state] : states) {
         if (isOffState(state)) labels.insert(unit);
     }
-    // A unit too large to ask systemctl about is on when a link of the user's enables it.
-    if (!files.leftOut.empty()) {
-        const auto wanted = StartupItems::wantedUnits(units.path);
-        for (const auto& unit : files.leftOut) {
-            if (!wanted.contains(unit)) labels.insert(unit);
-        }
+    // A unit systemctl is not asked about is on when a link of the user's enables it.
+    const auto wanted = StartupItems::wantedUnits(units.path);
+    for (const auto& unit : files.leftOut) {
+        if (!wanted.contains(unit)) labels.insert(unit);
     }
     // Disabling a unit linked in with "systemctl --user link" removes the link too, so
     // systemctl no longer lists it and its file is gone from where it was found: nothing
@@ -254,10 +256,19 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         }
     }
     bool timedOut = answer && answer->timedOut;
+    // Each instance asked about lets systemctl read its template too, within what the
+    // list question left.
+    std::uintmax_t spent = files.spent;
     for (const auto& item : items) {
         const std::string& unit = item.label;
         if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
             continue;
+        const std::uintmax_t cost = files.costs.of(unit);
+        if (cost > StartupItems::systemctlUnitLimit || spent + cost > StartupItems::systemctlQuestionLimit) {
+            if (!wanted.contains(unit)) labels.insert(unit);
+            continue;
+        }
+        spent += cost;
         auto state =
             StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, StartupItems::timeLeft(deadline));
         if (state && state->timedOut) {
@@ -276,6 +287,11 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
                                       const std::string& systemAutostart, std::chrono::milliseconds timeLimit) {
     if (auto refusal = switchRefusal(item)) return refusal;
     if (item.kind == StartupKind::autostart) return switchAutostart(item, enabled, home, systemAutostart);
+    // systemctl reads the unit's files to switch it, which for one too large would take
+    // it past its time limit: it is not asked at all.
+    const auto folders = StartupItems::defaultFolders(home);
+    if (StartupItems::unitCosts(folders[1].searchPath).of(item.label) > StartupItems::systemctlUnitLimit)
+        return tooLargeToSwitch(item.url);
     // Only a name in systemd's own grammar reaches systemctl, after "--": anything else
     // could be an option or a pattern matching every unit.
     if (enabled) {

@@ -24,7 +24,9 @@ namespace korvane::LaunchControl {
 // and user units systemctl reports as disabled, masked or only linked, or no longer
 // lists once the file they were read from is gone (a linked unit disabled). The unit list
 // names a template's instances nowhere, so each instance among `items` is asked about
-// by itself. A systemctl that gives no answer within `timeLimit` is named in `unanswered`.
+// by itself, as far as what systemctl may read allows. A unit systemctl is not asked
+// about is off unless a link of the user's enables it. A systemctl that gives no answer
+// within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
                                      std::vector<std::string>* unanswered,
@@ -41,7 +43,9 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 // Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
 // sentence), which the caller trims. `systemAutostart` is where entries of all users live.
 // An entry larger than the entry reader takes is never rewritten (what follows the part
-// read would be lost): the answer says it is too large to change safely.
+// read would be lost), nor is systemctl asked to switch a unit whose files are more than
+// it may read (StartupItems::systemctlUnitLimit): the answer says it is too large to
+// change safely.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);

@@ -209,28 +209,44 @@ struct Wrapped {
     // A wrapper whose command may lie past the words kept of a huge line: what it runs
     // can't be told from them.
     bool lost = false;
+    // Still a wrapper after as many as are followed: what finally runs is not known.
+    bool tooDeep = false;
 };
+
+bool isShell(const std::string& name) {
+    return name == "sh" || name == "bash" || name == "dash" || name == "zsh";
+}
+
+bool isWrapper(const std::string& name) {
+    return name == "env" || name == "nice" || name == "ionice" || isShell(name);
+}
+
+// Wrappers seldom nest more than twice; the bound keeps a crafted line cheap.
+constexpr int wrapperDepthLimit = 8;
 
 // The program a wrapper command runs, following wrappers of wrappers; no word when the
 // command is no wrapper or what it runs can't be told without running it.
 Wrapped wrappedWord(const std::string& program, std::vector<std::string> arguments, bool cut) {
     Wrapped found;
     std::string current = program;
-    // Wrappers seldom nest more than twice; the bound keeps a crafted line cheap.
-    for (int depth = 0; depth < 8; ++depth) {
+    for (int depth = 0;; ++depth) {
         const std::string name = baseName(current);
+        if (!isWrapper(name)) return found;
+        // A chain longer than is followed could hide any program at its end.
+        if (depth == wrapperDepthLimit) {
+            found.tooDeep = true;
+            return found;
+        }
         std::optional<std::vector<std::string>> next;
         if (name == "env") next = afterEnv(arguments);
         else if (name == "nice") next = afterPriorityTool(arguments, false);
         else if (name == "ionice") next = afterPriorityTool(arguments, true);
-        else if (name == "sh" || name == "bash" || name == "dash" || name == "zsh") {
+        else {
             bool commandCut = false;
             next = afterShell(arguments, commandCut);
             // The shell's command is one word kept whole; what counts from here on is
             // whether its own words were cut.
             if (next) cut = commandCut;
-        } else {
-            return found;
         }
         if (!next || next->empty() || next->front().empty()) {
             found.lost = cut;
@@ -240,7 +256,6 @@ Wrapped wrappedWord(const std::string& program, std::vector<std::string> argumen
         arguments.assign(next->begin() + 1, next->end());
         found.word = current;
     }
-    return found;
 }
 
 Wrapped wrapped(const StartupItem& item) {
@@ -306,6 +321,8 @@ std::vector<SecurityFinding> findings(const StartupItem& item, const PackageTest
     Wrapped wrapper = wrapped(item);
     if (!item.readWhole || wrapper.lost)
         list.push_back({Severity::warning, "File too large to read whole (it may start more than is shown)"});
+    if (wrapper.tooDeep)
+        list.push_back({Severity::warning, "Too many wrappers to follow (it may start more than is shown)"});
     auto program = programPath(item);
     if (!program && !item.readWhole) return list;
     if (!program) {

@@ -32,7 +32,8 @@ std::optional<std::string> programPath(const StartupItem& item);
 // The program a common wrapper in front of the item's program runs ("env" after its
 // options and NAME=VALUE words, "sh -c"/"bash -c" with a command that starts with a plain
 // word, "nice", "ionice"), found as programPath() finds a program; absent when there is
-// no such wrapper or what it runs can't be told from the words. Nothing is run.
+// no such wrapper or what it runs can't be told from the words. Nothing is run. Wrappers
+// of wrappers are followed eight deep; a chain that goes on past that is flagged.
 std::optional<std::string> wrappedProgram(const StartupItem& item);
 
 // One "dpkg-query -S" for all the items' programs (and the programs their wrappers run); the test answers from it. Programs

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "apps/package_tools.h"
@@ -79,44 +80,21 @@ UnitStates unitStates(bool user, const std::vector<std::string>& searchPath, std
     return {parseUnitFiles(answer->output), true};
 }
 
-// True for a regular file (a link followed) larger than a unit file is read here.
-bool isOversized(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           static_cast<std::uintmax_t>(info.st_size) > unitReadLimit;
+// a + b, or the largest value when that does not fit: sizes of sparse files add up.
+std::uintmax_t sum(std::uintmax_t a, std::uintmax_t b) {
+    return a > std::numeric_limits<std::uintmax_t>::max() - b ? std::numeric_limits<std::uintmax_t>::max() : a + b;
 }
 
-struct SearchPathUnits {
-    std::set<std::string> services;   // of a file no larger than is read
-    std::set<std::string> oversized;  // units of any type with a file larger than that
-};
-
-// The units of the folders by the size of their files, told by stat alone: nothing is
-// read. A link in a "*.wants" or "*.requires" folder counts by the file it leads to.
-SearchPathUnits searchPathUnits(const std::vector<std::string>& searchPath) {
-    SearchPathUnits units;
-    for (const auto& folder : searchPath) {
-        auto listing = listDirectory(folder);
-        if (!listing) continue;
-        for (const auto& entry : *listing) {
-            const std::string path = folder + "/" + entry.name;
-            if (entry.name.ends_with(".wants") || entry.name.ends_with(".requires")) {
-                for (const auto& link : listDirectory(path).value_or(std::vector<DirectoryEntry>{})) {
-                    if (isUnitName(link.name) && isOversized(path + "/" + link.name)) units.oversized.insert(link.name);
-                }
-                continue;
-            }
-            if (!isUnitName(entry.name) || entry.isDirectory.value_or(false)) continue;
-            if (isOversized(path)) {
-                units.oversized.insert(entry.name);
-            } else if (entry.name.ends_with(".service")) {
-                units.services.insert(entry.name);
-            }
-        }
-    }
-    // A name with a file too large in any folder is left out in all of them.
-    for (const auto& name : units.oversized) units.services.erase(name);
-    return units;
+// How much systemctl reads of a file it opens as a unit or drop-in (a link followed): a
+// regular file's bytes; nothing of a folder, a link that leads nowhere or /dev/null (a
+// masked unit); no end of anything else, a pipe holding it until a writer comes and
+// /dev/zero never running dry.
+std::uintmax_t readCost(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+    if (S_ISREG(info.st_mode)) return static_cast<std::uintmax_t>(info.st_size);
+    if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return 0;
+    return std::numeric_limits<std::uintmax_t>::max();
 }
 
 // The name an instance's file has: "agent@x.service" is written as "agent@.service".
@@ -127,12 +105,12 @@ std::optional<std::string> templateOf(const std::string& unit) {
     return unit.substr(0, at + 1) + unit.substr(dot);
 }
 
-// The drop-in folders of a unit in one unit folder, most specific first: the unit's own
-// ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one for each
-// "-" prefix of the name ("a-.service.d"), as systemd walks them.
-void dropInFolders(const std::string& folder, const std::string& unit, std::vector<std::string>& out) {
-    out.push_back(folder + "/" + unit + ".d");
-    if (auto base = templateOf(unit)) dropInFolders(folder, *base, out);
+// The names of a unit's drop-in folders in each unit folder, most specific first: the
+// unit's own ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one
+// for each "-" prefix of the name ("a-.service.d"), as systemd walks them.
+void dropInFolders(const std::string& unit, std::vector<std::string>& out) {
+    out.push_back(unit + ".d");
+    if (auto base = templateOf(unit)) dropInFolders(*base, out);
     const std::size_t dot = unit.rfind('.');
     std::string prefix = unit.substr(0, std::min(unit.find('@'), dot));
     // A trailing "-" goes once ("a-b-.service" leads on to "a-.service").
@@ -147,7 +125,7 @@ void dropInFolders(const std::string& folder, const std::string& unit, std::vect
         prefix.resize(dash);
         chopped = true;
     }
-    dropInFolders(folder, prefix + unit.substr(dot), out);
+    dropInFolders(prefix + unit.substr(dot), out);
 }
 
 std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
@@ -591,25 +569,102 @@ std::map<std::string, std::string> wantedUnits(const std::string& folder) {
     return wanted;
 }
 
+std::uintmax_t UnitCosts::of(const std::string& unit) const {
+    auto file = files.find(unit);
+    if (file == files.end()) {
+        if (auto base = templateOf(unit)) file = files.find(*base);
+    }
+    std::uintmax_t cost = file != files.end() ? file->second : 0;
+    std::vector<std::string> folderNames;
+    dropInFolders(unit, folderNames);
+    folderNames.push_back(unit.substr(unit.rfind('.') + 1) + ".d");
+    for (const auto& name : folderNames) {
+        if (auto folder = dropIns.find(name); folder != dropIns.end()) cost = sum(cost, folder->second);
+    }
+    return cost;
+}
+
+UnitCosts unitCosts(const std::vector<std::string>& searchPath) {
+    UnitCosts costs;
+    const auto addFile = [&](const std::string& name, std::uintmax_t size) {
+        auto [file, added] = costs.files.emplace(name, size);
+        if (!added) file->second = std::max(file->second, size);
+    };
+    std::set<std::string> listed;
+    for (const auto& folder : searchPath) {
+        auto listing = listDirectory(folder);
+        if (!listing) continue;
+        std::vector<std::string> names;  // first found in this folder
+        for (const auto& entry : *listing) {
+            const std::string path = folder + "/" + entry.name;
+            if (entry.name.ends_with(".wants") || entry.name.ends_with(".requires")) {
+                for (const auto& link : listDirectory(path).value_or(std::vector<DirectoryEntry>{})) {
+                    if (isUnitName(link.name)) addFile(link.name, readCost(path + "/" + link.name));
+                }
+                continue;
+            }
+            if (entry.name.ends_with(".d")) {
+                // Every drop-in of the folder counts, hidden or not, however it is named:
+                // an overestimate never lets systemctl read more than it may.
+                std::uintmax_t bytes = 0;
+                for (const auto& dropIn : listDirectory(path).value_or(std::vector<DirectoryEntry>{}))
+                    bytes = sum(bytes, readCost(path + "/" + dropIn.name));
+                if (bytes > 0) costs.dropIns[entry.name] = sum(costs.dropIns[entry.name], bytes);
+                continue;
+            }
+            if (!isUnitName(entry.name) || entry.isDirectory.value_or(false)) continue;
+            if (listed.insert(entry.name).second) names.push_back(entry.name);
+            addFile(entry.name, readCost(path));
+        }
+        std::sort(names.begin(), names.end());
+        costs.names.insert(costs.names.end(), names.begin(), names.end());
+    }
+    return costs;
+}
+
 UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, std::chrono::milliseconds timeLimit) {
     std::vector<std::string> arguments;
     if (user) arguments.push_back("--user");
     for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
         arguments.push_back(argument);
     UnitFiles files;
-    auto units = searchPathUnits(searchPath);
-    if (!units.oversized.empty()) {
-        files.leftOut = std::move(units.oversized);
-        // Nothing else to ask about: systemctl could only add what it must not read.
-        if (units.services.empty()) {
-            files.answer = ShellResult{};
-            return files;
-        }
-        // systemctl matches the names before it reads a file. Names in systemd's grammar
-        // hold no pattern or option characters, and "--" ends the options anyway.
-        arguments.push_back("--");
-        arguments.insert(arguments.end(), units.services.begin(), units.services.end());
+    files.costs = unitCosts(searchPath);
+    const UnitCosts& costs = files.costs;
+    // Asked about every unit, systemctl reads every unit file of the folders, of any type.
+    std::uintmax_t everything = 0;
+    bool affordable = true;
+    for (const auto& [unit, size] : costs.files) {
+        const std::uintmax_t cost = costs.of(unit);
+        affordable = affordable && cost <= systemctlUnitLimit;
+        everything = sum(everything, cost);
     }
+    if (affordable && everything <= systemctlQuestionLimit) {
+        files.spent = everything;
+        files.answer = askTool("systemctl", arguments, timeLimit);
+        return files;
+    }
+    // Otherwise only about services it may read, by name, the most important folders'
+    // first: systemctl matches the names before it reads a file.
+    std::set<std::string> asked;
+    for (const auto& unit : costs.names) {
+        const std::uintmax_t cost = costs.of(unit);
+        if (unit.ends_with(".service") && cost <= systemctlUnitLimit && files.spent + cost <= systemctlQuestionLimit) {
+            asked.insert(unit);
+            files.spent += cost;
+        }
+    }
+    for (const auto& [unit, size] : costs.files) {
+        if (unit.ends_with(".service") && !asked.contains(unit)) files.leftOut.insert(unit);
+    }
+    // Nothing else to ask about: systemctl could only add what it must not read.
+    if (asked.empty()) {
+        files.answer = ShellResult{};
+        return files;
+    }
+    // Names in systemd's grammar hold no pattern or option characters, and "--" ends
+    // the options anyway.
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), asked.begin(), asked.end());
     files.answer = askTool("systemctl", arguments, timeLimit);
     return files;
 }
@@ -621,18 +676,20 @@ std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadlin
 
 std::vector<Folder> defaultFolders(const std::string& home) {
     const std::string userFolder = xdgConfigHome(home) + "/systemd/user";
-    return {{xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
-            {userFolder,
-             "You",
-             StartupKind::userUnit,
-             {userFolder, "/etc/xdg/systemd/user", "/etc/systemd/user", xdgDataHome(home) + "/systemd/user",
-              "/usr/local/share/systemd/user", "/usr/share/systemd/user", "/usr/local/lib/systemd/user",
-              "/usr/lib/systemd/user"}},
-            {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
-            {"/etc/systemd/system",
-             "System",
-             StartupKind::systemUnit,
-             {"/etc/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}}};
+    return {
+        {xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
+        {userFolder,
+         "You",
+         StartupKind::userUnit,
+         // systemd reads the settings "systemctl set-property" leaves before the user's own.
+         {userFolder + ".control", userFolder, "/etc/xdg/systemd/user", "/etc/systemd/user",
+          xdgDataHome(home) + "/systemd/user", "/usr/local/share/systemd/user", "/usr/share/systemd/user",
+          "/usr/local/lib/systemd/user", "/usr/lib/systemd/user"}},
+        {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
+        {"/etc/systemd/system",
+         "System",
+         StartupKind::systemUnit,
+         {"/etc/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}}};
 }
 
 bool isUnitName(std::string_view name) {
@@ -797,9 +854,14 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
     // its prefixes'; then the same for each other name of the unit; after all of them
     // the folders for every unit of its type.
     std::vector<std::string> folders;
-    for (const auto& folder : searchPath) dropInFolders(folder, unit, folders);
-    for (const auto& alias : aliases) {
-        for (const auto& folder : searchPath) dropInFolders(folder, alias, folders);
+    std::vector<std::string> names = {unit};
+    names.insert(names.end(), aliases.begin(), aliases.end());
+    for (const auto& name : names) {
+        std::vector<std::string> folderNames;
+        dropInFolders(name, folderNames);
+        for (const auto& folder : searchPath) {
+            for (const auto& folderName : folderNames) folders.push_back(folder + "/" + folderName);
+        }
     }
     const std::string type = unit.substr(unit.rfind('.') + 1);
     for (const auto& folder : searchPath) folders.push_back(folder + "/" + type + ".d");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -65,15 +66,44 @@ std::optional<ShellResult> askTool(const std::string& tool, const std::vector<st
 // a tool then is not asked (askTool answers that it timed out).
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline);
 
+// What systemctl is let read to answer one question. It reads the file and the drop-ins
+// of each unit it answers about, empty lines and the holes of sparse files at about
+// 1.6 s of processor time per MiB (systemd 252), so it is never handed a unit whose
+// files hold more than `systemctlUnitLimit` bytes, nor more than
+// `systemctlQuestionLimit` bytes of units in all: about 0.4 s at the very worst, while
+// real units are a few KiB and read in no time. A unit not handed to it is told by its
+// links, as without systemctl.
+inline constexpr std::uintmax_t systemctlUnitLimit = std::uintmax_t{64} << 10;
+inline constexpr std::uintmax_t systemctlQuestionLimit = std::uintmax_t{256} << 10;
+
+// What systemctl reads of the unit files of a search path, told by stat alone. A pipe,
+// or a device other than /dev/null, counts as endless: systemctl would wait on it or
+// read it forever.
+struct UnitCosts {
+    // Unit name → its largest file in any of the folders, a link followed (a link in a
+    // "*.wants" or "*.requires" folder counting by the file it leads to).
+    std::map<std::string, std::uintmax_t> files;
+    // Drop-in folder name ("a.service.d", "service.d") → the bytes of its files in all folders.
+    std::map<std::string, std::uintmax_t> dropIns;
+    // The units with a file of their own in the folders, the most important folder's first.
+    std::vector<std::string> names;
+
+    // The bytes read to answer about `unit`: its file (its template's, for an instance
+    // without one) and its drop-ins.
+    std::uintmax_t of(const std::string& unit) const;
+};
+UnitCosts unitCosts(const std::vector<std::string>& searchPath);
+
 // What "systemctl list-unit-files --type=service" answers for the units of a search
-// path (most important folder first). systemctl reads each unit file it lists, so a file
-// far larger than is read here (a sparse unit of gigabytes) would hold it up for minutes:
-// when one is there, systemctl is asked only about the other services of the folders, by
-// name, and the units of files that large are left out (their state is then told by
-// their links, as without systemctl). Otherwise it is asked about every unit.
+// path (most important folder first). When systemctl may read all of their files, it is
+// asked about every unit; otherwise only about the services it may read, by name, the
+// most important folders' first, and the other units are left out (their state is then
+// told by their links, as without systemctl).
 struct UnitFiles {
     std::optional<ShellResult> answer;  // absent when systemctl isn't installed
-    std::set<std::string> leftOut;      // units not asked about, their files too large
+    std::set<std::string> leftOut;      // services not asked about
+    UnitCosts costs;
+    std::uintmax_t spent = 0;  // bytes of unit files the question lets systemctl read
 };
 UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath,
                        std::chrono::milliseconds timeLimit = Shell::probeLimit);

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -413,6 +415,57 @@ TEST(SecurityCheck, WhatAWrapperRunsIsCheckedToo) {
     const auto calls = desktop.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find(" " + hidden), std::string::npos) << calls[0];
+}
+
+// A chain of wrappers is followed only so far: one that goes on past that could run any
+// program at its end, so it is flagged rather than passed as the packaged wrapper.
+TEST(SecurityCheck, AWrapperChainNotFollowedToItsEndIsFlagged) {
+    TreeOutsideSharedFolders tree;
+    const auto home = tree / "home";
+    const std::string agent = tree.write("home/apps/agent",
+                                         "\x7f"
+                                         "ELF");
+    SecurityCheck::PackageTest packaged = [&](const std::string& path) -> std::optional<bool> { return path != agent; };
+    using S = SecurityFinding::Severity;
+    const SecurityFinding unpackaged{S::warning, "Program isn't from a package"};
+    const SecurityFinding tooDeep{S::warning, "Too many wrappers to follow (it may start more than is shown)"};
+    const auto repeated = [](std::size_t times, const std::vector<std::string>& words) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), words.begin(), words.end());
+        return out;
+    };
+    const auto with = [](std::vector<std::string> words, const std::vector<std::string>& more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    const auto joined = [](const std::vector<std::string>& words) {
+        std::string text;
+        for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::vector<SecurityFinding> findings;
+    };
+    const std::vector<Case> cases = {
+        {"env eight times", "/usr/bin/env", with(repeated(7, {"env"}), {agent}), {unpackaged}},
+        {"env nine times", "/usr/bin/env", with(repeated(8, {"env"}), {agent}), {tooDeep}},
+        {"nice env twice", "/usr/bin/nice", with({"-n", "5", "env", "X=1", "nice", "env"}, {agent}), {unpackaged}},
+        {"nice env six times", "/usr/bin/nice", with(with({"env"}, repeated(5, {"nice", "env"})), {agent}), {tooDeep}},
+        {"a shell running env six times", "/bin/sh", {"-c", joined(with(repeated(6, {"env"}), {agent}))}, {unpackaged}},
+        {"a shell running env twelve times",
+         "/bin/sh",
+         {"-c", joined(with(repeated(12, {"env"}), {agent}))},
+         {tooDeep}},
+        {"a chain that ends in no program", "/usr/bin/env", with(repeated(8, {"nice"}), {"X=1"}), {tooDeep}},
+    };
+    for (const auto& c : cases) {
+        StartupItem item{home + "/.config/autostart/x.desktop", "x", c.program, true, "You", StartupKind::autostart};
+        item.arguments = c.arguments;
+        EXPECT_EQ(SecurityCheck::findings(item, packaged, home), c.findings) << c.name;
+    }
 }
 
 TEST(SecurityCheck, PackageTestAsksDpkgOnceAndKnowsFlatpakAndSnap) {
@@ -1369,6 +1422,162 @@ TEST(StartupItems, SystemctlIsNotAskedAboutUnitsTooLargeToRead) {
                 << c.name << ": " << item.label;
         }
         EXPECT_EQ(found, c.items) << c.name;
+    }
+}
+
+// The names a "list-unit-files" call asks about, after its "--".
+std::set<std::string> namedIn(const std::string& call) {
+    std::set<std::string> names;
+    const std::size_t separator = call.find(" -- ");
+    if (separator == std::string::npos) return names;
+    std::istringstream words(call.substr(separator + 4));
+    for (std::string word; words >> word;) names.insert(word);
+    return names;
+}
+
+// systemctl reads the files and drop-ins of each unit it answers about, holes and empty
+// lines at seconds a MiB: whatever the user's units hold, it is handed only units it
+// reads in a bounded time. Every other unit is still listed, with its state from its
+// links; its switch says at once that it can't be switched, and nothing is asked or
+// changed.
+TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
+    const std::string user = "home/.config/systemd/user/";
+    const std::string unit = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    const auto appended = [&](TempTree& tree, const std::string& relative, const std::string& line, std::size_t bytes) {
+        std::string text = unit;
+        text.reserve(unit.size() + bytes);
+        for (std::size_t i = 0; i < bytes / line.size(); ++i) text += line;
+        tree.write(relative, text);
+    };
+    using State = std::pair<bool, bool>;  // at login, read whole
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::set<std::string> asked;                // of the case's own units
+        std::map<std::string, State> items;         // the case's own units besides a and b
+        std::vector<std::string> tooLargeToSwitch;  // items whose switch refuses
+    };
+    // big.service, linked in, made too large for systemctl by `fill`.
+    const auto bigUnit = [&](std::string name, std::function<void(TempTree&)> fill) {
+        const auto make = [&, fill](TempTree& tree) {
+            tree.write(user + "big.service", unit);
+            tree.symlink("../big.service", user + "default.target.wants/big.service");
+            fill(tree);
+        };
+        return Case{
+            std::move(name), make, {"a.service", "b.service"}, {{"big.service", {true, true}}}, {"big.service"}};
+    };
+    const std::vector<Case> cases = {
+        bigUnit("an 8 MiB sparse unit",
+                [&](TempTree& tree) { tree.sparse(user + "big.service", std::int64_t{8} << 20); }),
+        bigUnit("4 MiB of empty lines",
+                [&](TempTree& tree) { appended(tree, user + "big.service", "\n", std::size_t{4} << 20); }),
+        bigUnit("1 MiB of comments",
+                [&](TempTree& tree) { appended(tree, user + "big.service", "#\n", std::size_t{1} << 20); }),
+        bigUnit("a drop-in of the unit",
+                [&](TempTree& tree) { tree.sparse(user + "big.service.d/pad.conf", std::int64_t{8} << 20); }),
+        {"a drop-in of every service",
+         [&](TempTree& tree) { tree.sparse(user + "service.d/pad.conf", std::int64_t{8} << 20); },
+         {},
+         {},
+         {"a.service", "b.service"}},
+        {"a unit where systemctl looks first",
+         [&](TempTree& tree) { tree.sparse("home/.config/systemd/user.control/b.service", std::int64_t{8} << 20); },
+         {"a.service"},
+         {},
+         {"b.service"}},
+        {"a 2 GiB template with an enabled instance",
+         [&](TempTree& tree) {
+             tree.write(user + "big@.service", unit);
+             tree.sparse(user + "big@.service", std::int64_t{2} << 30);
+             tree.symlink("../big@.service", user + "default.target.wants/big@x.service");
+         },
+         {"a.service", "b.service"},
+         {{"big@.service", {false, false}}, {"big@x.service", {true, false}}},
+         {"big@x.service"}},
+        {"a pipe and /dev/zero as units",
+         [&](TempTree& tree) {
+             ASSERT_EQ(::mkfifo((tree / (user + "pipe.service")).c_str(), 0644), 0);
+             tree.symlink("/dev/zero", user + "zero.service");
+         },
+         {"a.service", "b.service"},
+         {},
+         {}},
+        {"many units, each small enough",
+         [&](TempTree& tree) {
+             for (int i = 0; i < 8; ++i)
+                 appended(tree, user + "u" + std::to_string(i) + ".service", "\n", std::size_t{60} << 10);
+         },
+         {"a.service", "b.service", "u0.service", "u1.service", "u2.service", "u3.service"},
+         {{"u0.service", {true, true}},
+          {"u1.service", {true, true}},
+          {"u2.service", {true, true}},
+          {"u3.service", {true, true}},
+          {"u4.service", {false, true}},
+          {"u5.service", {false, true}},
+          {"u6.service", {false, true}},
+          {"u7.service", {false, true}}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const std::string home = desktop.home();
+        tree.write(user + "a.service", unit);
+        tree.write(user + "b.service", unit);
+        tree.mkdir(user + "default.target.wants");
+        tree.symlink("../b.service", user + "default.target.wants/b.service");
+        c.make(tree);
+        // systemctl says the opposite of the links wherever it can, so the states show
+        // where each came from.
+        std::string unitFiles = "a.service enabled enabled\nb.service disabled enabled\n";
+        for (int i = 0; i < 8; ++i) unitFiles += "u" + std::to_string(i) + ".service enabled enabled\n";
+        unitFiles += "big.service disabled enabled\nbig@.service disabled enabled\n";
+        listUnitFilesByName(desktop, unitFiles);
+        desktop.script("systemctl", "is-enabled", "echo disabled\n");
+        const auto items = StartupItems::read({StartupItems::defaultFolders(home)[1]}, home).items;
+        const auto calls = systemctlCalls(desktop);
+        std::set<std::string> asked;
+        for (const auto& call : calls) {
+            EXPECT_EQ(call.rfind(listUnitFiles + " -- ", 0), 0u) << c.name << ": " << call;
+            for (const auto& name : namedIn(call)) {
+                if (::access((tree / (user + name)).c_str(), F_OK) == 0) asked.insert(name);
+            }
+        }
+        EXPECT_EQ(asked, c.asked) << c.name;
+        std::map<std::string, State> found;
+        for (const auto& item : items) {
+            if (item.url.rfind(tree / "home", 0) != 0) continue;  // the machine's own
+            found[item.label] = {item.runsAtLoad, item.readWhole};
+        }
+        std::map<std::string, State> expected = c.items;
+        // systemctl's word where it was asked, the link's otherwise.
+        expected.emplace("a.service", State{c.asked.contains("a.service"), true});
+        expected.emplace("b.service", State{!c.asked.contains("b.service"), true});
+        EXPECT_EQ(found, expected) << c.name;
+        // The page's switches ask the same way, and never about an instance of a
+        // template too large to read.
+        const auto before = desktop.calls().size();
+        const auto off = LaunchControl::disabledLabels(home, std::chrono::seconds(30), nullptr, items);
+        for (const auto& item : items) {
+            if (item.url.rfind(tree / "home", 0) != 0 || LaunchControl::switchRefusal(item)) continue;
+            EXPECT_EQ(off.contains(item.label), !found.at(item.label).first) << c.name << ": " << item.label;
+        }
+        const auto after = desktop.calls();
+        for (auto call = after.begin() + static_cast<std::ptrdiff_t>(before); call != after.end(); ++call)
+            EXPECT_EQ(call->find("is-enabled"), std::string::npos) << c.name << ": " << *call;
+        for (const auto& label : c.tooLargeToSwitch) {
+            auto item =
+                std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.label == label; });
+            ASSERT_NE(item, items.end()) << c.name << ": " << label;
+            for (const bool on : {false, true}) {
+                const auto callsBefore = desktop.calls().size();
+                EXPECT_EQ(LaunchControl::setEnabled(*item, on, home),
+                          item->url + " is too large to change safely, so it can't be switched here.")
+                    << c.name << ": " << label;
+                EXPECT_EQ(desktop.calls().size(), callsBefore) << c.name << ": " << label;
+            }
+        }
     }
 }
 

@@ -387,6 +387,49 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
               "systemd wouldn't take this name as one unit, so it can't be switched here");
 }
 
+// Units systemctl would read for seconds (a sparse one of a few MiB, a huge template
+// with an enabled instance) are never handed to it: the page loads without waiting on it,
+// lists them on as their links say, and their switches answer at once, changing nothing.
+TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
+    FakeDesktop desktop;
+    auto& tree = desktop.tree;
+    const std::string user = "home/.config/systemd/user/";
+    const std::string unit = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    tree.write(user + "big.service", unit);
+    tree.sparse(user + "big.service", std::int64_t{8} << 20);
+    tree.write(user + "big@.service", unit);
+    tree.sparse(user + "big@.service", std::int64_t{2} << 30);
+    tree.symlink("../big.service", user + "default.target.wants/big.service");
+    tree.symlink("../big@.service", user + "default.target.wants/big@x.service");
+    // A systemctl that reads them takes far longer than its limit, as the real one would.
+    desktop.script("systemctl", "list-unit-files",
+                   "if [ \"$1\" = --user ]; then\n"
+                   "  for a in \"$@\"; do case \"$a\" in big*) exec sleep 600;; esac; done\n"
+                   "  case \" $* \" in *' -- '*) ;; *) exec sleep 600;; esac\n"
+                   "fi\n");
+    desktop.script("systemctl", "is-enabled", "exec sleep 600\n");
+    StartupView view(desktop.home());
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(120'000));
+    EXPECT_EQ(view.unanswered(), std::vector<std::string>{});
+    for (const char* label : {"big.service", "big@x.service"}) {
+        QWidget* row = rowOf(view, label);
+        ASSERT_TRUE(row) << label;
+        ASSERT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))) << label;
+        EXPECT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked()) << label;
+    }
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    rowOf(view, "big@x.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(120'000));
+    ASSERT_TRUE(view.toggleError());
+    EXPECT_TRUE(view.toggleError()->endsWith(" is too large to change safely, so it can't be switched here."))
+        << view.toggleError()->toStdString();
+    EXPECT_TRUE(rowOf(view, "big@x.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    for (const char* verb : {"enable", "disable", "stop", "start", "is-enabled"})
+        EXPECT_EQ(desktop.callsStartingWith(std::string("systemctl --user ") + verb), 0) << verb;
+}
+
 // Each row is named by its label (the entry's file id, the unit's name), whatever the
 // entry's Name= says, in its first line and in what a failed switch says; the switch is
 // the kit's, clicked as a user clicks it.
