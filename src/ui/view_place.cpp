@@ -198,7 +198,20 @@ void ViewPlace::restore() {
             if (canTakeFocus(stops[static_cast<std::size_t>(i)])) target = stops[static_cast<std::size_t>(i)];
         }
     }
-    if (!target) return;
+    if (!target) {
+        // Nothing in the part takes the focus now: the first control after it, so Tab goes
+        // on from where the user was rather than from the window's start.
+        bool after = false;
+        for (QWidget* at : ordered(part->window())) {
+            if (at == part) {
+                after = true;
+            } else if (after && !part->isAncestorOf(at) && canTakeFocus(at)) {
+                at->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        return;
+    }
     target->setFocus(Qt::OtherFocusReason);
     showWithin(target, part);
 }
