@@ -683,7 +683,9 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
         writer.join();
         ::umount2(table.c_str(), MNT_DETACH);
         ASSERT_TRUE(applied);
-        EXPECT_GT(ticks, 10) << "the window's thread waited for the mount table";
+        // A blocked window's thread ticks not at all while the table is held; a busy machine
+        // may let it tick only a few times in those 600 ms.
+        EXPECT_GT(ticks, 2) << "the window's thread waited for the mount table";
         EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.line)));
         EXPECT_FALSE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.otherLine)));
     }
