@@ -15,6 +15,7 @@ extern "C" {
 #include <atomic>
 #include <mutex>
 
+#include "platform/environment_lock.h"
 #include "platform/memory_relief.h"
 
 namespace korvane::MediaLibraries {
@@ -58,7 +59,11 @@ void start() {
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_QUIET);
-        if (vips_init("korvane") != 0) return;
+        {
+            // It sets a variable of the environment while other threads may start programs.
+            std::lock_guard guard(environmentLock());
+            if (vips_init("korvane") != 0) return;
+        }
         vips_block_untrusted_set(TRUE);
         // No operation is kept for reuse, by count, by memory or by open file.
         vips_cache_set_max(0);

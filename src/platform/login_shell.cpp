@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/environment_lock.h"
+
 extern char** environ;
 
 namespace korvane {
@@ -70,9 +72,12 @@ ProcessEnvironment loginEnvironment() {
     static std::mutex lock;
     static std::map<std::size_t, ProcessEnvironment> asked;
     std::string own;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        own += *entry;
-        own += '\0';
+    {
+        std::lock_guard guard(environmentLock());
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            own += *entry;
+            own += '\0';
+        }
     }
     const std::size_t key = std::hash<std::string>{}(own);
     std::lock_guard guard(lock);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/environment_lock.h"
+
 extern char** environ;
 
 namespace korvane {
@@ -30,6 +32,7 @@ std::vector<std::string> childEnvironment(const ProcessEnvironment& overrides, b
         return false;
     };
     std::vector<std::string> result;
+    std::lock_guard guard(environmentLock());
     for (char** entry = replace ? nullptr : environ; entry != nullptr && *entry != nullptr; ++entry) {
         std::string_view text(*entry);
         if (!overridden(text.substr(0, text.find('=')), 0)) result.emplace_back(text);
