@@ -32,11 +32,12 @@ public:
     std::vector<std::pair<std::string, std::string>> sent;
 };
 
-// Runs the event loop until the action calls its `done`, or fails after 60 s.
+// Runs the event loop until the action calls its `done`, or fails after 240 s: a clean
+// runs the real package tools (npm, pip), which a loaded machine starts slowly.
 inline void await(const std::function<void(AppModel::Done)>& action) {
     bool finished = false;
     action([&finished] { finished = true; });
-    QDeadlineTimer deadline(60'000);
+    QDeadlineTimer deadline(240'000);
     while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(finished) << "the action never finished";
 }
