@@ -29,15 +29,23 @@ def korvane_roots(bus):
 
 def shown(bus, owner, path, depth=0):
     node = bus.get_object(owner, path, introspect=False)
-    state = node.GetState(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
-    # The application and its windows' roots say nothing of showing; below them, a
-    # hidden object hides everything inside it.
-    if depth > 1 and not (state[0] >> SHOWING) & 1:
-        return
-    name = node.Get("org.a11y.atspi.Accessible", "Name", dbus_interface="org.freedesktop.DBus.Properties",
-                    timeout=5)
+    # A part of the window built anew while it is read is gone by the time it is asked
+    # about, as a screen reader finds too: what is left of it is passed over.
+    try:
+        state = node.GetState(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
+        # The application and its windows' roots say nothing of showing; below them, a
+        # hidden object hides everything inside it.
+        if depth > 1 and not (state[0] >> SHOWING) & 1:
+            return
+        name = node.Get("org.a11y.atspi.Accessible", "Name", dbus_interface="org.freedesktop.DBus.Properties",
+                        timeout=5)
+        children = node.GetChildren(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
+    except dbus.DBusException as error:
+        if error.get_dbus_name() == "org.freedesktop.DBus.Error.UnknownObject":
+            return
+        raise
     yield str(name), node
-    for child_owner, child_path in node.GetChildren(dbus_interface="org.a11y.atspi.Accessible", timeout=5):
+    for child_owner, child_path in children:
         yield from shown(bus, child_owner, child_path, depth + 1)
 
 

@@ -45,7 +45,10 @@ await_text Settings || { echo "nothing on the accessibility bus"; accessible sho
 set -- $(accessible place Settings)
 [ $# = 4 ] && xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
 await_text "Install…" && echo "settings tab ok"
-accessible shown | grep '^Adds `korvane`' >/dev/null && echo "row before ok"
+row_shown() {
+    accessible shown | grep '^Adds `korvane`' >/dev/null
+}
+await_that row_shown && echo "row before ok"
 accessible press "Install…"
 await_that prompt_up && echo "prompt up ok"
 await_only 400x660 "" && echo "popover aside during the prompt ok"
