@@ -1,6 +1,5 @@
 #include "developer/developer_view.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>

@@ -433,8 +433,8 @@ QWidget* OverviewView::summaryCards() {
                                   tr(" files not changed in 12 months. Old Files lists the big ones.");
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
-         tr("Caches and build output that rebuild themselves. Clean them from the tray."), QStringLiteral("sparkles"),
-         Colors::hue(7), false, QStringLiteral("safeToClear")},
+         tr("Caches and build output that rebuild themselves. Clean them from the tray."),
+         QStringLiteral("sparkles"), Colors::hue(7), false, QStringLiteral("safeToClear")},
         {tr("Worth a look"), sizeText(worthALook(model_)),
          tr("Old downloads, files you haven't used in a year") +
              (model_.duplicates().empty() ? QString() : tr(" and extra duplicate copies")) + QStringLiteral("."),

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariant>
 
 #include "cleanup/byte_format.h"
 #include "cleanup/path_display.h"

@@ -21,6 +21,13 @@ bool canTakeFocus(const QWidget* widget) {
     return isTabStop(widget) && widget->isEnabled() && widget->isVisible();
 }
 
+std::vector<QWidget*> stopsAmong(std::vector<QWidget*> widgets) {
+    widgets.erase(
+        std::remove_if(widgets.begin(), widgets.end(), [](const QWidget* child) { return !isTabStop(child); }),
+        widgets.end());
+    return widgets;
+}
+
 // The widget's descendants in the order its layouts show them: a layout's items in turn,
 // each widget followed by its own. Children that no layout holds (a scrolling area's
 // viewport and content) follow in the order they were made.
@@ -112,19 +119,14 @@ QString ViewPlace::identity(const QWidget* widget, const QWidget* part) {
 }
 
 std::vector<QWidget*> ViewPlace::tabStops(QWidget* widget) {
-    std::vector<QWidget*> stops = ordered(widget);
-    stops.erase(std::remove_if(stops.begin(), stops.end(), [](const QWidget* child) { return !isTabStop(child); }),
-                stops.end());
-    return stops;
+    return stopsAmong(ordered(widget));
 }
 
 void ViewPlace::followLayout(QWidget* widget) {
     // The whole window: the chain around a part is in the order its widgets were made,
     // which is not always the order they are shown in.
     QWidget* window = widget->window();
-    std::vector<QWidget*> stops = ordered(window);
-    stops.erase(std::remove_if(stops.begin(), stops.end(), [](const QWidget* child) { return !isTabStop(child); }),
-                stops.end());
+    const std::vector<QWidget*> stops = tabStops(window);
     for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
@@ -156,9 +158,7 @@ void ViewPlace::restore() {
     QWidget* part = part_;
     if (!part) return;
     const std::vector<QWidget*> all = ordered(part);
-    std::vector<QWidget*> stops = all;
-    stops.erase(std::remove_if(stops.begin(), stops.end(), [](const QWidget* child) { return !isTabStop(child); }),
-                stops.end());
+    const std::vector<QWidget*> stops = stopsAmong(all);
     followLayout(part);
 
     if (!scrolled_.empty()) {
