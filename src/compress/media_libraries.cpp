@@ -24,6 +24,14 @@ namespace {
 
 std::atomic<bool> started{false};
 
+// libvips names its install folder in the environment (VIPSHOME) when it starts, unless the
+// name is there already. Adding a variable may move the environment array and free the
+// old one while another thread reads it through getenv(), as every library does with no
+// lock of ours, so the name is set here, while the program is still one thread: before
+// main. vips_init() then finds it and changes nothing. It is the folder libvips itself
+// would have named, found the same way.
+[[maybe_unused]] const bool installFolderNamed = [] { return vips_guess_prefix("korvane", "VIPSHOME") != nullptr; }();
+
 std::mutex encodesLock;
 int encodesRunning = 0;  // guarded by encodesLock
 
@@ -60,7 +68,8 @@ void start() {
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_QUIET);
         {
-            // It sets a variable of the environment while other threads may start programs.
+            // Should a library of its own still change the environment, a program started on
+            // another thread meanwhile does not walk a freed array.
             std::lock_guard guard(environmentLock());
             if (vips_init("korvane") != 0) return;
         }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The process's environment is one array that setenv() may move and free while another
-// thread walks it. Korvane never changes its environment once it runs, but a library may
-// (libvips names its install folder in it when it starts), so a walk of the whole array
-// and every call into such a library hold this lock.
+// thread walks it. Korvane changes its environment only while it is one thread (libvips'
+// install folder is named before main, so that libvips finds it and leaves the environment
+// alone), but a library may still change it later; so a walk of the whole array and every
+// start of such a library hold this lock. A single getenv() takes no lock: nothing may
+// change the environment once threads run.
 
 #include <mutex>
 
