@@ -42,6 +42,7 @@
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -81,6 +82,9 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Rescan, hidden while a scan runs, and every page's own buttons disabled while they
+    // work keep the focus near them rather than passing it on.
+    ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(900, 560);
     resize(1180, 740);
