@@ -289,6 +289,9 @@ void ExplorerView::showPage() {
         delete page_;
     }
     page_ = next;
+    // The page's controls were made after the sidebar's and the toolbar's; Tab takes them
+    // as the window shows them: toolbar, sidebar, page.
+    ViewPlace::followLayout(this);
     pageSection_ = model_.section();
     pageIsProgress_ = progress;
     hasPage_ = true;

@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QVariant>
 
 #include <algorithm>
@@ -50,8 +51,9 @@ std::vector<QWidget*> stopsAmong(std::vector<QWidget*> widgets) {
 }
 
 // The widget's descendants in the order its layouts show them: a layout's items in turn,
-// each widget followed by its own. Children that no layout holds (a scrolling area's
-// viewport and content) follow in the order they were made.
+// each widget followed by its own; a splitter's widgets in the order it shows them.
+// Children that nothing lays out (a scrolling area's viewport and content) follow in the
+// order they were made.
 void collect(QWidget* widget, std::vector<QWidget*>& into, std::set<const QWidget*>& seen);
 
 void add(QWidget* child, std::vector<QWidget*>& into, std::set<const QWidget*>& seen) {
@@ -73,6 +75,9 @@ void collectLayout(QLayout* layout, std::vector<QWidget*>& into, std::set<const 
 
 void collect(QWidget* widget, std::vector<QWidget*>& into, std::set<const QWidget*>& seen) {
     if (QLayout* layout = widget->layout()) collectLayout(layout, into, seen);
+    if (auto* splitter = qobject_cast<QSplitter*>(widget)) {
+        for (int i = 0; i < splitter->count(); ++i) add(splitter->widget(i), into, seen);
+    }
     for (QObject* object : widget->children()) add(qobject_cast<QWidget*>(object), into, seen);
 }
 
