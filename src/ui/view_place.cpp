@@ -146,7 +146,8 @@ void showWithin(QWidget* widget, const QWidget* outer) {
 
 // Holds the keyboard focus on a widget that is no control, in place of a control of its
 // item that can't take it now: keys do nothing there, and Tab and Shift+Tab go on from
-// the widget's place in the layout. A control handed in takes the focus back once it can.
+// that control's place in the layout while it is still there, else from the widget's. The
+// control takes the focus back once it can.
 class Parked final : public QObject {
 public:
     explicit Parked(QWidget* holder) : QObject(holder), holder_(holder) { holder->installEventFilter(this); }
@@ -157,7 +158,7 @@ public:
             if (auto* found = dynamic_cast<Parked*>(child)) parked = found;
         }
         if (!parked) parked = new Parked(holder);
-        parked->await(awaited);
+        if (awaited) parked->await(awaited);
         holder->setFocus(Qt::OtherFocusReason);
     }
 
@@ -203,7 +204,8 @@ private:
         if (!back && key.key() != Qt::Key_Tab) return false;
         QWidget* window = holder_->window();
         const std::vector<QWidget*> all = ordered(window);
-        const auto at = std::find(all.begin(), all.end(), holder_.data());
+        auto at = awaited_ ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
+        if (at == all.end()) at = std::find(all.begin(), all.end(), holder_.data());
         const auto count = static_cast<std::ptrdiff_t>(all.size());
         const std::ptrdiff_t from = at == all.end() ? (back ? count : -1) : std::distance(all.begin(), at);
         for (std::ptrdiff_t step = 1; step <= count; ++step) {
@@ -291,7 +293,11 @@ ViewPlace ViewPlace::keep(QWidget* part) {
     };
     Focused focused;
     focused.onPart = focus == part;
-    if (!focused.onPart) focused.key = *keyOf(focus);
+    if (!focused.onPart) {
+        const auto key = keyOf(focus);
+        if (!key) return place;
+        focused.key = *key;
+    }
     focused.parked = !isTabStop(focus);
     focused.wasCancel = isCancel(focus);
     QWidget* item = part;
@@ -355,11 +361,12 @@ void ViewPlace::restore() {
         QWidget* back = walk.find(identity.toString(), part->property(returnToAtMark).toInt());
         return back && canTakeFocus(back) ? back : nullptr;
     };
-    // The nearest widget from `from` outwards inside the part that can hold the focus.
+    // The nearest widget from `from` outwards inside the part that can hold the focus, for
+    // the control when it is still there.
     const auto park = [&](QWidget* from) {
         while (from && from != part && !canHold(from)) from = from->parentWidget();
         if (!from || !canHold(from)) return;
-        Parked::on(from, nullptr);
+        Parked::on(from, was.onPart ? nullptr : control);
     };
     // The item's Cancel that can take the focus: one that was not there before first.
     const auto cancelOf = [&](bool onlyNew) -> QWidget* {

@@ -390,6 +390,26 @@ TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfStartupItem
     expectToolbarSidebarPage(v);
 }
 
+// Rescan gives way to a spinner while the scan runs. The focus stays in the toolbar rather
+// than going on to the next control, and is on Rescan again when the scan is done.
+TEST_F(ExplorerViewTest, SpaceOnRescanKeepsTheFocusInTheToolbar) {
+    auto& v = open(ExplorerSection::maintenance);
+    activate();
+    auto* rescan = v.findChild<QToolButton*>(QStringLiteral("rescan"));
+    ASSERT_TRUE(rescan && rescan->isVisible());
+    QWidget* toolbar = v.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    std::vector<QWidget*> heldBy;
+    QObject::connect(model.get(), &ExplorerModel::isIndexingChanged, &v, [&] {
+        if (model->isIndexing()) heldBy.push_back(QApplication::focusWidget());
+    });
+    rescan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rescan, Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return !heldBy.empty() && !model->isIndexing(); }, 30'000));
+    settle();
+    for (QWidget* held : heldBy) EXPECT_EQ(held, toolbar) << describe(held).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), rescan) << describe(QApplication::focusWidget()).toStdString();
+}
+
 TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     struct Case {

@@ -267,32 +267,37 @@ TEST(ViewPlace, AConfirmationTakesTheFocusOnItsCancelAndGivesItBackToItsOpener) 
 
 // Qt passes the focus on to the next control when the focused one is disabled or hidden
 // in place; the next press would then act on that one. Held, the focus stays near the
-// control, comes back to it, and Space twice in a row clicks it once.
+// control, Space twice in a row clicks it once, Tab and Shift+Tab go on from its place,
+// and it takes the focus back once it can.
 TEST(ViewPlace, AControlDisabledOrHiddenInPlaceKeepsTheFocusNearIt) {
     ViewPlace::holdFocusInPlace();
-    for (const bool hide : {false, true}) {
-        SCOPED_TRACE(hide ? "hidden" : "disabled");
+    struct Case {
+        bool hide;
+        std::optional<bool> back;  // the key pressed while the focus is held: Tab, Shift+Tab or none
+    };
+    for (const Case& c : {Case{false, std::nullopt}, Case{true, std::nullopt}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.hide ? "hidden" : "disabled") + (c.back ? (*c.back ? ", Shift+Tab" : ", Tab") : ""));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* group = new QWidget;
         group->setObjectName(QStringLiteral("group"));
         auto* line = new QHBoxLayout(group);
+        auto* before = new QPushButton(QStringLiteral("Before"));
         auto* run = new QPushButton(QStringLiteral("Run"));
         auto* next = new QPushButton(QStringLiteral("Next"));
-        line->addWidget(run);
-        line->addWidget(next);
+        for (auto* button : {before, run, next}) line->addWidget(button);
         layout->addWidget(group);
         int runs = 0;
-        int nexts = 0;
+        int others = 0;
         QObject::connect(run, &QPushButton::clicked, [&] {
             ++runs;
-            if (hide) {
+            if (c.hide) {
                 run->hide();
             } else {
                 run->setEnabled(false);
             }
         });
-        QObject::connect(next, &QPushButton::clicked, [&] { ++nexts; });
+        for (auto* button : {before, next}) QObject::connect(button, &QPushButton::clicked, [&] { ++others; });
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -302,9 +307,14 @@ TEST(ViewPlace, AControlDisabledOrHiddenInPlaceKeepsTheFocusNearIt) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(nexts, 0);
+        EXPECT_EQ(others, 0);
         EXPECT_EQ(QApplication::focusWidget(), group);
-        if (hide) {
+        if (c.back) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, *c.back ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(QApplication::focusWidget(), *c.back ? before : next);
+            continue;
+        }
+        if (c.hide) {
             run->show();
         } else {
             run->setEnabled(true);
