@@ -94,7 +94,7 @@ QString nameOf(const QWidget* widget) {
 // Where the focused control is disabled or gone, the focus never moves on to another
 // control (a second key press would act on it): the part holds it, and gives it back to
 // the control once it is there again and takes the focus.
-TEST(ViewPlace, TheFocusStaysWithWhatTheControlStandsFor) {
+TEST(ViewPlace, TheFocusStaysOnWhatTheControlStandsFor) {
     struct Case {
         const char* name;
         std::vector<std::string> after;
@@ -118,7 +118,7 @@ TEST(ViewPlace, TheFocusStaysWithWhatTheControlStandsFor) {
         EXPECT_EQ(nameOf(QApplication::focusWidget()), QString::fromLatin1(c.focused));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
-        EXPECT_EQ(w.clicks, c.after.empty() || c.after[0] != "new" ? 0 : 1) << "Space reached no other control";
+        EXPECT_EQ(w.clicks, std::string(c.focused) == "b" ? 1 : 0) << "Space reached no other control";
         w.fill({"a", "b", "c"});
         EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("b")) << "the control takes the focus back";
     }
