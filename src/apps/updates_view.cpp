@@ -67,6 +67,9 @@ void UpdatesView::rebuild() {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("updateRow"));
             row->setAccessibleName(QString::fromStdString(update.id()));
+            // The row is the item its button belongs to: the focus stays with it while the
+            // update runs.
+            row->setProperty("updateID", QString::fromStdString(update.id()));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 2, 4, 2);
             line->setSpacing(10);

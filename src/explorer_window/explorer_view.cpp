@@ -42,6 +42,7 @@
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -81,6 +82,9 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Rescan, hidden while a scan runs, and every page's own buttons disabled while they
+    // work keep the focus near them rather than passing it on.
+    ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(900, 560);
     resize(1180, 740);
@@ -285,6 +289,9 @@ void ExplorerView::showPage() {
         delete page_;
     }
     page_ = next;
+    // The page's controls were made after the sidebar's and the toolbar's; Tab takes them
+    // as the window shows them: toolbar, sidebar, page.
+    ViewPlace::followLayout(this);
     pageSection_ = model_.section();
     pageIsProgress_ = progress;
     hasPage_ = true;

@@ -21,6 +21,7 @@
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -235,6 +236,7 @@ QWidget* CategoryRowView::resultLine() {
             layout->addWidget(everything, 0, Qt::AlignTop);
             auto* cancel = new TextButton(QStringLiteral("Cancel"), TextStyle::caption);
             cancel->setObjectName(QStringLiteral("cancelEmptyButton"));
+            ViewPlace::markCancel(cancel);
             connect(cancel, &QPushButton::clicked, this, [this] {
                 confirmingEmpty_ = false;
                 QMetaObject::invokeMethod(this, &CategoryRowView::rebuild, Qt::QueuedConnection);
@@ -315,6 +317,7 @@ QWidget* CategoryRowView::confirmPanel() {
     row->addWidget(toTrash);
     row->addStretch(1);
     auto* cancel = smallButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    ViewPlace::markCancel(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (actions_.onCancel) actions_.onCancel();
     });

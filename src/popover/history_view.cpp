@@ -27,6 +27,7 @@
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -469,6 +470,7 @@ QWidget* HistoryView::recent() {
             new TextLabel(QStringLiteral("Clear the history? Nothing on disk changes."), TextStyle::callout), 1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));
         cancel->setObjectName(QStringLiteral("cancelClear"));
+        ViewPlace::markCancel(cancel);
         connect(cancel, &QPushButton::clicked, this, [this] {
             confirmingClear_ = false;
             QMetaObject::invokeMethod(this, &HistoryView::rebuild, Qt::QueuedConnection);

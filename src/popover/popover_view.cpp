@@ -39,6 +39,7 @@
 #include "ui/spinner.h"
 #include "ui/symbol_button.h"
 #include "ui/type_scale.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -86,6 +87,8 @@ PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, 
     : QWidget(parent), model_(model), isPinned_(isPinned), tab_(initialTab), state_(new PopoverState(this)) {
     setObjectName(QStringLiteral("popoverView"));
     setFixedWidth(width);
+    // Rescan, disabled while it runs, keeps the focus near it rather than passing it to Quit.
+    ViewPlace::holdFocusInPlace();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -15,6 +15,7 @@
 #include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -140,6 +141,7 @@ void SelectionBar::refill() {
     auto* layout = static_cast<QHBoxLayout*>(line->layout());
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelBatch"));
+    ViewPlace::markCancel(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] { state_.setConfirmingBatch(false); });
     layout->addWidget(cancel);
     auto* toTrash = new TextButton(QStringLiteral("Move to Trash instead"), TextStyle::caption);

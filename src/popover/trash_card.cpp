@@ -15,6 +15,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -107,6 +108,7 @@ void TrashCard::rebuild() {
             question->setWordWrap(true);
             confirmLayout->addWidget(question, 1);
             auto* cancel = small(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cancelEmpty"));
+            ViewPlace::markCancel(cancel);
             connect(cancel, &QPushButton::clicked, this, [this] {
                 confirming_ = false;
                 QMetaObject::invokeMethod(this, &TrashCard::rebuild, Qt::QueuedConnection);

@@ -1,9 +1,12 @@
 #include "ui/view_place.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QVariant>
 
 #include <algorithm>
@@ -13,12 +16,31 @@ namespace korvane {
 
 namespace {
 
+// The toolkit's own marks: their names start with "_", so they say nothing of what a
+// widget stands for.
+constexpr char cancelMark[] = "_korvaneCancel";
+// What a part gives the focus back to once it can take it: a control's identity and occurrence.
+constexpr char returnToMark[] = "_korvaneReturnTo";
+constexpr char returnToAtMark[] = "_korvaneReturnToAt";
+constexpr char holdingMark[] = "_korvaneHoldsFocus";
+
 bool isTabStop(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
 }
 
 bool canTakeFocus(const QWidget* widget) {
     return isTabStop(widget) && widget->isEnabled() && widget->isVisible();
+}
+
+// Whether a widget can keep the focus for its item while no control of it can.
+bool canHold(const QWidget* widget) {
+    return widget->isEnabled() && widget->isVisible() && !widget->focusProxy();
+}
+
+// Whether a widget says what it stands for through a property of its own.
+bool identifies(const QWidget* widget) {
+    const QList<QByteArray> names = widget->dynamicPropertyNames();
+    return std::any_of(names.begin(), names.end(), [](const QByteArray& name) { return !name.startsWith('_'); });
 }
 
 std::vector<QWidget*> stopsAmong(std::vector<QWidget*> widgets) {
@@ -29,18 +51,22 @@ std::vector<QWidget*> stopsAmong(std::vector<QWidget*> widgets) {
 }
 
 // The widget's descendants in the order its layouts show them: a layout's items in turn,
-// each widget followed by its own. Children that no layout holds (a scrolling area's
-// viewport and content) follow in the order they were made.
+// each widget followed by its own; a splitter's widgets in the order it shows them.
+// Children that nothing lays out (a scrolling area's viewport and content) follow in the
+// order they were made.
 void collect(QWidget* widget, std::vector<QWidget*>& into, std::set<const QWidget*>& seen);
+
+void add(QWidget* child, std::vector<QWidget*>& into, std::set<const QWidget*>& seen) {
+    if (!child || child->isWindow() || !seen.insert(child).second) return;
+    into.push_back(child);
+    collect(child, into, seen);
+}
 
 void collectLayout(QLayout* layout, std::vector<QWidget*>& into, std::set<const QWidget*>& seen) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
         if (QWidget* child = item->widget()) {
-            if (seen.insert(child).second) {
-                into.push_back(child);
-                collect(child, into, seen);
-            }
+            add(child, into, seen);
         } else if (QLayout* inner = item->layout()) {
             collectLayout(inner, into, seen);
         }
@@ -49,12 +75,10 @@ void collectLayout(QLayout* layout, std::vector<QWidget*>& into, std::set<const 
 
 void collect(QWidget* widget, std::vector<QWidget*>& into, std::set<const QWidget*>& seen) {
     if (QLayout* layout = widget->layout()) collectLayout(layout, into, seen);
-    for (QObject* object : widget->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (!child || child->isWindow() || !seen.insert(child).second) continue;
-        into.push_back(child);
-        collect(child, into, seen);
+    if (auto* splitter = qobject_cast<QSplitter*>(widget)) {
+        for (int i = 0; i < splitter->count(); ++i) add(splitter->widget(i), into, seen);
     }
+    for (QObject* object : widget->children()) add(qobject_cast<QWidget*>(object), into, seen);
 }
 
 std::vector<QWidget*> ordered(QWidget* widget) {
@@ -70,42 +94,134 @@ QString segment(const QWidget* widget) {
     QList<QByteArray> names = widget->dynamicPropertyNames();
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : names) {
-        if (name.startsWith("_q_")) continue;
+        if (name.startsWith('_')) continue;
         text += QLatin1Char('[') + QString::fromLatin1(name) + QLatin1Char('=') +
                 widget->property(name.constData()).toString() + QLatin1Char(']');
     }
     return text;
 }
 
-// Which of the widgets that answer to the same description this one is.
-int occurrenceOf(const QWidget* widget, const QString& identity, const std::vector<QWidget*>& all,
-                 const QWidget* part) {
-    int occurrence = 0;
-    for (const QWidget* other : all) {
-        if (other == widget) return occurrence;
-        if (ViewPlace::identity(other, part) == identity) ++occurrence;
-    }
-    return occurrence;
-}
+// The part's widgets in layout order, each with what it stands for.
+struct Walk {
+    std::vector<QWidget*> all;
+    std::vector<QString> identities;
 
-QWidget* find(const QString& identity, int occurrence, const std::vector<QWidget*>& all, const QWidget* part) {
-    QWidget* last = nullptr;
-    int seen = 0;
-    for (QWidget* widget : all) {
-        if (ViewPlace::identity(widget, part) != identity) continue;
-        if (seen++ == occurrence) return widget;
-        last = widget;
+    explicit Walk(QWidget* part) : all(ordered(part)) {
+        identities.reserve(all.size());
+        for (const QWidget* widget : all) identities.push_back(ViewPlace::identity(widget, part));
     }
-    return last;
-}
 
-// Brings the widget into view in every scrolling list of the part that holds it.
-void showWithin(QWidget* widget, const QWidget* part) {
-    for (QWidget* ancestor = widget->parentWidget(); ancestor && ancestor != part;
+    std::optional<std::size_t> indexOf(const QWidget* widget) const {
+        const auto at = std::find(all.begin(), all.end(), widget);
+        if (at == all.end()) return std::nullopt;
+        return static_cast<std::size_t>(std::distance(all.begin(), at));
+    }
+
+    // Which of the widgets that answer to the same description the one at `index` is.
+    int occurrenceAt(std::size_t index) const {
+        return static_cast<int>(
+            std::count(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(index), identities[index]));
+    }
+
+    // The widget of that description at that place among them, else the last of them.
+    QWidget* find(const QString& identity, int occurrence) const {
+        QWidget* last = nullptr;
+        int seen = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (identities[i] != identity) continue;
+            if (seen++ == occurrence) return all[i];
+            last = all[i];
+        }
+        return last;
+    }
+};
+
+// Brings the widget into view in every scrolling list between it and `outer`.
+void showWithin(QWidget* widget, const QWidget* outer) {
+    for (QWidget* ancestor = widget->parentWidget(); ancestor && ancestor != outer;
          ancestor = ancestor->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(ancestor)) area->ensureWidgetVisible(widget, 0, 0);
     }
 }
+
+// Holds the keyboard focus on a widget that is no control, in place of a control of its
+// item that can't take it now: keys do nothing there, and Tab and Shift+Tab go on from
+// that control's place in the layout while it is still there, else from the widget's. The
+// control takes the focus back once it can.
+class Parked final : public QObject {
+public:
+    explicit Parked(QWidget* holder) : QObject(holder), holder_(holder) { holder->installEventFilter(this); }
+
+    static void on(QWidget* holder, QWidget* awaited) {
+        Parked* parked = nullptr;
+        for (QObject* child : holder->children()) {
+            if (auto* found = dynamic_cast<Parked*>(child)) parked = found;
+        }
+        if (!parked) parked = new Parked(holder);
+        if (awaited) parked->await(awaited);
+        holder->setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == holder_) {
+            if (event->type() == QEvent::KeyPress) return tab(*static_cast<QKeyEvent*>(event));
+            if (event->type() == QEvent::FocusOut) {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                // Only the window going to the background leaves the focus where it is.
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) end();
+            }
+        } else if (watched == awaited_ && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Show)) {
+            // After the change is done, not in the middle of it.
+            QMetaObject::invokeMethod(this, &Parked::giveBack, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void await(QWidget* control) {
+        if (awaited_) awaited_->removeEventFilter(this);
+        awaited_ = control;
+        if (control) control->installEventFilter(this);
+    }
+
+    void giveBack() {
+        if (!holder_ || !awaited_ || holder_->window()->focusWidget() != holder_) return;
+        if (canTakeFocus(awaited_)) awaited_->setFocus(Qt::OtherFocusReason);
+    }
+
+    void end() {
+        if (holder_) holder_->removeEventFilter(this);
+        await(nullptr);
+        setParent(nullptr);
+        deleteLater();
+    }
+
+    bool tab(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const bool back =
+            key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+        if (!back && key.key() != Qt::Key_Tab) return false;
+        QWidget* window = holder_->window();
+        const std::vector<QWidget*> all = ordered(window);
+        auto at = awaited_ ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
+        if (at == all.end()) at = std::find(all.begin(), all.end(), holder_.data());
+        const auto count = static_cast<std::ptrdiff_t>(all.size());
+        const std::ptrdiff_t from = at == all.end() ? (back ? count : -1) : std::distance(all.begin(), at);
+        for (std::ptrdiff_t step = 1; step <= count; ++step) {
+            const std::ptrdiff_t i = ((back ? from - step : from + step) % count + count) % count;
+            QWidget* candidate = all[static_cast<std::size_t>(i)];
+            if (!canTakeFocus(candidate)) continue;
+            candidate->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            showWithin(candidate, window);
+            return true;
+        }
+        return false;
+    }
+
+    QPointer<QWidget> holder_;
+    QPointer<QWidget> awaited_;
+};
 
 }  // namespace
 
@@ -130,35 +246,83 @@ void ViewPlace::followLayout(QWidget* widget) {
     for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
+void ViewPlace::markCancel(QWidget* cancel) {
+    cancel->setProperty(cancelMark, true);
+}
+
+bool ViewPlace::isCancel(const QWidget* widget) {
+    return widget->property(cancelMark).toBool();
+}
+
+void ViewPlace::holdFocusInPlace() {
+    if (!qApp || qApp->property(holdingMark).toBool()) return;
+    qApp->setProperty(holdingMark, true);
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        // Only the moves Qt makes itself to the next control, away from one disabled or
+        // hidden in place inside a window that stays (a widget going away, or a rebuilt
+        // part, takes the focus off first). At once, before the next key press: the user
+        // may have pressed twice before the window caught up.
+        if (!old || !now || old->isWindow() || (old->isEnabled() && old->isVisible())) return;
+        QWidget* window = old->window();
+        if (!window->isVisible() || now->window() != window) return;
+        QWidget* holder = old->parentWidget();
+        while (holder && !holder->isWindow() && !canHold(holder)) holder = holder->parentWidget();
+        if (!holder || !canHold(holder)) return;
+        Parked::on(holder, old);
+    });
+}
+
 ViewPlace ViewPlace::keep(QWidget* part) {
     ViewPlace place;
     place.part_ = part;
-    const std::vector<QWidget*> all = ordered(part);
-    for (QWidget* widget : all) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    const Walk walk(part);
+    for (std::size_t i = 0; i < walk.all.size(); ++i) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(walk.all[i]);
         if (!area) continue;
         const int horizontal = area->horizontalScrollBar()->value();
         const int vertical = area->verticalScrollBar()->value();
         if (horizontal == 0 && vertical == 0) continue;
-        const QString key = identity(area, part);
-        place.scrolled_.push_back({key, occurrenceOf(area, key, all, part), horizontal, vertical});
+        place.scrolled_.push_back({{walk.identities[i], walk.occurrenceAt(i)}, horizontal, vertical});
     }
     QWidget* focus = part->window()->focusWidget();
-    if (focus && part->isAncestorOf(focus)) {
-        const QString key = identity(focus, part);
-        const std::vector<QWidget*> stops = tabStops(part);
-        const auto stop = std::find(stops.begin(), stops.end(), focus);
-        place.focused_ =
-            Focused{key, occurrenceOf(focus, key, all, part), static_cast<int>(std::distance(stops.begin(), stop))};
+    if (!focus || (focus != part && !part->isAncestorOf(focus))) return place;
+    const auto keyOf = [&](const QWidget* widget) -> std::optional<Key> {
+        const auto index = walk.indexOf(widget);
+        if (!index) return std::nullopt;
+        return Key{walk.identities[*index], walk.occurrenceAt(*index)};
+    };
+    Focused focused;
+    focused.onPart = focus == part;
+    if (!focused.onPart) {
+        const auto key = keyOf(focus);
+        if (!key) return place;
+        focused.key = *key;
     }
+    focused.parked = !isTabStop(focus);
+    focused.wasCancel = isCancel(focus);
+    QWidget* item = part;
+    if (!focused.onPart) {
+        for (QWidget* around = focus->parentWidget(); around && around != part; around = around->parentWidget()) {
+            const auto key = keyOf(around);
+            if (!key) continue;
+            focused.around.push_back(*key);
+            if (item == part && identifies(around)) {
+                item = around;
+                focused.item = key;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < walk.all.size(); ++i) {
+        if (isCancel(walk.all[i]) && item->isAncestorOf(walk.all[i])) focused.itemCancels.push_back(walk.identities[i]);
+    }
+    place.focused_ = std::move(focused);
     return place;
 }
 
 void ViewPlace::restore() {
     QWidget* part = part_;
     if (!part) return;
-    const std::vector<QWidget*> all = ordered(part);
-    const std::vector<QWidget*> stops = stopsAmong(all);
+    const Walk walk(part);
     followLayout(part);
 
     if (!scrolled_.empty()) {
@@ -166,7 +330,7 @@ void ViewPlace::restore() {
         // position far down is not cut back to what an empty list can show.
         if (QLayout* layout = part->layout()) layout->activate();
         for (const Scrolled& old : scrolled_) {
-            auto* area = qobject_cast<QAbstractScrollArea*>(find(old.identity, old.occurrence, all, part));
+            auto* area = qobject_cast<QAbstractScrollArea*>(walk.find(old.key.identity, old.key.occurrence));
             if (!area) continue;
             if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget()) {
                 if (QLayout* inner = scroll->widget()->layout()) inner->activate();
@@ -177,43 +341,103 @@ void ViewPlace::restore() {
     }
 
     if (!focused_) return;
-    QWidget* target = find(focused_->identity, focused_->occurrence, all, part);
-    if (target && !canTakeFocus(target)) {
-        // The same control, now disabled or hidden: the next one that takes the focus, so
-        // the user goes on from where they were.
-        const auto at = std::find(stops.begin(), stops.end(), target);
-        QWidget* next = nullptr;
-        for (auto it = at == stops.end() ? stops.end() : at + 1; it != stops.end() && !next; ++it) {
-            if (canTakeFocus(*it)) next = *it;
+    const Focused& was = *focused_;
+    const auto find = [&](const Key& key) { return walk.find(key.identity, key.occurrence); };
+    QWidget* control = was.onPart ? part : find(was.key);
+    QWidget* item = was.item ? find(*was.item) : part;
+
+    const auto focus = [&](QWidget* target) {
+        target->setFocus(Qt::OtherFocusReason);
+        showWithin(target, part);
+    };
+    const auto remember = [&](const std::optional<Key>& key) {
+        part->setProperty(returnToMark, key ? QVariant(key->identity) : QVariant());
+        part->setProperty(returnToAtMark, key ? QVariant(key->occurrence) : QVariant());
+    };
+    // The control the part waits to give the focus back to, when it can take it now.
+    const auto awaited = [&]() -> QWidget* {
+        const QVariant identity = part->property(returnToMark);
+        if (!identity.isValid()) return nullptr;
+        QWidget* back = walk.find(identity.toString(), part->property(returnToAtMark).toInt());
+        return back && canTakeFocus(back) ? back : nullptr;
+    };
+    // The nearest widget from `from` outwards inside the part that can hold the focus, for
+    // the control when it is still there.
+    const auto park = [&](QWidget* from) {
+        while (from && from != part && !canHold(from)) from = from->parentWidget();
+        if (!from || !canHold(from)) return;
+        Parked::on(from, was.onPart ? nullptr : control);
+    };
+    // The item's Cancel that can take the focus: one that was not there before first.
+    const auto cancelOf = [&](bool onlyNew) -> QWidget* {
+        QWidget* found = nullptr;
+        for (std::size_t i = 0; i < walk.all.size(); ++i) {
+            QWidget* widget = walk.all[i];
+            if (!isCancel(widget) || !canTakeFocus(widget) || !item->isAncestorOf(widget)) continue;
+            const bool isNew =
+                std::find(was.itemCancels.begin(), was.itemCancels.end(), walk.identities[i]) == was.itemCancels.end();
+            if (isNew) return widget;
+            if (!onlyNew && !found) found = widget;
         }
-        for (auto it = at; it != stops.begin() && !next;) {
-            --it;
-            if (canTakeFocus(*it)) next = *it;
+        return found;
+    };
+    const auto isNewCancel = [&](const QWidget* cancel) {
+        return std::find(was.itemCancels.begin(), was.itemCancels.end(), identity(cancel, part)) ==
+               was.itemCancels.end();
+    };
+
+    if (was.parked) {
+        // Held for its item: the control it waits for, once it can take the focus.
+        if (QWidget* back = awaited()) {
+            remember(std::nullopt);
+            focus(back);
+            return;
         }
-        target = next;
-    } else if (!target) {
-        // Gone: the control now at its place among the part's stops.
-        const int count = static_cast<int>(stops.size());
-        for (int i = std::min(focused_->stop, count - 1); i >= 0 && !target; --i) {
-            if (canTakeFocus(stops[static_cast<std::size_t>(i)])) target = stops[static_cast<std::size_t>(i)];
+        if (control && canHold(control)) {
+            Parked::on(control, nullptr);
+            return;
         }
-    }
-    if (!target) {
-        // Nothing in the part takes the focus now: the first control after it, so Tab goes
-        // on from where the user was rather than from the window's start.
-        bool after = false;
-        for (QWidget* at : ordered(part->window())) {
-            if (at == part) {
-                after = true;
-            } else if (after && !part->isAncestorOf(at) && canTakeFocus(at)) {
-                at->setFocus(Qt::OtherFocusReason);
+    } else if (control && canTakeFocus(control)) {
+        // The same control; but a confirmation it opened in its item takes the focus first.
+        if (QWidget* cancel = item ? cancelOf(true) : nullptr) {
+            remember(was.key);
+            focus(cancel);
+            return;
+        }
+        focus(control);
+        return;
+    } else if (item) {
+        // The control is gone or can't take the focus, and its item is still there.
+        if (!was.wasCancel) {
+            if (QWidget* cancel = cancelOf(false)) {
+                if (isNewCancel(cancel)) remember(was.key);
+                focus(cancel);
                 return;
             }
         }
+        if (was.wasCancel || !was.itemCancels.empty()) {
+            // The confirmation ended: back to the control that opened it.
+            if (QWidget* back = awaited()) {
+                remember(std::nullopt);
+                focus(back);
+                return;
+            }
+        } else {
+            remember(was.key);
+        }
+        park(item);
         return;
+    } else {
+        remember(was.key);
     }
-    target->setFocus(Qt::OtherFocusReason);
-    showWithin(target, part);
+    // The item is gone: the nearest widget that was around it and still is.
+    for (const Key& key : was.around) {
+        if (QWidget* container = find(key)) {
+            park(container);
+            return;
+        }
+    }
+    park(part);
 }
 
 }  // namespace korvane

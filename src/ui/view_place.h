@@ -10,7 +10,17 @@
 // accessible names and its dynamic properties (a pick's "url", a row's "categoryID": views
 // set them to say what a widget stands for), together with the same of every widget
 // between it and the rebuilt part. Where several controls answer to the same description,
-// the one at the same place among them is taken.
+// the one at the same place among them is taken. Properties whose names start with "_"
+// are the toolkit's own marks and say nothing of what a widget stands for.
+//
+// The focus never moves on to another control by itself: a key pressed twice must not
+// carry out something the first press did not reach. The item a control belongs to is
+// the nearest widget around it that carries such a property (a row, a pick), else the
+// rebuilt part. When the focused control turns into a confirmation, or opens one in its
+// item, the focus goes to that confirmation's Cancel; when the confirmation ends, back to
+// the control that opened it. When the focused control is disabled, hidden or gone, the
+// focus stays with its item (on the item itself, which starts nothing) and goes back to
+// the control once it can take the focus again.
 //
 // ViewPlace::keep() is taken before the old controls go; restore() after the new ones are
 // in the layout and shown.
@@ -30,8 +40,7 @@ public:
 
     // Puts the new controls of the part into the Tab chain in the order the layouts show
     // them; scrolls every list that is the same one as before to where it was; and gives
-    // the focus, when it was inside the part, to the same control, to the next one that can
-    // take it where that one can't, or to the control at the same place when it is gone.
+    // the focus, when it was inside the part, to where it belongs now (see above).
     void restore();
 
     // Puts the controls of the widget's window in the Tab chain in the order its layouts
@@ -44,17 +53,34 @@ public:
     // What a widget stands for, as seen from the part that holds it.
     static QString identity(const QWidget* widget, const QWidget* part);
 
+    // Marks the button of a confirmation that closes it and does nothing else.
+    static void markCancel(QWidget* cancel);
+    static bool isCancel(const QWidget* widget);
+
+    // Qt itself passes the focus on to the next control in the chain when the focused one
+    // is disabled or hidden in place, without a rebuild. From this call on, in every
+    // window, the focus stays instead with the nearest widget around that control, and
+    // goes back to the control once it can take the focus again.
+    static void holdFocusInPlace();
+
 private:
-    struct Scrolled {
+    struct Key {
         QString identity;
         int occurrence = 0;
+    };
+    struct Scrolled {
+        Key key;
         int horizontal = 0;
         int vertical = 0;
     };
     struct Focused {
-        QString identity;
-        int occurrence = 0;
-        int stop = 0;  // its place among the part's Tab stops
+        Key key;
+        bool onPart = false;     // the part itself held the focus
+        bool parked = false;     // held by a widget that is no control (see above)
+        bool wasCancel = false;  // a confirmation's Cancel
+        std::optional<Key> item;
+        std::vector<Key> around;           // the widgets around it inside the part, nearest first
+        std::vector<QString> itemCancels;  // the Cancels its item held
     };
 
     QPointer<QWidget> part_;

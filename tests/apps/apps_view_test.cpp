@@ -1,5 +1,6 @@
 #include "apps/apps_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -235,6 +236,69 @@ TEST(AppsView, UpdatesTabInvitesThenLists) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
     EXPECT_TRUE(texts().contains("Everything's Up to Date"));
     EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("checkButton"))->text(), "Check Again");
+}
+
+// "Update" is disabled while its update runs. Space twice runs that one update and never
+// the next row's: the focus stays with the row, and after the update, when the row has
+// gone, on the list, never on another package's button.
+TEST(AppsView, SpaceTwiceOnUpdateRunsThatUpdateOnly) {
+    PageFixture fixture;
+    for (const std::string name : {"Editor", "Viewer"}) {
+        fixture.desktop.entry(
+            fixture.desktop.userFlatpakEntries(), "org.example." + name + ".desktop",
+            "Name=" + name + "\nExec=flatpak run org.example." + name + "\nX-Flatpak=org.example." + name + "\n");
+    }
+    fixture.desktop.answer("flatpak", "list",
+                           "org.example.Editor\tuser\t1.0\t0 bytes\norg.example.Viewer\tuser\t1.0\t0 bytes\n");
+    fixture.desktop.answer("flatpak", "remote-ls", "org.example.Editor\t2.0\norg.example.Viewer\t2.0\n");
+    // An update runs until the test lets it end (or half a minute has gone).
+    fixture.desktop.script(
+        "flatpak", "update",
+        "i=0; while [ ! -f \"$FAKE_DIR/release\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    fixture.page->setTab(AppsTab::updates);
+    fixture.page->show();
+    QApplication::setActiveWindow(fixture.page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    auto* view = fixture.page->updatesView();
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("checkButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_EQ(fixture.model->updates().size(), 2u);
+    const auto rowOf = [&](const std::string& name) -> QWidget* {
+        for (auto* row : view->findChildren<QWidget*>(QStringLiteral("updateRow"))) {
+            if (row->isVisible() && row->property("updateID").toString().startsWith(QString::fromStdString(name)))
+                return row;
+        }
+        return nullptr;
+    };
+    const auto buttonOf = [&](const std::string& name) {
+        QWidget* row = rowOf(name);
+        return row ? row->findChild<QPushButton*>(QStringLiteral("updateButton")) : nullptr;
+    };
+    ASSERT_TRUE(buttonOf("Editor") && buttonOf("Viewer"));
+    buttonOf("Editor")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fixture.model->isUpdating(fixture.model->updates()[0]));
+    EXPECT_FALSE(fixture.model->isUpdating(fixture.model->updates()[1]));
+    EXPECT_EQ(QApplication::focusWidget(), rowOf("Editor"));
+
+    QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
+    fixture.desktop.tree.write("fake/release", "");
+    ASSERT_TRUE(finished.wait(30'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.model->message(), "Editor was updated.");
+    ASSERT_EQ(fixture.model->updates().size(), 1u);
+    EXPECT_FALSE(rowOf("Editor"));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(focused)) << focused->objectName().toStdString();
+    QTest::keyClick(focused, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fixture.model->isUpdating(fixture.model->updates()[0]));
+    EXPECT_EQ(fixture.desktop.callsStartingWith("flatpak update"), 1);
 }
 
 TEST(AppsView, AnActivitySampleUpdatesTheRowsInPlace) {

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +43,7 @@
 
 #include "app/settings.h"
 #include "apps/apps_view.h"
+#include "apps/startup_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/duplicates_view.h"
@@ -271,6 +275,139 @@ TEST_F(ExplorerViewTest, ArrowKeysInTheSidebarStepOverTheGroupHeadings) {
         EXPECT_EQ(model->section(), section) << ExplorerSections::title(section);
         EXPECT_EQ(v.windowTitle().toStdString(), ExplorerSections::title(section));
     }
+}
+
+// The page's first control as the eye reads it: of the widgets Tab stops at (a scrolling
+// area too, which scrolls with the keys), the one whose top edge is highest (edges within a
+// few pixels share a line), the left-most of those.
+QWidget* firstControl(QWidget* page) {
+    QWidget* first = nullptr;
+    QPoint at;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus) ||
+            widget->focusProxy()) {
+            continue;
+        }
+        const QPoint corner = widget->mapTo(page, QPoint(0, 0));
+        if (!first || corner.y() < at.y() - 6 || (std::abs(corner.y() - at.y()) <= 6 && corner.x() < at.x())) {
+            first = widget;
+            at = corner;
+        }
+    }
+    return first;
+}
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("(nothing)");
+    QString text = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') + widget->objectName();
+    if (widget->parentWidget()) text += QStringLiteral(" in ") + widget->parentWidget()->objectName();
+    return text;
+}
+
+// Tab goes from the toolbar to the sidebar to the page, as the window shows them, and
+// Shift+Tab back: from the toolbar's last control (Rescan) to the sidebar, from the sidebar
+// to the page's first control, and back each way.
+void expectToolbarSidebarPage(ExplorerView& view) {
+    auto* rescan = view.findChild<QToolButton*>(QStringLiteral("rescan"));
+    ASSERT_TRUE(rescan && rescan->isVisible());
+    QWidget* sidebar = view.sidebar();
+    QWidget* first = firstControl(view.page());
+    ASSERT_TRUE(first);
+    const std::vector<std::pair<bool, QWidget*>> steps = {
+        {false, sidebar}, {false, first}, {true, sidebar}, {true, rescan}};
+    rescan->setFocus(Qt::TabFocusReason);
+    for (const auto& [back, expected] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (back ? "Shift+Tab" : "Tab") << " reached " << describe(QApplication::focusWidget()).toStdString()
+            << ", not " << describe(expected).toStdString();
+    }
+}
+
+TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfMaintenance) {
+    // Shown first, and shown again after another page.
+    auto& v = open(ExplorerSection::maintenance);
+    activate();
+    {
+        SCOPED_TRACE("shown first");
+        expectToolbarSidebarPage(v);
+    }
+    model->setSection(ExplorerSection::cleanup);
+    model->setSection(ExplorerSection::maintenance);
+    settle();
+    SCOPED_TRACE("shown again");
+    expectToolbarSidebarPage(v);
+}
+
+TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfActivity) {
+    auto& v = open(ExplorerSection::monitor);
+    activate();
+    // The process list is built anew with every sample.
+    const auto firstRow = [&] { return QPointer<QWidget>(v.page()->findChild<QWidget*>(QStringLiteral("process"))); };
+    ASSERT_TRUE(runUntil([&] { return !firstRow().isNull(); }, 10'000));
+    {
+        SCOPED_TRACE("first sample");
+        expectToolbarSidebarPage(v);
+    }
+    const QPointer<QWidget> before = firstRow();
+    ASSERT_TRUE(
+        runUntil([&] { return (before.isNull() || !v.page()->isAncestorOf(before)) && !firstRow().isNull(); }, 20'000));
+    SCOPED_TRACE("after a rebuild");
+    expectToolbarSidebarPage(v);
+}
+
+TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfStartupItems) {
+    // Stand-ins for the service manager and the package database, which answer nothing.
+    tree.write("bin/systemctl", "#!/bin/sh\nexit 0\n");
+    tree.write("bin/dpkg-query", "#!/bin/sh\nexit 1\n");
+    tree.chmod("bin/systemctl", 0755);
+    tree.chmod("bin/dpkg-query", 0755);
+    environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
+    for (const char* name : {"alpha", "zeal"}) {
+        tree.write(std::string("home/.config/autostart/") + name + ".desktop",
+                   std::string("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/" + name + "\n");
+    }
+    auto& v = open(ExplorerSection::startup);
+    activate();
+    const auto switches = [&] { return v.page()->findChildren<QCheckBox*>(QStringLiteral("switch")); };
+    ASSERT_TRUE(runUntil([&] { return switches().size() == 2; }, 20'000));
+    settle();
+    {
+        SCOPED_TRACE("loaded");
+        expectToolbarSidebarPage(v);
+    }
+    // A switch flipped with Space rebuilds the list once the change is read back.
+    auto* page = qobject_cast<StartupView*>(v.page());
+    ASSERT_TRUE(page);
+    QSignalSpy toggled(page, &StartupView::toggled);
+    QCheckBox* flipped = switches().front();
+    flipped->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flipped, Qt::Key_Space);
+    ASSERT_TRUE(toggled.wait(20'000));
+    settle();
+    ASSERT_FALSE(switches().contains(flipped)) << "the list is built anew";
+    SCOPED_TRACE("after a switch");
+    expectToolbarSidebarPage(v);
+}
+
+// Rescan gives way to a spinner while the scan runs. The focus stays in the toolbar rather
+// than going on to the next control, and is on Rescan again when the scan is done.
+TEST_F(ExplorerViewTest, SpaceOnRescanKeepsTheFocusInTheToolbar) {
+    auto& v = open(ExplorerSection::maintenance);
+    activate();
+    auto* rescan = v.findChild<QToolButton*>(QStringLiteral("rescan"));
+    ASSERT_TRUE(rescan && rescan->isVisible());
+    QWidget* toolbar = v.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    std::vector<QWidget*> heldBy;
+    QObject::connect(model.get(), &ExplorerModel::isIndexingChanged, &v, [&] {
+        if (model->isIndexing()) heldBy.push_back(QApplication::focusWidget());
+    });
+    rescan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rescan, Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return !heldBy.empty() && !model->isIndexing(); }, 30'000));
+    settle();
+    for (QWidget* held : heldBy) EXPECT_EQ(held, toolbar) << describe(held).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), rescan) << describe(QApplication::focusWidget()).toStdString();
 }
 
 TEST_F(ExplorerViewTest, SubtitleFollowsTheScanAndTheStatus) {

@@ -6,6 +6,7 @@
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "app/app_model_fixture.h"
@@ -49,6 +51,7 @@
 #include "ui/appearance.h"
 #include "ui/icons.h"
 #include "ui/loading_line.h"
+#include "ui/run_until.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
 
@@ -89,7 +92,12 @@ protected:
         view->setFixedHeight(900);
         view->show();
         settle();
-        // The test caches are small, so their rows sit in folds: open every fold.
+        openFolds();
+        return *view;
+    }
+
+    // The test caches are small, so their rows sit in folds: opens every fold.
+    void openFolds() {
         for (int round = 0; round < 8; ++round) {
             CleanList* list = view->cleanTab()->cleanList();
             QAbstractButton* closed = nullptr;
@@ -100,7 +108,6 @@ protected:
             QTest::mouseClick(closed, Qt::LeftButton);
             settle();
         }
-        return *view;
     }
 
     static void settle() {
@@ -497,6 +504,183 @@ TEST_F(PopoverViewTest, TabAndShiftTabFollowTheLayoutThroughARebuiltRow) {
     };
     walk(inRow.front() - 1, inRow.back() + 1, true);
     walk(inRow.back() + 1, inRow.front() - 1, false);
+}
+
+// Every file under a folder with its size, the Trash's included: what a key press may have
+// removed, moved or emptied.
+std::map<std::string, std::uintmax_t> filesUnder(const std::string& folder) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = entry.file_size();
+    }
+    return files;
+}
+
+// What the rows show of their cleans.
+std::vector<std::string> rowStates(const AppModel& model) {
+    std::vector<std::string> states;
+    for (const auto& row : model.rows()) {
+        states.push_back(row.id() + " " + std::to_string(row.bytes.value_or(-1)) + " " + row.message.value_or("-") +
+                         (row.trashed ? " trashed" : "") + (row.isCleaning ? " cleaning" : ""));
+    }
+    return states;
+}
+
+// Space, then Space again, on a control that asks before it removes: the first press opens
+// the confirmation with the focus on its Cancel, the second cancels it, and the focus is
+// back on the control. Nothing on disk or in the rows changes.
+TEST_F(PopoverViewTest, SpaceTwiceOnAControlThatAsksFirstRemovesNothing) {
+    makeCaches();
+    tree.writeSize("home/Downloads/old.zip", 2'500'000);
+    tree.writeSize("home/Downloads/older.iso", 2'600'000);
+    now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // Something in the Trash, moved there by a row; and two rows ticked for the selection bar.
+    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+    click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
+    click(find<QPushButton>(rowView("downloads"), "moveToTrashButton"));
+    awaitQuiet();
+    ASSERT_TRUE(row("downloads")->trashed);
+    const auto emptyButton = [&]() -> QPushButton* {
+        for (auto* button : view->findChildren<QPushButton*>(QStringLiteral("emptyTrash"))) {
+            if (button->isVisible()) return button;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return emptyButton() != nullptr;
+    }));
+    // A cleaned row is arranged as a small one: its group's rows may now sit in a fold.
+    openFolds();
+    click(find<QCheckBox>(rowView("npm"), "selectBox"));
+    click(find<QCheckBox>(rowView("pip"), "selectBox"));
+    const auto inTrashCard = [&](const char* name) {
+        return find<QPushButton>(view->findChild<QWidget*>(QStringLiteral("trashCard")), name);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> control;  // what Space is pressed on
+        std::function<QWidget*()> cancel;   // the Cancel of the confirmation it opens
+    };
+    const std::vector<Case> cases = {
+        {"a row's Clean", [&] { return find<QPushButton>(rowView("aimodels"), "cleanButton"); },
+         [&] { return find<QPushButton>(rowView("aimodels"), "cancelButton"); }},
+        {"a row's Choose…", [&] { return find<QPushButton>(rowView("downloads"), "cleanButton"); },
+         [&] { return find<QPushButton>(rowView("downloads"), "cancelButton"); }},
+        {"a row's Empty Trash…", [&] { return find<QPushButton>(rowView("downloads"), "emptyTrashButton"); },
+         [&] { return find<QPushButton>(rowView("downloads"), "cancelEmptyButton"); }},
+        {"the Trash card's Empty…", [&] { return emptyButton(); }, [&] { return inTrashCard("cancelEmpty"); }},
+        {"the selection bar's Clean…", [&] { return find<QPushButton>(view->selectionBar(), "cleanSelection"); },
+         [&] { return find<QPushButton>(view->selectionBar(), "cancelBatch"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto files = filesUnder(tree / "home");
+        const auto rows = rowStates(*owned);
+        QWidget* control = c.control();
+        ASSERT_TRUE(control && control->isEnabled());
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::keyClick(control, Qt::Key_Space);
+        settle();
+        QWidget* cancel = c.cancel();
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(QApplication::focusWidget(), cancel) << describe(QApplication::focusWidget()).toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        awaitQuiet();
+        EXPECT_EQ(filesUnder(tree / "home"), files);
+        EXPECT_EQ(rowStates(*owned), rows);
+        EXPECT_EQ(QApplication::focusWidget(), c.control())
+            << "closed, the confirmation gives the focus back: " << describe(QApplication::focusWidget()).toStdString();
+    }
+
+    // Return stays the selection bar's default, "Clean · free …", with the focus on Cancel.
+    QWidget* clean = find<QPushButton>(view->selectionBar(), "cleanSelection");
+    clean->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clean, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), find<QPushButton>(view->selectionBar(), "cancelBatch"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    awaitQuiet();
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
+    EXPECT_TRUE(exists(tree / "home/.ollama/models/blobs/m"));
+}
+
+// A row's confirmation carried out from the keyboard ends with the focus on the row's
+// button again, once the clean is done and the button is back, not on another row's.
+TEST_F(PopoverViewTest, ARowsConfirmationEndsWithTheFocusOnTheRowsButton) {
+    makeCaches();
+    tree.writeSize("home/Downloads/first.zip", 2'500'000);
+    // Big enough for the row to stay in view after its clean rather than go into a fold.
+    tree.writeSize("home/Downloads/big.iso", 52'000'000);
+    now = Date::now().adding(40 * 86'400.0);
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto focusedName = []() -> std::string {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName().toStdString() : std::string();
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        settle();
+    };
+    QWidget* choose = find<QPushButton>(rowView("downloads"), "cleanButton");
+    choose->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_EQ(focusedName(), "cancelButton");
+    // Back to the big file's pick, untick it, and on to Move to Trash.
+    const QString kept = QString::fromStdString(tree / "home/Downloads/big.iso");
+    for (int i = 0; i < 8 && QApplication::focusWidget()->property("url").toString() != kept; ++i) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(focusedName(), "pickBox");
+    press(Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget()->property("url").toString(), kept);
+    for (int i = 0; i < 8 && focusedName() != "moveToTrashButton"; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "moveToTrashButton");
+    press(Qt::Key_Space);
+    awaitQuiet();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            settle();
+            return QApplication::focusWidget() == find<QPushButton>(rowView("downloads"), "cleanButton");
+        },
+        10'000))
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(row("downloads")->trashed);
+    EXPECT_TRUE(exists(kept.toStdString()));
+    EXPECT_FALSE(exists(tree / "home/Downloads/first.zip"));
+}
+
+// Rescan is disabled in place while it runs; the next control along is Quit. Space twice,
+// both before the window catches up, rescans once and quits nothing, and the focus is on
+// Rescan again once the scan is done.
+TEST_F(PopoverViewTest, SpaceTwiceOnRescanNeverReachesQuit) {
+    makeCaches();
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* rescan = find<QPushButton>(view.get(), "rescanButton");
+    auto* quit = find<QPushButton>(view.get(), "quit");
+    QSignalSpy quits(quit, &QPushButton::clicked);
+    QSignalSpy scans(owned.get(), &AppModel::scanningChanged);
+    rescan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rescan, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(owned->isScanning());
+    EXPECT_NE(QApplication::focusWidget(), quit);
+    ASSERT_TRUE(runUntil([&] { return !owned->isScanning(); }));
+    settle();
+    EXPECT_EQ(quits.count(), 0);
+    EXPECT_EQ(scans.count(), 2) << "one scan started and ended";
+    EXPECT_EQ(QApplication::focusWidget(), rescan) << describe(QApplication::focusWidget()).toStdString();
 }
 
 TEST_F(PopoverViewTest, ChooseScrollsThePanelItOpensIntoView) {
@@ -1175,6 +1359,49 @@ TEST(HistoryDatesTest, APickedDayIsWrittenInTheLocalesOrder) {
         EXPECT_EQ(title->fullText().toStdString(), c.title);
     }
     QLocale::setDefault(saved);
+}
+
+// "Clear History…" is chosen from the filter menu, whose button keeps the focus; the
+// confirmation it opens takes the focus on its Cancel, and either answer gives it back to
+// the menu's button. Space twice clears nothing.
+TEST(HistoryClearTest, TheConfirmationTakesTheFocusOnCancelAndGivesItBack) {
+    int clears = 0;
+    HistoryView history({[&] { ++clears; }, nullptr});
+    HistoryView::Values values;
+    const Date noon = Date::fromUnix(1'710'504'000);
+    values.history = {CleanRecord{noon, "Cleaned npm cache", 2'000'000, false, CleanSource::cleanup, std::nullopt}};
+    values.now = noon.adding(3600);
+    history.setValues(values, new QWidget);
+    history.resize(360, 700);
+    history.show();
+    QApplication::setActiveWindow(&history);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&history));
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    const auto named = [&](const char* name) { return history.findChild<QWidget*>(QString::fromLatin1(name)); };
+    // Clear or Cancel, reached from the keyboard.
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "Clear" : "Cancel");
+        auto* filter = qobject_cast<QToolButton*>(named("historyFilter"));
+        ASSERT_TRUE(filter && filter->menu());
+        filter->setFocus(Qt::TabFocusReason);
+        filter->menu()->findChild<QAction*>(QStringLiteral("clearHistory"))->trigger();
+        settle();
+        ASSERT_TRUE(history.confirmingClear());
+        ASSERT_EQ(QApplication::focusWidget(), named("cancelClear"));
+        if (clear) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), named(clear ? "confirmClear" : "cancelClear"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_FALSE(history.confirmingClear());
+        EXPECT_EQ(clears, clear ? 1 : 0);
+        EXPECT_EQ(QApplication::focusWidget(), named("historyFilter"));
+    }
 }
 
 // The header fits its line whenever the words change, not only when the popover is

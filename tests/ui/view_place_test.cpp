@@ -1,10 +1,12 @@
 // A part of a window built anew through refillLayout keeps the user's place: the focus on
-// the control that stands for the same thing, the Tab order of the layout, and the
-// scroll position of a list inside it. Real key presses on a small window.
+// the control that stands for the same thing (or with its item, never on another
+// control), the Tab order of the layout, and the scroll position of a list inside it.
+// Real key presses on a small window.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,10 +14,12 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/layout_clear.h"
+#include "ui/view_place.h"
 
 namespace korvane::test {
 namespace {
@@ -29,13 +33,14 @@ void settle() {
 
 // A window with a button above and below a part whose buttons are named after items; the
 // part is made after the button below, so the order they were made in is not the order
-// they are shown in.
+// they are shown in. Every click is counted.
 struct Window {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QPushButton* above = nullptr;
     QPushButton* below = nullptr;
     QWidget* part = nullptr;
     QVBoxLayout* items = nullptr;
+    int clicks = 0;
 
     Window() {
         auto* layout = new QVBoxLayout(window.get());
@@ -43,11 +48,19 @@ struct Window {
         above->setObjectName(QStringLiteral("above"));
         below = new QPushButton(QStringLiteral("Below"));
         below->setObjectName(QStringLiteral("below"));
+        for (auto* button : {above, below}) QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
         layout->addWidget(above);
         layout->addWidget(below);
         part = new QWidget;
+        part->setObjectName(QStringLiteral("part"));
         items = new QVBoxLayout(part);
         layout->insertWidget(1, part);
+    }
+
+    void show() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     // The part's buttons: one per item, disabled where asked.
@@ -58,6 +71,7 @@ struct Window {
                 button->setObjectName(QStringLiteral("item"));
                 button->setProperty("url", QString::fromStdString("/items/" + name));
                 button->setEnabled(name != disabled);
+                QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
                 items->addWidget(button);
             }
         });
@@ -77,6 +91,9 @@ QString nameOf(const QWidget* widget) {
     return button ? button->text() : widget->objectName();
 }
 
+// Where the focused control is disabled or gone, the focus never moves on to another
+// control (a second key press would act on it): the part holds it, and gives it back to
+// the control once it is there again and takes the focus.
 TEST(ViewPlace, TheFocusStaysOnWhatTheControlStandsFor) {
     struct Case {
         const char* name;
@@ -86,30 +103,31 @@ TEST(ViewPlace, TheFocusStaysOnWhatTheControlStandsFor) {
     };
     const std::vector<Case> cases = {
         {"the same item, moved down", {"new", "a", "b", "c"}, {}, "b"},
-        {"the same item, now disabled: the next one", {"a", "b", "c"}, "b", "c"},
-        {"the item gone: the one now at its place", {"a", "c"}, {}, "c"},
-        {"the last item gone: the one before it", {"a"}, {}, "a"},
-        {"nothing left in the part: the control after it", {}, {}, "Below"},
+        {"the same item, now disabled: the part holds it, not the next one", {"a", "b", "c"}, "b", "part"},
+        {"the item gone: the part holds it, not the one now at its place", {"a", "c"}, {}, "part"},
+        {"the last item gone: the part holds it, not the one before it", {"a"}, {}, "part"},
+        {"nothing left in the part: the part holds it, not the control after it", {}, {}, "part"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
         w.fill({"a", "b", "c"});
-        w.window->show();
-        QApplication::setActiveWindow(w.window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+        w.show();
         w.item("b")->setFocus(Qt::TabFocusReason);
         w.fill(c.after, c.disabled);
         EXPECT_EQ(nameOf(QApplication::focusWidget()), QString::fromLatin1(c.focused));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(w.clicks, std::string(c.focused) == "b" ? 1 : 0) << "Space reached no other control";
+        w.fill({"a", "b", "c"});
+        EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("b")) << "the control takes the focus back";
     }
 }
 
 TEST(ViewPlace, TabAndShiftTabFollowTheLayoutAfterARebuild) {
     Window w;
     w.fill({"a", "b"});
-    w.window->show();
-    QApplication::setActiveWindow(w.window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    w.show();
     w.item("a")->setFocus(Qt::TabFocusReason);
     w.fill({"a", "b", "c"});
     const std::vector<QString> order = {"Above", "a", "b", "c", "Below"};
@@ -121,6 +139,188 @@ TEST(ViewPlace, TabAndShiftTabFollowTheLayoutAfterARebuild) {
     for (std::size_t i = order.size() - 1; i > 0; --i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(nameOf(QApplication::focusWidget()), order[i - 1]);
+    }
+}
+
+// Held by the part, the focus goes on with Tab and Shift+Tab from the part's place.
+TEST(ViewPlace, TabAndShiftTabGoOnFromWhereThePartHoldsTheFocus) {
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+        Window w;
+        w.fill({"a", "b", "c"});
+        w.show();
+        w.item("c")->setFocus(Qt::TabFocusReason);
+        w.fill({"a", "b"});
+        ASSERT_EQ(QApplication::focusWidget(), w.part);
+        QTest::keyClick(w.part, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()), back ? QStringLiteral("Above") : QStringLiteral("a"));
+    }
+}
+
+// Rows that each ask before they act, the way a view builds them anew on every change:
+// "Remove…" turns into the row's confirmation ("Remove", "Cancel"), "More" stays and opens it.
+struct Confirming {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QWidget* part = nullptr;
+    QVBoxLayout* rows = nullptr;
+    std::optional<std::string> asking;
+    std::vector<std::string> removed;
+
+    Confirming() {
+        auto* layout = new QVBoxLayout(window.get());
+        part = new QWidget;
+        part->setObjectName(QStringLiteral("part"));
+        rows = new QVBoxLayout(part);
+        layout->addWidget(part);
+        fill();
+    }
+
+    QPushButton* button(const std::string& text, const char* name, QHBoxLayout* line) {
+        auto* made = new QPushButton(QString::fromStdString(text));
+        made->setObjectName(QString::fromLatin1(name));
+        line->addWidget(made);
+        return made;
+    }
+
+    void rebuildSoon() {
+        QMetaObject::invokeMethod(
+            window.get(), [this] { fill(); }, Qt::QueuedConnection);
+    }
+
+    void fill() {
+        refillLayout(rows, [&] {
+            for (const std::string name : {"a", "b"}) {
+                auto* row = new QWidget;
+                row->setProperty("url", QString::fromStdString("/rows/" + name));
+                auto* line = new QHBoxLayout(row);
+                if (asking != name) {
+                    QObject::connect(button("Remove…", "ask", line), &QPushButton::clicked, [this, name] {
+                        asking = name;
+                        rebuildSoon();
+                    });
+                }
+                QObject::connect(button("More", "more", line), &QPushButton::clicked, [this, name] {
+                    asking = name;
+                    rebuildSoon();
+                });
+                if (asking == name) {
+                    QObject::connect(button("Remove", "remove", line), &QPushButton::clicked, [this, name] {
+                        removed.push_back(name);
+                        asking.reset();
+                        rebuildSoon();
+                    });
+                    QPushButton* cancel = button("Cancel", "cancel", line);
+                    ViewPlace::markCancel(cancel);
+                    QObject::connect(cancel, &QPushButton::clicked, [this] {
+                        asking.reset();
+                        rebuildSoon();
+                    });
+                }
+                rows->addWidget(row);
+            }
+        });
+    }
+
+    QPushButton* find(const std::string& row, const char* name) const {
+        for (auto* button : part->findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (button->isVisible() &&
+                button->parentWidget()->property("url").toString().toStdString() == "/rows/" + row)
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+// Space, then Space again, on a control that asks first must not carry out what it asks
+// about: the confirmation takes the focus on its Cancel, and gives it back to the control
+// that opened it when it closes, whichever way.
+TEST(ViewPlace, AConfirmationTakesTheFocusOnItsCancelAndGivesItBackToItsOpener) {
+    for (const char* opener : {"ask", "more"}) {
+        SCOPED_TRACE(opener);
+        Confirming c;
+        c.window->show();
+        QApplication::setActiveWindow(c.window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window.get()));
+        c.find("b", opener)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        ASSERT_EQ(c.asking, "b");
+        EXPECT_EQ(QApplication::focusWidget(), c.find("b", "cancel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(c.removed.empty());
+        EXPECT_FALSE(c.asking);
+        EXPECT_EQ(QApplication::focusWidget(), c.find("b", opener)) << "Cancel gives the focus back";
+
+        // Done the other way: the row's action, reached with Shift+Tab.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c.find("b", "cancel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), c.find("b", "remove"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(c.removed, std::vector<std::string>{"b"});
+        EXPECT_EQ(QApplication::focusWidget(), c.find("b", opener)) << "the action gives the focus back";
+    }
+}
+
+// Qt passes the focus on to the next control when the focused one is disabled or hidden
+// in place; the next press would then act on that one. Held, the focus stays near the
+// control, Space twice in a row clicks it once, Tab and Shift+Tab go on from its place,
+// and it takes the focus back once it can.
+TEST(ViewPlace, AControlDisabledOrHiddenInPlaceKeepsTheFocusNearIt) {
+    ViewPlace::holdFocusInPlace();
+    struct Case {
+        bool hide;
+        std::optional<bool> back;  // the key pressed while the focus is held: Tab, Shift+Tab or none
+    };
+    for (const Case& c : {Case{false, std::nullopt}, Case{true, std::nullopt}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.hide ? "hidden" : "disabled") + (c.back ? (*c.back ? ", Shift+Tab" : ", Tab") : ""));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* group = new QWidget;
+        group->setObjectName(QStringLiteral("group"));
+        auto* line = new QHBoxLayout(group);
+        auto* before = new QPushButton(QStringLiteral("Before"));
+        auto* run = new QPushButton(QStringLiteral("Run"));
+        auto* next = new QPushButton(QStringLiteral("Next"));
+        for (auto* button : {before, run, next}) line->addWidget(button);
+        layout->addWidget(group);
+        int runs = 0;
+        int others = 0;
+        QObject::connect(run, &QPushButton::clicked, [&] {
+            ++runs;
+            if (c.hide) {
+                run->hide();
+            } else {
+                run->setEnabled(false);
+            }
+        });
+        for (auto* button : {before, next}) QObject::connect(button, &QPushButton::clicked, [&] { ++others; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        run->setFocus(Qt::TabFocusReason);
+        // Both presses before the event loop turns, as a busy window takes them.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(QApplication::focusWidget(), group);
+        if (c.back) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, *c.back ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(QApplication::focusWidget(), *c.back ? before : next);
+            continue;
+        }
+        if (c.hide) {
+            run->show();
+        } else {
+            run->setEnabled(true);
+        }
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), run) << "the control takes the focus back";
     }
 }
 
