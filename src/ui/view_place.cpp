@@ -88,9 +88,10 @@ std::vector<QWidget*> ordered(QWidget* widget) {
     return all;
 }
 
-QString segment(const QWidget* widget) {
+QString segment(const QWidget* widget, bool named = true) {
     QString text = QString::fromLatin1(widget->metaObject()->className());
-    text += QLatin1Char('#') + widget->objectName() + QLatin1Char('"') + widget->accessibleName() + QLatin1Char('"');
+    text += QLatin1Char('#') + widget->objectName() + QLatin1Char('"') +
+            (named ? widget->accessibleName() : QString()) + QLatin1Char('"');
     QList<QByteArray> names = widget->dynamicPropertyNames();
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : names) {
@@ -99,6 +100,26 @@ QString segment(const QWidget* widget) {
                 widget->property(name.constData()).toString() + QLatin1Char(']');
     }
     return text;
+}
+
+// What a widget stands for, leaving out its own accessible name: a control may name what
+// it shows (a line of figures that change every second) and still stand for the same thing.
+QString unnamedIdentity(const QWidget* widget, const QWidget* part) {
+    QString text = segment(widget, false);
+    if (widget->parentWidget() && widget->parentWidget() != part)
+        text += QLatin1Char('/') + ViewPlace::identity(widget->parentWidget(), part);
+    return text;
+}
+
+// The one widget among them of that description, if only one answers to it.
+QWidget* onlyUnnamed(const std::vector<QWidget*>& widgets, const QString& identity, const QWidget* part) {
+    QWidget* found = nullptr;
+    for (QWidget* widget : widgets) {
+        if (unnamedIdentity(widget, part) != identity) continue;
+        if (found) return nullptr;
+        found = widget;
+    }
+    return found;
 }
 
 // The part's widgets in layout order, each with what it stands for.
@@ -297,6 +318,8 @@ ViewPlace ViewPlace::keep(QWidget* part) {
         const auto key = keyOf(focus);
         if (!key) return place;
         focused.key = *key;
+        const QString unnamed = unnamedIdentity(focus, part);
+        if (onlyUnnamed(walk.all, unnamed, part) == focus) focused.unnamed = unnamed;
     }
     focused.parked = !isTabStop(focus);
     focused.wasCancel = isCancel(focus);
@@ -344,6 +367,8 @@ void ViewPlace::restore() {
     const Focused& was = *focused_;
     const auto find = [&](const Key& key) { return walk.find(key.identity, key.occurrence); };
     QWidget* control = was.onPart ? part : find(was.key);
+    // A control that only renamed itself, the one of its kind before and after, is the same.
+    if (!control && was.unnamed) control = onlyUnnamed(walk.all, *was.unnamed, part);
     QWidget* item = was.item ? find(*was.item) : part;
 
     const auto focus = [&](QWidget* target) {

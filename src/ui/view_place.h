@@ -81,6 +81,8 @@ private:
         std::optional<Key> item;
         std::vector<Key> around;           // the widgets around it inside the part, nearest first
         std::vector<QString> itemCancels;  // the Cancels its item held
+        // What it stands for without its own accessible name, when it was the only one so.
+        std::optional<QString> unnamed;
     };
 
     QPointer<QWidget> part_;

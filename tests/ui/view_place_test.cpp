@@ -124,6 +124,47 @@ TEST(ViewPlace, TheFocusStaysOnWhatTheControlStandsFor) {
     }
 }
 
+// A control may name what it shows, figures that change with every rebuild (the popover's
+// line of CPU, memory and network figures, built anew every second). Still the one of its
+// kind, it keeps the focus, and Tab goes on past it; two controls told apart only by their
+// names are not taken for each other.
+TEST(ViewPlace, AControlThatOnlyRenamedItselfKeepsTheFocus) {
+    Window w;
+    const auto fillNamed = [&](const std::vector<QString>& names) {
+        refillLayout(w.items, [&] {
+            for (const QString& name : names) {
+                auto* button = new QPushButton(name);
+                button->setObjectName(QStringLiteral("figures"));
+                button->setAccessibleName(name);
+                QObject::connect(button, &QPushButton::clicked, [&w] { ++w.clicks; });
+                w.items->addWidget(button);
+            }
+        });
+        settle();
+    };
+    fillNamed({QStringLiteral("CPU 10%")});
+    w.show();
+    w.part->findChild<QPushButton*>()->setFocus(Qt::TabFocusReason);
+    fillNamed({QStringLiteral("CPU 55%")});
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("CPU 55%"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    fillNamed({QStringLiteral("CPU 70%")});
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Below")) << "Tab went on past it";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    fillNamed({QStringLiteral("CPU 20%")});
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("CPU 20%"));
+
+    // Two of a kind, one gone: the other is another control, and Space never reaches it.
+    fillNamed({QStringLiteral("Remove a"), QStringLiteral("Remove b")});
+    w.part->findChildren<QPushButton*>().front()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Remove a"));
+    fillNamed({QStringLiteral("Remove b")});
+    EXPECT_EQ(QApplication::focusWidget(), w.part);
+    const int clicks = w.clicks;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(w.clicks, clicks);
+}
+
 TEST(ViewPlace, TabAndShiftTabFollowTheLayoutAfterARebuild) {
     Window w;
     w.fill({"a", "b"});
