@@ -238,7 +238,10 @@ void AppsView::askToUninstall(const InstalledApp& app) {
     auto* confirm =
         dialog->addButton(QString::fromStdString(AppsText::uninstallButton(app)), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    dialog->addButton(QMessageBox::Cancel);
+    // Return, Escape and the first key pressed answer Cancel: the app goes only on a choice.
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm, app](QAbstractButton* button) {
         if (button == confirm) model_.uninstall(app);

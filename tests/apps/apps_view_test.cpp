@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -196,6 +197,27 @@ TEST(AppsView, DroppedEntriesAskOrExplain) {
     EXPECT_FALSE(fixture.page->pending());
     EXPECT_FALSE(fixture.row("Notes"));
     EXPECT_TRUE(fixture.model->message()->startsWith("Notes moved to the Trash ("));
+}
+
+// The uninstall question opens with its Cancel as the answer to Return and Escape and
+// holding the keyboard, so a key pressed twice never moves an app to the Trash.
+TEST(AppsView, TheUninstallQuestionAnswersTheKeyboardWithCancel) {
+    for (const int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        PageFixture fixture;
+        fixture.showAndLoad();
+        QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
+        fixture.page->handleDrop(QString::fromStdString(fixture.desktop.userEntries()) + "/notes.desktop");
+        QMessageBox* dialog = fixture.page->confirmation();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }));
+        QPointer<QMessageBox> open = dialog;
+        QTest::keyClick(dialog->focusWidget(), static_cast<Qt::Key>(key));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); })) << key;
+        EXPECT_FALSE(fixture.page->pending()) << key;
+        // An uninstall started by the key would report within this time; none may.
+        EXPECT_FALSE(finished.wait(1'000)) << key;
+        EXPECT_TRUE(fixture.row("Notes")) << key;
+    }
 }
 
 TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
