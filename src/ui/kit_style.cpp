@@ -129,9 +129,6 @@ protected:
                 // A newer child of the window would lie above the ring.
                 if (watched == parentWidget()) QTimer::singleShot(0, this, [this] { place(); });
                 break;
-            case QEvent::PaletteChange:
-                update();
-                break;
             default:
                 break;
         }
@@ -143,8 +140,10 @@ protected:
         QPainter painter(this);
         painter.setClipRect(visible_);
         const qreal margin = KitStyle::focusRingMargin();
+        // The window's colours: a control with colours of its own (a tinted button, one
+        // with a style sheet) may hold those of another appearance.
         KitStyle::drawFocusRing(&painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin), cornerOf(control_),
-                                Colors::focusRing(control_->palette()));
+                                Colors::focusRing(palette()));
     }
 
 private:
@@ -344,8 +343,10 @@ bool KitStyle::showsFocusRing(const QWidget* widget) {
 void KitStyle::drawRowFocusRing(QPainter* painter, const QStyleOption& row, const QWidget* view, const QRectF& ground,
                                 qreal radius, const QColor& groundColour) {
     if (!row.state.testFlag(State_HasFocus) || !showsFocusRing(view)) return;
-    const qreal margin = focusRingMargin();
-    drawFocusRing(painter, ground.adjusted(margin, margin, -margin, -margin), std::max<qreal>(0, radius - margin),
+    // A line of the ground's own colour stays outside the ring: on a row filled with the
+    // accent, the ring then reads as a ring inside it, not as the fill grown smaller.
+    const qreal inset = focusRingMargin() + focusRingGap;
+    drawFocusRing(painter, ground.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, radius - inset),
                   focusRingColour(row.palette, groundColour));
 }
 

@@ -63,8 +63,8 @@ public:
     static bool showsFocusRing(const QWidget* widget);
     // The ring of an item view's current row (State_HasFocus in the row's option), drawn
     // while `view` shows the keyboard's focus: inside `ground`, the rounded shape the row
-    // fills (or the whole row), so it never reaches into the next row. `groundColour` is
-    // what the ring covers there.
+    // fills (or the whole row), a gap in from its edge, so it never reaches into the next
+    // row. `groundColour` is what the ring covers there.
     static void drawRowFocusRing(QPainter* painter, const QStyleOption& row, const QWidget* view, const QRectF& ground,
                                  qreal radius, const QColor& groundColour);
 
