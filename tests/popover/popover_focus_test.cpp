@@ -15,6 +15,8 @@
 #include "popover/clean_tab.h"
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
+#include "popover/sized_item_row.h"
+#include "popover/tab_bar.h"
 #include "support/focus_marks.h"
 #include "ui/appearance.h"
 
@@ -114,6 +116,36 @@ TEST_F(PopoverFocusTest, EveryControlOfTheCleanTabShowsWhereTheFocusIs) {
         view->state().setConfirmingBatch(false);
         view->state().setSelection({});
         settleFocus();
+    }
+}
+
+// The other tabs: the Space tab with a folder open (its "Back" and its rows), History and
+// Settings.
+TEST_F(PopoverFocusTest, EveryControlOfTheOtherTabsShowsWhereTheFocusIs) {
+    tree.writeSize("home/Videos/Trips/clip.mov", 4'000'000);
+    tree.writeSize("home/Videos/film.mp4", 3'000'000);
+    open();
+    QTest::mouseClick(view->tabBar()->button(PopoverTab::space), Qt::LeftButton);
+    settleFocus();
+    SizedItemRow* videos = nullptr;
+    for (auto* row : view->findChildren<SizedItemRow*>()) {
+        if (row->isVisible() && row->property("path").toString().toStdString() == tree / "home/Videos") videos = row;
+    }
+    ASSERT_TRUE(videos);
+    QTest::mouseClick(videos, Qt::LeftButton, {}, QPoint(4, videos->height() / 2));
+    QDeadlineTimer deadline(60'000);
+    while ((owned->isBrowsing() || owned->browseItems().empty()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    settleFocus();
+    ASSERT_TRUE(view->findChild<QPushButton*>(QStringLiteral("browseBack")));
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        for (const PopoverTab tab : {PopoverTab::space, PopoverTab::history, PopoverTab::settings}) {
+            QTest::mouseClick(view->tabBar()->button(tab), Qt::LeftButton);
+            settleFocus();
+            expectFocusMarks(view.get(), std::string(appearance) + ", tab " + std::to_string(static_cast<int>(tab)));
+        }
     }
 }
 

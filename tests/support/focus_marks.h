@@ -11,15 +11,18 @@
 // Controls are known by ViewPlace::identity, so one built anew while the walk goes on (a
 // line of figures that refreshes) is still the same control.
 
-#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +36,8 @@ namespace korvane::test {
 struct FocusMark {
     std::string control;   // what names it in a failure
     bool reached = false;  // Tab brought the focus there
-    // The least, over the four sides of the mark, of the share of that side drawn 3:1
-    // from what it covers: 1 is an unbroken outline, 0 no mark at all.
+    // How much of the way round the mark goes, drawn 3:1 from what it covers: 1 is an
+    // unbroken outline, 0 no mark at all.
     double outline = 0;
     // The strongest contrast of a mark pixel against what it covers, and how many pixels
     // reach 3:1.
@@ -43,6 +46,8 @@ struct FocusMark {
     QRect bounds;  // the mark's outline, in the window
     // The same measure after a mouse click on the window's ground, the focus kept.
     double outlineAfterClick = 0;
+    // A field typed in, which shows where the typing goes by its edge after a click too.
+    bool typedIn = false;
 };
 
 // The controls Tab stops at: those that take the focus from Tab, shown and enabled. A
@@ -99,26 +104,36 @@ inline FocusMark markBetween(const QImage& focused, const QImage& rest, QPoint o
     }
     if (right < 0) return mark;
     mark.bounds = QRect(QPoint(left, top), QPoint(right, bottom)).translated(origin);
-    const auto at = [&](int x, int y) { return strong[static_cast<std::size_t>(y * width + x)] != 0; };
-    // A side is drawn where a strong pixel lies within 3 pixels inside the outline's edge.
-    const auto share = [&](bool horizontal, bool nearEnd) {
-        const int from = horizontal ? left : top;
-        const int to = horizontal ? right : bottom;
-        int drawn = 0;
-        for (int along = from; along <= to; ++along) {
-            for (int depth = 0; depth < 3; ++depth) {
-                const int across =
-                    horizontal ? (nearEnd ? bottom - depth : top + depth) : (nearEnd ? right - depth : left + depth);
-                if (horizontal ? at(along, across) : at(across, along)) {
-                    ++drawn;
-                    break;
-                }
-            }
-        }
-        return static_cast<double>(drawn) / (to - from + 1);
+    const auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && strong[static_cast<std::size_t>(y * width + x)] != 0;
     };
     if (right - left < 6 || bottom - top < 6) return mark;  // a dot, not an outline
-    mark.outline = std::min({share(true, false), share(true, true), share(false, false), share(false, true)});
+    // Rays from the middle of the mark's outline, all round: each counts where it meets a
+    // strong pixel near the outline's edge (within a third of the way in, where a rounded
+    // corner or a pill's end lies).
+    const double middleX = (left + right) / 2.0;
+    const double middleY = (top + bottom) / 2.0;
+    const double halfWidth = (right - left) / 2.0;
+    const double halfHeight = (bottom - top) / 2.0;
+    const double reach = std::min(halfWidth, halfHeight) * 0.6 + 3;
+    constexpr int rays = 72;
+    int met = 0;
+    for (int ray = 0; ray < rays; ++ray) {
+        const double angle = 2 * 3.14159265358979 * ray / rays;
+        const double dx = std::cos(angle);
+        const double dy = std::sin(angle);
+        const double toEdge = std::min(std::abs(dx) > 1e-9 ? halfWidth / std::abs(dx) : 1e9,
+                                       std::abs(dy) > 1e-9 ? halfHeight / std::abs(dy) : 1e9);
+        for (double in = 0; in <= std::min(reach, toEdge); in += 0.5) {
+            const double along = toEdge - in;
+            if (at(static_cast<int>(std::lround(middleX + dx * along)),
+                   static_cast<int>(std::lround(middleY + dy * along)))) {
+                ++met;
+                break;
+            }
+        }
+    }
+    mark.outline = static_cast<double>(met) / rays;
     return mark;
 }
 
@@ -160,6 +175,9 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         mark = markBetween(withMark, without, area.topLeft());
         mark.control = control;
         mark.reached = true;
+        const auto* combo = qobject_cast<const QComboBox*>(focused.data());
+        mark.typedIn = qobject_cast<const QLineEdit*>(focused.data()) ||
+                       qobject_cast<const QAbstractSpinBox*>(focused.data()) || (combo && combo->isEditable());
         if (!focused) continue;
         focused->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(0, 0));
@@ -170,8 +188,8 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
 }
 
 // Checks every stop of `window`: reached by Tab, and outlined by a mark 3:1 from what it
-// covers on at least `least` of each side (rounded corners and thin controls leave gaps).
-inline void expectFocusMarks(QWidget* window, const std::string& where, double least = 0.6) {
+// covers at least `least` of the way round.
+inline void expectFocusMarks(QWidget* window, const std::string& where, double least = 0.9) {
     const auto marks = focusMarks(window);
     EXPECT_FALSE(marks.empty()) << where << ": no control takes the focus";
     for (const FocusMark& mark : marks) {
@@ -180,7 +198,9 @@ inline void expectFocusMarks(QWidget* window, const std::string& where, double l
         EXPECT_GE(mark.outline, least) << where << ": " << mark.control
                                        << " shows no plain focus mark: " << mark.strongPixels
                                        << " pixels at 3:1, strongest " << mark.strongest;
-        EXPECT_LT(mark.outlineAfterClick, 0.2) << where << ": " << mark.control << " keeps its mark after a click";
+        if (!mark.typedIn) {
+            EXPECT_LT(mark.outlineAfterClick, 0.2) << where << ": " << mark.control << " keeps its mark after a click";
+        }
     }
 }
 
