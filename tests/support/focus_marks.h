@@ -149,7 +149,7 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
     }
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     settleFocus();
-    QString first;
+    QPointer<QWidget> first;
     const int presses = static_cast<int>(marks.size()) * 2 + 8;
     for (int press = 0; press < presses; ++press) {
         QWidget* from = QApplication::focusWidget();
@@ -157,9 +157,10 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         settleFocus();
         QPointer<QWidget> focused = QApplication::focusWidget();
         if (!focused) continue;
+        // Round the chain once; a first stop built anew meanwhile just takes a few more presses.
+        if (focused == first) break;
+        if (!first) first = focused;
         const QString identity = ViewPlace::identity(focused, window);
-        if (identity == first) break;
-        if (first.isEmpty()) first = identity;
         std::size_t entry = 0;
         while (entry < marks.size() && (identities[entry] != identity || marks[entry].reached)) ++entry;
         if (entry == marks.size()) continue;
