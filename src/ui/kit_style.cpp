@@ -228,8 +228,10 @@ protected:
             case QEvent::FocusIn:
                 if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver();
                 break;
+            case QEvent::ShortcutOverride:
             case QEvent::KeyPress:
-                // Tab with one control to go to marks the window without moving the focus.
+                // Tab with one control to go to marks the window without moving the focus,
+                // and so does a shortcut that only focuses its control.
                 if (!pending_) {
                     pending_ = true;
                     QTimer::singleShot(0, this, [this] {
