@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/app_model_fixture.h"
 #include "popover/category_row_view.h"
@@ -16,8 +17,10 @@
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
 #include "popover/sized_item_row.h"
+#include "popover/stats_strip.h"
 #include "popover/tab_bar.h"
 #include "support/focus_marks.h"
+#include "system/monitor_model.h"
 #include "ui/appearance.h"
 
 namespace korvane::test {
@@ -147,6 +150,26 @@ TEST_F(PopoverFocusTest, EveryControlOfTheOtherTabsShowsWhereTheFocusIs) {
             expectFocusMarks(view.get(), std::string(appearance) + ", tab " + std::to_string(static_cast<int>(tab)));
         }
     }
+}
+
+// The line of figures under the header, over the machine's own figures: built anew at every
+// sample, it keeps its ring.
+TEST(PopoverStatsStrip, TheLineOfFiguresShowsWhereTheFocusIs) {
+    MonitorModel monitor;
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(new StatsStrip(monitor));
+        column->addStretch(1);
+        window.resize(380, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        expectFocusMarks(&window, appearance);
+    }
+    Appearance::apply(QStringLiteral("light"));
 }
 
 }  // namespace
