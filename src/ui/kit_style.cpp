@@ -223,10 +223,10 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::TabletPress:
             case QEvent::TouchBegin:
-                mouseTookOver();
+                mouseTookOver(watched);
                 break;
             case QEvent::FocusIn:
-                if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver();
+                if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver(watched);
                 break;
             case QEvent::ShortcutOverride:
             case QEvent::KeyPress:
@@ -247,13 +247,18 @@ protected:
     }
 
 private:
-    void mouseTookOver() {
+    // Every window the keyboard moved the focus in forgets it: the one clicked, and the one
+    // a clicked menu or list opened from.
+    void mouseTookOver(QObject* watched) {
         bool changed = false;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->testAttribute(Qt::WA_KeyboardFocusChange)) continue;
+        const auto forget = [&changed](QWidget* window) {
+            if (!window || !window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
             window->setAttribute(Qt::WA_KeyboardFocusChange, false);
             changed = true;
-        }
+        };
+        if (auto* widget = qobject_cast<QWidget*>(watched)) forget(widget->window());
+        for (const QPointer<QWidget>& window : keyboardWindows_) forget(window);
+        keyboardWindows_.clear();
         if (changed) refresh();
     }
 
@@ -276,6 +281,10 @@ private:
     void refresh() {
         QWidget* focused = QApplication::focusWidget();
         const bool shown = focused && KitStyle::showsFocusRing(focused);
+        if (shown &&
+            std::find(keyboardWindows_.begin(), keyboardWindows_.end(), focused->window()) == keyboardWindows_.end()) {
+            keyboardWindows_.emplace_back(focused->window());
+        }
         if (focused != painted_ || shown != paintedShown_) {
             if (painted_) redraw(painted_);
             if (focused) redraw(focused);
@@ -288,6 +297,7 @@ private:
     }
 
     QPointer<FocusRing> ring_;
+    std::vector<QPointer<QWidget>> keyboardWindows_;
     QPointer<QWidget> painted_;
     bool paintedShown_ = false;
     bool pending_ = false;
