@@ -1,8 +1,10 @@
 #include "apps/leftovers_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "apps/apps_model.h"
@@ -83,6 +85,13 @@ LeftoversView::LeftoversView(AppsModel& model, QWidget* parent) : QWidget(parent
 void LeftoversView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (model_.leftovers().empty()) model_.loadLeftovers();
+}
+
+void LeftoversView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The rows' alternating grounds are colours of the appearance they were made in: make
+    // them again on a switch, or a dark page keeps light rows under light text.
+    if (event->type() == QEvent::PaletteChange) QTimer::singleShot(0, this, &LeftoversView::rebuild);
 }
 
 void LeftoversView::rebuild() {

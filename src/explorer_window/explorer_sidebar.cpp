@@ -7,6 +7,7 @@
 #include "explorer_window/explorer_pages.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -43,6 +44,7 @@ public:
         const QRectF ground = QRectF(rect).adjusted(6, 1, -6, -1);
         QColor text = palette.color(QPalette::Text);
         QColor symbol = Colors::of(Tone::accent, palette);
+        QColor under = Colors::surface(1, palette);
         if (selected) {
             QPainterPath shape;
             shape.addRoundedRect(ground, 6, 6);
@@ -50,7 +52,9 @@ public:
             painter->fillPath(shape, fill);
             text = Colors::readableText(fill);
             symbol = text;
+            under = fill;
         }
+        KitStyle::drawRowFocusRing(painter, option, option.widget, ground, 6, under);
         const int side = 16;
         painter->drawPixmap(rect.left() + 14, rect.center().y() - side / 2 + 1,
                             Icons::pixmap(index.data(Qt::DecorationRole).toString(), side, symbol,

@@ -12,6 +12,7 @@
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -86,6 +87,8 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             painter->setPen(Colors::secondaryText(palette));
             painter->drawText(text, Qt::AlignRight | Qt::AlignBottom, row.detail);
         }
+        KitStyle::drawRowFocusRing(painter, option, option.widget, QRectF(rect).adjusted(4, 1, -4, -1), 6,
+                                   palette.color(QPalette::Base));
         painter->restore();
         return;
     }
@@ -96,17 +99,22 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         ++position;
     }
     const QRectF ground = QRectF(rect).adjusted(4, 1, -4, -1);
+    QColor under = palette.color(QPalette::Base);
     if (option.state & QStyle::State_Selected) {
         QColor selection = Colors::of(Tone::accent, palette);
-        selection.setAlphaF(Colors::isDark(palette) ? 0.38 : 0.2);
+        const double opacity = Colors::isDark(palette) ? 0.38 : 0.2;
+        selection.setAlphaF(opacity);
         QPainterPath shape;
         shape.addRoundedRect(ground, 6, 6);
         painter->fillPath(shape, selection);
+        under = Colors::mix(under, Colors::of(Tone::accent, palette), opacity);
     } else if (position % 2 == 1) {
         QPainterPath shape;
         shape.addRoundedRect(ground, 6, 6);
-        painter->fillPath(shape, Colors::mix(Colors::surface(1, palette), palette.color(QPalette::Text), 0.04));
+        under = Colors::mix(Colors::surface(1, palette), palette.color(QPalette::Text), 0.04);
+        painter->fillPath(shape, under);
     }
+    KitStyle::drawRowFocusRing(painter, option, option.widget, ground, 6, under);
 
     int x = rect.left() + sideMargin;
     if (row.checkable) {

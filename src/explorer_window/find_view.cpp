@@ -61,6 +61,8 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     table_->setSortingEnabled(true);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The keyboard's ring goes round the whole row, as the selection does.
+    table_->setAllColumnsShowFocus(true);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setAccessibleName(tr("Results"));

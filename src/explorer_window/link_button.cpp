@@ -33,12 +33,6 @@ void LinkButton::paintEvent(QPaintEvent*) {
     const QRect area = rect();
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    if (hasFocus()) {
-        QColor ring = ink;
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 1.0, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }
 
 }  // namespace korvane

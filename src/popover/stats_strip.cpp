@@ -15,6 +15,7 @@
 #include "ui/card.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/layout_clear.h"
 #include "ui/text_label.h"
 
@@ -36,6 +37,7 @@ public:
     explicit TileLine(QWidget* parent = nullptr) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("statsLine"));
         setCursor(Qt::PointingHandCursor);
+        KitStyle::setFocusRingRadius(this, 9);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setTiles(std::vector<Tile> tiles) {

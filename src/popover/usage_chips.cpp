@@ -7,6 +7,7 @@
 
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -29,6 +30,7 @@ public:
         setToolTip(qt(detail(profile)));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        KitStyle::setFocusRingRadius(this, corner);
     }
     UsageProfile profile() const { return profile_; }
 
@@ -51,7 +53,7 @@ protected:
             ink = Colors::primaryText(palette());
         }
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 9, 9);
+        shape.addRoundedRect(QRectF(rect()), corner, corner);
         painter.fillPath(shape, fill);
         const QFont font = TypeScale::font(TextStyle::caption, QFont::Medium);
         const QFontMetrics metrics(font);
@@ -65,6 +67,7 @@ protected:
     }
 
 private:
+    static constexpr qreal corner = 9;
     UsageProfile profile_;
 };
 

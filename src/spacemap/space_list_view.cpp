@@ -12,6 +12,7 @@
 #include "spacemap/space_list_model.h"
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -39,11 +40,14 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF row = option.rect;
+        QColor under = palette.color(QPalette::Base);
         if (index.data(SpaceListModel::selectedRole).toBool()) {
             QColor tint = accent;
             tint.setAlphaF(0.15F);
             painter->fillRect(row, tint);
+            under = Colors::mix(under, accent, 0.15);
         }
+        KitStyle::drawRowFocusRing(painter, option, option.widget, row, 4, under);
         const QColor secondary = Colors::secondaryText(palette);
         const double middle = row.center().y();
         double x = row.left() + sidePadding;

@@ -6,7 +6,16 @@
 // the light and the dark appearance. Colours are taken from the palette at each drawing,
 // so an appearance switch repaints them right. Every combo box and spin box it polishes
 // takes the wheel only once focused (ui/wheel_guard.h).
+//
+// It also shows where the keyboard focus is, the same way on every control: a solid ring
+// in the focus ring colour around the control, apart from it by a gap, drawn only while
+// the keyboard moves the focus (Tab, Shift+Tab, a shortcut) and gone at the next click.
+// The ring is drawn from above the control, in its window, so a control needs no room of
+// its own for it and draws nothing for it; a control that draws the ring itself (the
+// switch, around its track) says so, and uses drawFocusRing; so do the rows of a list, for
+// the current row.
 
+#include <QColor>
 #include <QProxyStyle>
 
 namespace korvane {
@@ -17,7 +26,11 @@ public:
     KitStyle();
 
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
     void polish(QWidget* widget) override;
+    // Starts and ends the following of the keyboard focus.
+    void polish(QApplication* application) override;
+    void unpolish(QApplication* application) override;
 
     // A push button with a menu makes room for its arrow beside the text (Fusion draws
     // the arrow over the text's end otherwise).
@@ -33,6 +46,33 @@ public:
     // off, the accent colour with a tick (or a dash when partly on) otherwise.
     static void drawCheckBox(QPainter* painter, const QRectF& box, Qt::CheckState state, bool enabled,
                              const QPalette& palette);
+
+    // The focus ring around `shape`, whose corners are rounded by `radius`: a solid line
+    // focusRingWidth wide, focusRingGap outside the shape. It takes focusRingMargin() on
+    // every side of the shape.
+    static constexpr qreal focusRingGap = 1;
+    static constexpr qreal focusRingWidth = 2;
+    static int focusRingMargin();
+    static void drawFocusRing(QPainter* painter, const QRectF& shape, qreal radius, const QColor& colour);
+    // The ring's colour where it is drawn over `ground`: the focus ring colour, or where
+    // that would not stand 3:1 from the ground (a row filled with the accent), whichever
+    // of white and ink reads on it.
+    static QColor focusRingColour(const QPalette& palette, const QColor& ground);
+    // Whether the widget shows the focus ring now: it has the focus, and its window's focus
+    // last moved by the keyboard.
+    static bool showsFocusRing(const QWidget* widget);
+    // The ring of an item view's current row (State_HasFocus in the row's option), drawn
+    // while `view` shows the keyboard's focus: inside `ground`, the rounded shape the row
+    // fills (or the whole row), a gap in from its edge, so it never reaches into the next
+    // row. `groundColour` is what the ring covers there.
+    static void drawRowFocusRing(QPainter* painter, const QStyleOption& row, const QWidget* view, const QRectF& ground,
+                                 qreal radius, const QColor& groundColour);
+
+    // For controls that draw the ring themselves: the ring from above leaves them alone.
+    static void setDrawsOwnFocusRing(QWidget* widget);
+    // The corner radius of a control's shape, for a ring that follows it: a control of
+    // the kit that draws itself rounded says how round.
+    static void setFocusRingRadius(QWidget* widget, qreal radius);
 };
 
 }  // namespace korvane

@@ -5,12 +5,14 @@
 
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 
 namespace korvane {
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
+    KitStyle::setFocusRingRadius(this, 6);
 }
 
 namespace {
@@ -46,10 +48,6 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.fillPath(shape, fill);
-    if (hasFocus()) {
-        painter.setPen(QPen(Colors::mix(accent, palette().color(QPalette::Window), 0.5), 2));
-        painter.drawPath(shape);
-    }
     painter.setPen(ink);
     if (icon().isNull()) {
         painter.drawText(rect(), Qt::AlignCenter, text());

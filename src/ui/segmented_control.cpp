@@ -11,6 +11,7 @@
 
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -46,6 +47,7 @@ protected:
 SegmentedControl::SegmentedControl(const QList<Segment>& segments, QWidget* parent)
     : QWidget(parent), segments_(segments) {
     setFocusPolicy(Qt::StrongFocus);
+    KitStyle::setFocusRingRadius(this, radius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int index = 0; index < count(); ++index) {
         auto* button = new SegmentButton(segments_[index].title, this);
@@ -208,14 +210,6 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
                 QPointF(area.x() + (area.width() - shown.width()) / 2, area.y() + (area.height() - shown.height()) / 2),
                 symbol);
         }
-    }
-
-    if (hasFocus()) {
-        painter.setPen(QPen(
-            Colors::mix(colours.color(QPalette::Active, QPalette::Highlight), colours.color(QPalette::Window), 0.4),
-            2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), corner, corner);
     }
 }
 

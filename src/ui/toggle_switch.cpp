@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/colors.h"
+#include "ui/kit_style.h"
 #include "ui/type_scale.h"
 
 namespace korvane {
@@ -23,14 +24,12 @@ QSizeF trackSize() {
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QCheckBox(parent) {
     setCursor(Qt::PointingHandCursor);
+    // The ring goes round the track, in the room the switch keeps around it.
+    KitStyle::setDrawsOwnFocusRing(this);
 }
 
-// Room around the track for the focus ring: a gap, then the ring itself.
-constexpr qreal focusGap = 1;
-constexpr qreal focusWidth = 2;
-
 int ToggleSwitch::focusMargin() {
-    return static_cast<int>(std::ceil(focusGap + focusWidth));
+    return KitStyle::focusRingMargin();
 }
 
 QSize ToggleSwitch::sizeHint() const {
@@ -49,7 +48,7 @@ bool ToggleSwitch::hitButton(const QPoint& position) const {
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    draw(painter, QRectF(rect()), palette(), {isChecked(), isEnabled(), isDown(), hasFocus()});
+    draw(painter, QRectF(rect()), palette(), {isChecked(), isEnabled(), isDown(), KitStyle::showsFocusRing(this)});
 }
 
 void ToggleSwitch::draw(QPainter& painter, const QRectF& area, const QPalette& colours, const Look& look) {
@@ -91,14 +90,9 @@ void ToggleSwitch::draw(QPainter& painter, const QRectF& area, const QPalette& c
     painter.setPen(on ? Qt::NoPen : QPen(knobEdge, 1));
     painter.drawEllipse(centre, knobRadius, knobRadius);
 
-    if (look.focused) {
-        // Solid and apart from the track by a gap of the ground's colour, so it reads as a
-        // ring around the switch whether the track is the accent colour (on) or not (off).
-        const qreal outset = focusGap + focusWidth / 2;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Colors::focusRing(colours), focusWidth));
-        painter.drawRoundedRect(track.adjusted(-outset, -outset, outset, outset), radius + outset, radius + outset);
-    }
+    // Apart from the track by a gap of the ground's colour, so it reads as a ring around
+    // the switch whether the track is the accent colour (on) or not (off).
+    if (look.focused) KitStyle::drawFocusRing(&painter, track, radius, Colors::focusRing(colours));
     painter.restore();
 }
 

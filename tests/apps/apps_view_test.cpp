@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "apps/app_row_view.h"
@@ -21,7 +22,10 @@
 #include "apps/sparkline_view.h"
 #include "apps/updates_view.h"
 #include "fake_desktop.h"
+#include "support/focus_marks.h"
+#include "ui/appearance.h"
 #include "ui/check_row.h"
+#include "ui/colors.h"
 #include "ui/empty_state.h"
 #include "ui/loading_line.h"
 #include "ui/segmented_control.h"
@@ -242,6 +246,50 @@ TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_TRUE(fixture.model->leftovers().empty());
     EXPECT_TRUE(view->findChild<EmptyState*>(QStringLiteral("emptyState"))->isVisibleTo(view));
+}
+
+// Where the keyboard focus is, on every control of the installed apps with a row open and
+// of the leftovers with their groups' tick boxes; light and dark.
+TEST(AppsView, EveryControlShowsWhereTheKeyboardFocusIs) {
+    PageFixture fixture;
+    fixture.showAndLoad();
+    AppRow* notes = fixture.row("Notes");
+    ASSERT_TRUE(notes);
+    auto* chevron = notes->findChild<QToolButton*>();
+    if (chevron) QTest::mouseClick(chevron, Qt::LeftButton);
+    fixture.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        fixture.page->setTab(AppsTab::installed);
+        settleFocus();
+        expectFocusMarks(fixture.page.get(), std::string(appearance) + ", installed");
+        fixture.page->setTab(AppsTab::leftovers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+        settleFocus();
+        expectFocusMarks(fixture.page.get(), std::string(appearance) + ", leftovers");
+    }
+    Appearance::apply(QStringLiteral("light"));
+}
+
+// The leftovers' alternating row grounds follow a switch of appearance made while the page
+// shows, so their texts stay readable.
+TEST(AppsView, LeftoverRowsFollowAnAppearanceSwitch) {
+    Appearance::apply(QStringLiteral("light"));
+    PageFixture fixture;
+    fixture.showAndLoad();
+    fixture.page->setTab(AppsTab::leftovers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+    Appearance::apply(QStringLiteral("dark"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = fixture.page->leftoversView()->findChildren<CheckRow*>(QStringLiteral("group"));
+            return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](const CheckRow* row) {
+                return !row->isVisible() || Colors::isDark(row->palette());
+            });
+        },
+        5'000));
+    Appearance::apply(QStringLiteral("light"));
 }
 
 TEST(AppsView, UpdatesTabInvitesThenLists) {

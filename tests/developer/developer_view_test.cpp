@@ -21,6 +21,8 @@
 #include "developer/developer_model.h"
 #include "developer/docker_images_view.h"
 #include "developer_test_support.h"
+#include "support/focus_marks.h"
+#include "ui/appearance.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -266,6 +268,33 @@ TEST_F(DeveloperViewTest, IdleProjectsShowTheFirst25TickAndGoToTheCleanupList) {
     test::settle();
     EXPECT_EQ(recorder.scans, scans + 1);
     EXPECT_EQ(textOf(section("missing"), "text"), QStringLiteral("Not on this computer: no extra git worktrees"));
+}
+
+// Where the keyboard focus is, on every control of a page with every section filled: the
+// tick boxes of the projects, the age picker, "Add to Cleanup List", the worktrees', the
+// images' and the simulators' buttons; light and dark.
+TEST_F(DeveloperViewTest, EveryControlShowsWhereTheKeyboardFocusIs) {
+    DeveloperScan::Result result;
+    for (int i = 0; i < 3; ++i) result.idleProjects.push_back(project("p" + std::to_string(i), 1'000'000 * (3 - i)));
+    const std::string repo = home + "/code/app";
+    result.repositories = {{repo, {{repo, "main", true, false}, {home + "/code/app-a", "a", false, false}}}};
+    result.worktreeSizes = {{home + "/code/app-a", 2'000'000}};
+    result.worktreeActivity = {{home + "/code/app-a", now.adding(-100 * 86400.0)}};
+    result.dockerImages = std::vector<DockerImage>{{"id0123456789abcdef", "repo", "latest", 100'000'000, "2 weeks ago"},
+                                                   {"id9876543210fedcba", "<none>", "<none>", 5'000, "a year ago"}};
+    result.simulators = std::vector<SimulatorDevice>{{"u2", "iPhone 8", "iOS 12.0", false, "/s/u2/data"}};
+    result.simulatorSizes = {{"u2", 4'000'000'000}};
+    DeveloperView& page = show(result);
+    // A ticked project, so "Add to Cleanup List" takes the focus too.
+    click(all<QCheckBox>(section("idleSection"), "checkBox")[1]);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        test::settle();
+        test::expectFocusMarks(&page, appearance);
+    }
+    Appearance::apply(QStringLiteral("light"));
 }
 
 TEST_F(DeveloperViewTest, WorktreesMarkOldChangedAndMissingOnesAndRemoveThemAfterAsking) {

@@ -58,6 +58,7 @@
 #include "explorer_window/scope_capacity.h"
 #include "explorer_window/storage_bar.h"
 #include "index/disk_status.h"
+#include "support/focus_marks.h"
 #include "support/process.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
@@ -259,6 +260,37 @@ TEST_F(ExplorerViewTest, SidebarHoldsEveryGroupAndSectionAndShowsEachPage) {
     model->setSection(std::nullopt);
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Korvane"));
     EXPECT_TRUE(sidebar->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Where the keyboard focus is, on every control of the window on every page: the toolbar,
+// the sidebar's current row and the page's controls, light and dark for the space map.
+TEST_F(ExplorerViewTest, EveryControlOfEveryPageShowsWhereTheKeyboardFocusIs) {
+    tree.writeSize("home/Videos/Trips/Clip.mov", 2'500'000);
+    tree.writeSize("home/Videos/Film.mp4", 6'000'000);
+    tree.writeSize("home/Downloads/old.iso", 3'000'000);
+    tree.touch("home/Downloads/old.iso", yearsAgo);
+    tree.writeSize("home/archive/old-big.bin", 60'000'000);  // for Old Files' list
+    tree.touch("home/archive/old-big.bin", yearsAgo);
+    auto& v = open(ExplorerSection::map);
+    activate();
+    model->navigateMap({home, home + "/Videos", home + "/Videos/Trips"});
+    // Find's table of results.
+    model->setQuery(QStringLiteral("i"));
+    model->search();
+    ASSERT_TRUE(runUntil([&] { return !model->isSearching() && !model->results().empty(); }));
+    settle();
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        for (const ExplorerSection section : ExplorerSections::allCases()) {
+            if (appearance == std::string("dark") && section != ExplorerSection::map) continue;
+            // Activity lists the machine's own processes, which come and go while Tab walks.
+            if (section == ExplorerSection::monitor) continue;
+            model->setSection(section);
+            settle();
+            test::expectFocusMarks(&v, std::string(appearance) + ", " + std::string(ExplorerSections::title(section)));
+        }
+    }
+    Appearance::apply(QStringLiteral("light"));
 }
 
 TEST_F(ExplorerViewTest, ArrowKeysInTheSidebarStepOverTheGroupHeadings) {

@@ -52,9 +52,11 @@
 #include "spacemap/space_text.h"
 #include "spacemap/sunburst_chart.h"
 #include "spacemap/treemap_view.h"
+#include "support/focus_marks.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/appearance.h"
 #include "ui/segmented_control.h"
 #include "ui/text_label.h"
 
@@ -185,6 +187,30 @@ TEST_F(SpaceMapPageTest, ClickSelectsDoubleClickDescendsAndThePathBarClimbs) {
     QTest::mouseClick(p.pathBar()->crumbs().front(), Qt::LeftButton);
     EXPECT_EQ(model->mapPath(), std::vector<std::string>{home});
     EXPECT_EQ(p.pathBar()->crumbs().size(), 1);
+}
+
+// Where the keyboard focus is, on every control of the page: the crumbs of a path two
+// folders deep, the toolbar, the chart, the inspector of a selected item, and in the list
+// mode the list's current row; light and dark.
+TEST_F(SpaceMapPageTest, EveryControlShowsWhereTheKeyboardFocusIs) {
+    SpaceMapPage& p = makePage();
+    model->navigateMap({home, path("Videos"), path("Videos/Trips")});
+    settle();
+    ASSERT_EQ(p.pathBar()->crumbs().size(), 3);
+    p.setShowInspector(true);
+    p.select(p.items().front());
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    for (const char* appearance : {"light", "dark"}) {
+        Appearance::apply(QString::fromLatin1(appearance));
+        settle();
+        for (const SpaceMode mode : {SpaceMode::treemap, SpaceMode::list}) {
+            p.setMode(mode);
+            settle();
+            test::expectFocusMarks(&p, std::string(appearance) + (mode == SpaceMode::list ? ", list" : ", treemap"));
+        }
+    }
+    Appearance::apply(QStringLiteral("light"));
 }
 
 TEST_F(SpaceMapPageTest, NestedChildTilesOpenTheirOwnFolder) {

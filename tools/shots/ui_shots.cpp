@@ -1,5 +1,8 @@
 // Pictures of the shared kit: every component in each of its states.
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +30,7 @@
 #include "ui/preview_window.h"
 #include "ui/prominent_button.h"
 #include "ui/segmented_control.h"
+#include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
@@ -366,6 +370,108 @@ protected:
     }
 };
 
+// Each kind of control as the keyboard's focus leaves it after a Tab, on the window and on
+// a card: one window apiece, as only one control at a time holds the focus.
+class FocusedControls : public QWidget {
+public:
+    FocusedControls() {
+        const std::vector<std::pair<const char*, std::function<QWidget*()>>> controls = {
+            {"Button", [] { return new QPushButton(QStringLiteral("Cancel")); }},
+            {"Prominent", [] { return new ProminentButton(QStringLiteral("Make Plan")); }},
+            {"Check box", [] { return new QCheckBox(QStringLiteral("CPU")); }},
+            {"Tick box",
+             [] {
+                 auto* box = new QCheckBox;
+                 box->setChecked(true);
+                 return box;
+             }},
+            {"Switch",
+             [] {
+                 auto* toggle = new ToggleSwitch;
+                 toggle->setChecked(true);
+                 return toggle;
+             }},
+            {"Segments",
+             [] {
+                 return new SegmentedControl(
+                     QStringList{QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark")});
+             }},
+            {"Picker",
+             [] {
+                 auto* combo = new QComboBox;
+                 combo->addItems({QStringLiteral("Every minute"), QStringLiteral("Every hour")});
+                 return combo;
+             }},
+            {"Symbol", [] { return new SymbolButton(QStringLiteral("pin"), 14); }},
+        };
+        for (const int level : {0, 1}) {
+            for (const auto& [name, make] : controls) cells_.push_back({name, level, focused(make(), level)});
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette colours = palette();
+        for (const int level : {0, 1}) {
+            painter.fillRect(QRect(0, bandTop + level * bandHeight, width(), bandHeight),
+                             Colors::surface(level, colours));
+        }
+        painter.setFont(TypeScale::font(TextStyle::caption));
+        painter.setPen(Colors::secondaryText(colours));
+        int x[2] = {12, 12};
+        for (const Cell& cell : cells_) {
+            const QSize shown = cell.picture.deviceIndependentSize().toSize();
+            const QString name = QString::fromLatin1(cell.name);
+            const int slot = std::max(shown.width(), painter.fontMetrics().horizontalAdvance(name) + 8);
+            const int top = bandTop + cell.level * bandHeight;
+            painter.drawPixmap(
+                QPoint(x[cell.level] + (slot - shown.width()) / 2, top + (bandHeight - shown.height()) / 2),
+                cell.picture);
+            if (cell.level == 0) painter.drawText(QRect(x[0], 6, slot, 20), Qt::AlignCenter, name);
+            x[cell.level] += slot + 4;
+        }
+    }
+
+private:
+    struct Cell {
+        const char* name;
+        int level;
+        QPixmap picture;
+    };
+    static constexpr int bandTop = 30;
+    static constexpr int bandHeight = 64;
+
+    // The control in a window of its own on the surface of that level, the focus brought
+    // there as Tab brings it.
+    static QPixmap focused(QWidget* control, int level) {
+        QWidget window;
+        // Only a window the platform shows can take the focus; offscreen none is seen.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.setAttribute(Qt::WA_DontShowOnScreen);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, Colors::surface(level, ground));
+        window.setPalette(ground);
+        window.setAutoFillBackground(true);
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->addWidget(control);
+        window.show();
+        window.activateWindow();
+        for (int round = 0; round < 50 && QApplication::activeWindow() != &window; ++round) {
+            QCoreApplication::processEvents();
+        }
+        // The window gave its first control the focus as it opened: take it back, and let
+        // the keyboard bring it.
+        control->clearFocus();
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        control->setFocus(Qt::TabFocusReason);
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        return window.grab();
+    }
+
+    std::vector<Cell> cells_;
+};
+
 const QString longMessage = QStringLiteral(
     "Moved 214 items to the Trash and freed 3.27 GB. Two items were kept because they are protected: "
     "~/Documents and ~/.ssh. The folder list is being brought up to date, which takes a moment on a large "
@@ -436,6 +542,7 @@ const ShotRegistrar iconsTable{"ui", "icons", "table", {960, 700}, [] { return i
 
 const ShotRegistrar controls{"ui", "controls", "default", {640, 240}, [] { return framed(controlsSample()); }};
 const ShotRegistrar switchStates{"ui", "switch", "states", {580, 160}, [] { return new SwitchStates; }};
+const ShotRegistrar focusRings{"ui", "focusRing", "controls", {860, 160}, [] { return new FocusedControls; }};
 
 const ShotRegistrar fileRows{"ui", "fileRow", "list", {560, 300}, [] { return fileRowList(); }};
 const ShotRegistrar fileRowLong{
