@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -173,15 +174,28 @@ class Parked final : public QObject {
 public:
     explicit Parked(QWidget* holder) : QObject(holder), holder_(holder) { holder->installEventFilter(this); }
 
-    static void on(QWidget* holder, QWidget* awaited) {
+    static Parked* of(const QWidget* holder) {
         Parked* parked = nullptr;
         for (QObject* child : holder->children()) {
             if (auto* found = dynamic_cast<Parked*>(child)) parked = found;
         }
+        return parked;
+    }
+
+    // `following` and `preceding` (see neighbours()), when given, are where Tab and
+    // Shift+Tab go on from a control that went away with its item.
+    static void on(QWidget* holder, QWidget* awaited, std::vector<QString> following = {},
+                   std::vector<QString> preceding = {}) {
+        Parked* parked = of(holder);
         if (!parked) parked = new Parked(holder);
         if (awaited) parked->await(awaited);
+        parked->following_ = std::move(following);
+        parked->preceding_ = std::move(preceding);
         holder->setFocus(Qt::OtherFocusReason);
     }
+
+    const std::vector<QString>& following() const { return following_; }
+    const std::vector<QString>& preceding() const { return preceding_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -226,6 +240,15 @@ private:
         QWidget* window = holder_->window();
         const std::vector<QWidget*> all = ordered(window);
         auto at = awaited_ ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
+        if (at == all.end()) {
+            // The control went with its item: on from where it stood, not from the holder's
+            // start, so a list whose first rows keep going does not hold Tab inside it.
+            if (QWidget* neighbour = firstThere(back ? preceding_ : following_, all, window)) {
+                neighbour->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                showWithin(neighbour, window);
+                return true;
+            }
+        }
         if (at == all.end()) at = std::find(all.begin(), all.end(), holder_.data());
         const auto count = static_cast<std::ptrdiff_t>(all.size());
         const std::ptrdiff_t from = at == all.end() ? (back ? count : -1) : std::distance(all.begin(), at);
@@ -240,9 +263,47 @@ private:
         return false;
     }
 
+    // The first of the widgets so described that can take the focus now.
+    static QWidget* firstThere(const std::vector<QString>& identities, const std::vector<QWidget*>& all,
+                               const QWidget* window) {
+        if (identities.empty()) return nullptr;
+        std::unordered_map<QString, QWidget*> byIdentity;
+        for (QWidget* widget : all) {
+            if (canTakeFocus(widget)) byIdentity.emplace(ViewPlace::identity(widget, window), widget);
+        }
+        for (const QString& identity : identities) {
+            if (const auto found = byIdentity.find(identity); found != byIdentity.end()) return found->second;
+        }
+        return nullptr;
+    }
+
     QPointer<QWidget> holder_;
     QPointer<QWidget> awaited_;
+    std::vector<QString> following_;
+    std::vector<QString> preceding_;
 };
+
+// What the Tab stops of the window after (or before) the widget stand for, nearest first.
+std::vector<QString> neighbours(QWidget* widget, bool after) {
+    constexpr std::size_t most = 16;
+    QWidget* window = widget->window();
+    const std::vector<QWidget*> all = ordered(window);
+    std::vector<QString> found;
+    const auto at = std::find(all.begin(), all.end(), widget);
+    if (at == all.end()) return found;
+    const auto take = [&](QWidget* stop) {
+        if (isTabStop(stop)) found.push_back(ViewPlace::identity(stop, window));
+        return found.size() == most;
+    };
+    if (after) {
+        for (auto it = at + 1; it != all.end() && !take(*it); ++it) {
+        }
+    } else {
+        for (auto it = at; it != all.begin() && !take(*--it);) {
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -323,6 +384,13 @@ ViewPlace ViewPlace::keep(QWidget* part) {
     }
     focused.parked = !isTabStop(focus);
     focused.wasCancel = isCancel(focus);
+    if (!focused.parked) {
+        focused.following = neighbours(focus, true);
+        focused.preceding = neighbours(focus, false);
+    } else if (const Parked* parked = Parked::of(focus)) {
+        focused.following = parked->following();
+        focused.preceding = parked->preceding();
+    }
     QWidget* item = part;
     if (!focused.onPart) {
         for (QWidget* around = focus->parentWidget(); around && around != part; around = around->parentWidget()) {
@@ -391,7 +459,7 @@ void ViewPlace::restore() {
     const auto park = [&](QWidget* from) {
         while (from && from != part && !canHold(from)) from = from->parentWidget();
         if (!from || !canHold(from)) return;
-        Parked::on(from, was.onPart ? nullptr : control);
+        Parked::on(from, was.onPart ? nullptr : control, was.following, was.preceding);
     };
     // The item's Cancel that can take the focus: one that was not there before first.
     const auto cancelOf = [&](bool onlyNew) -> QWidget* {
@@ -419,7 +487,7 @@ void ViewPlace::restore() {
             return;
         }
         if (control && canHold(control)) {
-            Parked::on(control, nullptr);
+            Parked::on(control, nullptr, was.following, was.preceding);
             return;
         }
     } else if (control && canTakeFocus(control)) {

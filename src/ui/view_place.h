@@ -83,6 +83,10 @@ private:
         std::vector<QString> itemCancels;  // the Cancels its item held
         // What it stands for without its own accessible name, when it was the only one so.
         std::optional<QString> unnamed;
+        // What the Tab stops after and before it in the window stand for, nearest first:
+        // where Tab and Shift+Tab go on from should it go with its item.
+        std::vector<QString> following;
+        std::vector<QString> preceding;
     };
 
     QPointer<QWidget> part_;

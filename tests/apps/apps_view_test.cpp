@@ -415,7 +415,8 @@ TEST(AppsView, AnAppThatCantBeRemovedSaysWhyInsteadOfOfferingUninstall) {
     InstalledApp tool;
     tool.name = "Tool";
     tool.bundle = "/usr/share/applications/tool.desktop";
-    tool.refusal = "Tool's entry lies outside your home folder and no package installed it, so it can't be removed here.";
+    tool.refusal =
+        "Tool's entry lies outside your home folder and no package installed it, so it can't be removed here.";
     AppsModel::State state;
     state.apps = {tool};
     fixture.model->setState(state);
@@ -458,8 +459,9 @@ TEST(AppsView, NamesAndPathsFromEntriesAreNeverReadAsMarkup) {
     InstalledApp tool;
     tool.name = "<img src=\"/dev/zero\">Tool";
     tool.bundle = "/usr/share/applications/tool.desktop";
-    tool.refusal = tool.name + "'s entry lies outside your home folder and no package installed it, so it can't be "
-                               "removed here.";
+    tool.refusal = tool.name +
+                   "'s entry lies outside your home folder and no package installed it, so it can't be "
+                   "removed here.";
     AppsModel::State state;
     state.apps = {sketch, tool};
     fixture.model->setState(state);
@@ -477,7 +479,8 @@ TEST(AppsView, NamesAndPathsFromEntriesAreNeverReadAsMarkup) {
     QTest::mouseClick(fixture.row(sketch.name)->findChild<QPushButton*>(QStringLiteral("uninstall")), Qt::LeftButton);
     QMessageBox* dialog = fixture.page->confirmation();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->informativeText(), "~/.local/share/applications/sketch.desktop\n~/.config/<!--\n~/.cache/sketch-->");
+    EXPECT_EQ(dialog->informativeText(),
+              "~/.local/share/applications/sketch.desktop\n~/.config/<!--\n~/.cache/sketch-->");
     int shownTexts = 0;
     for (auto* label : dialog->findChildren<QLabel*>()) {
         if (label->text().isEmpty()) continue;

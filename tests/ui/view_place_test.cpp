@@ -183,18 +183,47 @@ TEST(ViewPlace, TabAndShiftTabFollowTheLayoutAfterARebuild) {
     }
 }
 
-// Held by the part, the focus goes on with Tab and Shift+Tab from the part's place.
-TEST(ViewPlace, TabAndShiftTabGoOnFromWhereThePartHoldsTheFocus) {
-    for (const bool back : {false, true}) {
-        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+// Held by the part for a control that went with its item, the focus goes on with Tab and
+// Shift+Tab from where that control stood, through any number of rebuilds, not from the
+// part's start: a list whose first rows keep going (the busiest processes) would otherwise
+// hold Tab inside it.
+TEST(ViewPlace, TabAndShiftTabGoOnFromWhereTheGoneControlStood) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        const char* focused;
+        std::vector<std::vector<std::string>> rebuilds;  // the first takes the focused item away
+        bool back;
+        const char* reached;
+    };
+    const std::vector<Case> cases = {
+        {"the last gone, Tab", {"a", "b", "c"}, "c", {{"a", "b"}}, false, "Below"},
+        {"the last gone, Shift+Tab", {"a", "b", "c"}, "c", {{"a", "b"}}, true, "b"},
+        {"one in the middle gone, Tab", {"a", "b", "c", "d"}, "b", {{"a", "c", "d"}}, false, "c"},
+        {"one in the middle gone, Shift+Tab", {"a", "b", "c", "d"}, "b", {{"a", "c", "d"}}, true, "a"},
+        {"its neighbours going too, rebuild after rebuild",
+         {"a", "b", "c", "d"},
+         "b",
+         {{"a", "c", "d"}, {"c", "d"}, {"d"}},
+         false,
+         "d"},
+        {"its neighbours going too, Shift+Tab",
+         {"a", "b", "c", "d"},
+         "b",
+         {{"a", "c", "d"}, {"c", "d"}},
+         true,
+         "Above"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Window w;
-        w.fill({"a", "b", "c"});
+        w.fill(c.before);
         w.show();
-        w.item("c")->setFocus(Qt::TabFocusReason);
-        w.fill({"a", "b"});
+        w.item(c.focused)->setFocus(Qt::TabFocusReason);
+        for (const auto& names : c.rebuilds) w.fill(names);
         ASSERT_EQ(QApplication::focusWidget(), w.part);
-        QTest::keyClick(w.part, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-        EXPECT_EQ(nameOf(QApplication::focusWidget()), back ? QStringLiteral("Above") : QStringLiteral("a"));
+        QTest::keyClick(w.part, Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()), QString::fromLatin1(c.reached));
     }
 }
 
