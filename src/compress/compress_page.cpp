@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "compress/compress_page_row.h"
@@ -79,8 +80,21 @@ public:
         update();
     }
     bool highlighted() const { return highlighted_; }
+    // The wrapped message under the title: at most `widest` wide, narrower when the zone
+    // is, and as tall as its lines at that width. Centred in a column, a wrapped label
+    // only gets the height of its lines when its width is fixed, so the zone sets both.
+    void setMessage(QLabel* message, int widest) {
+        message_ = message;
+        widest_ = widest;
+        fitMessage();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fitMessage();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -101,7 +115,19 @@ protected:
     }
 
 private:
+    void fitMessage() {
+        if (!message_) return;
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        const int room = width() - margins.left() - margins.right();
+        const int shown = std::clamp(room, 1, widest_);
+        // A label's height for a width is never below its minimum: free it first.
+        message_->setMinimumSize(0, 0);
+        message_->setFixedSize(shown, message_->heightForWidth(shown));
+    }
+
     bool highlighted_ = false;
+    QLabel* message_ = nullptr;
+    int widest_ = 0;
 };
 
 // The list's 2-point accent outline while files are dragged over it, drawn above the
@@ -159,8 +185,10 @@ QWidget* formRow(const QString& label, const QList<QWidget*>& controls, QWidget*
 // A switch row: the label wraps, the box sits at the trailing end.
 QWidget* toggleRow(const QString& label, QCheckBox* box, QWidget* parent) {
     LabelledRow made = labelledRow(label, 10, parent);
-    made.title->setWordWrap(true);
+    // The policy first: a label asks for the height of its wrapped lines through its
+    // policy, which setWordWrap sets and a later setSizePolicy would take away.
     made.title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    made.title->setWordWrap(true);
     made.layout->addWidget(made.title, 1);
     box->setParent(made.row);
     box->setAccessibleName(label);
@@ -253,10 +281,6 @@ QWidget* CompressPage::filesPane() {
                                   TextStyle::callout, Tone::secondary, zone);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    // Centred in a column, a wrapped label only gets the height of its lines when its
-    // width is fixed; the pane is always wider.
-    message->setFixedWidth(380);
-    message->setFixedHeight(message->heightForWidth(380));
     auto* choose = new QPushButton(tr("Choose Files…"), zone);
     choose->setObjectName(QStringLiteral("chooseFiles"));
     choose->setMinimumHeight(choose->sizeHint().height() + 8);  // the large control size
@@ -271,6 +295,7 @@ QWidget* CompressPage::filesPane() {
     stack->addWidget(message, 0, Qt::AlignHCenter);
     stack->addWidget(choose, 0, Qt::AlignHCenter);
     stack->addStretch(1);
+    zone->setMessage(message, 380);
     files_->addWidget(dropZone_);
 
     listHolder_ = new QWidget(files_);

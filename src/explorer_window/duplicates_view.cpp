@@ -28,6 +28,7 @@
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
 #include "ui/trash_bar.h"
+#include "ui/wrapping_check_box.h"
 
 namespace korvane {
 
@@ -51,7 +52,8 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
     row->setSpacing(8);
     auto* again = new QPushButton(tr("Search Again"), bar);
     again->setObjectName(QStringLiteral("searchAgain"));
-    noiseBox_ = new QCheckBox(noiseTitle(), bar);
+    // Its words wrap when the window is too narrow for the bar on one line.
+    noiseBox_ = new WrappingCheckBox(noiseTitle(), bar);
     noiseBox_->setObjectName(QStringLiteral("includeNoise"));
     stage_ = new QPushButton(tr("Add to Cleanup List"), bar);
     stage_->setObjectName(QStringLiteral("stage"));
@@ -249,9 +251,9 @@ void DuplicatesView::refresh() {
         const DuplicateGroup& group = groups[g];
         const int copies = static_cast<int>(group.files.size());
         const int shared = copies - group.storageCopies();
-        FileListRow heading =
-            FileListRow::heading(countedText(copies, "copy", "copies") + tr(" · ") + sizeText(group.bytes) + tr(" each"),
-                                 shared > 0 ? QString::number(shared) + tr(" share storage") : QString());
+        FileListRow heading = FileListRow::heading(
+            countedText(copies, "copy", "copies") + tr(" · ") + sizeText(group.bytes) + tr(" each"),
+            shared > 0 ? QString::number(shared) + tr(" share storage") : QString());
         heading.group = static_cast<int>(g);
         rows.push_back(heading);
         for (const std::string& file : group.files) {

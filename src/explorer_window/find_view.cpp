@@ -28,6 +28,7 @@
 #include "ui/quick_look.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
+#include "ui/wrapping_check_box.h"
 
 namespace korvane {
 
@@ -174,7 +175,8 @@ QWidget* FindView::filterBar() {
     within_->addItem(tr("This Month"), 30);
     within_->addItem(tr("This Year"), 365);
     row->addStretch(1);
-    inMapFolder_ = new QCheckBox(tr("Only in the Space Map's folder"), bar);
+    // The switch's words wrap when the window is too narrow for the bar on one line.
+    inMapFolder_ = new WrappingCheckBox(tr("Only in the Space Map's folder"), bar);
     inMapFolder_->setObjectName(QStringLiteral("inMapFolder"));
     inMapFolder_->setFont(small);
     row->addWidget(inMapFolder_);

@@ -109,9 +109,13 @@ void AccessNudge::showState(int access) {
             auto* waiting =
                 new TextLabel(QStringLiteral("Waiting for you to switch it on…"), TextStyle::caption, Tone::secondary);
             waiting->setObjectName(QStringLiteral("waiting"));
-            bottomLayout->addWidget(waiting);
+            // Beside "Not now" and "Open Settings" the line has less room than it takes:
+            // it wraps instead of running under them.
+            waiting->setWordWrap(true);
+            bottomLayout->addWidget(waiting, 1);
+        } else {
+            bottomLayout->addStretch(1);
         }
-        bottomLayout->addStretch(1);
         if (!lost) {
             auto* later = new TextButton(QStringLiteral("Not now"), TextStyle::body, Tone::secondary);
             later->setObjectName(QStringLiteral("notNow"));

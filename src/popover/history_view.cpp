@@ -466,8 +466,12 @@ QWidget* HistoryView::recent() {
         auto* confirm = Layouts::row(8);
         confirm->setObjectName(QStringLiteral("clearConfirmation"));
         auto* confirmLayout = static_cast<QHBoxLayout*>(confirm->layout());
-        confirmLayout->addWidget(
-            new TextLabel(QStringLiteral("Clear the history? Nothing on disk changes."), TextStyle::callout), 1);
+        // The question wraps beside its buttons rather than run under them.
+        auto* question =
+            new TextLabel(QStringLiteral("Clear the history? Nothing on disk changes."), TextStyle::callout);
+        question->setObjectName(QStringLiteral("clearQuestion"));
+        question->setWordWrap(true);
+        confirmLayout->addWidget(question, 1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));
         cancel->setObjectName(QStringLiteral("cancelClear"));
         ViewPlace::markCancel(cancel);

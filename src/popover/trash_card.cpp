@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "cleanup/byte_format.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
@@ -69,9 +71,14 @@ void TrashCard::rebuild() {
         words->layout()->addWidget(title);
         auto* size = new TextLabel(sizeLine(trashBytes_, inTrash_), TextStyle::caption, Tone::secondary);
         size->setObjectName(QStringLiteral("trashSize"));
-        size->setMinimumWidth(size->sizeHint().width());
+        // Beside the list's scroll bar and the two buttons the longer line ("… or more
+        // waiting to be freed") can have less room than it takes: it wraps, whole.
+        size->setWordWrap(true);
         words->layout()->addWidget(size);
         mainLayout->addWidget(words, 1);
+        sizeLine_ = size;
+        words_ = words;
+        mainLayout_ = mainLayout;
         if (!confirming_) {
             auto* open = small(new QPushButton(QStringLiteral("Open")), QStringLiteral("openTrash"));
             connect(open, &QPushButton::clicked, this, [this] {
@@ -154,6 +161,25 @@ void TrashCard::rebuild() {
             layout_->addWidget(failure);
         }
     });
+    fitSizeLine();
+}
+
+void TrashCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSizeLine();
+}
+
+void TrashCard::fitSizeLine() {
+    if (!sizeLine_ || !words_ || !mainLayout_) return;
+    // What the row's other items take at their narrowest, with the spacing between them.
+    int others = mainLayout_->spacing() * (mainLayout_->count() - 1);
+    for (int index = 0; index < mainLayout_->count(); ++index) {
+        QLayoutItem* item = mainLayout_->itemAt(index);
+        if (item->widget() != words_) others += item->minimumSize().width();
+    }
+    const auto* label = static_cast<TextLabel*>(sizeLine_.data());
+    const int whole = label->fontMetrics().horizontalAdvance(label->fullText()) + 1;
+    sizeLine_->setMinimumWidth(std::clamp(width() - others, 0, whole));
 }
 
 }  // namespace korvane

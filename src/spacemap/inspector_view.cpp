@@ -129,9 +129,9 @@ TextLabel* gridValue(const QString& value, QWidget* parent) {
     auto* label = new TextLabel(value, TextStyle::callout, Tone::primary, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    label->setMaxLines(3);
+    // The policy before the line limit, whose wrap adds height-for-width to it.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMaxLines(3, Qt::ElideMiddle);
     return label;
 }
 

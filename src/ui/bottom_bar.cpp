@@ -1,7 +1,10 @@
 #include "ui/bottom_bar.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/colors.h"
 #include "ui/divider.h"
@@ -19,6 +22,19 @@ BottomBar::BottomBar(QWidget* content, QWidget* parent) : QWidget(parent), row_(
     column->addLayout(row_);
     if (content) row_->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize BottomBar::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (testAttribute(Qt::WA_WState_Visible) && hasHeightForWidth()) {
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    }
+    return hint;
+}
+
+void BottomBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && hasHeightForWidth()) updateGeometry();
 }
 
 void BottomBar::paintEvent(QPaintEvent*) {

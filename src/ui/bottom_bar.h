@@ -16,8 +16,14 @@ public:
 
     QHBoxLayout* row() const { return row_; }
 
+    // The bar keeps its height (it never stretches), so its hint is the height its row
+    // needs at the bar's own width: a text in it that wraps when the page is narrow
+    // gets its lines.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QHBoxLayout* row_;

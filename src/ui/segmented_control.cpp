@@ -29,8 +29,9 @@ constexpr int knobInset = 2;  // the chosen fill sits this far inside the track
 // so that track, separators and the chosen fill come from one place.
 class SegmentButton : public QAbstractButton {
 public:
-    SegmentButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-        setText(title);
+    SegmentButton(const QString& title, bool titleShown, QWidget* parent) : QAbstractButton(parent) {
+        // A segment that shows a symbol has no text: its title is its name and tool tip.
+        if (titleShown) setText(title);
         setAccessibleName(title);
         setCheckable(true);
         setAutoExclusive(true);
@@ -50,7 +51,7 @@ SegmentedControl::SegmentedControl(const QList<Segment>& segments, QWidget* pare
     KitStyle::setFocusRingRadius(this, radius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int index = 0; index < count(); ++index) {
-        auto* button = new SegmentButton(segments_[index].title, this);
+        auto* button = new SegmentButton(segments_[index].title, segments_[index].symbol.isEmpty(), this);
         if (!segments_[index].symbol.isEmpty()) button->setToolTip(segments_[index].title);
         connect(button, &QAbstractButton::clicked, this, [this, index] {
             choose(index);

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -48,12 +51,15 @@ void TextLabel::setElide(Qt::TextElideMode mode) {
     updateGeometry();
 }
 
-void TextLabel::setMaxLines(int lines) {
+void TextLabel::setMaxLines(int lines, Qt::TextElideMode mode) {
     maxLines_ = lines;
+    lineLimitElide_ = mode == Qt::ElideNone ? Qt::ElideRight : mode;
     setWordWrap(true);
-    // Top-aligned, so what the height cuts off is the end of the text.
+    // Top-aligned: the lines stand from the top whatever height the layout gives.
     setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
     applyLineLimit();
+    applyText();
+    updateGeometry();
 }
 
 QSize TextLabel::minimumSizeHint() const {
@@ -65,6 +71,18 @@ QSize TextLabel::sizeHint() const {
     if (elide_ == Qt::ElideNone) return QLabel::sizeHint();
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(fullText_) + 2, metrics.height()};
+}
+
+int TextLabel::heightForWidth(int width) const {
+    if (maxLines_ <= 0 || elide_ != Qt::ElideNone) return QLabel::heightForWidth(width);
+    const QMargins edges = contentsMargins();
+    const int frame = edges.left() + edges.right() + 2 * margin();
+    const int room = std::max(width - frame, 1);
+    const int needed =
+        fontMetrics()
+            .boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextExpandTabs, fullText_)
+            .height();
+    return std::min(needed, linesHeight(maxLines_)) + edges.top() + edges.bottom() + 2 * margin();
 }
 
 void TextLabel::changeEvent(QEvent* event) {
@@ -79,7 +97,7 @@ void TextLabel::changeEvent(QEvent* event) {
 
 void TextLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    if (elide_ != Qt::ElideNone) applyText();
+    if (elide_ != Qt::ElideNone || maxLines_ > 0) applyText();
 }
 
 void TextLabel::applyColour() {
@@ -95,12 +113,64 @@ void TextLabel::applyColour() {
 }
 
 void TextLabel::applyText() {
-    if (elide_ == Qt::ElideNone) {
-        if (text() != fullText_) QLabel::setText(fullText_);
-        return;
+    QString shown = fullText_;
+    if (elide_ != Qt::ElideNone) {
+        shown = fontMetrics().elidedText(fullText_, elide_, std::max(width(), 1));
+    } else if (maxLines_ > 0) {
+        shown = limitedText();
     }
-    const QString shown = fontMetrics().elidedText(fullText_, elide_, std::max(width(), 1));
     if (text() != shown) QLabel::setText(shown);
+}
+
+QString TextLabel::limitedText() const {
+    const int room = contentsRect().width() - 2 * margin();
+    // Not laid out yet: the whole text, shortened once the label has its width.
+    if (room <= 0 || fullText_.isEmpty()) return fullText_;
+    const QFontMetrics metrics = fontMetrics();
+    const int limit = linesHeight(maxLines_);
+    const auto fits = [&](const QString& text) {
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+        return needed.height() <= limit && needed.width() <= room;
+    };
+    if (fits(fullText_)) return fullText_;
+    const QString ellipsis = QStringLiteral("…");
+    // The kept ends without the spaces where they were cut.
+    const auto head = [this](qsizetype count) {
+        QString kept = fullText_.left(count);
+        while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
+        return kept;
+    };
+    const auto tail = [this](qsizetype count) {
+        QString kept = fullText_.right(count);
+        while (!kept.isEmpty() && kept.front().isSpace()) kept.remove(0, 1);
+        return kept;
+    };
+    const auto shortened = [&](qsizetype kept) {
+        if (lineLimitElide_ == Qt::ElideMiddle) return head((kept + 1) / 2) + ellipsis + tail(kept / 2);
+        if (lineLimitElide_ == Qt::ElideLeft) return ellipsis + tail(kept);
+        return head(kept) + ellipsis;
+    };
+    // The most characters that still fit: what fits only grows with fewer of them.
+    qsizetype low = 0;
+    qsizetype high = fullText_.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(shortened(middle))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return shortened(low);
+}
+
+int TextLabel::linesHeight(int lines) const {
+    QStringList rows;
+    for (int line = 0; line < lines; ++line) rows.append(QStringLiteral("X"));
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, rows.join(QLatin1Char('\n')))
+        .height();
 }
 
 void TextLabel::applyLineLimit() {
@@ -108,8 +178,8 @@ void TextLabel::applyLineLimit() {
         setMaximumHeight(QWIDGETSIZE_MAX);
         return;
     }
-    const QFontMetrics metrics(font());
-    setMaximumHeight(metrics.lineSpacing() * maxLines_ + contentsMargins().top() + contentsMargins().bottom());
+    // As tall as that many lines are drawn: the last line's descenders too.
+    setMaximumHeight(linesHeight(maxLines_) + contentsMargins().top() + contentsMargins().bottom() + 2 * margin());
 }
 
 }  // namespace korvane

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "cleanup/byte_format.h"
 #include "ui/byte_text.h"
 #include "ui/confirmation_dialog.h"
@@ -12,17 +14,44 @@
 
 namespace korvane {
 
-namespace {}  // namespace
+namespace {
+
+// The summary wraps when the bar is short of room, but onto two lines at most: the count
+// above the size. With room it asks for one line (a wrapping label's own hint may be
+// narrower than its words on one line).
+class Summary : public TextLabel {
+public:
+    using TextLabel::TextLabel;
+    QSize sizeHint() const override {
+        const QMargins edges = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText()) + 1 + edges.left() + edges.right(),
+                fontMetrics().height() + edges.top() + edges.bottom()};
+    }
+    QSize minimumSizeHint() const override {
+        QSize hint = TextLabel::minimumSizeHint();
+        int widest = 0;
+        for (const QString& part : fullText().split(QStringLiteral(" · "))) {
+            widest = std::max(widest, fontMetrics().horizontalAdvance(part + QStringLiteral(" ·")) + 1);
+        }
+        hint.setWidth(std::max(hint.width(), widest));
+        return hint;
+    }
+};
+
+}  // namespace
 
 TrashBar::TrashBar(int count, std::int64_t bytes, std::function<void()> onTrash, QWidget* parent)
     : QWidget(parent),
       count_(count),
       bytes_(bytes),
       onTrash_(std::move(onTrash)),
-      summary_(new TextLabel(QString(), TextStyle::body, Tone::secondary, this)),
+      summary_(new Summary(QString(), TextStyle::body, Tone::secondary, this)),
       button_(new ProminentButton(tr("Move to Trash…"), this)) {
     setObjectName(QStringLiteral("trashBar"));
     summary_->setObjectName(QStringLiteral("summary"));
+    // In a bar short of room the count and size wrap rather than run under the button.
+    summary_->setWordWrap(true);
+    summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     button_->setObjectName(QStringLiteral("trashButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <cstdlib>
 
@@ -43,6 +43,7 @@
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/wrapping_check_box.h"
 
 namespace korvane::test {
 
@@ -473,6 +474,121 @@ TEST(TextLabel, FollowsTheAppearance) {
     EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Colors::secondaryText(Appearance::palette(true)));
     EXPECT_EQ(warning->colour(), QColor(0xFF, 0xB3, 0x40));
     Appearance::apply(QStringLiteral("light"));
+}
+
+// A line limit shows whole lines: as tall as its last line with its descenders, and
+// ending in "…" (at the end, or in the middle for a path) when the text goes on.
+TEST(TextLabel, ALineLimitEndsInAnEllipsisAndShowsItsLastLineWhole) {
+    const QString words = QStringLiteral(
+        "Installer or archive added 3 months ago; you can download it again from the site it came from, "
+        "whenever you need it.");
+    const QString path =
+        QStringLiteral("~/Pictures/Holiday 2023/exported for printing/edited and smaller/IMG_2042.png");
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        Qt::TextElideMode mode;
+        int width;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"fits", QStringLiteral("Re-downloaded on the next install"), 2, Qt::ElideRight, 300, false},
+        {"two lines of many", words, 2, Qt::ElideRight, 200, true},
+        {"one line of many", words, 1, Qt::ElideRight, 200, true},
+        {"a path in the middle", path, 2, Qt::ElideMiddle, 160, true},
+        {"wide enough for all", words, 2, Qt::ElideRight, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* text = new TextLabel(c.text, TextStyle::caption2, Tone::secondary);
+        text->setMaxLines(c.lines, c.mode);
+        layout->addWidget(text);
+        layout->addStretch(1);
+        window.resize(c.width, 300);
+        window.show();
+        QApplication::processEvents();
+        const QFontMetrics metrics = text->fontMetrics();
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, text->contentsRect().width(), 10'000), Qt::TextWordWrap, text->text());
+        EXPECT_LE(needed.width(), text->contentsRect().width()) << text->text().toStdString();
+        EXPECT_LE(needed.height(), text->contentsRect().height()) << text->text().toStdString();
+        EXPECT_EQ(text->fullText(), c.text);
+        EXPECT_EQ(text->text() != c.text, c.shortened) << text->text().toStdString();
+        if (!c.shortened) continue;
+        if (c.mode == Qt::ElideMiddle) {
+            EXPECT_TRUE(text->text().startsWith(QStringLiteral("~/Pictures"))) << text->text().toStdString();
+            EXPECT_TRUE(text->text().endsWith(QStringLiteral("IMG_2042.png"))) << text->text().toStdString();
+            EXPECT_TRUE(text->text().contains(QStringLiteral("…")));
+        } else {
+            EXPECT_TRUE(text->text().endsWith(QStringLiteral("…"))) << text->text().toStdString();
+            EXPECT_TRUE(c.text.startsWith(text->text().chopped(1).trimmed())) << text->text().toStdString();
+        }
+        // Wider, it shows the whole text again.
+        window.resize(4000, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(text->text(), c.text);
+    }
+}
+
+// Narrower than its line, the check box's words go onto a second line of about the same
+// length; the box asks for the height of both, and a click on either line ticks it.
+TEST(WrappingCheckBox, WrapsOntoTwoLinesAndTakesTheClickOnBoth) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* box = new WrappingCheckBox(QStringLiteral("Include developer and app files"));
+    row->addWidget(box);
+    row->addStretch(1);
+    const int whole = box->sizeHint().width();
+    window.resize(whole, 100);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(box->shownText(), box->text());
+
+    window.resize(box->minimumSizeHint().width(), 100);
+    QApplication::processEvents();
+    EXPECT_EQ(box->width(), box->minimumSizeHint().width());
+    const QStringList lines = box->shownText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Include developer"), QStringLiteral("and app files")}));
+    EXPECT_GE(box->height(), 2 * box->fontMetrics().height());
+    EXPECT_LE(box->heightForWidth(box->width()), box->height());
+    EXPECT_GT(box->heightForWidth(box->width()), box->heightForWidth(whole));
+    // As narrow as two lines allow, no narrower.
+    EXPECT_LT(box->minimumSizeHint().width(), whole);
+    window.resize(40, 100);
+    QApplication::processEvents();
+    EXPECT_GE(box->width(), box->minimumSizeHint().width());
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() - 3));
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, 3));
+    EXPECT_FALSE(box->isChecked());
+}
+
+// Short of room the summary wraps, but onto two lines at most: the count above the size.
+TEST(TrashBar, ASummaryShortOfRoomTakesTwoLines) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new TrashBar(12, 5'962'000'000, [] {});
+    row->addWidget(bar);
+    window.resize(800, 100);
+    window.show();
+    QApplication::processEvents();
+    auto* summary = label(*bar, "summary");
+    EXPECT_GE(summary->width(), summary->fontMetrics().horizontalAdvance(summary->text()));
+    window.resize(60, 100);
+    QApplication::processEvents();
+    const int lines = summary->fontMetrics()
+                          .boundingRect(QRect(0, 0, summary->width(), 10'000), Qt::TextWordWrap, summary->text())
+                          .height() /
+                      summary->fontMetrics().height();
+    EXPECT_EQ(lines, 2);
+    EXPECT_GE(summary->height(), 2 * summary->fontMetrics().height());
 }
 
 namespace {

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -350,6 +353,20 @@ const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100
                                         return view;
                                     }};
 
+// The clear confirmation, its question wrapped beside "Cancel" and "Clear".
+const ShotRegistrar historyClearConfirmation{
+    "popover", "history", "clearConfirmation", {400, 1100}, [] {
+        auto* view = popover(full, PopoverTab::history);
+        view->setFixedHeight(1100);
+        // Once on screen: each opening starts the tab afresh, without the confirmation.
+        QTimer::singleShot(0, view, [view] {
+            auto* filter = view->findChild<QToolButton*>(QStringLiteral("historyFilter"));
+            if (!filter || !filter->menu()) return;
+            if (auto* clear = filter->menu()->findChild<QAction*>(QStringLiteral("clearHistory"))) clear->trigger();
+        });
+        return view;
+    }};
+
 const ShotRegistrar historyEmpty{"popover", "history", "empty", {400, 800}, [] {
                                      auto* view = popover(PopoverFixture::Kind::empty, PopoverTab::history);
                                      view->setFixedHeight(800);
@@ -387,6 +404,16 @@ QWidget* accessCard(AppModel::DiskAccess access) {
     nudge->showState(static_cast<int>(access));
     return onGround(nudge);
 }
+
+// After "Open Settings": the waiting line beside "Not now" and "Open Settings".
+QWidget* waitingAccessCard() {
+    auto* nudge = new AccessNudge(PopoverFixture::shared().model(), [] {});
+    nudge->showState(static_cast<int>(AppModel::DiskAccess::missing));
+    if (auto* open = nudge->findChild<QPushButton*>(QStringLiteral("openSettings"))) open->click();
+    return onGround(nudge);
+}
+
+const ShotRegistrar accessWaiting{"popover", "accessNudge", "waiting", {400, 170}, [] { return waitingAccessCard(); }};
 
 const ShotRegistrar accessMissing{
     "popover", "accessNudge", "missing", {400, 170}, [] { return accessCard(AppModel::DiskAccess::missing); }};
