@@ -12,6 +12,7 @@
 
 #include "apps/package_tools.h"
 #include "apps/startup_items.h"
+#include "apps/unit_cost.h"
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
@@ -264,7 +265,7 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
             continue;
         const std::uintmax_t cost = files.costs.of(unit);
-        if (cost > StartupItems::systemctlUnitLimit || spent + cost > StartupItems::systemctlQuestionLimit) {
+        if (cost > UnitCost::unitLimit || spent + cost > UnitCost::questionLimit) {
             if (!wanted.contains(unit)) labels.insert(unit);
             continue;
         }
@@ -290,8 +291,7 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     // systemctl reads the unit's files to switch it, which for one too large would take
     // it past its time limit: it is not asked at all.
     const auto folders = StartupItems::defaultFolders(home);
-    if (StartupItems::unitCosts(folders[1].searchPath).of(item.label) > StartupItems::systemctlUnitLimit)
-        return tooLargeToSwitch(item.url);
+    if (UnitCost::Measure(folders[1].searchPath).of(item.label) > UnitCost::unitLimit) return tooLargeToSwitch(item.url);
     // Only a name in systemd's own grammar reaches systemctl, after "--": anything else
     // could be an option or a pattern matching every unit.
     if (enabled) {

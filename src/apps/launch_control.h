@@ -44,7 +44,7 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 // sentence), which the caller trims. `systemAutostart` is where entries of all users live.
 // An entry larger than the entry reader takes is never rewritten (what follows the part
 // read would be lost), nor is systemctl asked to switch a unit whose files are more than
-// it may read (StartupItems::systemctlUnitLimit): the answer says it is too large to
+// it may read (UnitCost::unitLimit): the answer says it is too large to
 // change safely.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",

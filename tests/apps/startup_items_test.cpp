@@ -1449,6 +1449,12 @@ TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
         for (std::size_t i = 0; i < bytes / line.size(); ++i) text += line;
         tree.write(relative, text);
     };
+    // The unit followed by a lone "\" a line, 64 KiB in all.
+    const auto continued = [](const std::string& text) {
+        std::string out = text + "X=\\\n";
+        while (out.size() + 2 <= (std::size_t{64} << 10)) out += "\\\n";
+        return out;
+    };
     using State = std::pair<bool, bool>;  // at login, read whole
     struct Case {
         std::string name;
@@ -1518,6 +1524,22 @@ TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
           {"u6.service", {false, true}},
           {"u7.service", {false, true}}},
          {}},
+        // Not the bytes alone: each piece of a line continued with "\" makes systemctl scan
+        // the whole line again.
+        {"eight 64 KiB units of a lone \\ a line",
+         [&](TempTree& tree) {
+             for (int i = 0; i < 8; ++i) tree.write(user + "u" + std::to_string(i) + ".service", continued(unit));
+         },
+         {"a.service", "b.service"},
+         {{"u0.service", {false, true}},
+          {"u1.service", {false, true}},
+          {"u2.service", {false, true}},
+          {"u3.service", {false, true}},
+          {"u4.service", {false, true}},
+          {"u5.service", {false, true}},
+          {"u6.service", {false, true}},
+          {"u7.service", {false, true}}},
+         {"u0.service", "u7.service"}},
     };
     for (const auto& c : cases) {
         FakeDesktop desktop;
