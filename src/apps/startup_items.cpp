@@ -600,22 +600,123 @@ std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadlin
     return std::max(left, std::chrono::milliseconds::zero());
 }
 
+namespace {
+
+// The path with empty and "." components gone and taken from the current folder when
+// relative, as systemd tidies the folders of its search path ("..", which depends on
+// the links on the way, stays).
+std::string searchFolder(const std::string& path) {
+    std::string full = path;
+    if (full.empty() || full.front() != '/') {
+        std::array<char, 4096> current{};
+        full = std::string(::getcwd(current.data(), current.size()) != nullptr ? current.data() : "") + "/" + full;
+    }
+    std::string out;
+    std::size_t i = 0;
+    while (i <= full.size()) {
+        const std::size_t end = std::min(full.find('/', i), full.size());
+        const std::string_view part = std::string_view(full).substr(i, end - i);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        i = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// A variable's folders, empty parts left out.
+std::vector<std::string> folderList(std::string_view value) {
+    std::vector<std::string> folders;
+    std::size_t i = 0;
+    while (i <= value.size()) {
+        const std::size_t end = std::min(value.find(':', i), value.size());
+        if (end > i) folders.emplace_back(value.substr(i, end - i));
+        i = end + 1;
+    }
+    return folders;
+}
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// An XDG base folder as systemd reads it: the variable when set (even empty or
+// relative), else the home's folder.
+std::string xdgFolder(const char* name, const std::string& home, const char* fallback) {
+    if (auto value = variable(name)) return *value;
+    const char* homeVariable = std::getenv("HOME");
+    const std::string homeFolder = homeVariable != nullptr && homeVariable[0] == '/' ? std::string(homeVariable) : home;
+    return homeFolder + fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> unitSearchPath(bool user, const std::string& home) {
+    std::vector<std::string> folders;
+    bool defaults = true;
+    if (auto fixed = variable("SYSTEMD_UNIT_PATH")) {
+        // A trailing ":" asks for the usual folders after these.
+        defaults = fixed->ends_with(':');
+        folders = folderList(*fixed);
+    }
+    if (defaults && user) {
+        const std::string config = xdgFolder("XDG_CONFIG_HOME", home, "/.config") + "/systemd";
+        const auto runtime = variable("XDG_RUNTIME_DIR");
+        const auto add = [&](const std::string& folder) { folders.push_back(folder); };
+        const auto addRuntime = [&](const char* folder) {
+            if (runtime) folders.push_back(*runtime + "/systemd/" + folder);
+        };
+        add(config + "/user.control");
+        addRuntime("user.control");
+        addRuntime("transient");
+        addRuntime("generator.early");
+        add(config + "/user");
+        const auto configDirs = variable("XDG_CONFIG_DIRS");
+        for (const auto& folder : configDirs ? folderList(*configDirs) : std::vector<std::string>{"/etc/xdg"})
+            add(folder + "/systemd/user");
+        add("/etc/systemd/user");
+        addRuntime("user");
+        add("/run/systemd/user");
+        addRuntime("generator");
+        add(xdgFolder("XDG_DATA_HOME", home, "/.local/share") + "/systemd/user");
+        const auto dataDirs = variable("XDG_DATA_DIRS");
+        for (const auto& folder :
+             dataDirs ? folderList(*dataDirs) : std::vector<std::string>{"/usr/local/share", "/usr/share"})
+            add(folder + "/systemd/user");
+        for (const char* folder : {"/usr/local/lib/systemd/user", "/usr/local/share/systemd/user",
+                                   "/usr/lib/systemd/user", "/usr/share/systemd/user"})
+            add(folder);
+        addRuntime("generator.late");
+    } else if (defaults) {
+        for (const char* folder :
+             {"/etc/systemd/system.control", "/run/systemd/system.control", "/run/systemd/transient",
+              "/run/systemd/generator.early", "/etc/systemd/system", "/etc/systemd/system.attached",
+              "/run/systemd/system", "/run/systemd/system.attached", "/run/systemd/generator",
+              "/usr/local/lib/systemd/system", "/lib/systemd/system", "/usr/lib/systemd/system",
+              "/run/systemd/generator.late"})
+            folders.emplace_back(folder);
+    }
+    // Each folder once, where it first comes.
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
+    for (const auto& folder : folders) {
+        std::string tidy = searchFolder(folder);
+        if (seen.insert(tidy).second) unique.push_back(std::move(tidy));
+    }
+    return unique;
+}
+
+std::string userUnitConfigFolder(const std::string& home) {
+    return searchFolder(xdgFolder("XDG_CONFIG_HOME", home, "/.config") + "/systemd/user");
+}
+
 std::vector<Folder> defaultFolders(const std::string& home) {
-    const std::string userFolder = xdgConfigHome(home) + "/systemd/user";
-    return {
-        {xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
-        {userFolder,
-         "You",
-         StartupKind::userUnit,
-         // systemd reads the settings "systemctl set-property" leaves before the user's own.
-         {userFolder + ".control", userFolder, "/etc/xdg/systemd/user", "/etc/systemd/user",
-          xdgDataHome(home) + "/systemd/user", "/usr/local/share/systemd/user", "/usr/share/systemd/user",
-          "/usr/local/lib/systemd/user", "/usr/lib/systemd/user"}},
-        {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
-        {"/etc/systemd/system",
-         "System",
-         StartupKind::systemUnit,
-         {"/etc/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}}};
+    return {{xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
+            {xdgConfigHome(home) + "/systemd/user", "You", StartupKind::userUnit, unitSearchPath(true, home)},
+            {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
+            {"/etc/systemd/system", "System", StartupKind::systemUnit, unitSearchPath(false, home)}};
 }
 
 bool isUnitName(std::string_view name) {

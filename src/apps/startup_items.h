@@ -35,8 +35,22 @@ struct Folder {
 };
 
 // $XDG_CONFIG_HOME/autostart and $XDG_CONFIG_HOME/systemd/user ("You"),
-// /etc/xdg/autostart ("All users"), /etc/systemd/system ("System").
+// /etc/xdg/autostart ("All users"), /etc/systemd/system ("System"); the unit folders
+// with the search paths of unitSearchPath.
 std::vector<Folder> defaultFolders(const std::string& home);
+
+// Where the user's (`user`) or the system's service manager looks for unit files, most
+// important first, as systemd 252 builds the list from the environment
+// ("systemd-analyze [--user] unit-paths"): for the user $SYSTEMD_UNIT_PATH (with the rest
+// after it when it ends in ":"), the settings "systemctl set-property" leaves, the
+// runtime folders under $XDG_RUNTIME_DIR, $XDG_CONFIG_HOME, each of $XDG_CONFIG_DIRS,
+// /etc and /run, $XDG_DATA_HOME, each of $XDG_DATA_DIRS and the packaged folders. A
+// relative folder is taken from the current one, as systemctl, started from here, takes
+// it; `home` stands in for a $HOME that is not absolute.
+std::vector<std::string> unitSearchPath(bool user, const std::string& home);
+// The folder "systemctl --user enable" and "disable" change: $XDG_CONFIG_HOME/systemd/user
+// as systemd reads the variable.
+std::string userUnitConfigFolder(const std::string& home);
 
 struct Reading {
     std::vector<StartupItem> items;
