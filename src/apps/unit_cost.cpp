@@ -24,9 +24,16 @@ constexpr std::uintmax_t endless = std::numeric_limits<std::uintmax_t>::max();
 // A byte scanned again for a joined line costs systemctl about an 800th of what a line
 // does; counted at a 256th.
 constexpr std::uintmax_t rescansPerByte = 256;
+// More units than any [Install] section names: a chain of Also= past this is too much.
+constexpr std::size_t switchUnitsLimit = 64;
+
 // a + b, or the largest value when that does not fit: sizes of sparse files add up.
 std::uintmax_t sum(std::uintmax_t a, std::uintmax_t b) {
     return a > endless - b ? endless : a + b;
+}
+
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Cuts text into lines as systemd's line reader does: a line ends at a line feed, a
@@ -129,6 +136,53 @@ std::optional<std::string> readPrefix(const std::string& path, std::uintmax_t li
         text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return text;
+}
+
+// The words of an Also= value, split at blanks as systemd splits it, each as written and,
+// when it holds a "\", with each "\" taking the next byte as it is: a unit named either
+// way is measured.
+std::vector<std::string> alsoWords(std::string_view value) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && isWhitespace(value[i])) ++i;
+        const std::size_t start = i;
+        while (i < value.size() && !isWhitespace(value[i])) ++i;
+        if (i == start) break;
+        std::string word(value.substr(start, i - start));
+        if (word.find('\\') != std::string::npos) {
+            std::string plain;
+            for (std::size_t k = 0; k < word.size(); ++k) {
+                if (word[k] == '\\' && k + 1 < word.size()) ++k;
+                plain += word[k];
+            }
+            words.push_back(std::move(plain));
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// The units an [Install] section of `text` names with Also=.
+std::vector<std::string> alsoUnits(std::string_view text) {
+    std::vector<std::string> units;
+    bool inInstall = false;
+    walk(text, [&](std::string_view line) {
+        while (!line.empty() && isWhitespace(line.front())) line.remove_prefix(1);
+        while (!line.empty() && isWhitespace(line.back())) line.remove_suffix(1);
+        if (line.empty()) return;
+        if (line.front() == '[') {
+            inInstall = line == "[Install]";
+            return;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inInstall || equals == std::string_view::npos) return;
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && isWhitespace(key.back())) key.remove_suffix(1);
+        if (key != "Also") return;
+        for (auto& word : alsoWords(line.substr(equals + 1))) units.push_back(std::move(word));
+    });
+    return units;
 }
 
 }  // namespace
@@ -257,6 +311,53 @@ std::optional<std::string> Measure::costliestFile(const std::string& unit) {
         }
     }
     return costliest;
+}
+
+std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vector<std::string>& searchPath,
+                                         const std::string& home) {
+    Measure measure(searchPath);
+    std::vector<std::string> queue = {unit};
+    std::set<std::string> seen = {unit};
+    std::uintmax_t total = 0;
+    const auto refuse = [&](const std::string& name) {
+        TooLarge tooLarge{name, {}};
+        if (auto file = measure.costliestFile(name)) tooLarge.file = *file;
+        return tooLarge;
+    };
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const std::string name = queue[next];
+        const std::uintmax_t cost = measure.of(name);
+        if (cost > unitLimit) return refuse(name);
+        total = sum(total, cost);
+        if (total > questionLimit || queue.size() > switchUnitsLimit) return refuse(unit);
+        const auto add = [&](const std::string& other) {
+            if (StartupItems::isUnitName(other) && seen.insert(other).second) queue.push_back(other);
+        };
+        // The file systemctl takes for the name; a link to a unit of another name (an
+        // alias) is followed by that name, wherever it is found first.
+        const auto file = StartupItems::findUnitFile(name, searchPath);
+        if (!file) continue;
+        std::array<char, 4096> target{};
+        const ssize_t length = ::readlink(file->c_str(), target.data(), target.size());
+        if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
+            const std::string_view link(target.data(), static_cast<std::size_t>(length));
+            add(std::string(link.substr(link.rfind('/') + 1)));
+        }
+        // Its Also= units, from the file and every drop-in systemctl reads with it, each
+        // within what was measured above.
+        auto specifiers = StartupItems::userUnitSpecifiers(name, home);
+        specifiers.unitFile = *file;
+        std::vector<std::string> paths = {*file};
+        for (auto& dropIn : StartupItems::dropIns(name, searchPath)) paths.push_back(std::move(dropIn));
+        for (const auto& path : paths) {
+            auto text = readPrefix(path, unitLimit);
+            if (!text) continue;
+            for (const auto& word : alsoUnits(*text)) {
+                if (auto expanded = StartupItems::expandSpecifiers(word, specifiers)) add(*expanded);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvane::UnitCost
