@@ -458,6 +458,25 @@ TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
     EXPECT_FALSE(exists(tree / (user + "default.target.wants/small.service")));
 }
 
+// Each tool has a time limit of its own: a systemctl that never answers is named, and the
+// package query that answered after it is not, however long systemctl was waited for.
+TEST(StartupView, OnlyTheToolThatRanOutOfTimeIsNamed) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
+    desktop.answer("dpkg-query", "", "coreutils: /usr/bin/true\n");
+    StartupView view(desktop.home());
+    // A limit a stand-in that answers at once keeps on any machine.
+    view.setToolTimeLimit(std::chrono::seconds(5));
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(120'000));
+    EXPECT_EQ(view.unanswered(), std::vector<std::string>{"systemctl"});
+    EXPECT_EQ(desktop.callsStartingWith("dpkg-query"), 1);
+    EXPECT_EQ(view.findChild<TextLabel*>(QStringLiteral("unanswered"))->fullText(),
+              "systemctl did not answer in time; some items or their states may be missing.");
+}
+
 // Each row is named by its label (the entry's file id, the unit's name), whatever the
 // entry's Name= says, in its first line and in what a failed switch says; the switch is
 // the kit's, clicked as a user clicks it.
