@@ -11,13 +11,22 @@
 //   template-2gib  a template unit made 2 GiB long by a hole, with an instance enabled
 //   units-60kib  eight user units, each with 60 KiB of empty lines: the most systemctl is
 //                let read for one question, and more
-// Each case runs in a process of its own, so that its peak memory is its own, and ends
-// with the line
+//   lines-64kib  eight user units of 64 KiB, each a lone "\" a line after its commands:
+//                one line continued 32,000 times
+//   runtime-2gib  a unit made 2 GiB long by a hole among the user's runtime units
+//                ($XDG_RUNTIME_DIR/systemd/user)
+//   also-2gib    a 100-byte user unit whose Also= names a unit made 2 GiB long by a hole
+//                (in ~/.local/share/systemd/user); once loaded, the page switches it on
+// Every case has a runtime folder of its own ($XDG_RUNTIME_DIR), empty unless the case
+// fills it. Each case runs in a process of its own, so that its peak memory is its own,
+// and ends with the line
 //   case=<name> load_s=<seconds> stall_ms=<longest wait of the window's thread> peak_mib=<peak resident memory>
 //       unanswered=<the tools the page says did not answer in time, or "-">
-// The load counts from the showing to the page's `loaded`; the stall is the longest gap
-// between the ticks of a 5 ms timer on the window's thread over that time. The temporary
-// folder is removed.
+// and, for a case that switches, after it
+//       switch_s=<seconds> refused=<yes|no> changed=<yes|no: whether the unit's link was made>
+// The load counts from the showing to the page's `loaded`, the switch from the flip to
+// the page's `toggled`; the stall is the longest gap between the ticks of a 5 ms timer on
+// the window's thread over the load. The temporary folder is removed.
 //
 // Usage: korvane-startup-items-bench [FOLDER]
 //   FOLDER  where the temporary folder is made (default: the system's temporary folder)
@@ -46,8 +55,9 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> cases = {"empty",     "exec-2mib",   "exec-60mib",    "unit-2gib",  "entry-20gib",
-                                        "unit-8mib", "lines-16mib", "template-2gib", "units-60kib"};
+const std::vector<std::string> cases = {"empty",       "exec-2mib",   "exec-60mib",   "unit-2gib",
+                                        "entry-20gib", "unit-8mib",   "lines-16mib",  "template-2gib",
+                                        "units-60kib", "lines-64kib", "runtime-2gib", "also-2gib"};
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -94,6 +104,25 @@ void makeCase(const std::string& name, const fs::path& home) {
         fs::create_directories(units / "default.target.wants");
         fs::create_symlink("../big@.service", units / "default.target.wants/big@x.service");
     }
+    if (name == "lines-64kib") {
+        for (int i = 0; i < 8; ++i) {
+            std::string text = "[Service]\nExecStart=/usr/bin/true\nEnvironment=\\\n";
+            while (text.size() + 2 <= (std::size_t{64} << 10)) text += "\\\n";
+            write(units / ("u" + std::to_string(i) + ".service"), text);
+        }
+    }
+    if (name == "runtime-2gib") {
+        const fs::path unit = home.parent_path() / "run/systemd/user/big.service";
+        write(unit, "[Service]\nExecStart=/usr/bin/true\n");
+        fs::resize_file(unit, std::uintmax_t{2} << 30);
+    }
+    if (name == "also-2gib") {
+        write(units / "small.service",
+              "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\nAlso=huge.service\n");
+        const fs::path huge = home / ".local/share/systemd/user/huge.service";
+        write(huge, "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+        fs::resize_file(huge, std::uintmax_t{2} << 30);
+    }
     if (name == "entry-20gib") {
         const fs::path entry = config / "autostart/big.desktop";
         write(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
@@ -113,9 +142,13 @@ double peakMib() {
 int runCase(int argc, char** argv, const std::string& name, const fs::path& folder) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const fs::path home = folder / "home";
+    const fs::path runtime = folder / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
     makeCase(name, home);
     // The page reads the home's own settings folder, not the caller's.
     qputenv("HOME", home.string().c_str());
+    qputenv("XDG_RUNTIME_DIR", runtime.string().c_str());
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
     QApplication application(argc, argv);
@@ -141,8 +174,36 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
     }
     std::string unanswered;
     for (const auto& tool : view.unanswered()) unanswered += (unanswered.empty() ? "" : ",") + tool;
-    std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f unanswered=%s\n", name.c_str(), seconds,
+    std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f unanswered=%s", name.c_str(), seconds,
                 static_cast<long long>(stall), peakMib(), unanswered.empty() ? "-" : unanswered.c_str());
+    if (name == "also-2gib") {
+        const auto& items = view.items();
+        const auto small = std::find_if(items.begin(), items.end(),
+                                        [](const StartupItem& item) { return item.label == "small.service"; });
+        if (small == items.end()) {
+            std::fprintf(stderr, "\ncase %s lists no small.service\n", name.c_str());
+            return 1;
+        }
+        bool toggled = false;
+        QObject::connect(&view, &StartupView::toggled, [&toggled] { toggled = true; });
+        QElapsedTimer switchClock;
+        switchClock.start();
+        view.toggle(static_cast<std::size_t>(small - items.begin()), true);
+        if (!runUntil([&toggled] { return toggled; }, 600'000)) {
+            std::fprintf(stderr, "\ncase %s did not switch within 10 minutes\n", name.c_str());
+            return 1;
+        }
+        const double switchSeconds = static_cast<double>(switchClock.nsecsElapsed()) / 1e9;
+        const bool refused =
+            view.toggleError() && view.toggleError()->endsWith(
+                                      QStringLiteral(" is too large to change safely, so it can't be switched here."));
+        std::error_code ignored;
+        const bool changed =
+            fs::exists(fs::symlink_status(home / ".config/systemd/user/default.target.wants/small.service", ignored));
+        std::printf(" switch_s=%.3f refused=%s changed=%s", switchSeconds, refused ? "yes" : "no",
+                    changed ? "yes" : "no");
+    }
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "apps/package_tools.h"
 #include "apps/startup_items.h"
+#include "apps/unit_cost.h"
 #include "platform/desktop_entry.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
@@ -89,6 +91,81 @@ std::optional<std::string> systemctl(const std::string& verb, const std::string&
     if (result->timedOut) return std::string("systemctl did not answer in time.");
     if (result->status == 0) return std::nullopt;
     return result->output;
+}
+
+// The links and folders under the user's unit folder: what "systemctl enable" and
+// "disable" make and remove there (links in "*.wants" folders, links of other names),
+// each link with what it leads to as written.
+struct LinkTree {
+    bool exists = false;
+    std::map<std::string, std::string> links;  // path under the folder → its target
+    std::map<std::string, mode_t> folders;     // path under the folder → its mode
+};
+
+// More entries than a unit folder holds; past this its links are not noted, and nothing
+// is switched that could not be put back.
+constexpr std::size_t linkTreeLimit = 100'000;
+
+// The folder's links and folders, walked without following a link; absent past
+// `linkTreeLimit` entries.
+std::optional<LinkTree> noteLinks(const std::string& folder) {
+    LinkTree tree;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return tree;
+    tree.exists = true;
+    std::vector<std::string> pending = {""};
+    std::size_t entries = 0;
+    while (!pending.empty()) {
+        const std::string below = std::move(pending.back());
+        pending.pop_back();
+        auto listing = listDirectory(below.empty() ? folder : folder + "/" + below);
+        if (!listing) continue;
+        for (const auto& entry : *listing) {
+            if (++entries > linkTreeLimit) return std::nullopt;
+            const std::string path = below.empty() ? entry.name : below + "/" + entry.name;
+            struct stat entryInfo {};
+            if (::lstat((folder + "/" + path).c_str(), &entryInfo) != 0) continue;
+            if (S_ISLNK(entryInfo.st_mode)) {
+                std::array<char, 4096> target{};
+                const ssize_t length = ::readlink((folder + "/" + path).c_str(), target.data(), target.size());
+                if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
+                tree.links.emplace(path, std::string(target.data(), static_cast<std::size_t>(length)));
+            } else if (S_ISDIR(entryInfo.st_mode)) {
+                tree.folders.emplace(path, entryInfo.st_mode & 07777);
+                pending.push_back(path);
+            }
+        }
+    }
+    return tree;
+}
+
+// Puts the folder's links and folders back as `before` noted them: links made or changed
+// since go, folders made go when empty, and the folders and links that went come back.
+// Nothing but links and empty folders is ever removed, and only under the folder.
+void restoreLinks(const std::string& folder, const LinkTree& before) {
+    auto after = noteLinks(folder);
+    if (!after) return;
+    for (const auto& [path, target] : after->links) {
+        auto was = before.links.find(path);
+        if (was == before.links.end() || was->second != target) ::unlink((folder + "/" + path).c_str());
+    }
+    // Deepest first: "a/b" sorts after "a".
+    for (auto made = after->folders.rbegin(); made != after->folders.rend(); ++made) {
+        if (!before.folders.contains(made->first)) ::rmdir((folder + "/" + made->first).c_str());
+    }
+    if (!before.exists) {
+        ::rmdir(folder.c_str());
+        return;
+    }
+    for (const auto& [path, mode] : before.folders) {
+        if (!after->folders.contains(path) && ::mkdir((folder + "/" + path).c_str(), mode) == 0)
+            ::chmod((folder + "/" + path).c_str(), mode);  // as it was, whatever the umask
+    }
+    for (const auto& [path, target] : before.links) {
+        auto now = after->links.find(path);
+        if (now == after->links.end() || now->second != target)
+            ::symlink(target.c_str(), (folder + "/" + path).c_str());
+    }
 }
 
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
@@ -264,7 +341,7 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
         if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
             continue;
         const std::uintmax_t cost = files.costs.of(unit);
-        if (cost > StartupItems::systemctlUnitLimit || spent + cost > StartupItems::systemctlQuestionLimit) {
+        if (cost > UnitCost::unitLimit || spent + cost > UnitCost::questionLimit) {
             if (!wanted.contains(unit)) labels.insert(unit);
             continue;
         }
@@ -287,21 +364,31 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
                                       const std::string& systemAutostart, std::chrono::milliseconds timeLimit) {
     if (auto refusal = switchRefusal(item)) return refusal;
     if (item.kind == StartupKind::autostart) return switchAutostart(item, enabled, home, systemAutostart);
-    // systemctl reads the unit's files to switch it, which for one too large would take
-    // it past its time limit: it is not asked at all.
+    // systemctl reads the unit's files to switch it, and those of every unit its Also=
+    // names, each alias followed: one too large would take it past its time limit, after
+    // it changed part of what it was asked to. It is not asked at all.
     const auto folders = StartupItems::defaultFolders(home);
-    if (StartupItems::unitCosts(folders[1].searchPath).of(item.label) > StartupItems::systemctlUnitLimit)
-        return tooLargeToSwitch(item.url);
+    if (auto tooLarge = UnitCost::tooLargeToSwitch(item.label, folders[1].searchPath, home))
+        return tooLargeToSwitch(tooLarge->unit == item.label || tooLarge->file.empty() ? item.url : tooLarge->file);
+    // A switch that fails or runs out of time part way leaves the links as they were.
+    const std::string config = StartupItems::userUnitConfigFolder(home);
+    const auto before = noteLinks(config);
+    if (!before) return tooLargeToSwitch(config);
+    const auto change = [&](const std::string& verb) {
+        auto failure = systemctl(verb, item.label, timeLimit);
+        if (failure) restoreLinks(config, *before);
+        return failure;
+    };
     // Only a name in systemd's own grammar reaches systemctl, after "--": anything else
     // could be an option or a pattern matching every unit.
     if (enabled) {
-        if (auto failure = systemctl("enable", item.label, timeLimit)) return failure;
+        if (auto failure = change("enable")) return failure;
         auto failure = systemctl("start", item.label, timeLimit);
         if (failure && failure->find("already") == std::string::npos) return failure;
         return std::nullopt;
     }
     systemctl("stop", item.label, timeLimit);  // a unit that isn't running can't be stopped, and needn't be
-    return systemctl("disable", item.label, timeLimit);
+    return change("disable");
 }
 
 }  // namespace korvane::LaunchControl

@@ -80,34 +80,6 @@ UnitStates unitStates(bool user, const std::vector<std::string>& searchPath, std
     return {parseUnitFiles(answer->output), true};
 }
 
-// a + b, or the largest value when that does not fit: sizes of sparse files add up.
-std::uintmax_t sum(std::uintmax_t a, std::uintmax_t b) {
-    return a > std::numeric_limits<std::uintmax_t>::max() - b ? std::numeric_limits<std::uintmax_t>::max() : a + b;
-}
-
-// How much systemctl reads of a file it opens as a unit or drop-in (a link followed): a
-// regular file's bytes; nothing of a folder, a link that leads nowhere or /dev/null (a
-// masked unit); no end of anything else, a pipe holding it until a writer comes and
-// /dev/zero never running dry.
-std::uintmax_t readCost(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
-    if (S_ISREG(info.st_mode)) return static_cast<std::uintmax_t>(info.st_size);
-    if (S_ISCHR(info.st_mode) && normalizePath(path) == "/dev/null") return 0;
-    return std::numeric_limits<std::uintmax_t>::max();
-}
-
-// The name an instance's file has: "agent@x.service" is written as "agent@.service".
-std::optional<std::string> templateOf(const std::string& unit) {
-    std::size_t at = unit.find('@');
-    std::size_t dot = unit.rfind('.');
-    if (at == std::string::npos || dot == std::string::npos || dot <= at + 1) return std::nullopt;
-    return unit.substr(0, at + 1) + unit.substr(dot);
-}
-
-// The names of a unit's drop-in folders in each unit folder, most specific first: the
-// unit's own ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one
-// for each "-" prefix of the name ("a-.service.d"), as systemd walks them.
 void dropInFolders(const std::string& unit, std::vector<std::string>& out) {
     out.push_back(unit + ".d");
     if (auto base = templateOf(unit)) dropInFolders(*base, out);
@@ -126,18 +98,6 @@ void dropInFolders(const std::string& unit, std::vector<std::string>& out) {
         chopped = true;
     }
     dropInFolders(prefix + unit.substr(dot), out);
-}
-
-std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
-    std::vector<std::string> names = {unit};
-    if (auto base = templateOf(unit)) names.push_back(*base);
-    for (const auto& name : names) {
-        for (const auto& folder : searchPath) {
-            struct stat info {};
-            if (::stat((folder + "/" + name).c_str(), &info) == 0) return folder + "/" + name;
-        }
-    }
-    return std::nullopt;
 }
 
 // True for a unit file that is a link leading to a unit of another name: not the unit's
@@ -547,6 +507,31 @@ bool readUnitInto(const std::string& path, const UnitSpecifiers& specifiers, Exe
 
 }  // namespace
 
+std::optional<std::string> templateOf(const std::string& unit) {
+    std::size_t at = unit.find('@');
+    std::size_t dot = unit.rfind('.');
+    if (at == std::string::npos || dot == std::string::npos || dot <= at + 1) return std::nullopt;
+    return unit.substr(0, at + 1) + unit.substr(dot);
+}
+
+std::vector<std::string> dropInFolderNames(const std::string& unit) {
+    std::vector<std::string> names;
+    dropInFolders(unit, names);
+    return names;
+}
+
+std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath) {
+    std::vector<std::string> names = {unit};
+    if (auto base = templateOf(unit)) names.push_back(*base);
+    for (const auto& name : names) {
+        for (const auto& folder : searchPath) {
+            struct stat info {};
+            if (::stat((folder + "/" + name).c_str(), &info) == 0) return folder + "/" + name;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<ShellResult> askTool(const std::string& tool, const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds timeLimit) {
     auto path = findProgram(tool);
@@ -569,76 +554,16 @@ std::map<std::string, std::string> wantedUnits(const std::string& folder) {
     return wanted;
 }
 
-std::uintmax_t UnitCosts::of(const std::string& unit) const {
-    auto file = files.find(unit);
-    if (file == files.end()) {
-        if (auto base = templateOf(unit)) file = files.find(*base);
-    }
-    std::uintmax_t cost = file != files.end() ? file->second : 0;
-    std::vector<std::string> folderNames;
-    dropInFolders(unit, folderNames);
-    folderNames.push_back(unit.substr(unit.rfind('.') + 1) + ".d");
-    for (const auto& name : folderNames) {
-        if (auto folder = dropIns.find(name); folder != dropIns.end()) cost = sum(cost, folder->second);
-    }
-    return cost;
-}
-
-UnitCosts unitCosts(const std::vector<std::string>& searchPath) {
-    UnitCosts costs;
-    const auto addFile = [&](const std::string& name, std::uintmax_t size) {
-        auto [file, added] = costs.files.emplace(name, size);
-        if (!added) file->second = std::max(file->second, size);
-    };
-    std::set<std::string> listed;
-    for (const auto& folder : searchPath) {
-        auto listing = listDirectory(folder);
-        if (!listing) continue;
-        std::vector<std::string> names;  // first found in this folder
-        for (const auto& entry : *listing) {
-            const std::string path = folder + "/" + entry.name;
-            if (entry.name.ends_with(".wants") || entry.name.ends_with(".requires")) {
-                for (const auto& link : listDirectory(path).value_or(std::vector<DirectoryEntry>{})) {
-                    if (isUnitName(link.name)) addFile(link.name, readCost(path + "/" + link.name));
-                }
-                continue;
-            }
-            if (entry.name.ends_with(".d")) {
-                // Every drop-in of the folder counts, hidden or not, however it is named:
-                // an overestimate never lets systemctl read more than it may.
-                std::uintmax_t bytes = 0;
-                for (const auto& dropIn : listDirectory(path).value_or(std::vector<DirectoryEntry>{}))
-                    bytes = sum(bytes, readCost(path + "/" + dropIn.name));
-                if (bytes > 0) costs.dropIns[entry.name] = sum(costs.dropIns[entry.name], bytes);
-                continue;
-            }
-            if (!isUnitName(entry.name) || entry.isDirectory.value_or(false)) continue;
-            if (listed.insert(entry.name).second) names.push_back(entry.name);
-            addFile(entry.name, readCost(path));
-        }
-        std::sort(names.begin(), names.end());
-        costs.names.insert(costs.names.end(), names.begin(), names.end());
-    }
-    return costs;
-}
-
 UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, std::chrono::milliseconds timeLimit) {
     std::vector<std::string> arguments;
     if (user) arguments.push_back("--user");
     for (const char* argument : {"list-unit-files", "--type=service", "--no-legend", "--no-pager"})
         arguments.push_back(argument);
     UnitFiles files;
-    files.costs = unitCosts(searchPath);
-    const UnitCosts& costs = files.costs;
+    files.costs = UnitCost::Measure(searchPath);
+    UnitCost::Measure& costs = files.costs;
     // Asked about every unit, systemctl reads every unit file of the folders, of any type.
-    std::uintmax_t everything = 0;
-    bool affordable = true;
-    for (const auto& [unit, size] : costs.files) {
-        const std::uintmax_t cost = costs.of(unit);
-        affordable = affordable && cost <= systemctlUnitLimit;
-        everything = sum(everything, cost);
-    }
-    if (affordable && everything <= systemctlQuestionLimit) {
+    if (const std::uintmax_t everything = costs.ofEverything(); everything <= UnitCost::questionLimit) {
         files.spent = everything;
         files.answer = askTool("systemctl", arguments, timeLimit);
         return files;
@@ -646,14 +571,15 @@ UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, st
     // Otherwise only about services it may read, by name, the most important folders'
     // first: systemctl matches the names before it reads a file.
     std::set<std::string> asked;
-    for (const auto& unit : costs.names) {
+    for (const auto& unit : costs.names()) {
+        if (!unit.ends_with(".service")) continue;
         const std::uintmax_t cost = costs.of(unit);
-        if (unit.ends_with(".service") && cost <= systemctlUnitLimit && files.spent + cost <= systemctlQuestionLimit) {
+        if (cost <= UnitCost::unitLimit && files.spent + cost <= UnitCost::questionLimit) {
             asked.insert(unit);
             files.spent += cost;
         }
     }
-    for (const auto& [unit, size] : costs.files) {
+    for (const auto& unit : costs.units()) {
         if (unit.ends_with(".service") && !asked.contains(unit)) files.leftOut.insert(unit);
     }
     // Nothing else to ask about: systemctl could only add what it must not read.
@@ -674,22 +600,123 @@ std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadlin
     return std::max(left, std::chrono::milliseconds::zero());
 }
 
+namespace {
+
+// The path with empty and "." components gone and taken from the current folder when
+// relative, as systemd tidies the folders of its search path ("..", which depends on
+// the links on the way, stays).
+std::string searchFolder(const std::string& path) {
+    std::string full = path;
+    if (full.empty() || full.front() != '/') {
+        std::array<char, 4096> current{};
+        full = std::string(::getcwd(current.data(), current.size()) != nullptr ? current.data() : "") + "/" + full;
+    }
+    std::string out;
+    std::size_t i = 0;
+    while (i <= full.size()) {
+        const std::size_t end = std::min(full.find('/', i), full.size());
+        const std::string_view part = std::string_view(full).substr(i, end - i);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        i = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// A variable's folders, empty parts left out.
+std::vector<std::string> folderList(std::string_view value) {
+    std::vector<std::string> folders;
+    std::size_t i = 0;
+    while (i <= value.size()) {
+        const std::size_t end = std::min(value.find(':', i), value.size());
+        if (end > i) folders.emplace_back(value.substr(i, end - i));
+        i = end + 1;
+    }
+    return folders;
+}
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// An XDG base folder as systemd reads it: the variable when set (even empty or
+// relative), else the home's folder.
+std::string xdgFolder(const char* name, const std::string& home, const char* fallback) {
+    if (auto value = variable(name)) return *value;
+    const char* homeVariable = std::getenv("HOME");
+    const std::string homeFolder = homeVariable != nullptr && homeVariable[0] == '/' ? std::string(homeVariable) : home;
+    return homeFolder + fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> unitSearchPath(bool user, const std::string& home) {
+    std::vector<std::string> folders;
+    bool defaults = true;
+    if (auto fixed = variable("SYSTEMD_UNIT_PATH")) {
+        // A trailing ":" asks for the usual folders after these.
+        defaults = fixed->ends_with(':');
+        folders = folderList(*fixed);
+    }
+    if (defaults && user) {
+        const std::string config = xdgFolder("XDG_CONFIG_HOME", home, "/.config") + "/systemd";
+        const auto runtime = variable("XDG_RUNTIME_DIR");
+        const auto add = [&](const std::string& folder) { folders.push_back(folder); };
+        const auto addRuntime = [&](const char* folder) {
+            if (runtime) folders.push_back(*runtime + "/systemd/" + folder);
+        };
+        add(config + "/user.control");
+        addRuntime("user.control");
+        addRuntime("transient");
+        addRuntime("generator.early");
+        add(config + "/user");
+        const auto configDirs = variable("XDG_CONFIG_DIRS");
+        for (const auto& folder : configDirs ? folderList(*configDirs) : std::vector<std::string>{"/etc/xdg"})
+            add(folder + "/systemd/user");
+        add("/etc/systemd/user");
+        addRuntime("user");
+        add("/run/systemd/user");
+        addRuntime("generator");
+        add(xdgFolder("XDG_DATA_HOME", home, "/.local/share") + "/systemd/user");
+        const auto dataDirs = variable("XDG_DATA_DIRS");
+        for (const auto& folder :
+             dataDirs ? folderList(*dataDirs) : std::vector<std::string>{"/usr/local/share", "/usr/share"})
+            add(folder + "/systemd/user");
+        for (const char* folder : {"/usr/local/lib/systemd/user", "/usr/local/share/systemd/user",
+                                   "/usr/lib/systemd/user", "/usr/share/systemd/user"})
+            add(folder);
+        addRuntime("generator.late");
+    } else if (defaults) {
+        for (const char* folder :
+             {"/etc/systemd/system.control", "/run/systemd/system.control", "/run/systemd/transient",
+              "/run/systemd/generator.early", "/etc/systemd/system", "/etc/systemd/system.attached",
+              "/run/systemd/system", "/run/systemd/system.attached", "/run/systemd/generator",
+              "/usr/local/lib/systemd/system", "/lib/systemd/system", "/usr/lib/systemd/system",
+              "/run/systemd/generator.late"})
+            folders.emplace_back(folder);
+    }
+    // Each folder once, where it first comes.
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
+    for (const auto& folder : folders) {
+        std::string tidy = searchFolder(folder);
+        if (seen.insert(tidy).second) unique.push_back(std::move(tidy));
+    }
+    return unique;
+}
+
+std::string userUnitConfigFolder(const std::string& home) {
+    return searchFolder(xdgFolder("XDG_CONFIG_HOME", home, "/.config") + "/systemd/user");
+}
+
 std::vector<Folder> defaultFolders(const std::string& home) {
-    const std::string userFolder = xdgConfigHome(home) + "/systemd/user";
-    return {
-        {xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
-        {userFolder,
-         "You",
-         StartupKind::userUnit,
-         // systemd reads the settings "systemctl set-property" leaves before the user's own.
-         {userFolder + ".control", userFolder, "/etc/xdg/systemd/user", "/etc/systemd/user",
-          xdgDataHome(home) + "/systemd/user", "/usr/local/share/systemd/user", "/usr/share/systemd/user",
-          "/usr/local/lib/systemd/user", "/usr/lib/systemd/user"}},
-        {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
-        {"/etc/systemd/system",
-         "System",
-         StartupKind::systemUnit,
-         {"/etc/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}}};
+    return {{xdgConfigHome(home) + "/autostart", "You", StartupKind::autostart, {}},
+            {xdgConfigHome(home) + "/systemd/user", "You", StartupKind::userUnit, unitSearchPath(true, home)},
+            {"/etc/xdg/autostart", "All users", StartupKind::autostart, {}},
+            {"/etc/systemd/system", "System", StartupKind::systemUnit, unitSearchPath(false, home)}};
 }
 
 bool isUnitName(std::string_view name) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/startup_item.h"
+#include "apps/unit_cost.h"
 #include "cleanup/shell.h"
 
 namespace korvane::StartupItems {
@@ -34,8 +35,22 @@ struct Folder {
 };
 
 // $XDG_CONFIG_HOME/autostart and $XDG_CONFIG_HOME/systemd/user ("You"),
-// /etc/xdg/autostart ("All users"), /etc/systemd/system ("System").
+// /etc/xdg/autostart ("All users"), /etc/systemd/system ("System"); the unit folders
+// with the search paths of unitSearchPath.
 std::vector<Folder> defaultFolders(const std::string& home);
+
+// Where the user's (`user`) or the system's service manager looks for unit files, most
+// important first, as systemd 252 builds the list from the environment
+// ("systemd-analyze [--user] unit-paths"): for the user $SYSTEMD_UNIT_PATH (with the rest
+// after it when it ends in ":"), the settings "systemctl set-property" leaves, the
+// runtime folders under $XDG_RUNTIME_DIR, $XDG_CONFIG_HOME, each of $XDG_CONFIG_DIRS,
+// /etc and /run, $XDG_DATA_HOME, each of $XDG_DATA_DIRS and the packaged folders. A
+// relative folder is taken from the current one, as systemctl, started from here, takes
+// it; `home` stands in for a $HOME that is not absolute.
+std::vector<std::string> unitSearchPath(bool user, const std::string& home);
+// The folder "systemctl --user enable" and "disable" change: $XDG_CONFIG_HOME/systemd/user
+// as systemd reads the variable.
+std::string userUnitConfigFolder(const std::string& home);
 
 struct Reading {
     std::vector<StartupItem> items;
@@ -66,44 +81,17 @@ std::optional<ShellResult> askTool(const std::string& tool, const std::vector<st
 // a tool then is not asked (askTool answers that it timed out).
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline);
 
-// What systemctl is let read to answer one question. It reads the file and the drop-ins
-// of each unit it answers about, empty lines and the holes of sparse files at about
-// 1.6 s of processor time per MiB (systemd 252), so it is never handed a unit whose
-// files hold more than `systemctlUnitLimit` bytes, nor more than
-// `systemctlQuestionLimit` bytes of units in all: about 0.4 s at the very worst, while
-// real units are a few KiB and read in no time. A unit not handed to it is told by its
-// links, as without systemctl.
-inline constexpr std::uintmax_t systemctlUnitLimit = std::uintmax_t{64} << 10;
-inline constexpr std::uintmax_t systemctlQuestionLimit = std::uintmax_t{256} << 10;
-
-// What systemctl reads of the unit files of a search path, told by stat alone. A pipe,
-// or a device other than /dev/null, counts as endless: systemctl would wait on it or
-// read it forever.
-struct UnitCosts {
-    // Unit name → its largest file in any of the folders, a link followed (a link in a
-    // "*.wants" or "*.requires" folder counting by the file it leads to).
-    std::map<std::string, std::uintmax_t> files;
-    // Drop-in folder name ("a.service.d", "service.d") → the bytes of its files in all folders.
-    std::map<std::string, std::uintmax_t> dropIns;
-    // The units with a file of their own in the folders, the most important folder's first.
-    std::vector<std::string> names;
-
-    // The bytes read to answer about `unit`: its file (its template's, for an instance
-    // without one) and its drop-ins.
-    std::uintmax_t of(const std::string& unit) const;
-};
-UnitCosts unitCosts(const std::vector<std::string>& searchPath);
-
 // What "systemctl list-unit-files --type=service" answers for the units of a search
-// path (most important folder first). When systemctl may read all of their files, it is
-// asked about every unit; otherwise only about the services it may read, by name, the
-// most important folders' first, and the other units are left out (their state is then
-// told by their links, as without systemctl).
+// path (most important folder first). When systemctl may read all of their files
+// (UnitCost: each unit within `UnitCost::unitLimit`, all within
+// `UnitCost::questionLimit`), it is asked about every unit; otherwise only about the
+// services it may read, by name, the most important folders' first, and the other units
+// are left out (their state is then told by their links, as without systemctl).
 struct UnitFiles {
     std::optional<ShellResult> answer;  // absent when systemctl isn't installed
     std::set<std::string> leftOut;      // services not asked about
-    UnitCosts costs;
-    std::uintmax_t spent = 0;  // bytes of unit files the question lets systemctl read
+    UnitCost::Measure costs;
+    std::uintmax_t spent = 0;  // what the question lets systemctl spend (UnitCost)
 };
 UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath,
                        std::chrono::milliseconds timeLimit = Shell::probeLimit);
@@ -120,6 +108,17 @@ std::map<std::string, std::string> parseUnitFiles(std::string_view text);
 // "template@instance.type", of letters, digits and ":-_.\" (and "@"), with a known
 // type, at most 255 characters.
 bool isUnitName(std::string_view name);
+// The name an instance's file has: "agent@x.service" is written as "agent@.service";
+// absent for a name without an instance part.
+std::optional<std::string> templateOf(const std::string& unit);
+// The names of a unit's drop-in folders in each unit folder, most specific first: the
+// unit's own ("a-b@x.service.d"), an instance's template's ("a-b@.service.d"), then one
+// for each "-" prefix of the name ("a-.service.d"), as systemd walks them. The type's
+// own ("service.d") is not among them.
+std::vector<std::string> dropInFolderNames(const std::string& unit);
+// The file systemd loads for a unit: the first of the search path's folders holding one
+// of the unit's name, else the first holding its template's.
+std::optional<std::string> findUnitFile(const std::string& unit, const std::vector<std::string>& searchPath);
 // True for a unit name that may be handed to systemctl to switch: valid, no template
 // without its instance, and not starting with "-".
 bool isSwitchableUnitName(std::string_view name);

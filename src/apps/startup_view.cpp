@@ -121,10 +121,9 @@ void StartupView::showEvent(QShowEvent* event) {
     const std::uint64_t generation = ++generation_;
     const std::string home = home_;
     const auto limit = toolTimeLimit_;
-    // Every question of one load shares one limit, so a tool that never answers holds the
-    // page up once, not once per question.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    loadDeadline_ = deadline;
+    // Each tool has a limit of its own: one that never answers holds the page up once and
+    // is never asked again in this load, and never takes the time of another, which would
+    // then count as silent without having been asked.
     struct Loaded {
         std::vector<StartupItem> items;
         std::map<std::string, std::vector<SecurityFinding>> findings;
@@ -132,13 +131,12 @@ void StartupView::showEvent(QShowEvent* event) {
     };
     runInBackground(
         this,
-        [home, limit, deadline] {
+        [home, limit] {
             Loaded loaded;
             auto reading = StartupItems::read(StartupItems::defaultFolders(home), home, limit);
             loaded.items = std::move(reading.items);
             loaded.unanswered = std::move(reading.unanswered);
-            const auto packaged =
-                SecurityCheck::packageTest(loaded.items, home, StartupItems::timeLeft(deadline), &loaded.unanswered);
+            const auto packaged = SecurityCheck::packageTest(loaded.items, home, limit, &loaded.unanswered);
             for (const auto& item : loaded.items)
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
@@ -158,13 +156,12 @@ void StartupView::readDisabled() {
     };
     runInBackground(
         this,
-        [home = home_, deadline = loadDeadline_, items = items_, silent = unanswered_] {
+        [home = home_, limit = toolTimeLimit_, items = items_, silent = unanswered_] {
             Read read;
             // systemctl already let this load down: the files alone tell the states.
             const bool systemctlSilent = std::find(silent.begin(), silent.end(), "systemctl") != silent.end();
             read.labels = LaunchControl::disabledLabels(
-                home, systemctlSilent ? std::chrono::milliseconds::zero() : StartupItems::timeLeft(deadline),
-                &read.unanswered, *items);
+                home, systemctlSilent ? std::chrono::milliseconds::zero() : limit, &read.unanswered, *items);
             return read;
         },
         [this](Read read) {

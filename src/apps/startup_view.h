@@ -85,7 +85,6 @@ private:
     std::vector<std::string> unanswered_;
     std::set<std::string> pending_;
     std::chrono::milliseconds toolTimeLimit_ = Shell::probeLimit;
-    std::chrono::steady_clock::time_point loadDeadline_;  // of the load's questions
     std::map<std::string, std::vector<SecurityFinding>> findings_;
     std::uint64_t generation_ = 0;
     bool loadsOnShow_ = true;

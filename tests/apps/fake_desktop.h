@@ -9,6 +9,9 @@
 // else "<tool>.out"; then runs "<tool>-<verb>.sh" (else "<tool>.sh") when present; and exits with the
 // number in "<tool>-<verb>.status" (0 without one). pkexec logs itself and runs the rest.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -97,6 +100,29 @@ public:
         int count = 0;
         for (const auto& line : calls()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
         return count;
+    }
+
+    // The real tool, as found on the PATH the test started with, stands in for the fake
+    // one: its calls are still logged. False when it is not installed.
+    bool useRealTool(const std::string& tool) {
+        std::string found;
+        const std::string path = originalPath();
+        for (std::size_t start = 0; start <= path.size() && found.empty();) {
+            const std::size_t end = std::min(path.find(':', start), path.size());
+            const std::string folder = path.substr(start, end - start);
+            const std::string candidate = folder + "/" + tool;
+            // Not the stand-ins of this desktop, which come first on its PATH.
+            if (end > start && folder != tree / "bin" && ::access(candidate.c_str(), X_OK) == 0) found = candidate;
+            start = end + 1;
+        }
+        if (found.empty()) return false;
+        const std::string logged =
+            "#!/bin/sh\n"
+            "line=\"$(basename \"$0\")\"; for a in \"$@\"; do line=\"$line $a\"; done\n"
+            "printf '%s\\n' \"$line\" >> \"$FAKE_DIR/log\"\n";
+        tree.write("bin/" + tool, logged + "exec " + shellQuote(found) + " \"$@\"\n");
+        tree.chmod("bin/" + tool, 0755);
+        return true;
     }
 
     // The tool never answers, whatever it is asked (it sleeps after printing).

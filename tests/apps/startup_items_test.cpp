@@ -21,6 +21,8 @@
 #include "apps/security_check.h"
 #include "fake_desktop.h"
 #include "platform/desktop_entry.h"
+#include "platform/xdg.h"
+#include "support/process.h"
 
 namespace korvane {
 
@@ -1339,6 +1341,53 @@ std::vector<std::string> systemctlCalls(const FakeDesktop& desktop) {
 
 }  // namespace
 
+// The folders whose units systemctl reads are the ones systemd itself lists, however the
+// environment names them: systemd-analyze prints the same list.
+TEST(StartupItems, UnitFoldersAreTheOnesSystemdReads) {
+    if (!hasProgram("systemd-analyze")) GTEST_SKIP() << "no systemd-analyze";
+    FakeDesktop desktop;
+    const std::string root = desktop.tree.path();
+    struct Case {
+        std::string name;
+        std::map<std::string, std::optional<std::string>> variables;  // "{}" stands for the tree
+    };
+    const std::vector<Case> cases = {
+        {"the desktop's own", {}},
+        {"every folder named",
+         {{"XDG_RUNTIME_DIR", "{}/run"},
+          {"XDG_CONFIG_HOME", "{}/config/"},
+          {"XDG_CONFIG_DIRS", "{}/etc/xdg:relative::{}/more//xdg/"},
+          {"XDG_DATA_HOME", "{}/data"},
+          {"XDG_DATA_DIRS", "{}/a/./b/../c:/usr/share/:{}/usr/share"}}},
+        {"nothing named", {{"XDG_CONFIG_DIRS", std::nullopt}, {"XDG_DATA_DIRS", std::nullopt}}},
+        {"empty and relative values",
+         {{"XDG_RUNTIME_DIR", ""}, {"XDG_CONFIG_HOME", "relative"}, {"XDG_CONFIG_DIRS", ""}, {"XDG_DATA_DIRS", ""}}},
+        {"a home that is not absolute", {{"HOME", "relative"}}},
+        {"a unit path with the usual folders after it", {{"SYSTEMD_UNIT_PATH", "{}/first:relative:"}}},
+        {"a unit path alone", {{"SYSTEMD_UNIT_PATH", "{}/only"}}},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment environment;
+        for (const auto& [name, value] : c.variables) {
+            std::optional<std::string> filled = value;
+            if (filled) {
+                for (std::size_t at; (at = filled->find("{}")) != std::string::npos;) filled->replace(at, 2, root);
+            }
+            environment.set(name, filled);
+        }
+        const auto folders = StartupItems::defaultFolders(currentHome());
+        for (const bool user : {true, false}) {
+            const auto printed =
+                user ? run({"systemd-analyze", "--user", "unit-paths"}) : run({"systemd-analyze", "unit-paths"});
+            ASSERT_EQ(printed.status, 0) << c.name << ": " << printed.output;
+            std::vector<std::string> listed;
+            std::istringstream lines(printed.output);
+            for (std::string line; std::getline(lines, line);) listed.push_back(line);
+            EXPECT_EQ(folders[user ? 1 : 3].searchPath, listed) << c.name << (user ? ", user" : ", system");
+        }
+    }
+}
+
 // systemctl reads each unit file it lists, a sparse one of gigabytes to its very end: with
 // a file that large in the folders, it is asked only about the other services, by name,
 // and the large unit, still listed and flagged, is on when a link enables it.
@@ -1449,6 +1498,16 @@ TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
         for (std::size_t i = 0; i < bytes / line.size(); ++i) text += line;
         tree.write(relative, text);
     };
+    // The unit followed by a lone "\" a line, 64 KiB in all.
+    const auto continued = [](const std::string& text) {
+        std::string out = text + "X=\\\n";
+        while (out.size() + 2 <= (std::size_t{64} << 10)) out += "\\\n";
+        return out;
+    };
+    const auto writeLong = [](TempTree& tree, const std::string& relative, const std::string& text,
+                              std::int64_t length) {
+        ASSERT_EQ(::truncate(tree.write(relative, text).c_str(), length), 0) << relative;
+    };
     using State = std::pair<bool, bool>;  // at login, read whole
     struct Case {
         std::string name;
@@ -1518,11 +1577,56 @@ TEST(StartupItems, SystemctlIsHandedOnlyUnitsItReadsInABoundedTime) {
           {"u6.service", {false, true}},
           {"u7.service", {false, true}}},
          {}},
+        // Not the bytes alone: each piece of a line continued with "\" makes systemctl scan
+        // the whole line again.
+        {"eight 64 KiB units of a lone \\ a line",
+         [&](TempTree& tree) {
+             for (int i = 0; i < 8; ++i) tree.write(user + "u" + std::to_string(i) + ".service", continued(unit));
+         },
+         {"a.service", "b.service"},
+         {{"u0.service", {false, true}},
+          {"u1.service", {false, true}},
+          {"u2.service", {false, true}},
+          {"u3.service", {false, true}},
+          {"u4.service", {false, true}},
+          {"u5.service", {false, true}},
+          {"u6.service", {false, true}},
+          {"u7.service", {false, true}}},
+         {"u0.service", "u7.service"}},
+        // Every folder systemctl reads counts, the user's own runtime ones and those of
+        // XDG_CONFIG_DIRS and XDG_DATA_DIRS among them.
+        {"a 2 GiB unit among the user's runtime units",
+         [&](TempTree& tree) { writeLong(tree, "run/systemd/user/big.service", unit, std::int64_t{2} << 30); },
+         {"a.service", "b.service"},
+         {},
+         {}},
+        {"a 2 GiB unit in a folder of XDG_CONFIG_DIRS",
+         [&](TempTree& tree) { writeLong(tree, "etc/xdg/systemd/user/big.service", unit, std::int64_t{2} << 30); },
+         {"a.service", "b.service"},
+         {},
+         {}},
+        {"a 2 GiB unit in a folder of XDG_DATA_DIRS",
+         [&](TempTree& tree) { writeLong(tree, "usr/share/systemd/user/big.service", unit, std::int64_t{2} << 30); },
+         {"a.service", "b.service"},
+         {},
+         {}},
+        {"units of a lone \\ a line from a generator",
+         [&](TempTree& tree) {
+             for (int i = 0; i < 4; ++i)
+                 tree.write("run/systemd/generator.late/g" + std::to_string(i) + ".service", continued(unit));
+         },
+         {"a.service", "b.service"},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         FakeDesktop desktop;
         auto& tree = desktop.tree;
         const std::string home = desktop.home();
+        // Folders of the tree stand for the user's runtime folder and the machine's
+        // settings; the desktop's data folders lie in it already.
+        desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
+        desktop.environment.set("XDG_CONFIG_DIRS", tree / "etc/xdg");
         tree.write(user + "a.service", unit);
         tree.write(user + "b.service", unit);
         tree.mkdir(user + "default.target.wants");

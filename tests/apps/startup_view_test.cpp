@@ -388,11 +388,14 @@ TEST(StartupView, ToolsThatNeverAnswerAreNamedAndThePageStillLoads) {
 }
 
 // Units systemctl would read for seconds (a sparse one of a few MiB, a huge template
-// with an enabled instance) are never handed to it: the page loads without waiting on it,
-// lists them on as their links say, and their switches answer at once, changing nothing.
+// with an enabled instance, units of a lone "\" a line, a huge one among the user's
+// runtime units) are never handed to it: the page loads without waiting on it, lists them
+// on as their links say, and their switches answer at once, changing nothing; so does the
+// switch of a small unit whose Also= names a huge one.
 TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
     FakeDesktop desktop;
     auto& tree = desktop.tree;
+    desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
     const std::string user = "home/.config/systemd/user/";
     const std::string unit = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
     tree.write(user + "big.service", unit);
@@ -401,12 +404,22 @@ TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
     tree.sparse(user + "big@.service", std::int64_t{2} << 30);
     tree.symlink("../big.service", user + "default.target.wants/big.service");
     tree.symlink("../big@.service", user + "default.target.wants/big@x.service");
+    for (int i = 0; i < 8; ++i) {
+        std::string lines = unit + "X=\\\n";
+        while (lines.size() + 2 <= (std::size_t{64} << 10)) lines += "\\\n";
+        tree.write(user + "big-lines" + std::to_string(i) + ".service", lines);
+    }
+    ASSERT_EQ(::truncate(tree.write("run/systemd/user/big-runtime.service", unit).c_str(), std::int64_t{2} << 30), 0);
+    tree.write(user + "small.service", unit + "Also=big-also.service\n");
+    ASSERT_EQ(::truncate(tree.write(user + "big-also.service", unit).c_str(), std::int64_t{2} << 30), 0);
     // A systemctl that reads them takes far longer than its limit, as the real one would.
+    desktop.answer("systemctl", "list-unit-files", "small.service disabled enabled\n");
     desktop.script("systemctl", "list-unit-files",
                    "if [ \"$1\" = --user ]; then\n"
                    "  for a in \"$@\"; do case \"$a\" in big*) exec sleep 600;; esac; done\n"
                    "  case \" $* \" in *' -- '*) ;; *) exec sleep 600;; esac\n"
                    "fi\n");
+    desktop.script("systemctl", "enable", "exec sleep 600\n");
     desktop.script("systemctl", "is-enabled", "exec sleep 600\n");
     StartupView view(desktop.home());
     // Every stand-in but those answers at once: a limit no busy machine reaches, so only a
@@ -429,8 +442,39 @@ TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
     EXPECT_TRUE(view.toggleError()->endsWith(" is too large to change safely, so it can't be switched here."))
         << view.toggleError()->toStdString();
     EXPECT_TRUE(rowOf(view, "big@x.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    QWidget* small = rowOf(view, "small.service");
+    ASSERT_TRUE(small);
+    ASSERT_TRUE(small->findChild<QCheckBox*>(QStringLiteral("switch")));
+    ASSERT_FALSE(small->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
+    small->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
+    ASSERT_TRUE(toggled.wait(120'000));
+    ASSERT_TRUE(view.toggleError());
+    EXPECT_EQ(*view.toggleError(),
+              QString::fromStdString("small.service: " + tree / (user + "big-also.service") +
+                                     " is too large to change safely, so it can't be switched here."));
+    EXPECT_FALSE(rowOf(view, "small.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     for (const char* verb : {"enable", "disable", "stop", "start", "is-enabled"})
         EXPECT_EQ(desktop.callsStartingWith(std::string("systemctl --user ") + verb), 0) << verb;
+    EXPECT_FALSE(exists(tree / (user + "default.target.wants/small.service")));
+}
+
+// Each tool has a time limit of its own: a systemctl that never answers is named, and the
+// package query that answered after it is not, however long systemctl was waited for.
+TEST(StartupView, OnlyTheToolThatRanOutOfTimeIsNamed) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/autostart/zeal.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n");
+    desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
+    desktop.answer("dpkg-query", "", "coreutils: /usr/bin/true\n");
+    StartupView view(desktop.home());
+    // A limit a stand-in that answers at once keeps on any machine.
+    view.setToolTimeLimit(std::chrono::seconds(5));
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(120'000));
+    EXPECT_EQ(view.unanswered(), std::vector<std::string>{"systemctl"});
+    EXPECT_EQ(desktop.callsStartingWith("dpkg-query"), 1);
+    EXPECT_EQ(view.findChild<TextLabel*>(QStringLiteral("unanswered"))->fullText(),
+              "systemctl did not answer in time; some items or their states may be missing.");
 }
 
 // Each row is named by its label (the entry's file id, the unit's name), whatever the

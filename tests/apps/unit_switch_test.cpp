@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "apps/launch_control.h"
+#include "apps/startup_items.h"
+#include "fake_desktop.h"
+
+namespace korvane::test {
+
+namespace {
+
+// `piece` over and over, `bytes` bytes of it.
+std::string repeated(std::string_view piece, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + piece.size());
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+}
+
+// Every file, folder and link under `root` (links not followed), with what tells them
+// apart: a link's target, a folder's mode, a file's size and mode.
+std::map<std::string, std::string> treeOf(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0) continue;
+        std::ostringstream what;
+        if (S_ISLNK(info.st_mode)) {
+            what << "link to " << fs::read_symlink(it->path(), error).string();
+        } else if (S_ISDIR(info.st_mode)) {
+            what << "folder " << std::oct << (info.st_mode & 07777);
+        } else {
+            what << "file of " << info.st_size << " bytes " << std::oct << (info.st_mode & 07777);
+        }
+        entries[it->path().string().substr(root.size())] = what.str();
+    }
+    return entries;
+}
+
+const std::string user = "home/.config/systemd/user/";
+
+// A unit of the user's with [Install] lines.
+std::string installable(const std::string& install) {
+    return "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n" + install;
+}
+
+// Writes `text`, then makes the file `length` bytes long with a hole.
+void writeLong(TempTree& tree, const std::string& relative, const std::string& text, std::int64_t length) {
+    const std::string path = tree.write(relative, text);
+    ASSERT_EQ(::truncate(path.c_str(), length), 0) << path;
+}
+
+StartupItem userItem(const std::string& home, const std::string& label) {
+    const auto items = StartupItems::read({StartupItems::defaultFolders(home)[1]}, home).items;
+    auto item = std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.label == label; });
+    if (item == items.end()) throw std::runtime_error("no item " + label);
+    return *item;
+}
+
+}  // namespace
+
+// A switch systemctl would carry out only in part before it ran out of time (enabling or
+// disabling reads the unit, each unit its Also= names and each alias among them) says at
+// once which file is too large and changes nothing. The real systemctl stands by when it
+// is installed: asked, it would make the unit's own link, then read for minutes.
+TEST(LaunchControl, ASwitchThatWouldReachAUnitTooLargeToReadChangesNothing) {
+    const std::int64_t huge = std::int64_t{2} << 30;
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::string tooLarge;  // under the tree; "" for the unit's own file
+    };
+    const std::vector<Case> cases = {
+        {"Also= names a 2 GiB unit",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=big.service\n"));
+             writeLong(tree, user + "big.service", installable(""), huge);
+         },
+         user + "big.service"},
+        {"Also= names a unit of continued lines",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=other.service lines.service\n"));
+             tree.write(user + "other.service", installable(""));
+             tree.write(user + "lines.service", installable("X=\\\n" + repeated("\\\n", 60 << 10)));
+         },
+         user + "lines.service"},
+        {"Also= names an instance of a 2 GiB template",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=big@x.service\n"));
+             writeLong(tree, user + "big@.service", installable(""), huge);
+         },
+         user + "big@.service"},
+        {"Also= names an alias of a 2 GiB unit",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=alias.service\n"));
+             writeLong(tree, "opt/big.service", installable(""), huge);
+             tree.symlink(tree / "opt/big.service", user + "alias.service");
+         },
+         user + "alias.service"},
+        {"an alias whose unit's name leads to a 2 GiB file where systemd looks first",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=alias.service\n"));
+             tree.write("opt/real.service", installable(""));
+             tree.symlink(tree / "opt/real.service", user + "alias.service");
+             writeLong(tree, "run/systemd/user/real.service", installable(""), huge);
+         },
+         "run/systemd/user/real.service"},
+        {"an Also= unit's own Also=",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable("Also=middle.service\n"));
+             tree.write(user + "middle.service", installable("Also=small.service big.service\n"));
+             writeLong(tree, user + "big.service", installable(""), huge);
+         },
+         user + "big.service"},
+        {"Also= in a drop-in",
+         [&](TempTree& tree) {
+             tree.write(user + "small.service", installable(""));
+             tree.write(user + "small.service.d/also.conf", "[Install]\nAlso=big.service\n");
+             writeLong(tree, user + "big.service", installable(""), huge);
+         },
+         user + "big.service"},
+        {"Also= names units too many to read together",
+         [&](TempTree& tree) {
+             std::string also = "Also=";
+             for (int i = 0; i < 8; ++i) {
+                 const std::string name = "u" + std::to_string(i) + ".service";
+                 also += name + " ";
+                 tree.write(user + name, installable(repeated("\n", 40 << 10)));
+             }
+             tree.write(user + "small.service", installable(also + "\n"));
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool on : {true, false}) {
+            FakeDesktop desktop;
+            auto& tree = desktop.tree;
+            desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
+            // Never the user's own service manager: files change here or nowhere.
+            desktop.environment.set("SYSTEMD_OFFLINE", "1");
+            desktop.useRealTool("systemctl");
+            tree.mkdir("run/systemd/user");
+            c.make(tree);
+            if (!on) {
+                tree.mkdir(user + "default.target.wants");
+                tree.symlink("../small.service", user + "default.target.wants/small.service");
+            }
+            const StartupItem item = userItem(desktop.home(), "small.service");
+            const auto before = treeOf(tree.path());
+            const auto callsBefore = desktop.calls().size();
+            const auto answer = LaunchControl::setEnabled(item, on, desktop.home(), tree / "etc/xdg/autostart",
+                                                          std::chrono::seconds(5));
+            const std::string file = c.tooLarge.empty() ? item.url : tree / c.tooLarge;
+            EXPECT_EQ(answer, file + " is too large to change safely, so it can't be switched here.")
+                << c.name << (on ? ", on" : ", off");
+            EXPECT_EQ(desktop.calls().size(), callsBefore) << c.name << (on ? ", on" : ", off");
+            EXPECT_EQ(treeOf(tree.path()), before) << c.name << (on ? ", on" : ", off");
+        }
+    }
+}
+
+// "systemctl enable" and "disable" change one link after another: one that fails, or runs
+// out of time, part way leaves the links and folders of the user's unit folder as they
+// were before it ran, and says what went wrong.
+TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
+    const std::string enabling = installable("Also=c.service\n");
+    const std::string blocked = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=blocked.target\n";
+    struct Case {
+        std::string name;
+        bool realSystemctl;
+        bool on;
+        std::function<void(FakeDesktop&)> make;
+        std::optional<std::string> answer;  // absent: whatever systemctl printed, not nothing
+    };
+    const std::vector<Case> cases = {
+        {"enabling fails once the first link is made", true, true,
+         [&](FakeDesktop& desktop) {
+             // Enabling c.service needs a folder where a file is.
+             desktop.tree.write(user + "blocked.target.wants", "not a folder");
+         },
+         std::nullopt},
+        {"disabling fails once the first link is gone", true, false,
+         [&](FakeDesktop& desktop) {
+             auto& tree = desktop.tree;
+             tree.mkdir(user + "default.target.wants");
+             tree.symlink(tree / (user + "a.service"), user + "default.target.wants/a.service");
+             tree.mkdir(user + "blocked.target.wants");
+             tree.symlink(tree / (user + "c.service"), user + "blocked.target.wants/c.service");
+             tree.chmod(user + "blocked.target.wants", 0555);
+         },
+         std::nullopt},
+        {"enabling runs out of time part way", false, true,
+         [&](FakeDesktop& desktop) {
+             desktop.script("systemctl", "enable",
+                            "u=\"$HOME/.config/systemd/user\"\n"
+                            "mkdir -p \"$u/default.target.wants\" && ln -s ../a.service \"$u/default.target.wants/\"\n"
+                            "ln -s a.service \"$u/alias.service\"\n"
+                            "ln -sfn ../a.service \"$u/timers.target.wants/other.service\"\n"
+                            "exec sleep 600\n");
+         },
+         "systemctl did not answer in time."},
+        {"disabling runs out of time part way", false, false,
+         [&](FakeDesktop& desktop) {
+             auto& tree = desktop.tree;
+             tree.mkdir(user + "default.target.wants");
+             tree.symlink("../a.service", user + "default.target.wants/a.service");
+             tree.symlink("a.service", user + "alias.service");
+             desktop.script("systemctl", "disable",
+                            "u=\"$HOME/.config/systemd/user\"\n"
+                            "rm \"$u/default.target.wants/a.service\" \"$u/alias.service\"\n"
+                            "rmdir \"$u/default.target.wants\"\n"
+                            "exec sleep 600\n");
+         },
+         "systemctl did not answer in time."},
+        {"enabling fails with a link made", false, true,
+         [&](FakeDesktop& desktop) {
+             desktop.script("systemctl", "enable",
+                            "mkdir -p \"$HOME/.config/systemd/user/default.target.wants\"\n"
+                            "ln -s ../a.service \"$HOME/.config/systemd/user/default.target.wants/\"\n"
+                            "echo 'Failed to enable unit: Read-only file system'\nexit 1\n");
+         },
+         "Failed to enable unit: Read-only file system\n"},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        if (c.realSystemctl && !desktop.useRealTool("systemctl")) continue;
+        // Root writes into a folder whatever its mode says.
+        if (c.realSystemctl && !c.on && ::geteuid() == 0) continue;
+        tree.write(user + "a.service", enabling);
+        tree.write(user + "c.service", blocked);
+        // Links of other units, which stay as they are.
+        tree.write(user + "other.service", installable(""));
+        tree.mkdir(user + "timers.target.wants");
+        tree.symlink("../other.service", user + "timers.target.wants/other.service");
+        tree.symlink("other.service", user + "other-alias.service");
+        c.make(desktop);
+        const StartupItem item = userItem(desktop.home(), "a.service");
+        const auto before = treeOf(tree / "home");
+        const auto answer = LaunchControl::setEnabled(item, c.on, desktop.home(), tree / "etc/xdg/autostart",
+                                                      std::chrono::seconds(c.realSystemctl ? 60 : 2));
+        ASSERT_TRUE(answer) << c.name;
+        if (c.answer) {
+            EXPECT_EQ(answer, c.answer) << c.name;
+        } else {
+            EXPECT_NE(answer->find("Failed to"), std::string::npos) << c.name << ": " << *answer;
+        }
+        EXPECT_EQ(desktop.callsStartingWith(std::string("systemctl --user ") + (c.on ? "enable" : "disable")), 1)
+            << c.name;
+        EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
+        if (c.realSystemctl && !c.on) tree.chmod(user + "blocked.target.wants", 0755);
+    }
+}
+
+}  // namespace korvane::test
