@@ -6,19 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/repeated_text.h"
+
 namespace korvane::test {
-
-namespace {
-
-// `piece` over and over, `bytes` bytes of it.
-std::string repeated(std::string_view piece, std::size_t bytes) {
-    std::string text;
-    text.reserve(bytes + piece.size());
-    while (text.size() + piece.size() <= bytes) text += piece;
-    return text;
-}
-
-}  // namespace
 
 // systemctl's parser spends about as much on each line as on a byte of empty lines, and on
 // a line continued with "\" it scans all that was joined so far again for each piece:

@@ -17,18 +17,11 @@
 #include "apps/launch_control.h"
 #include "apps/startup_items.h"
 #include "fake_desktop.h"
+#include "support/repeated_text.h"
 
 namespace korvane::test {
 
 namespace {
-
-// `piece` over and over, `bytes` bytes of it.
-std::string repeated(std::string_view piece, std::size_t bytes) {
-    std::string text;
-    text.reserve(bytes + piece.size());
-    while (text.size() + piece.size() <= bytes) text += piece;
-    return text;
-}
 
 // Every file, folder and link under `root` (links not followed), with what tells them
 // apart: a link's target, a folder's mode, a file's size and mode.

@@ -30,6 +30,7 @@
 #include "cleanup/trash.h"
 #include "support/own_namespace.h"
 #include "support/process.h"
+#include "support/quick_explorer_environment.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -95,14 +96,7 @@ protected:
     }
 
     ExplorerModel& makeModel(bool onScreen = false, std::optional<std::string> archiveFolder = std::nullopt) {
-        ExplorerModel::Environment env;
-        env.home = home;
-        env.settings = settings.get();
-        env.waitStep = 0.02;
-        env.freshWaitStep = 0.02;
-        env.onScreenDelay = 0.05;
-        env.soonDelay = 0.02;
-        env.watcherLatency = 0.05;
+        ExplorerModel::Environment env = test::quickExplorerEnvironment(home, settings.get());
         env.watchLimit = watchLimit;
         env.outOfViewInterval = outOfViewInterval;
         env.catchUpFolderLimit = catchUpFolderLimit;

@@ -22,6 +22,7 @@
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_view.h"
 #include "explorer_window/scan_progress_view.h"
+#include "support/quick_explorer_environment.h"
 #include "support/text_fit.h"
 #include "system/system_storage_model.h"
 #include "ui/appearance.h"
@@ -63,14 +64,7 @@ protected:
 
     // The window at its smallest size over the home, indexed.
     void open(bool fullDiskAccess) {
-        ExplorerModel::Environment env;
-        env.home = home;
-        env.settings = settings.get();
-        env.waitStep = 0.02;
-        env.freshWaitStep = 0.02;
-        env.onScreenDelay = 0.05;
-        env.soonDelay = 0.02;
-        env.watcherLatency = 0.05;
+        ExplorerModel::Environment env = test::quickExplorerEnvironment(home, settings.get());
         env.fullDiskAccess = [fullDiskAccess] { return fullDiskAccess; };
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(ExplorerSection::overview);

@@ -60,6 +60,7 @@
 #include "index/disk_status.h"
 #include "support/focus_marks.h"
 #include "support/process.h"
+#include "support/quick_explorer_environment.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -176,14 +177,7 @@ protected:
 
     // A model over the home and its window, shown, with the home indexed.
     ExplorerView& open(ExplorerSection section = ExplorerSection::overview, bool fullDiskAccess = true) {
-        ExplorerModel::Environment env;
-        env.home = home;
-        env.settings = settings.get();
-        env.waitStep = 0.02;
-        env.freshWaitStep = 0.02;
-        env.onScreenDelay = 0.05;
-        env.soonDelay = 0.02;
-        env.watcherLatency = 0.05;
+        ExplorerModel::Environment env = test::quickExplorerEnvironment(home, settings.get());
         env.fullDiskAccess = [fullDiskAccess] { return fullDiskAccess; };
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(section);
