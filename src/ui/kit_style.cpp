@@ -24,6 +24,7 @@
 #include "ui/colors.h"
 #include "ui/readability.h"
 #include "ui/wheel_guard.h"
+#include "ui/wrapping_check_box.h"
 
 namespace korvane {
 
@@ -68,7 +69,9 @@ QRect shapeOf(const QWidget* control) {
     if (button && (box || qobject_cast<const QRadioButton*>(control))) {
         QStyleOptionButton option;
         option.initFrom(button);
-        option.text = button->text();
+        // A check box whose words wrap is as tall as its lines.
+        const auto* wrapping = qobject_cast<const WrappingCheckBox*>(control);
+        option.text = wrapping ? wrapping->shownText() : button->text();
         option.icon = button->icon();
         option.iconSize = button->iconSize();
         const QRect content =

@@ -31,6 +31,7 @@
 #include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
 #include "ui/toggle_switch.h"
+#include "ui/wrapping_check_box.h"
 
 namespace korvane::test {
 namespace {
@@ -173,6 +174,29 @@ TEST_F(FocusRingTest, AWindowShownAgainStartsWithoutTheRing) {
 
 // The ring goes along with a control that scrolls, is cut where the control is cut by the
 // edge of its scrolling area, and goes with the control when it is deleted.
+// A check box whose words wrap onto two lines (a narrow window's filter bar) is ringed
+// round both lines, not through them.
+TEST_F(FocusRingTest, ACheckBoxOnTwoLinesIsRingedRoundBothLines) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto* box = new WrappingCheckBox(QStringLiteral("Include developer and app files"));
+    column->addWidget(box);
+    column->addStretch(1);
+    window.resize(box->minimumSizeHint().width() + 40, 160);
+    show(window);
+    ASSERT_TRUE(box->shownText().contains(QLatin1Char('\n'))) << box->shownText().toStdString();
+    const QImage atRest = window.grab().toImage();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    settleFocus();
+    ASSERT_TRUE(box->hasFocus());
+    const FocusMark mark = markBetween(window.grab().toImage(), atRest, {});
+    EXPECT_GE(mark.outline, 0.9);
+    const QRect text(box->mapTo(&window, QPoint(0, 0)), box->size());
+    EXPECT_LE(mark.bounds.top(), text.top()) << "above the first line";
+    EXPECT_GE(mark.bounds.bottom(), text.bottom()) << "below the second line";
+}
+
 TEST_F(FocusRingTest, TheRingFollowsAScrolledControlAndGoesWithIt) {
     QWidget window;
     auto* outer = new QVBoxLayout(&window);
