@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -135,14 +136,22 @@ QString TextLabel::limitedText() const {
     };
     if (fits(fullText_)) return fullText_;
     const QString ellipsis = QStringLiteral("…");
-    // The kept ends without the spaces where they were cut.
-    const auto head = [this](qsizetype count) {
-        QString kept = fullText_.left(count);
+    // The kept ends without the spaces where they were cut, and cut between whole
+    // characters: a name's emoji is two code units, an accent may follow its letter.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, fullText_);
+    const auto boundary = [&graphemes](qsizetype at, bool back) {
+        graphemes.setPosition(at);
+        if (graphemes.isAtBoundary()) return at;
+        const qsizetype moved = back ? graphemes.toPreviousBoundary() : graphemes.toNextBoundary();
+        return moved < 0 ? at : moved;
+    };
+    const auto head = [&](qsizetype count) {
+        QString kept = fullText_.left(boundary(count, true));
         while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
         return kept;
     };
-    const auto tail = [this](qsizetype count) {
-        QString kept = fullText_.right(count);
+    const auto tail = [&](qsizetype count) {
+        QString kept = fullText_.mid(boundary(fullText_.size() - count, false));
         while (!kept.isEmpty() && kept.front().isSpace()) kept.remove(0, 1);
         return kept;
     };

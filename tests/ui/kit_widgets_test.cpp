@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -531,6 +532,42 @@ TEST(TextLabel, ALineLimitEndsInAnEllipsisAndShowsItsLastLineWhole) {
         window.resize(4000, 300);
         QApplication::processEvents();
         EXPECT_EQ(text->text(), c.text);
+    }
+}
+
+// A name of emoji and accented letters (a file's name, read from the disk) is shortened
+// between whole characters: never half a surrogate pair, never a letter without its accent.
+TEST(TextLabel, ALineLimitCutsBetweenWholeCharacters) {
+    const QString emoji = QString::fromUtf8("\U0001F4C1\U0001F4F7\U0001F3B5").repeated(12);
+    const QString accents = QStringLiteral("e\u0301a\u0300o\u0302").repeated(12);
+    for (const QString& name : {emoji, accents}) {
+        for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle, Qt::ElideLeft}) {
+            for (int width = 40; width <= 120; width += 7) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << width << " px");
+                QWidget window;
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto* text = new TextLabel(name + QStringLiteral(" ") + name, TextStyle::caption);
+                text->setMaxLines(1, mode);
+                layout->addWidget(text);
+                layout->addStretch(1);
+                window.resize(width, 100);
+                window.show();
+                QApplication::processEvents();
+                const QString shown = text->text();
+                const qsizetype ellipsis = shown.indexOf(QStringLiteral("…"));
+                ASSERT_GE(ellipsis, 0) << shown.toStdString();
+                const QString full = text->fullText();
+                const QString head = shown.left(ellipsis);
+                const QString tail = shown.mid(ellipsis + 1);
+                ASSERT_TRUE(full.startsWith(head) && full.endsWith(tail)) << shown.toStdString();
+                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, full);
+                graphemes.setPosition(head.size());
+                EXPECT_TRUE(graphemes.isAtBoundary()) << "the head ends inside a character";
+                graphemes.setPosition(full.size() - tail.size());
+                EXPECT_TRUE(graphemes.isAtBoundary()) << "the tail starts inside a character";
+            }
+        }
     }
 }
 
