@@ -574,7 +574,8 @@ UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, st
     for (const auto& unit : costs.names()) {
         if (!unit.ends_with(".service")) continue;
         const std::uintmax_t cost = costs.of(unit);
-        if (cost <= UnitCost::unitLimit && files.spent + cost <= UnitCost::questionLimit) {
+        if (cost <= UnitCost::unitLimit && files.spent + cost <= UnitCost::questionLimit &&
+            asked.size() < costs.unitsPerQuestion()) {
             asked.insert(unit);
             files.spent += cost;
         }
