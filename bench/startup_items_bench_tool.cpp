@@ -17,6 +17,9 @@
 //                ($XDG_RUNTIME_DIR/systemd/user)
 //   also-2gib    a 100-byte user unit whose Also= names a unit made 2 GiB long by a hole
 //                (in ~/.local/share/systemd/user); once loaded, the page switches it on
+//   units-3000   3000 tiny user units ("[Install]" and "WantedBy=a"), each linked in
+//                default.target.wants: systemctl searches the folders for links to each
+//   units-3000-unlinked  the same without the links
 // Every case has a runtime folder of its own ($XDG_RUNTIME_DIR), empty unless the case
 // fills it. Each case runs in a process of its own, so that its peak memory is its own,
 // and ends with the line
@@ -55,9 +58,9 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> cases = {"empty",       "exec-2mib",   "exec-60mib",   "unit-2gib",
-                                        "entry-20gib", "unit-8mib",   "lines-16mib",  "template-2gib",
-                                        "units-60kib", "lines-64kib", "runtime-2gib", "also-2gib"};
+const std::vector<std::string> cases = {
+    "empty",         "exec-2mib",   "exec-60mib",  "unit-2gib",    "entry-20gib", "unit-8mib",  "lines-16mib",
+    "template-2gib", "units-60kib", "lines-64kib", "runtime-2gib", "also-2gib",   "units-3000", "units-3000-unlinked"};
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -122,6 +125,14 @@ void makeCase(const std::string& name, const fs::path& home) {
         const fs::path huge = home / ".local/share/systemd/user/huge.service";
         write(huge, "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
         fs::resize_file(huge, std::uintmax_t{2} << 30);
+    }
+    if (name == "units-3000" || name == "units-3000-unlinked") {
+        fs::create_directories(units / "default.target.wants");
+        for (int i = 0; i < 3000; ++i) {
+            const std::string unit = "u" + std::to_string(i) + ".service";
+            write(units / unit, "[Install]\nWantedBy=a\n");
+            if (name == "units-3000") fs::create_symlink("../" + unit, units / "default.target.wants" / unit);
+        }
     }
     if (name == "entry-20gib") {
         const fs::path entry = config / "autostart/big.desktop";

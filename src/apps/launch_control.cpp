@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -66,8 +67,10 @@ std::optional<std::string> replaceKeepingMode(const std::string& path, std::stri
     while (error == 0 && written < bytes.size()) {
         const ssize_t step = ::write(file.get(), bytes.data() + written, bytes.size() - written);
         if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) error = step < 0 ? errno : EIO;
-        else written += static_cast<std::size_t>(step);
+        if (step <= 0)
+            error = step < 0 ? errno : EIO;
+        else
+            written += static_cast<std::size_t>(step);
     }
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     file.reset();
@@ -93,14 +96,7 @@ std::optional<std::string> systemctl(const std::string& verb, const std::string&
     return result->output;
 }
 
-// The links and folders under the user's unit folder: what "systemctl enable" and
-// "disable" make and remove there (links in "*.wants" folders, links of other names),
-// each link with what it leads to as written.
-struct LinkTree {
-    bool exists = false;
-    std::map<std::string, std::string> links;  // path under the folder → its target
-    std::map<std::string, mode_t> folders;     // path under the folder → its mode
-};
+}  // namespace
 
 // More entries than a unit folder holds; past this its links are not noted, and nothing
 // is switched that could not be put back.
@@ -118,7 +114,9 @@ std::optional<LinkTree> noteLinks(const std::string& folder) {
     while (!pending.empty()) {
         const std::string below = std::move(pending.back());
         pending.pop_back();
-        auto listing = listDirectory(below.empty() ? folder : folder + "/" + below);
+        // A folder of millions of names is not read whole to learn it is past the limit.
+        auto listing = listDirectory(below.empty() ? folder : folder + "/" + below, linkTreeLimit);
+        if (!listing && errno == E2BIG) return std::nullopt;
         if (!listing) continue;
         for (const auto& entry : *listing) {
             if (++entries > linkTreeLimit) return std::nullopt;
@@ -139,33 +137,79 @@ std::optional<LinkTree> noteLinks(const std::string& folder) {
     return tree;
 }
 
-// Puts the folder's links and folders back as `before` noted them: links made or changed
-// since go, folders made go when empty, and the folders and links that went come back.
-// Nothing but links and empty folders is ever removed, and only under the folder.
-void restoreLinks(const std::string& folder, const LinkTree& before) {
-    auto after = noteLinks(folder);
-    if (!after) return;
+namespace {
+
+// The folder that holds `path` (a path under `root`), opened a component at a time
+// without following a link: a component swapped for a link since it was noted leads
+// nowhere rather than to another folder. Closed when it is not there as a folder.
+FileDescriptor openParent(int root, const std::string& path, std::string& name) {
+    FileDescriptor folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    std::size_t start = 0;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
+        const std::string component = path.substr(start, slash - start);
+        folder =
+            FileDescriptor(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.isOpen()) return folder;
+        start = slash + 1;
+    }
+    name = path.substr(start);
+    return folder;
+}
+
+}  // namespace
+
+void restoreLinks(const std::string& folder, const LinkTree& before, const LinkTree& noted) {
+    const LinkTree* after = &noted;
+    FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isOpen()) return;
+    // Each entry is told again where it is: only a link is removed as a link.
+    const auto removeLink = [&](const std::string& path) {
+        std::string name;
+        const FileDescriptor parent = openParent(root.get(), path, name);
+        struct stat info {};
+        if (parent.isOpen() && ::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode))
+            ::unlinkat(parent.get(), name.c_str(), 0);
+    };
     for (const auto& [path, target] : after->links) {
         auto was = before.links.find(path);
-        if (was == before.links.end() || was->second != target) ::unlink((folder + "/" + path).c_str());
+        if (was == before.links.end() || was->second != target) removeLink(path);
     }
     // Deepest first: "a/b" sorts after "a".
     for (auto made = after->folders.rbegin(); made != after->folders.rend(); ++made) {
-        if (!before.folders.contains(made->first)) ::rmdir((folder + "/" + made->first).c_str());
+        if (before.folders.contains(made->first)) continue;
+        std::string name;
+        const FileDescriptor parent = openParent(root.get(), made->first, name);
+        if (parent.isOpen()) ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
     }
     if (!before.exists) {
+        root.reset();
         ::rmdir(folder.c_str());
         return;
     }
     for (const auto& [path, mode] : before.folders) {
-        if (!after->folders.contains(path) && ::mkdir((folder + "/" + path).c_str(), mode) == 0)
-            ::chmod((folder + "/" + path).c_str(), mode);  // as it was, whatever the umask
+        if (after->folders.contains(path)) continue;
+        std::string name;
+        const FileDescriptor parent = openParent(root.get(), path, name);
+        if (!parent.isOpen() || ::mkdirat(parent.get(), name.c_str(), mode) != 0) continue;
+        // As it was, whatever the umask.
+        const FileDescriptor made(
+            ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (made.isOpen()) ::fchmod(made.get(), mode);
     }
     for (const auto& [path, target] : before.links) {
         auto now = after->links.find(path);
-        if (now == after->links.end() || now->second != target)
-            ::symlink(target.c_str(), (folder + "/" + path).c_str());
+        if (now != after->links.end() && now->second == target) continue;
+        std::string name;
+        const FileDescriptor parent = openParent(root.get(), path, name);
+        if (parent.isOpen()) ::symlinkat(target.c_str(), parent.get(), name.c_str());
     }
+}
+
+namespace {
+
+void restoreLinks(const std::string& folder, const LinkTree& before) {
+    if (auto after = noteLinks(folder)) restoreLinks(folder, before, *after);
 }
 
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
@@ -332,30 +376,38 @@ std::set<std::string> disabledLabels(const std::string& home, std::chrono::milli
                 labels.insert(item.label);
         }
     }
-    bool timedOut = answer && answer->timedOut;
-    // Each instance asked about lets systemctl read its template too, within what the
-    // list question left.
+    // The instances are asked about in one question, each letting systemctl read its
+    // template too, within what the list question left and as many as one question may
+    // name; the rest are on when a link of the user's enables them.
+    std::vector<std::string> instances;
     std::uintmax_t spent = files.spent;
     for (const auto& item : items) {
         const std::string& unit = item.label;
-        if (timedOut || item.kind != StartupKind::userUnit || switchRefusal(item) || unit.find('@') == std::string::npos)
+        // A systemctl that did not answer in time is not asked again.
+        if ((answer && answer->timedOut) || item.kind != StartupKind::userUnit || switchRefusal(item) ||
+            unit.find('@') == std::string::npos ||
+            std::find(instances.begin(), instances.end(), unit) != instances.end())
             continue;
         const std::uintmax_t cost = files.costs.of(unit);
-        if (cost > UnitCost::unitLimit || spent + cost > UnitCost::questionLimit) {
-            if (!wanted.contains(unit)) labels.insert(unit);
+        if (cost <= UnitCost::unitLimit && spent + cost <= UnitCost::questionLimit &&
+            instances.size() < files.costs.unitsPerQuestion()) {
+            spent += cost;
+            instances.push_back(unit);
             continue;
         }
-        spent += cost;
-        auto state =
-            StartupItems::askTool("systemctl", {"--user", "is-enabled", "--", unit}, StartupItems::timeLeft(deadline));
-        if (state && state->timedOut) {
-            timedOut = true;
-            if (unanswered) unanswered->push_back("systemctl");
-            continue;
-        }
-        const auto lines = state ? PackageTools::lines(state->output) : std::vector<std::string_view>{};
-        const auto words = lines.empty() ? std::vector<std::string_view>{} : PackageTools::columns(lines.front());
-        if (words.size() == 1 && isOffState(words.front())) labels.insert(unit);
+        if (!wanted.contains(unit)) labels.insert(unit);
+    }
+    if (instances.empty()) return labels;
+    std::vector<std::string> arguments = {"--user", "is-enabled", "--"};
+    arguments.insert(arguments.end(), instances.begin(), instances.end());
+    auto state = StartupItems::askTool("systemctl", arguments, StartupItems::timeLeft(deadline));
+    if (state && state->timedOut && unanswered) unanswered->push_back("systemctl");
+    // One line a unit, in the order asked; systemctl stops at a unit it cannot tell, so
+    // the units past the lines it wrote go by their links.
+    const auto lines = state && !state->timedOut ? PackageTools::lines(state->output) : std::vector<std::string_view>{};
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const auto words = i < lines.size() ? PackageTools::columns(lines[i]) : std::vector<std::string_view>{};
+        if (words.size() == 1 ? isOffState(words.front()) : !wanted.contains(instances[i])) labels.insert(instances[i]);
     }
     return labels;
 }
@@ -383,9 +435,11 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     // could be an option or a pattern matching every unit.
     if (enabled) {
         if (auto failure = change("enable")) return failure;
+        // A unit that won't start is not left to start at the next login either.
         auto failure = systemctl("start", item.label, timeLimit);
-        if (failure && failure->find("already") == std::string::npos) return failure;
-        return std::nullopt;
+        if (!failure || failure->find("already") != std::string::npos) return std::nullopt;
+        restoreLinks(config, *before);
+        return failure;
     }
     systemctl("stop", item.label, timeLimit);  // a unit that isn't running can't be stopped, and needn't be
     return change("disable");

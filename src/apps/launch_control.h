@@ -7,7 +7,10 @@
 // is switched with "systemctl --user". Items of all users and of the system are never
 // changed here (that needs an admin); nothing under /etc or /usr is ever written.
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,8 +32,7 @@ namespace korvane::LaunchControl {
 // within `timeLimit` is named in `unanswered`.
 std::set<std::string> disabledLabels(const std::string& home);
 std::set<std::string> disabledLabels(const std::string& home, std::chrono::milliseconds timeLimit,
-                                     std::vector<std::string>* unanswered,
-                                     const std::vector<StartupItem>& items = {});
+                                     std::vector<std::string>* unanswered, const std::vector<StartupItem>& items = {});
 
 // What an item is called in `disabledLabels`: an autostart entry's file name
 // ("zeal.desktop"), a unit's name. No unit is named "*.desktop", so an entry named
@@ -47,11 +49,30 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 // it read more than it may (UnitCost::tooLargeToSwitch: the unit, the units its Also=
 // names, the aliases among them): the answer says at once which file is too large to
 // change safely, and nothing is changed. When "systemctl enable" or "disable" fails or
-// runs out of time part way, the links and folders of the user's unit folder are put
-// back as they were before it ran.
+// runs out of time part way, or the unit enabled fails to start (other than by running
+// already), the links and folders of the user's unit folder are put back as they were
+// before it ran.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);
+
+// The links and folders under the user's unit folder: what "systemctl enable" and
+// "disable" make and remove there (links in "*.wants" folders, links of other names),
+// noted before a switch so that one that fails can put them back.
+struct LinkTree {
+    bool exists = false;
+    std::map<std::string, std::string> links;  // path under the folder → its target
+    std::map<std::string, mode_t> folders;     // path under the folder → its mode
+};
+// The folder's links and folders, walked without following a link; absent when it holds
+// more entries than a unit folder does.
+std::optional<LinkTree> noteLinks(const std::string& folder);
+// Puts the folder's links and folders back as `before` noted them, `after` being what is
+// there now: links made or changed since go, folders made go when empty, and the folders
+// and links that went come back. Nothing but links and empty folders is ever removed,
+// and only under the folder: each entry is reached again a folder at a time without
+// following a link, and removed only while it is still a link.
+void restoreLinks(const std::string& folder, const LinkTree& before, const LinkTree& after);
 
 // The entry text with its [Desktop Entry] group switched: off sets Hidden=true; on
 // drops Hidden and a X-GNOME-Autostart-enabled=false. Everything else stays as written.

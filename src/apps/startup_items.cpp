@@ -574,7 +574,8 @@ UnitFiles askUnitFiles(bool user, const std::vector<std::string>& searchPath, st
     for (const auto& unit : costs.names()) {
         if (!unit.ends_with(".service")) continue;
         const std::uintmax_t cost = costs.of(unit);
-        if (cost <= UnitCost::unitLimit && files.spent + cost <= UnitCost::questionLimit) {
+        if (cost <= UnitCost::unitLimit && files.spent + cost <= UnitCost::questionLimit &&
+            asked.size() < costs.unitsPerQuestion()) {
             asked.insert(unit);
             files.spent += cost;
         }
@@ -856,23 +857,41 @@ std::optional<std::string> unitProgram(std::string_view unitText) {
     return unitProgram({std::string(unitText)}, userUnitSpecifiers("unit.service", currentHome()));
 }
 
-std::vector<std::string> aliases(const std::string& unit, const std::string& unitFile,
-                                 const std::vector<std::string>& searchPath) {
-    const std::string type = unit.substr(unit.rfind('.'));
-    const std::string file = normalizePath(unitFile);
-    std::set<std::string> names;
+namespace {
+
+// Every link of the folders named as a unit, with the path it leads to: found once for a
+// whole folder of units, as a link may name any of them.
+using UnitLinks = std::vector<std::pair<std::string, std::string>>;
+
+UnitLinks unitLinks(const std::vector<std::string>& searchPath) {
+    UnitLinks links;
     for (const auto& folder : searchPath) {
         auto listing = listDirectory(folder);
         if (!listing) continue;
         for (const auto& entry : *listing) {
-            if (!entry.isSymbolicLink || entry.name == unit || !isUnitName(entry.name) || !entry.name.ends_with(type))
-                continue;
-            const std::string link = folder + "/" + entry.name;
-            const std::string target = normalizePath(link);
-            if (target == file || target.substr(target.rfind('/') + 1) == unit) names.insert(entry.name);
+            if (entry.isSymbolicLink && isUnitName(entry.name))
+                links.emplace_back(entry.name, normalizePath(folder + "/" + entry.name));
         }
     }
+    return links;
+}
+
+std::vector<std::string> aliasesAmong(const std::string& unit, const std::string& unitFile, const UnitLinks& links) {
+    const std::string type = unit.substr(unit.rfind('.'));
+    const std::string file = normalizePath(unitFile);
+    std::set<std::string> names;
+    for (const auto& [name, target] : links) {
+        if (name == unit || !name.ends_with(type)) continue;
+        if (target == file || target.substr(target.rfind('/') + 1) == unit) names.insert(name);
+    }
     return {names.begin(), names.end()};
+}
+
+}  // namespace
+
+std::vector<std::string> aliases(const std::string& unit, const std::string& unitFile,
+                                 const std::vector<std::string>& searchPath) {
+    return aliasesAmong(unit, unitFile, unitLinks(searchPath));
 }
 
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath,
@@ -930,6 +949,7 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
         }
         std::vector<StartupItem> found;
         std::set<std::string> units;
+        std::optional<UnitLinks> links;
         auto readUnit = [&](const std::string& unit, const std::string& path, bool enabled,
                             const std::string& scope, bool startedByOthers = false) {
             StartupItem item;
@@ -942,7 +962,8 @@ Reading read(const std::vector<Folder>& folders, const std::string& home, std::c
             ExecState state;
             if (!readUnitInto(path, specifiers, state)) return;
             if (isUnitName(unit)) {
-                for (const auto& dropIn : dropIns(unit, searchPath, aliases(unit, path, searchPath)))
+                if (!links) links = unitLinks(searchPath);
+                for (const auto& dropIn : dropIns(unit, searchPath, aliasesAmong(unit, path, *links)))
                     readUnitInto(dropIn, specifiers, state);
             }
             item.program = state.program();

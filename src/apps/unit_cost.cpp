@@ -193,14 +193,22 @@ std::uintmax_t ofText(std::string_view text) {
 
 Measure::Measure(const std::vector<std::string>& searchPath) {
     std::set<std::string> listed;
+    // A folder that cannot be listed whole within the limit makes every unit too costly:
+    // systemctl would read all of it for each one.
+    const auto list = [&](const std::string& folder) {
+        auto listing = listDirectory(folder, folderLimit);
+        if (!listing && errno == E2BIG) tooLarge_ = true;
+        if (listing) entries_ += listing->size();
+        return listing;
+    };
     for (const auto& folder : searchPath) {
-        auto listing = listDirectory(folder);
+        auto listing = list(folder);
         if (!listing) continue;
         std::vector<std::string> names;  // first found in this folder
         for (const auto& entry : *listing) {
             const std::string path = folder + "/" + entry.name;
             if (entry.name.ends_with(".wants") || entry.name.ends_with(".requires")) {
-                for (const auto& link : listDirectory(path).value_or(std::vector<DirectoryEntry>{})) {
+                for (const auto& link : list(path).value_or(std::vector<DirectoryEntry>{})) {
                     if (StartupItems::isUnitName(link.name)) files_[link.name].push_back(path + "/" + link.name);
                 }
                 continue;
@@ -209,7 +217,7 @@ Measure::Measure(const std::vector<std::string>& searchPath) {
                 // Every drop-in of the folder counts, hidden or not, however it is named:
                 // an overestimate never lets systemctl read more than it may.
                 auto& dropIns = dropIns_[entry.name];
-                for (const auto& dropIn : listDirectory(path).value_or(std::vector<DirectoryEntry>{}))
+                for (const auto& dropIn : list(path).value_or(std::vector<DirectoryEntry>{}))
                     dropIns.push_back(path + "/" + dropIn.name);
                 continue;
             }
@@ -220,6 +228,10 @@ Measure::Measure(const std::vector<std::string>& searchPath) {
         std::sort(names.begin(), names.end());
         names_.insert(names_.end(), names.begin(), names.end());
     }
+}
+
+std::size_t Measure::unitsPerQuestion() const {
+    return tooLarge_ ? 0 : questionWork / (workPerUnit + entries_);
 }
 
 std::vector<std::string> Measure::units() const {
@@ -277,6 +289,7 @@ std::uintmax_t Measure::costOf(const std::string& unit, bool read) {
 }
 
 std::uintmax_t Measure::of(const std::string& unit) {
+    if (tooLarge_) return endless;
     // What stat tells is what it reads at the least: a unit past the limit by its bytes
     // alone is not read here at all.
     const std::uintmax_t bytes = costOf(unit, false);
@@ -284,6 +297,8 @@ std::uintmax_t Measure::of(const std::string& unit) {
 }
 
 std::uintmax_t Measure::ofEverything() {
+    // Asked about every unit, systemctl searches the folders for links to each.
+    if (tooLarge_ || files_.size() > unitsPerQuestion()) return endless;
     std::uintmax_t total = 0;
     for (const auto& [unit, paths] : files_) {
         total = sum(total, costOf(unit, false));

@@ -15,6 +15,7 @@
 // 256th, to stay on the safe side). Comment lines are skipped whole, inside a joined
 // line too, as systemd skips them.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,6 +34,13 @@ inline constexpr std::uintmax_t questionLimit = std::uintmax_t{256} << 10;
 // counts as too costly. Reading is needed only for files small enough to hand over, so
 // this is far more than the units of any real machine hold.
 inline constexpr std::uintmax_t readLimit = std::uintmax_t{4} << 20;
+// For each unit it answers about, systemctl also searches the folders again for links to
+// it: about 1.5 ms a unit and 2.5 µs more for each entry of the folders and their wants
+// folders. One question may cost `questionWork` of these 2.5 µs (about 0.25 s) in all.
+inline constexpr std::size_t questionWork = 100'000;
+inline constexpr std::size_t workPerUnit = 600;
+// More entries than a unit folder holds; a folder past it counts as endless.
+inline constexpr std::size_t folderLimit = 10'000;
 
 // What systemctl spends on a unit file holding `text`.
 std::uintmax_t ofText(std::string_view text);
@@ -57,8 +65,12 @@ public:
     // its template's, its name's prefixes', its type's).
     std::uintmax_t of(const std::string& unit);
     // What it spends when asked about every unit of the folders, of any type; once the
-    // sum passes `questionLimit` it stops adding, and the answer is past the limit.
+    // sum passes `questionLimit` it stops adding, and the answer is past the limit; past it
+    // too when there are more units than one question may name.
     std::uintmax_t ofEverything();
+    // How many units one question may name, by the entries of the folders; none once a
+    // folder holds more than `folderLimit`.
+    std::size_t unitsPerQuestion() const;
     // Of the unit's files and drop-ins, the one that costs most (absent without any).
     std::optional<std::string> costliestFile(const std::string& unit);
 
@@ -81,6 +93,8 @@ private:
     std::map<std::string, std::uintmax_t> statCosts_;
     std::map<std::string, std::uintmax_t> fileCosts_;
     std::uintmax_t read_ = 0;
+    std::size_t entries_ = 0;
+    bool tooLarge_ = false;  // a folder past `folderLimit`
 };
 
 // What switching `unit` on or off makes systemctl read, measured before it is asked:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace korvane {
 
 namespace {
 
-std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
+std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor, std::size_t limit = SIZE_MAX) {
     const std::unique_ptr<DIR, int (*)(DIR*)> directory(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr,
                                                         ::closedir);
     if (!directory) {
@@ -31,6 +32,10 @@ std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        if (entries.size() == limit) {
+            errno = E2BIG;
+            return std::nullopt;
+        }
         DirectoryEntry listed{std::string(name), std::nullopt, false};
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {  // some file systems leave the type to a stat
@@ -56,6 +61,10 @@ std::optional<std::vector<DirectoryEntry>> listOpened(int descriptor) {
 // cannot name it.
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder) {
     return listOpened(openAnyLength(folder, O_RDONLY | O_DIRECTORY));
+}
+
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder, std::size_t limit) {
+    return listOpened(openAnyLength(folder, O_RDONLY | O_DIRECTORY), limit);
 }
 
 std::optional<std::vector<DirectoryEntry>> listDirectory(int folder) {

@@ -4,6 +4,7 @@
 // places that need to tell a real folder from a symbolic link without measuring
 // anything. The folder itself may be reached through symbolic links.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,5 +23,8 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& fold
 // The same for a folder already open as a descriptor (a handle opened with O_PATH
 // will do), which stays open; the folder is read from its start.
 std::optional<std::vector<DirectoryEntry>> listDirectory(int folder);
+// The same, read no further than `limit` entries: a folder holding more lists as none,
+// errno E2BIG, so that a folder of millions of names costs no more than its limit.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder, std::size_t limit);
 
 }  // namespace korvane

@@ -19,6 +19,7 @@
 
 #include "apps/launch_control.h"
 #include "apps/security_check.h"
+#include "apps/unit_cost.h"
 #include "fake_desktop.h"
 #include "platform/desktop_entry.h"
 #include "platform/xdg.h"
@@ -1752,6 +1753,80 @@ TEST(LaunchControl, AnEntryTooLargeToReadWholeIsNeverRewritten) {
     const auto left = std::distance(std::filesystem::directory_iterator(desktop.home() + "/.config/autostart"),
                                     std::filesystem::directory_iterator());
     EXPECT_EQ(left, 1);
+}
+
+// For each unit it answers about, systemctl searches the folders again for links to it:
+// many tiny units cost it with the square of their number. One question names no more
+// units than it answers in a bounded time, the instances are asked about together, and
+// every unit left out is on when a link of the user's enables it. A folder with more
+// entries than any real one counts as too large, as an endless file does.
+TEST(StartupItems, ManyUnitsAreAskedAboutAFewAtATime) {
+    const std::string user = "home/.config/systemd/user/";
+    struct Case {
+        std::string name;
+        int units;      // "uN.service"
+        bool linked;    // every other one linked in default.target.wants
+        int instances;  // "a@N.service", all linked
+        int strangers;  // other entries of default.target.wants, to pass the folder limit
+    };
+    const std::vector<Case> cases = {
+        {"3000 units, every other one linked", 3000, true, 0, 0},
+        {"3000 units, none linked", 3000, false, 0, 0},
+        {"300 instances of a tiny template", 0, false, 300, 0},
+        {"a wants folder past the folder limit", 4, true, 0, static_cast<int>(UnitCost::folderLimit)},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        const std::string home = desktop.home();
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
+        if (!desktop.useRealTool("systemctl")) GTEST_SKIP() << "systemctl is not installed";
+        tree.mkdir(user + "default.target.wants");
+        std::set<std::string> on;
+        for (int i = 0; i < c.units; ++i) {
+            const std::string unit = "u" + std::to_string(i) + ".service";
+            tree.write(user + unit, "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=a\n");
+            if (!c.linked || i % 2 != 0) continue;
+            tree.symlink("../" + unit, user + "default.target.wants/" + unit);
+            on.insert(unit);
+        }
+        // An empty file masks its units: this template is the smallest one that does not.
+        if (c.instances > 0) tree.write(user + "a@.service", "[Install]\nWantedBy=a\n");
+        for (int i = 0; i < c.instances; ++i) {
+            const std::string unit = "a@" + std::to_string(i) + ".service";
+            tree.symlink("../a@.service", user + "default.target.wants/" + unit);
+            on.insert(unit);
+        }
+        for (int i = 0; i < c.strangers; ++i) tree.write(user + "default.target.wants/x" + std::to_string(i), "");
+        const auto folders = StartupItems::defaultFolders(home);
+        const std::size_t cap = UnitCost::Measure(folders[1].searchPath).unitsPerQuestion();
+        const auto reading = StartupItems::read({folders[1]}, home);
+        std::vector<std::string> unanswered;
+        const auto off = LaunchControl::disabledLabels(home, std::chrono::seconds(60), &unanswered, reading.items);
+        EXPECT_TRUE(reading.unanswered.empty()) << c.name;
+        EXPECT_TRUE(unanswered.empty()) << c.name;
+        int isEnabled = 0;
+        for (const auto& call : systemctlCalls(desktop)) {
+            const std::size_t separator = call.find(" -- ");
+            EXPECT_NE(separator, std::string::npos) << c.name << ": " << call.substr(0, 200);
+            std::size_t named = 0;
+            std::istringstream words(separator == std::string::npos ? "" : call.substr(separator + 4));
+            for (std::string word; words >> word;) ++named;
+            EXPECT_LE(named, cap) << c.name << ": " << call.substr(0, 200);
+            isEnabled += call.find(" is-enabled ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_LE(isEnabled, 1) << c.name;
+        std::size_t mine = 0;
+        for (const auto& item : reading.items) {
+            if (item.url.rfind(tree / "home", 0) != 0 || item.label == "a@.service") continue;
+            ++mine;
+            EXPECT_EQ(item.runsAtLoad, on.contains(item.label)) << c.name << ": " << item.label;
+            if (LaunchControl::switchRefusal(item)) continue;
+            EXPECT_EQ(off.contains(item.label), !on.contains(item.label)) << c.name << ": " << item.label;
+        }
+        EXPECT_EQ(mine, static_cast<std::size_t>(c.units + c.instances)) << c.name;
+    }
 }
 
 }  // namespace korvane::test

@@ -221,6 +221,26 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
                             "exec sleep 600\n");
          },
          "systemctl did not answer in time."},
+        {"starting fails once enabled", false, true,
+         [&](FakeDesktop& desktop) {
+             desktop.script(
+                 "systemctl", "enable",
+                 "u=\"$HOME/.config/systemd/user\"\n"
+                 "mkdir -p \"$u/default.target.wants\" && ln -s ../a.service \"$u/default.target.wants/\"\n");
+             desktop.script("systemctl", "start",
+                            "echo 'Job for a.service failed because the control process exited with error code.'\n"
+                            "exit 1\n");
+         },
+         "Job for a.service failed because the control process exited with error code.\n"},
+        {"starting runs out of time once enabled", false, true,
+         [&](FakeDesktop& desktop) {
+             desktop.script(
+                 "systemctl", "enable",
+                 "u=\"$HOME/.config/systemd/user\"\n"
+                 "mkdir -p \"$u/default.target.wants\" && ln -s ../a.service \"$u/default.target.wants/\"\n");
+             desktop.script("systemctl", "start", "exec sleep 600\n");
+         },
+         "systemctl did not answer in time."},
         {"enabling fails with a link made", false, true,
          [&](FakeDesktop& desktop) {
              desktop.script("systemctl", "enable",
@@ -259,6 +279,41 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
             << c.name;
         EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
         if (c.realSystemctl && !c.on) tree.chmod(user + "blocked.target.wants", 0755);
+    }
+}
+
+// Putting the links back reaches each entry a folder at a time without following a link
+// and removes it only while it is a link: a folder swapped for a link to another folder
+// after the links were noted leads nowhere, and a file of the same name there stays.
+TEST(LaunchControl, PuttingTheLinksBackRemovesOnlyLinksUnderTheFolder) {
+    struct Case {
+        std::string name;
+        std::string swapped;  // the folder swapped for a link, under the unit folder
+        std::string path;     // the link made since, under the unit folder
+    };
+    const std::vector<Case> cases = {
+        {"a wants folder", "default.target.wants", "default.target.wants/a.service"},
+        {"a folder above it", "deep", "deep/default.target.wants/a.service"},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        const std::string folder = tree / "units";
+        tree.write("units/a.service", installable(""));
+        tree.mkdir("units/" + c.swapped);
+        const auto before = LaunchControl::noteLinks(folder);
+        ASSERT_TRUE(before) << c.name;
+        tree.mkdir("units/" + c.path.substr(0, c.path.rfind('/')));
+        tree.symlink(tree / "units/a.service", "units/" + c.path);
+        const auto after = LaunchControl::noteLinks(folder);
+        ASSERT_TRUE(after) << c.name;
+        // Elsewhere, a regular file where the link was.
+        tree.write("elsewhere/" + c.path, "mine");
+        ASSERT_EQ(::rename((tree / ("units/" + c.swapped)).c_str(), (tree / "moved").c_str()), 0) << c.name;
+        tree.symlink(tree / ("elsewhere/" + c.swapped), "units/" + c.swapped);
+        const auto elsewhere = treeOf(tree / "elsewhere");
+        ASSERT_TRUE(elsewhere.contains("/" + c.path)) << c.name;
+        LaunchControl::restoreLinks(folder, *before, *after);
+        EXPECT_EQ(treeOf(tree / "elsewhere"), elsewhere) << c.name;
     }
 }
 
