@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_model_fixture.h"
+#include "open_folds.h"
 #include "popover/category_row_view.h"
 #include "popover/clean_list.h"
 #include "popover/clean_tab.h"
@@ -51,17 +52,7 @@ protected:
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         settleFocus();
-        // The caches are small, so their rows sit in folds: open every fold.
-        for (int round = 0; round < 8; ++round) {
-            CleanList* list = view->cleanTab()->cleanList();
-            QAbstractButton* closed = nullptr;
-            for (auto* fold : list->findChildren<QAbstractButton*>(QStringLiteral("smallItems"))) {
-                if (!list->expandedSmall().contains(fold->property("foldKey").toString())) closed = fold;
-            }
-            if (!closed) break;
-            QTest::mouseClick(closed, Qt::LeftButton);
-            settleFocus();
-        }
+        test::openEveryFold(*view, [] { settleFocus(); });
         return *view;
     }
 

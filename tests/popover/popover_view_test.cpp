@@ -33,6 +33,7 @@
 #include <map>
 
 #include "app/app_model_fixture.h"
+#include "open_folds.h"
 #include "platform/launch_at_login.h"
 #include "popover/category_row_view.h"
 #include "popover/changes_view.h"
@@ -96,18 +97,8 @@ protected:
         return *view;
     }
 
-    // The test caches are small, so their rows sit in folds: opens every fold.
     void openFolds() {
-        for (int round = 0; round < 8; ++round) {
-            CleanList* list = view->cleanTab()->cleanList();
-            QAbstractButton* closed = nullptr;
-            for (auto* fold : list->findChildren<QAbstractButton*>(QStringLiteral("smallItems"))) {
-                if (!list->expandedSmall().contains(fold->property("foldKey").toString())) closed = fold;
-            }
-            if (!closed) break;
-            QTest::mouseClick(closed, Qt::LeftButton);
-            settle();
-        }
+        test::openEveryFold(*view, [] { settle(); });
     }
 
     static void settle() {
@@ -1016,7 +1007,8 @@ TEST_F(PopoverViewTest, TheSettingsCaptionsSayWhereTheFiguresAreAndNameEveryWeek
               "Shown in the tray icon's tool tip, updated every 2 seconds. Uses well under 1% CPU.");
     auto* detail = find<TextLabel>(settingsView, "autoCleanDetail");
     const QString sentence = QStringLiteral(
-        "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle, Go and CocoaPods only. Never projects, downloads, app data or models.");
+        "npm, uv, Yarn, pnpm, Homebrew, pip, Gradle, Go and CocoaPods only. Never projects, downloads, app data or "
+        "models.");
     EXPECT_EQ(detail->fullText(), sentence);
 
     tree.writeSize("home/.cache/go-build/00/a", 1'000'000);
