@@ -435,11 +435,9 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     // could be an option or a pattern matching every unit.
     if (enabled) {
         if (auto failure = change("enable")) return failure;
-        // A unit that won't start is not left to start at the next login either.
         auto failure = systemctl("start", item.label, timeLimit);
-        if (!failure || failure->find("already") != std::string::npos) return std::nullopt;
-        restoreLinks(config, *before);
-        return failure;
+        if (failure && failure->find("already") == std::string::npos) return failure;
+        return std::nullopt;
     }
     systemctl("stop", item.label, timeLimit);  // a unit that isn't running can't be stopped, and needn't be
     return change("disable");

@@ -221,26 +221,6 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
                             "exec sleep 600\n");
          },
          "systemctl did not answer in time."},
-        {"starting fails once enabled", false, true,
-         [&](FakeDesktop& desktop) {
-             desktop.script(
-                 "systemctl", "enable",
-                 "u=\"$HOME/.config/systemd/user\"\n"
-                 "mkdir -p \"$u/default.target.wants\" && ln -s ../a.service \"$u/default.target.wants/\"\n");
-             desktop.script("systemctl", "start",
-                            "echo 'Job for a.service failed because the control process exited with error code.'\n"
-                            "exit 1\n");
-         },
-         "Job for a.service failed because the control process exited with error code.\n"},
-        {"starting runs out of time once enabled", false, true,
-         [&](FakeDesktop& desktop) {
-             desktop.script(
-                 "systemctl", "enable",
-                 "u=\"$HOME/.config/systemd/user\"\n"
-                 "mkdir -p \"$u/default.target.wants\" && ln -s ../a.service \"$u/default.target.wants/\"\n");
-             desktop.script("systemctl", "start", "exec sleep 600\n");
-         },
-         "systemctl did not answer in time."},
         {"enabling fails with a link made", false, true,
          [&](FakeDesktop& desktop) {
              desktop.script("systemctl", "enable",
