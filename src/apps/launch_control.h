@@ -49,9 +49,10 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 // it read more than it may (UnitCost::tooLargeToSwitch: the unit, the units its Also=
 // names, the aliases among them): the answer says at once which file is too large to
 // change safely, and nothing is changed. When "systemctl enable" or "disable" fails or
-// runs out of time part way, or the unit enabled fails to start (other than by running
-// already), the links and folders of the user's unit folder are put back as they were
-// before it ran.
+// runs out of time part way, the links and folders of the user's unit folder are put back
+// as they were before it ran. A unit enabled that then fails to start stays enabled (it
+// starts at the next login) and the failure is returned: nothing is undone after a step
+// that succeeded.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);
