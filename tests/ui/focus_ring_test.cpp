@@ -172,8 +172,6 @@ TEST_F(FocusRingTest, AWindowShownAgainStartsWithoutTheRing) {
     EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
-// The ring goes along with a control that scrolls, is cut where the control is cut by the
-// edge of its scrolling area, and goes with the control when it is deleted.
 // A check box whose words wrap onto two lines (a narrow window's filter bar) is ringed
 // round both lines, not through them.
 TEST_F(FocusRingTest, ACheckBoxOnTwoLinesIsRingedRoundBothLines) {
@@ -197,6 +195,8 @@ TEST_F(FocusRingTest, ACheckBoxOnTwoLinesIsRingedRoundBothLines) {
     EXPECT_GE(mark.bounds.bottom(), text.bottom()) << "below the second line";
 }
 
+// The ring goes along with a control that scrolls, is cut where the control is cut by the
+// edge of its scrolling area, and goes with the control when it is deleted.
 TEST_F(FocusRingTest, TheRingFollowsAScrolledControlAndGoesWithIt) {
     QWidget window;
     auto* outer = new QVBoxLayout(&window);
