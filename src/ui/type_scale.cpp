@@ -61,6 +61,10 @@ double scale() {
     return info.pixelSize() > 0 ? info.pixelSize() / bodySize : 1.0;
 }
 
+int pixels(double referencePoints) {
+    return static_cast<int>(std::lround(referencePoints * scale()));
+}
+
 bool hasEvenDigits(const QFont& font) {
     const QFontMetricsF metrics(font);
     const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));

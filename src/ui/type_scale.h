@@ -51,6 +51,9 @@ QFont font(TextStyle style, QFont::Weight weight);
 QFont systemFont(double referencePoints, QFont::Weight weight = QFont::Normal);
 // Pixels per reference point of the base font at the current screen (1 at 13 px body).
 double scale();
+// A length given in points next to a 13-point body text, in pixels of the current base
+// font: a width or a gap that must keep its room for the text as the desktop's font grows.
+int pixels(double referencePoints);
 
 // For live figures (the stats strip, the tray's tool tip, the Activity tiles), whose
 // width must not shift as they change: `font` itself when its ten digits are all as wide
