@@ -17,7 +17,7 @@ PopoverHost::PopoverHost(AppModel& model, bool asPopup, QWidget* parent)
     : QWidget(parent, asPopup ? popupFlags : Qt::Window), model_(model) {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Korvane"));
-    setFixedSize(width, PopoverView::windowHeight());
+    setFixedSize(PopoverView::pixelWidth(), PopoverView::windowHeight());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -61,7 +61,7 @@ void PopoverHost::open(const QRect& anchor) {
         return;
     }
     if (!isPopup()) {
-        setFixedSize(width, PopoverView::windowHeight());
+        setFixedSize(PopoverView::pixelWidth(), PopoverView::windowHeight());
         if (isMinimized()) showNormal();
         show();
         raise();
@@ -73,7 +73,7 @@ void PopoverHost::open(const QRect& anchor) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     // The height rule is read each time: the screen may have changed.
-    setFixedSize(width, PopoverView::windowHeight());
+    setFixedSize(PopoverView::pixelWidth(), PopoverView::windowHeight());
     move(placement(anchor, cursor, size(), available));
     show();
     raise();

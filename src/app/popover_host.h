@@ -16,8 +16,6 @@ class PopoverView;
 class PopoverHost : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 400;
-
     PopoverHost(AppModel& model, bool asPopup, QWidget* parent = nullptr);
     static constexpr Qt::WindowFlags popupFlags = Qt::Popup | Qt::FramelessWindowHint;
 

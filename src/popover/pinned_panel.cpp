@@ -77,8 +77,8 @@ public:
         grip->setObjectName(QStringLiteral("resizeGrip"));
         grip->resize(14, 14);
         grip_ = grip;
-        setMinimumWidth(PopoverView::width);
-        resize(PopoverView::width, PopoverView::windowHeight());
+        setMinimumWidth(PopoverView::pixelWidth());
+        resize(PopoverView::pixelWidth(), PopoverView::windowHeight());
         save_.setSingleShot(true);
         save_.setInterval(300);
         QObject::connect(&save_, &QTimer::timeout, this, [this] { saveFrame(); });

@@ -75,6 +75,10 @@ int PopoverView::windowHeight(double height) {
     return static_cast<int>(std::lround(std::clamp(height, 1.0, static_cast<double>(QWIDGETSIZE_MAX))));
 }
 
+int PopoverView::pixelWidth() {
+    return std::max(static_cast<int>(widthPoints), TypeScale::pixels(widthPoints));
+}
+
 double PopoverView::height() {
     std::optional<QString> override;
     if (qEnvironmentVariableIsSet("KORVANE_POPOVER_HEIGHT")) override = qEnvironmentVariable("KORVANE_POPOVER_HEIGHT");
@@ -86,7 +90,7 @@ double PopoverView::height() {
 PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, QWidget* parent)
     : QWidget(parent), model_(model), isPinned_(isPinned), tab_(initialTab), state_(new PopoverState(this)) {
     setObjectName(QStringLiteral("popoverView"));
-    setFixedWidth(width);
+    setFixedWidth(pixelWidth());
     // Rescan, disabled while it runs, keeps the focus near it rather than passing it to Quit.
     ViewPlace::holdFocusInPlace();
     auto* layout = new QVBoxLayout(this);

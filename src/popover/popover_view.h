@@ -36,7 +36,11 @@ class TabBar;
 class PopoverView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 400;
+    // 400 points of the type scale, so the column grows with the desktop's font as its
+    // text does; never narrower than 400 pixels, since the style's own parts (a button's
+    // least width, the scroll bar, frames) do not shrink with a smaller font.
+    static constexpr double widthPoints = 400;
+    static int pixelWidth();
 
     PopoverView(AppModel& model, PopoverTab initialTab = PopoverTab::clean, bool isPinned = false,
                 QWidget* parent = nullptr);

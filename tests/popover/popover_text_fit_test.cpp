@@ -1,6 +1,7 @@
 // Every text of the popover, in every tab and confirmation, at the popover's width and
-// height, over a real main model on a temporary home: each fits its room, wraps, or ends
-// in "…" where it is made to; none is cut off at an edge.
+// height, over a real main model on a temporary home, with the desktop's font anywhere
+// from 9 to 14 points: each fits its room, wraps, or ends in "…" where it is made to;
+// none is cut off at an edge or squeezed below its line's height.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,12 +32,14 @@
 namespace korvane::test {
 namespace {
 
-class PopoverTextFitTest : public AppModelFixture {
+// The desktop's font, in points: 10 on KDE, 11 on GNOME and Ubuntu, more with large text.
+class PopoverTextFitTest : public AppModelFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        // The font the pictures are drawn in; the kit's sizes follow it.
+        // The family the pictures are drawn in, at the size under test; the kit's sizes
+        // follow it.
         savedFont = QApplication::font();
-        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), GetParam()));
         Appearance::apply(QStringLiteral("light"));
     }
     void TearDown() override {
@@ -116,7 +119,7 @@ protected:
     std::string found;
 };
 
-TEST_F(PopoverTextFitTest, EveryTabAndConfirmationFitsThePopover) {
+TEST_P(PopoverTextFitTest, EveryTabAndConfirmationFitsThePopover) {
     // Big enough for a plan to take them.
     reserve("home/.npm/_cacache/index-v5/a", 120'000'000);
     reserve("home/.cache/pip/http/c", 60'000'000);
@@ -212,7 +215,7 @@ TEST_F(PopoverTextFitTest, EveryTabAndConfirmationFitsThePopover) {
 
 // Without the settings folder and the Trash, Full Disk Access is missing: its card stands
 // above the usage question, and after "Open Settings" it waits.
-TEST_F(PopoverTextFitTest, TheAccessCardFitsAsked) {
+TEST_P(PopoverTextFitTest, TheAccessCardFitsAsked) {
     environment.set("XDG_CURRENT_DESKTOP", std::nullopt);  // "Open Settings" then starts no program
     std::filesystem::remove_all(tree / "home/.config");
     open();
@@ -228,6 +231,11 @@ TEST_F(PopoverTextFitTest, TheAccessCardFitsAsked) {
 
     EXPECT_TRUE(found.empty()) << found;
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, PopoverTextFitTest, ::testing::Values(9, 10, 11, 12, 14),
+                         [](const ::testing::TestParamInfo<int>& points) {
+                             return std::to_string(points.param) + "pt";
+                         });
 
 }  // namespace
 }  // namespace korvane::test
