@@ -14,6 +14,7 @@
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -25,14 +26,17 @@ constexpr double week = 604'800;
 // readable text colour.
 class Tile : public QWidget {
 public:
-    Tile(QString symbol, Tone tone) : symbol_(std::move(symbol)), tone_(tone) { setFixedSize(28, 28); }
+    Tile(QString symbol, Tone tone) : symbol_(std::move(symbol)), tone_(tone) {
+        setFixedSize(TypeScale::pixels(28), TypeScale::pixels(28));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        const qreal radius = 7 * TypeScale::scale();
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
         painter.fillPath(shape, Colors::of(tone_, palette()));
         const int side = static_cast<int>(15 * TypeScale::scale());
         const QColor ink = Colors::readableText(Colors::of(Tone::accent, palette()));

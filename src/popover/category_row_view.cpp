@@ -133,12 +133,12 @@ QWidget* CategoryRowView::mainLine() {
 
     if (inputs_.isSelected) {
         if (row.isCleaning) {
-            layout->addWidget(slot(new Spinner(12), 14));
+            layout->addWidget(slot(new Spinner(12), TypeScale::pixels(14)));
         } else if (inputs_.isQueued) {
             auto* clock =
                 new SymbolIcon(QStringLiteral("clock"), TypeScale::referenceSize(TextStyle::caption), Tone::secondary);
             clock->setObjectName(QStringLiteral("queued"));
-            layout->addWidget(slot(clock, 14));
+            layout->addWidget(slot(clock, TypeScale::pixels(14)));
         } else {
             auto* box = new QCheckBox;
             box->setObjectName(QStringLiteral("selectBox"));
@@ -150,7 +150,7 @@ QWidget* CategoryRowView::mainLine() {
                 box->setChecked(inputs_.isSelected.value_or(false));
                 if (actions_.onToggleSelect) actions_.onToggleSelect();
             });
-            layout->addWidget(slot(box, 14));
+            layout->addWidget(slot(box, TypeScale::pixels(14)));
         }
     }
     layout->addWidget(new CleanIcon(qt(row.category.id), 22));
@@ -168,7 +168,7 @@ QWidget* CategoryRowView::mainLine() {
     layout->addWidget(size);
 
     if (row.isCleaning && !inputs_.isSelected) {
-        layout->addWidget(slot(new Spinner(16), 58));
+        layout->addWidget(slot(new Spinner(16), TypeScale::pixels(58)));
     } else if (row.isCleaning || inputs_.isQueued) {
         auto* state = new TextLabel(row.isCleaning ? QStringLiteral("Cleaning…") : QStringLiteral("Waiting…"),
                                     TextStyle::caption, Tone::secondary);

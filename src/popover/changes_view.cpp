@@ -13,6 +13,7 @@
 #include "ui/file_actions.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -88,7 +89,7 @@ ChangesView::ChangesView(const std::vector<FolderChange>& changes, std::optional
         auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
         auto* icon = new SymbolIcon(symbol(change), TypeScale::referenceSize(TextStyle::body),
                                     change.delta() >= 1 ? Tone::warning : Tone::success);
-        icon->setFixedWidth(16);
+        icon->setFixedWidth(TypeScale::pixels(16));
         rowLayout->addWidget(icon);
         auto* words = Layouts::column(1);
         auto* name = new TextLabel(QFileInfo(path).fileName());

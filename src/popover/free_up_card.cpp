@@ -16,6 +16,7 @@
 #include "ui/spinner.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -84,8 +85,8 @@ void FreeUpCard::refresh() {
         picker_ = new QComboBox;
         picker_->setObjectName(QStringLiteral("goalPicker"));
         picker_->setAccessibleName(QStringLiteral("Goal"));
-        picker_->setMinimumWidth(88);
-        picker_->setMaximumWidth(110);
+        picker_->setMinimumWidth(TypeScale::pixels(88));
+        picker_->setMaximumWidth(TypeScale::pixels(110));
         picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         for (const Goal& goal : goals) {
             picker_->addItem(QString::fromLatin1(goal.title));

@@ -44,7 +44,7 @@ QColor tintOf(DiskLevel level, const QPalette& palette) {
 class HeaderView::Ring : public QWidget {
 public:
     explicit Ring(HeaderView* header) : QWidget(header), header_(header) {
-        setFixedSize(30, 30);
+        setFixedSize(TypeScale::pixels(30), TypeScale::pixels(30));
         setObjectName(QStringLiteral("ring"));
     }
 

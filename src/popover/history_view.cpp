@@ -27,6 +27,7 @@
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 #include "ui/view_place.h"
 
 namespace korvane {
@@ -509,7 +510,7 @@ QWidget* HistoryView::recent() {
         if (record.kind() == CleanSource::compression) symbol = QStringLiteral("arrow.down.right.and.arrow.up.left");
         auto* icon = new SymbolIcon(symbol, TypeScale::referenceSize(TextStyle::callout),
                                     record.kind() == CleanSource::scan ? Tone::secondary : Tone::accent);
-        icon->setFixedWidth(18);
+        icon->setFixedWidth(TypeScale::pixels(18));
         rowLayout->addWidget(icon);
         auto* words = Layouts::column(1);
         auto* name = new TextLabel(QString::fromStdString(record.name), TextStyle::callout);

@@ -16,6 +16,7 @@
 #include "ui/segmented_control.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -41,7 +42,7 @@ SpaceTab::SpaceTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     // Folders is segment 0, Files segment 1.
     showPicker_ = new SegmentedControl(QStringList{QStringLiteral("Folders"), QStringLiteral("Files")});
     showPicker_->setObjectName(QStringLiteral("showPicker"));
-    showPicker_->setFixedWidth(140);
+    showPicker_->setFixedWidth(TypeScale::pixels(140));
     showPicker_->setAccessibleName(QStringLiteral("Show"));
     showPicker_->setFont(TypeScale::font(TextStyle::callout));
     connect(showPicker_, &SegmentedControl::activated, this, [this](int index) { setShowFiles(index == 1); });

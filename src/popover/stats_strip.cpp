@@ -18,6 +18,7 @@
 #include "ui/kit_style.h"
 #include "ui/layout_clear.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -213,11 +214,11 @@ void StatsStrip::refresh() {
             auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
             rowLayout->addWidget(caption(QString::fromStdString(processes[i].name)), 1);
             auto* cpu = caption(QString::asprintf("%.0f%%", processes[i].cpu));
-            cpu->setFixedWidth(40);
+            cpu->setFixedWidth(TypeScale::pixels(40));
             cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             rowLayout->addWidget(cpu);
             auto* memory = caption(QString::fromStdString(ByteFormat::memory(processes[i].memory)), Tone::secondary);
-            memory->setFixedWidth(70);
+            memory->setFixedWidth(TypeScale::pixels(70));
             memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             rowLayout->addWidget(memory);
             details->layout()->addWidget(row);
@@ -232,7 +233,7 @@ void StatsStrip::refresh() {
             auto* row = Layouts::row(4);
             auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
             auto* number = caption(QString::number(port.port));
-            number->setFixedWidth(50);
+            number->setFixedWidth(TypeScale::pixels(50));
             rowLayout->addWidget(number);
             rowLayout->addWidget(caption(QString::fromStdString(port.process)), 1);
             rowLayout->addWidget(

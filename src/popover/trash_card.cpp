@@ -17,6 +17,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 #include "ui/view_place.h"
 
 namespace korvane {
@@ -63,7 +64,7 @@ void TrashCard::rebuild() {
         auto* main = Layouts::row(10);
         auto* mainLayout = static_cast<QHBoxLayout*>(main->layout());
         auto* symbol = new SymbolIcon(QStringLiteral("trash.fill"), 18, Tone::warning);
-        symbol->setFixedWidth(22);
+        symbol->setFixedWidth(TypeScale::pixels(22));
         mainLayout->addWidget(symbol);
         auto* words = Layouts::column(1);
         auto* title = new TextLabel(QStringLiteral("Trash"), TextStyle::callout);

@@ -25,9 +25,12 @@
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
 #include "popover/space_tab.h"
+#include "popover/stats_strip.h"
 #include "popover/tab_bar.h"
 #include "support/text_fit.h"
+#include "system/monitor_model.h"
 #include "ui/appearance.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 namespace {
@@ -56,10 +59,12 @@ protected:
         }
     }
 
-    // The model after its first rescan and the popover over it, at the height it takes on
-    // a usual screen (so the tab scrolls and its scroll bar takes its room).
+    // The model after its first rescan and the popover over it, with the live figures of
+    // this machine in its stats strip, at the height it takes on a usual screen (so the
+    // tab scrolls and its scroll bar takes its room).
     PopoverView& open() {
         AppModel& model = makeModel();
+        explorer->monitorModel = &monitor;
         await([&](auto done) { model.rescan(done); });
         await([&](auto done) { model.refreshTrash(done); });
         view = std::make_unique<PopoverView>(model);
@@ -115,6 +120,7 @@ protected:
     }
 
     QFont savedFont;
+    MonitorModel monitor;
     std::unique_ptr<PopoverView> view;
     std::string found;
 };
@@ -197,6 +203,16 @@ TEST_P(PopoverTextFitTest, EveryTabAndConfirmationFitsThePopover) {
 
     click(view->tabBar()->button(PopoverTab::settings));
     check("settings");
+
+    // The stats strip's details: the busiest processes (this test among them) and the
+    // listening ports.
+    ASSERT_TRUE(view->statsStrip());
+    view->statsStrip()->toggleDetails();
+    monitor.refresh();
+    ASSERT_TRUE(runUntil([&] { return !monitor.processes().empty(); }));
+    settle();
+    check("settings, the stats strip's details");
+    view->statsStrip()->toggleDetails();
 
     // A Trash that cannot be measured (root reads it all the same): the card and the
     // History tab offer what they can.
