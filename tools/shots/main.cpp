@@ -1,10 +1,12 @@
-// korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME]
-// korvane-shots --list
+// korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS]
+// korvane-shots --list [--font-size POINTS]
 //
 // Renders every registered view (see shot_registry.h) offscreen, in the light and the dark
 // appearance, to OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
 // whose name starts with PREFIX; --icon-theme draws the symbols as a desktop with that
-// icon theme (Adwaita, say) would, instead of Breeze. --list prints "<file name> <width> <height>" for every
+// icon theme (Adwaita, say) would, instead of Breeze; --font-size draws them with the
+// desktop's font at that size instead of 10 points, each picture as much wider as the
+// type scale grows (never narrower). --list prints "<file name> <width> <height>" for every
 // picture a full run writes, so a check can compare.
 
 #include <QApplication>
@@ -15,12 +17,14 @@
 #include <QPainter>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "shot_registry.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
+#include "ui/type_scale.h"
 
 namespace {
 
@@ -37,25 +41,32 @@ void settle() {
     }
 }
 
+// A shot's size is given for the 10-point font; with a larger one its width grows as the
+// popover's and the pages' widths in points do.
+QSize pictureSize(const Shot& shot) {
+    return {std::max(shot.size.width(), korvane::TypeScale::pixels(shot.size.width())), shot.size.height()};
+}
+
 // The widget at its size, with any dialog it opened drawn centred over it under a
 // shadow, as the user would see the sheet.
 QImage render(const Shot& shot) {
+    const QSize size = pictureSize(shot);
     std::unique_ptr<QWidget> widget(shot.build());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->resize(shot.size);
+    widget->resize(size);
     widget->show();
     settle();
-    widget->resize(shot.size);
+    widget->resize(size);
     settle();
-    QImage picture(shot.size, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(widget->palette().color(QPalette::Window));
     {
         QPainter painter(&picture);
-        painter.drawPixmap(0, 0, widget->grab(QRect(QPoint(0, 0), shot.size)));
+        painter.drawPixmap(0, 0, widget->grab(QRect(QPoint(0, 0), size)));
         for (QDialog* dialog : widget->findChildren<QDialog*>()) {
             if (!dialog->isVisible()) continue;
             const QPixmap sheet = dialog->grab();
-            const QPoint at((shot.size.width() - sheet.width()) / 2, (shot.size.height() - sheet.height()) / 2);
+            const QPoint at((size.width() - sheet.width()) / 2, (size.height() - sheet.height()) / 2);
             painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
             for (int spread = 8; spread > 0; spread -= 2) {
                 painter.fillRect(QRect(at, sheet.size()).adjusted(-spread, -spread + 4, spread, spread + 4),
@@ -77,8 +88,10 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 int usage() {
-    std::fputs("usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME]\n       korvane-shots --list\n",
-               stderr);
+    std::fputs(
+        "usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS]\n"
+        "       korvane-shots --list [--font-size POINTS]\n",
+        stderr);
     return 2;
 }
 
@@ -91,31 +104,43 @@ int main(int argc, char** argv) {
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication application(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     korvane::Icons::useFallbackTheme();
 
     const QStringList arguments = QApplication::arguments().mid(1);
     QTextStream out(stdout);
-    if (arguments == QStringList{QStringLiteral("--list")}) {
-        for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
-            for (const bool dark : {false, true}) {
-                out << fileName(shot, dark) << ' ' << shot.size.width() << ' ' << shot.size.height() << '\n';
-            }
-        }
-        return 0;
-    }
     QString outdir;
     QString only;
+    bool list = false;
+    double fontSize = 10;
     for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
+        if (arguments[i] == QLatin1String("--list")) {
+            list = true;
+        } else if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
             only = arguments[++i];
         } else if (arguments[i] == QLatin1String("--icon-theme") && i + 1 < arguments.size()) {
             QIcon::setThemeName(arguments[++i]);
+        } else if (arguments[i] == QLatin1String("--font-size") && i + 1 < arguments.size()) {
+            bool ok = false;
+            fontSize = arguments[++i].toDouble(&ok);
+            if (!ok || !(fontSize >= 1 && fontSize <= 100)) return usage();
         } else if (outdir.isEmpty() && !arguments[i].startsWith(QLatin1Char('-'))) {
             outdir = arguments[i];
         } else {
             return usage();
         }
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(fontSize);
+    QApplication::setFont(font);
+    if (list) {
+        if (!outdir.isEmpty() || !only.isEmpty()) return usage();
+        for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
+            const QSize size = pictureSize(shot);
+            for (const bool dark : {false, true}) {
+                out << fileName(shot, dark) << ' ' << size.width() << ' ' << size.height() << '\n';
+            }
+        }
+        return 0;
     }
     if (outdir.isEmpty()) return usage();
     if (!QDir().mkpath(outdir)) {
