@@ -188,6 +188,14 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
              desktop.tree.write(user + "blocked.target.wants", "not a folder");
          },
          std::nullopt},
+        {"enabling fails once the first link is made through the user's linked wants folder", true, true,
+         [&](FakeDesktop& desktop) {
+             auto& tree = desktop.tree;
+             tree.mkdir("home/dotfiles/wants");
+             tree.symlink(tree / "home/dotfiles/wants", user + "default.target.wants");
+             tree.write(user + "blocked.target.wants", "not a folder");
+         },
+         std::nullopt},
         {"disabling fails once the first link is gone", true, false,
          [&](FakeDesktop& desktop) {
              auto& tree = desktop.tree;
@@ -362,31 +370,49 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
 
 // Putting the links back reaches each entry a folder at a time without following a link
 // and removes it only while it is a link: a folder swapped for a link to another folder
-// after the links were noted leads nowhere, and a file of the same name there stays.
+// after the links were noted leads nowhere, and a file of the same name there stays. The
+// user's own link to a folder is followed only to the very folder it led to when noted:
+// pointed elsewhere since, it leads nowhere either, even to a link of the same target.
 TEST(LaunchControl, PuttingTheLinksBackRemovesOnlyLinksUnderTheFolder) {
     struct Case {
         std::string name;
         std::string swapped;  // the folder swapped for a link, under the unit folder
         std::string path;     // the link made since, under the unit folder
+        bool usersLink;       // the swapped folder was the user's link to a folder when noted
     };
     const std::vector<Case> cases = {
-        {"a wants folder", "default.target.wants", "default.target.wants/a.service"},
-        {"a folder above it", "deep", "deep/default.target.wants/a.service"},
+        {"a wants folder", "default.target.wants", "default.target.wants/a.service", false},
+        {"a folder above it", "deep", "deep/default.target.wants/a.service", false},
+        {"the user's linked wants folder", "default.target.wants", "default.target.wants/a.service", true},
+        {"the user's linked folder above it", "deep", "deep/default.target.wants/a.service", true},
     };
     for (const auto& c : cases) {
         TempTree tree;
         const std::string folder = tree / "units";
         tree.write("units/a.service", installable(""));
-        tree.mkdir("units/" + c.swapped);
+        if (c.usersLink) {
+            tree.mkdir("dotfiles/" + c.swapped);
+            tree.symlink(tree / ("dotfiles/" + c.swapped), "units/" + c.swapped);
+        } else {
+            tree.mkdir("units/" + c.swapped);
+        }
         const auto before = LaunchControl::noteLinks(folder);
         ASSERT_TRUE(before) << c.name;
         tree.mkdir("units/" + c.path.substr(0, c.path.rfind('/')));
         tree.symlink(tree / "units/a.service", "units/" + c.path);
-        const auto after = LaunchControl::noteLinks(folder);
+        const auto after = LaunchControl::noteLinks(folder, &*before);
         ASSERT_TRUE(after) << c.name;
-        // Elsewhere, a regular file where the link was.
-        tree.write("elsewhere/" + c.path, "mine");
-        ASSERT_EQ(::rename((tree / ("units/" + c.swapped)).c_str(), (tree / "moved").c_str()), 0) << c.name;
+        ASSERT_TRUE(after->links.contains(c.path)) << c.name;
+        // Elsewhere, a regular file where the link was; behind the user's link, one
+        // leading where the link made since does.
+        if (c.usersLink) {
+            tree.mkdir("elsewhere/" + c.path.substr(0, c.path.rfind('/')));
+            tree.symlink(tree / "units/a.service", "elsewhere/" + c.path);
+            ASSERT_EQ(::unlink((tree / ("units/" + c.swapped)).c_str()), 0) << c.name;
+        } else {
+            tree.write("elsewhere/" + c.path, "mine");
+            ASSERT_EQ(::rename((tree / ("units/" + c.swapped)).c_str(), (tree / "moved").c_str()), 0) << c.name;
+        }
         tree.symlink(tree / ("elsewhere/" + c.swapped), "units/" + c.swapped);
         const auto elsewhere = treeOf(tree / "elsewhere");
         ASSERT_TRUE(elsewhere.contains("/" + c.path)) << c.name;
