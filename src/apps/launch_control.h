@@ -41,14 +41,17 @@ std::string switchName(const StartupItem& item);
 std::optional<std::string> switchRefusal(const StartupItem& item);
 
 // Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
-// sentence, also where systemctl failed printing nothing), which the caller trims. `systemAutostart` is where entries
-// of all users live. An entry larger than the entry reader takes is never rewritten (what follows the part read would
-// be lost), nor is systemctl asked to switch a unit when the switch would make it read more than it may
-// (UnitCost::tooLargeToSwitch: the unit, the units its Also= names, the aliases among them): the answer says at once
-// which file is too large to change safely, and nothing is changed. When "systemctl enable" or "disable" fails or runs
-// out of time part way, the links and folders of the user's unit folder are put back as they were before it ran
-// (restoreLinks): what others changed meanwhile stays. A unit enabled that then fails to start stays enabled (it starts
-// at the next login) and the failure is returned: nothing is undone after a step that succeeded.
+// sentence: also where systemctl failed printing nothing), which the caller trims.
+// `systemAutostart` is where entries of all users live. An entry larger than the entry
+// reader takes is never rewritten (what follows the part read would be lost), nor is
+// systemctl asked to switch a unit when the switch would make it read more than it may
+// (UnitCost::switchReach: the unit, the units its Also= names, the aliases among them):
+// the answer says at once which file is too large to change safely, and nothing is
+// changed. When "systemctl enable" or "disable" fails or runs out of time part way, what
+// it changed in the user's unit folder is put back as it was before it ran (restoreLinks);
+// what others changed meanwhile stays. A unit enabled that then fails to start stays
+// enabled (it starts at the next login) and the failure is returned: nothing is undone
+// after a step that succeeded.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);
