@@ -93,123 +93,10 @@ std::optional<std::string> systemctl(const std::string& verb, const std::string&
     if (!result) return std::string("systemctl isn't installed.");
     if (result->timedOut) return std::string("systemctl did not answer in time.");
     if (result->status == 0) return std::nullopt;
+    // A failure is always told in words, even one systemctl gave none for.
+    if (result->output.find_first_not_of(" \t\r\n") == std::string::npos)
+        return "systemctl exited with status " + std::to_string(result->status) + ".";
     return result->output;
-}
-
-}  // namespace
-
-// More entries than a unit folder holds; past this its links are not noted, and nothing
-// is switched that could not be put back.
-constexpr std::size_t linkTreeLimit = 100'000;
-
-// The folder's links and folders, walked without following a link; absent past
-// `linkTreeLimit` entries.
-std::optional<LinkTree> noteLinks(const std::string& folder) {
-    LinkTree tree;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return tree;
-    tree.exists = true;
-    std::vector<std::string> pending = {""};
-    std::size_t entries = 0;
-    while (!pending.empty()) {
-        const std::string below = std::move(pending.back());
-        pending.pop_back();
-        // A folder of millions of names is not read whole to learn it is past the limit.
-        auto listing = listDirectory(below.empty() ? folder : folder + "/" + below, linkTreeLimit);
-        if (!listing && errno == E2BIG) return std::nullopt;
-        if (!listing) continue;
-        for (const auto& entry : *listing) {
-            if (++entries > linkTreeLimit) return std::nullopt;
-            const std::string path = below.empty() ? entry.name : below + "/" + entry.name;
-            struct stat entryInfo {};
-            if (::lstat((folder + "/" + path).c_str(), &entryInfo) != 0) continue;
-            if (S_ISLNK(entryInfo.st_mode)) {
-                std::array<char, 4096> target{};
-                const ssize_t length = ::readlink((folder + "/" + path).c_str(), target.data(), target.size());
-                if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
-                tree.links.emplace(path, std::string(target.data(), static_cast<std::size_t>(length)));
-            } else if (S_ISDIR(entryInfo.st_mode)) {
-                tree.folders.emplace(path, entryInfo.st_mode & 07777);
-                pending.push_back(path);
-            }
-        }
-    }
-    return tree;
-}
-
-namespace {
-
-// The folder that holds `path` (a path under `root`), opened a component at a time
-// without following a link: a component swapped for a link since it was noted leads
-// nowhere rather than to another folder. Closed when it is not there as a folder.
-FileDescriptor openParent(int root, const std::string& path, std::string& name) {
-    FileDescriptor folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-    std::size_t start = 0;
-    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
-        const std::string component = path.substr(start, slash - start);
-        folder =
-            FileDescriptor(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.isOpen()) return folder;
-        start = slash + 1;
-    }
-    name = path.substr(start);
-    return folder;
-}
-
-}  // namespace
-
-void restoreLinks(const std::string& folder, const LinkTree& before, const LinkTree& noted) {
-    const LinkTree* after = &noted;
-    FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.isOpen()) return;
-    // Each entry is told again where it is: only a link is removed as a link.
-    const auto removeLink = [&](const std::string& path) {
-        std::string name;
-        const FileDescriptor parent = openParent(root.get(), path, name);
-        struct stat info {};
-        if (parent.isOpen() && ::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(info.st_mode))
-            ::unlinkat(parent.get(), name.c_str(), 0);
-    };
-    for (const auto& [path, target] : after->links) {
-        auto was = before.links.find(path);
-        if (was == before.links.end() || was->second != target) removeLink(path);
-    }
-    // Deepest first: "a/b" sorts after "a".
-    for (auto made = after->folders.rbegin(); made != after->folders.rend(); ++made) {
-        if (before.folders.contains(made->first)) continue;
-        std::string name;
-        const FileDescriptor parent = openParent(root.get(), made->first, name);
-        if (parent.isOpen()) ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
-    }
-    if (!before.exists) {
-        root.reset();
-        ::rmdir(folder.c_str());
-        return;
-    }
-    for (const auto& [path, mode] : before.folders) {
-        if (after->folders.contains(path)) continue;
-        std::string name;
-        const FileDescriptor parent = openParent(root.get(), path, name);
-        if (!parent.isOpen() || ::mkdirat(parent.get(), name.c_str(), mode) != 0) continue;
-        // As it was, whatever the umask.
-        const FileDescriptor made(
-            ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (made.isOpen()) ::fchmod(made.get(), mode);
-    }
-    for (const auto& [path, target] : before.links) {
-        auto now = after->links.find(path);
-        if (now != after->links.end() && now->second == target) continue;
-        std::string name;
-        const FileDescriptor parent = openParent(root.get(), path, name);
-        if (parent.isOpen()) ::symlinkat(target.c_str(), parent.get(), name.c_str());
-    }
-}
-
-namespace {
-
-void restoreLinks(const std::string& folder, const LinkTree& before) {
-    if (auto after = noteLinks(folder)) restoreLinks(folder, before, *after);
 }
 
 std::optional<std::string> switchAutostart(const StartupItem& item, bool enabled, const std::string& home,
@@ -420,7 +307,8 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     // names, each alias followed: one too large would take it past its time limit, after
     // it changed part of what it was asked to. It is not asked at all.
     const auto folders = StartupItems::defaultFolders(home);
-    if (auto tooLarge = UnitCost::tooLargeToSwitch(item.label, folders[1].searchPath, home))
+    const auto reach = UnitCost::switchReach(item.label, folders[1].searchPath, home);
+    if (const auto& tooLarge = reach.tooLarge)
         return tooLargeToSwitch(tooLarge->unit == item.label || tooLarge->file.empty() ? item.url : tooLarge->file);
     // A switch that fails or runs out of time part way leaves the links as they were.
     const std::string config = StartupItems::userUnitConfigFolder(home);
@@ -428,7 +316,8 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     if (!before) return tooLargeToSwitch(config);
     const auto change = [&](const std::string& verb) {
         auto failure = systemctl(verb, item.label, timeLimit);
-        if (failure) restoreLinks(config, *before);
+        if (!failure) return failure;
+        if (const auto after = noteLinks(config, &*before)) restoreLinks(config, *before, *after, reach.names);
         return failure;
     };
     // Only a name in systemd's own grammar reaches systemctl, after "--": anything else

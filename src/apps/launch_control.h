@@ -7,16 +7,14 @@
 // is switched with "systemctl --user". Items of all users and of the system are never
 // changed here (that needs an admin); nothing under /etc or /usr is ever written.
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apps/link_tree.h"
 #include "apps/startup_item.h"
 #include "cleanup/shell.h"
 
@@ -43,37 +41,20 @@ std::string switchName(const StartupItem& item);
 std::optional<std::string> switchRefusal(const StartupItem& item);
 
 // Absent on success, otherwise what went wrong (systemctl's output unchanged, or a
-// sentence), which the caller trims. `systemAutostart` is where entries of all users live.
-// An entry larger than the entry reader takes is never rewritten (what follows the part
-// read would be lost), nor is systemctl asked to switch a unit when the switch would make
-// it read more than it may (UnitCost::tooLargeToSwitch: the unit, the units its Also=
-// names, the aliases among them): the answer says at once which file is too large to
-// change safely, and nothing is changed. When "systemctl enable" or "disable" fails or
-// runs out of time part way, the links and folders of the user's unit folder are put back
-// as they were before it ran. A unit enabled that then fails to start stays enabled (it
-// starts at the next login) and the failure is returned: nothing is undone after a step
-// that succeeded.
+// sentence: also where systemctl failed printing nothing), which the caller trims.
+// `systemAutostart` is where entries of all users live. An entry larger than the entry
+// reader takes is never rewritten (what follows the part read would be lost), nor is
+// systemctl asked to switch a unit when the switch would make it read more than it may
+// (UnitCost::switchReach: the unit, the units its Also= names, the aliases among them):
+// the answer says at once which file is too large to change safely, and nothing is
+// changed. When "systemctl enable" or "disable" fails or runs out of time part way, what
+// it changed in the user's unit folder is put back as it was before it ran (restoreLinks);
+// what others changed meanwhile stays. A unit enabled that then fails to start stays
+// enabled (it starts at the next login) and the failure is returned: nothing is undone
+// after a step that succeeded.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);
-
-// The links and folders under the user's unit folder: what "systemctl enable" and
-// "disable" make and remove there (links in "*.wants" folders, links of other names),
-// noted before a switch so that one that fails can put them back.
-struct LinkTree {
-    bool exists = false;
-    std::map<std::string, std::string> links;  // path under the folder → its target
-    std::map<std::string, mode_t> folders;     // path under the folder → its mode
-};
-// The folder's links and folders, walked without following a link; absent when it holds
-// more entries than a unit folder does.
-std::optional<LinkTree> noteLinks(const std::string& folder);
-// Puts the folder's links and folders back as `before` noted them, `after` being what is
-// there now: links made or changed since go, folders made go when empty, and the folders
-// and links that went come back. Nothing but links and empty folders is ever removed,
-// and only under the folder: each entry is reached again a folder at a time without
-// following a link, and removed only while it is still a link.
-void restoreLinks(const std::string& folder, const LinkTree& before, const LinkTree& after);
 
 // The entry text with its [Desktop Entry] group switched: off sets Hidden=true; on
 // drops Hidden and a X-GNOME-Autostart-enabled=false. Everything else stays as written.

@@ -328,16 +328,16 @@ std::optional<std::string> Measure::costliestFile(const std::string& unit) {
     return costliest;
 }
 
-std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vector<std::string>& searchPath,
-                                         const std::string& home) {
+SwitchReach switchReach(const std::string& unit, const std::vector<std::string>& searchPath, const std::string& home) {
     Measure measure(searchPath);
     std::vector<std::string> queue = {unit};
     std::set<std::string> seen = {unit};
     std::uintmax_t total = 0;
+    SwitchReach reach;
     const auto refuse = [&](const std::string& name) {
-        TooLarge tooLarge{name, {}};
-        if (auto file = measure.costliestFile(name)) tooLarge.file = *file;
-        return tooLarge;
+        reach.tooLarge = TooLarge{name, {}};
+        if (auto file = measure.costliestFile(name)) reach.tooLarge->file = *file;
+        return reach;
     };
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const std::string name = queue[next];
@@ -345,6 +345,8 @@ std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vec
         if (cost > unitLimit) return refuse(name);
         total = sum(total, cost);
         if (total > questionLimit || queue.size() > switchUnitsLimit) return refuse(unit);
+        reach.names.insert(name);
+        if (auto templateName = StartupItems::templateOf(name)) reach.names.insert(*templateName);
         const auto add = [&](const std::string& other) {
             if (StartupItems::isUnitName(other) && seen.insert(other).second) queue.push_back(other);
         };
@@ -352,6 +354,7 @@ std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vec
         // alias) is followed by that name, wherever it is found first.
         const auto file = StartupItems::findUnitFile(name, searchPath);
         if (!file) continue;
+        reach.names.insert(file->substr(file->rfind('/') + 1));
         std::array<char, 4096> target{};
         const ssize_t length = ::readlink(file->c_str(), target.data(), target.size());
         if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
@@ -372,7 +375,7 @@ std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vec
             }
         }
     }
-    return std::nullopt;
+    return reach;
 }
 
 }  // namespace korvane::UnitCost

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,15 +101,20 @@ private:
 // What switching `unit` on or off makes systemctl read, measured before it is asked:
 // the unit's file (its template's for an instance), then each unit its [Install]
 // section names with Also=, and each unit a link among them is another name of, as
-// "systemctl enable" and "disable" follow them. Absent when all of it may be read: each
-// unit within `unitLimit` and all of them within `questionLimit`. Otherwise the unit
-// that may not be read (`unit` itself when only all of them together are too much), with
-// its costliest file.
+// "systemctl enable" and "disable" follow them. `tooLarge` is absent when all of it may
+// be read: each unit within `unitLimit` and all of them within `questionLimit`.
+// Otherwise it is the unit that may not be read (`unit` itself when only all of them
+// together are too much), with its costliest file.
 struct TooLarge {
     std::string unit;
     std::string file;
 };
-std::optional<TooLarge> tooLargeToSwitch(const std::string& unit, const std::vector<std::string>& searchPath,
-                                         const std::string& home);
+struct SwitchReach {
+    std::optional<TooLarge> tooLarge;
+    // What the links the switch makes or removes are named and lead to: each unit
+    // reached, an instance's template, and the name of each unit's file.
+    std::set<std::string> names;
+};
+SwitchReach switchReach(const std::string& unit, const std::vector<std::string>& searchPath, const std::string& home);
 
 }  // namespace korvane::UnitCost

@@ -71,4 +71,8 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(int folder) {
     return listOpened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+std::optional<std::vector<DirectoryEntry>> listDirectory(int folder, std::size_t limit) {
+    return listOpened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), limit);
+}
+
 }  // namespace korvane

@@ -26,5 +26,6 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(int folder);
 // The same, read no further than `limit` entries: a folder holding more lists as none,
 // errno E2BIG, so that a folder of millions of names costs no more than its limit.
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& folder, std::size_t limit);
+std::optional<std::vector<DirectoryEntry>> listDirectory(int folder, std::size_t limit);
 
 }  // namespace korvane

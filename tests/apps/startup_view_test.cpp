@@ -200,8 +200,9 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
     desktop.tree.symlink(desktop.tree / "opt/lk.service", "home/.config/systemd/user/default.target.wants/lk.service");
     desktop.answer("systemctl", "list-unit-files", "lk.service enabled enabled\n");
     desktop.script("systemctl", "disable",
-                   "rm -f '" + user + "lk.service' '" + user + "default.target.wants/lk.service'\n"
-                   ": > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+                   "rm -f '" + user + "lk.service' '" + user +
+                       "default.target.wants/lk.service'\n"
+                       ": > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
@@ -238,7 +239,8 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
         bool atLogin;
         bool on;  // the user's own choice
     };
-    for (const auto& e : std::vector<Expected>{{"kde-only", false, true}, {"hidden", false, false}, {"plain", true, true}}) {
+    for (const auto& e :
+         std::vector<Expected>{{"kde-only", false, true}, {"hidden", false, false}, {"plain", true, true}}) {
         QWidget* row = rowOf(view, e.label);
         ASSERT_TRUE(row) << e.label.toStdString();
         EXPECT_EQ(row->findChild<TextLabel*>(QStringLiteral("atLogin")) != nullptr, e.atLogin) << e.label.toStdString();
@@ -312,7 +314,8 @@ TEST(StartupView, AnEntryNamedLikeAUnitNeverShowsTheUnitsState) {
     FakeDesktop desktop;
     // An autostart entry called "sync.service.desktop", switched off, beside the unit
     // sync.service, which is on.
-    desktop.tree.write("home/.config/autostart/sync.service.desktop", "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
+    desktop.tree.write("home/.config/autostart/sync.service.desktop",
+                       "[Desktop Entry]\nExec=/usr/bin/true\nHidden=true\n");
     desktop.tree.write("home/.config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/true\n");
     desktop.answer("systemctl", "list-unit-files", "sync.service enabled enabled\n");
     StartupView view(desktop.home());
@@ -489,8 +492,12 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
     ASSERT_EQ(::truncate(big.c_str(), std::int64_t{20} << 30), 0);
     desktop.tree.write("home/.config/systemd/user/agent.service",
                        "[Unit]\nDescription=Agent Daemon\n[Service]\nExecStart=/usr/bin/true\n");
-    desktop.answer("systemctl", "list-unit-files", "agent.service enabled enabled\n");
-    desktop.answer("systemctl", "disable", "Failed to disable unit: Access denied\n", 1);
+    desktop.tree.write("home/.config/systemd/user/quiet.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service enabled enabled\nquiet.service enabled enabled\n");
+    // One that fails printing nothing.
+    desktop.script("systemctl", "disable",
+                   "case \"$*\" in *quiet.service) exit 1 ;; esac\n"
+                   "echo 'Failed to disable unit: Access denied'\nexit 1\n");
     StartupView view(desktop.home());
     view.resize(800, 600);
     QSignalSpy loaded(&view, &StartupView::loaded);
@@ -505,6 +512,8 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
     const Case cases[] = {
         {"agent.service", "systemctl --user disable -- agent.service",
          "agent.service: Failed to disable unit: Access denied"},
+        {"quiet.service", "systemctl --user disable -- quiet.service",
+         "quiet.service: systemctl exited with status 1."},
         {"big", "",
          QString::fromStdString("big: " + std::filesystem::canonical(big).string() +
                                 " is too large to change safely, so it can't be switched here.")},

@@ -188,6 +188,14 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
              desktop.tree.write(user + "blocked.target.wants", "not a folder");
          },
          std::nullopt},
+        {"enabling fails once the first link is made through the user's linked wants folder", true, true,
+         [&](FakeDesktop& desktop) {
+             auto& tree = desktop.tree;
+             tree.mkdir("home/dotfiles/wants");
+             tree.symlink(tree / "home/dotfiles/wants", user + "default.target.wants");
+             tree.write(user + "blocked.target.wants", "not a folder");
+         },
+         std::nullopt},
         {"disabling fails once the first link is gone", true, false,
          [&](FakeDesktop& desktop) {
              auto& tree = desktop.tree;
@@ -262,37 +270,153 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
     }
 }
 
+// A switch that fails after systemctl made or removed a link puts back exactly what it
+// changed: through the folders the user keeps elsewhere behind links (the links stay),
+// leaving what something else made meanwhile and no folder of its own making, and it
+// says in words what went wrong even where systemctl printed nothing.
+TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
+    const std::string units = "$HOME/.config/systemd/user";
+    const std::string makeLink = "mkdir -p \"" + units + "/default.target.wants\"\nln -s \"" + units +
+                                 "/a.service\" \"" + units + "/default.target.wants/a.service\"\n";
+    const std::string fail = "echo 'Failed to enable unit: Input/output error'\nexit 1\n";
+    struct Case {
+        std::string name;
+        bool on;
+        std::function<void(TempTree&)> make;  // before the unit is written
+        std::string script;                   // what the stand-in systemctl does
+        std::string answer;
+        std::map<std::string, std::string> meanwhile = {};  // what others added, under the home
+        bool unitElsewhere = false;                         // the unit lies in the data folder
+    };
+    const std::vector<Case> cases = {
+        {"the wants folder is the user's link to another folder", true,
+         [](TempTree& tree) {
+             tree.mkdir("home/dotfiles/wants");
+             tree.symlink(tree / "home/dotfiles/wants", user + "default.target.wants");
+         },
+         makeLink + fail, "Failed to enable unit: Input/output error\n"},
+        {"the unit folder itself is the user's link", true,
+         [](TempTree& tree) {
+             tree.mkdir("home/dotfiles/user");
+             tree.mkdir("home/.config/systemd");
+             tree.symlink(tree / "home/dotfiles/user", "home/.config/systemd/user");
+         },
+         makeLink + fail, "Failed to enable unit: Input/output error\n"},
+        {"a link of the unit's in the user's linked wants folder is removed", false,
+         [](TempTree& tree) {
+             tree.mkdir("home/dotfiles/wants");
+             tree.symlink(tree / (user + "a.service"), "home/dotfiles/wants/a.service");
+             tree.symlink("../dotfiles/wants", "home/.config/wants");
+             tree.symlink("../../wants", user + "default.target.wants");
+         },
+         "rm \"" + units + "/default.target.wants/a.service\"\n" + fail, "Failed to enable unit: Input/output error\n"},
+        {"a link of another unit made meanwhile stays",
+         true,
+         [](TempTree&) {},
+         makeLink + "mkdir -m 755 \"" + units + "/paths.target.wants\"\nln -s \"" + units + "/b.service\" \"" + units +
+             "/paths.target.wants/\"\nln -s \"" + units + "/b.service\" \"" + units + "/timers.target.wants/\"\n" +
+             fail,
+         "Failed to enable unit: Input/output error\n",
+         {{"/.config/systemd/user/paths.target.wants", "folder 755"},
+          {"/.config/systemd/user/paths.target.wants/b.service", "link to HOME/.config/systemd/user/b.service"},
+          {"/.config/systemd/user/timers.target.wants/b.service", "link to HOME/.config/systemd/user/b.service"}}},
+        {"a failure that prints nothing", true, [](TempTree&) {}, makeLink + "exit 3\n",
+         "systemctl exited with status 3."},
+        {"a first switch in a home without ~/.config",
+         true,
+         [](TempTree&) {},
+         makeLink + fail,
+         "Failed to enable unit: Input/output error\n",
+         {},
+         true},
+        {"a first switch in a home without ~/.config/systemd",
+         true,
+         [](TempTree& tree) { tree.write("home/.config/app.conf", "mine"); },
+         makeLink + fail,
+         "Failed to enable unit: Input/output error\n",
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        c.make(tree);
+        const std::string folder = c.unitElsewhere ? "home/.local/share/systemd/user/" : user;
+        tree.write(folder + "a.service", installable(""));
+        if (!c.unitElsewhere) {
+            tree.write(user + "b.service", installable(""));
+            tree.mkdir(user + "timers.target.wants");
+            tree.symlink("../other.service", user + "timers.target.wants/other.service");
+        }
+        if (!c.on) desktop.script("systemctl", "disable", c.script);
+        if (c.on) desktop.script("systemctl", "enable", c.script);
+        const StartupItem item(tree / (folder + "a.service"), "a.service", "/usr/bin/true", false, "You",
+                               StartupKind::userUnit);
+        auto expected = treeOf(tree / "home");
+        for (const auto& [path, what] : c.meanwhile) {
+            std::string entry = what;
+            if (entry.starts_with("link to HOME")) entry = "link to " + desktop.home() + entry.substr(12);
+            expected[path] = entry;
+        }
+        const auto answer =
+            LaunchControl::setEnabled(item, c.on, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(10));
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(desktop.callsStartingWith(std::string("systemctl --user ") + (c.on ? "enable" : "disable")), 1)
+            << c.name;
+        EXPECT_EQ(treeOf(tree / "home"), expected) << c.name;
+    }
+}
+
 // Putting the links back reaches each entry a folder at a time without following a link
 // and removes it only while it is a link: a folder swapped for a link to another folder
-// after the links were noted leads nowhere, and a file of the same name there stays.
+// after the links were noted leads nowhere, and a file of the same name there stays. The
+// user's own link to a folder is followed only to the very folder it led to when noted:
+// pointed elsewhere since, it leads nowhere either, even to a link of the same target.
 TEST(LaunchControl, PuttingTheLinksBackRemovesOnlyLinksUnderTheFolder) {
     struct Case {
         std::string name;
         std::string swapped;  // the folder swapped for a link, under the unit folder
         std::string path;     // the link made since, under the unit folder
+        bool usersLink;       // the swapped folder was the user's link to a folder when noted
     };
     const std::vector<Case> cases = {
-        {"a wants folder", "default.target.wants", "default.target.wants/a.service"},
-        {"a folder above it", "deep", "deep/default.target.wants/a.service"},
+        {"a wants folder", "default.target.wants", "default.target.wants/a.service", false},
+        {"a folder above it", "deep", "deep/default.target.wants/a.service", false},
+        {"the user's linked wants folder", "default.target.wants", "default.target.wants/a.service", true},
+        {"the user's linked folder above it", "deep", "deep/default.target.wants/a.service", true},
     };
     for (const auto& c : cases) {
         TempTree tree;
         const std::string folder = tree / "units";
         tree.write("units/a.service", installable(""));
-        tree.mkdir("units/" + c.swapped);
+        if (c.usersLink) {
+            tree.mkdir("dotfiles/" + c.swapped);
+            tree.symlink(tree / ("dotfiles/" + c.swapped), "units/" + c.swapped);
+        } else {
+            tree.mkdir("units/" + c.swapped);
+        }
         const auto before = LaunchControl::noteLinks(folder);
         ASSERT_TRUE(before) << c.name;
         tree.mkdir("units/" + c.path.substr(0, c.path.rfind('/')));
         tree.symlink(tree / "units/a.service", "units/" + c.path);
-        const auto after = LaunchControl::noteLinks(folder);
+        const auto after = LaunchControl::noteLinks(folder, &*before);
         ASSERT_TRUE(after) << c.name;
-        // Elsewhere, a regular file where the link was.
-        tree.write("elsewhere/" + c.path, "mine");
-        ASSERT_EQ(::rename((tree / ("units/" + c.swapped)).c_str(), (tree / "moved").c_str()), 0) << c.name;
+        ASSERT_TRUE(after->links.contains(c.path)) << c.name;
+        // Elsewhere, a regular file where the link was; behind the user's link, one
+        // leading where the link made since does.
+        if (c.usersLink) {
+            tree.mkdir("elsewhere/" + c.path.substr(0, c.path.rfind('/')));
+            tree.symlink(tree / "units/a.service", "elsewhere/" + c.path);
+            ASSERT_EQ(::unlink((tree / ("units/" + c.swapped)).c_str()), 0) << c.name;
+        } else {
+            tree.write("elsewhere/" + c.path, "mine");
+            ASSERT_EQ(::rename((tree / ("units/" + c.swapped)).c_str(), (tree / "moved").c_str()), 0) << c.name;
+        }
         tree.symlink(tree / ("elsewhere/" + c.swapped), "units/" + c.swapped);
         const auto elsewhere = treeOf(tree / "elsewhere");
         ASSERT_TRUE(elsewhere.contains("/" + c.path)) << c.name;
-        LaunchControl::restoreLinks(folder, *before, *after);
+        LaunchControl::restoreLinks(folder, *before, *after, {"a.service"});
         EXPECT_EQ(treeOf(tree / "elsewhere"), elsewhere) << c.name;
     }
 }
