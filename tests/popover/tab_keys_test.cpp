@@ -31,6 +31,7 @@
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "support/focus_marks.h"
+#include "ui/appearance.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
 #include "ui/view_place.h"
@@ -53,8 +54,17 @@ const Keys cycleKeys[] = {
     {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
 };
 
+// The tab `steps` places on in the bar's order, round at the ends.
+PopoverTab roundFrom(PopoverTab tab, int steps) {
+    const int count = static_cast<int>(allPopoverTabs.size());
+    return allPopoverTabs[static_cast<std::size_t>(((static_cast<int>(tab) + steps) % count + count) % count)];
+}
+
 class TabKeysTest : public AppModelFixture {
 protected:
+    // The application's own style, which follows the focus and the mouse.
+    void SetUp() override { Appearance::apply(QStringLiteral("light")); }
+
     void TearDown() override {
         view.reset();
         PinnedPanel::close();
@@ -260,7 +270,7 @@ TEST_F(TabKeysTest, ControlTabAndControlPageGoRoundTheTabsFromAnywhere) {
             settleFocus();
             ASSERT_EQ(QApplication::focusWidget(), control) << where;
             press(keys.key, keys.modifiers);
-            expectShows(*view, TabBar::cycled(place.tab, keys.steps), where);
+            expectShows(*view, roundFrom(place.tab, keys.steps), where);
             QWidget* focused = QApplication::focusWidget();
             EXPECT_EQ(focused, place.leaves ? bar : control) << where;
             if (place.leaves) {
@@ -288,6 +298,33 @@ TEST_F(TabKeysTest, ControlTabAndControlPageGoRoundTheTabsFromAnywhere) {
     }
 }
 
+// Ctrl+, from the clean list goes to Settings the same way; a click on a cell leaves the
+// focus on the bar too, without a ring, as the mouse took over.
+TEST_F(TabKeysTest, TheSettingsKeyAndAClickLeaveTheFocusOnTheBar) {
+    open();
+    TabBar* bar = view->tabBar();
+    tabToBar(*view);
+    press(Qt::Key_Tab);
+    const auto* pages = view->findChild<QStackedWidget*>(QStringLiteral("pages"));
+    ASSERT_TRUE(pages->currentWidget()->isAncestorOf(QApplication::focusWidget()))
+        << describe(QApplication::focusWidget());
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    expectShows(*view, PopoverTab::settings, "Ctrl+,");
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+    expectRingAround(bar, PopoverTab::settings, "Ctrl+,");
+
+    auto* threshold = view->settingsView()->findChild<QSpinBox*>(QStringLiteral("threshold"));
+    ASSERT_TRUE(threshold);
+    QTest::mouseClick(threshold, Qt::LeftButton);
+    settleFocus();
+    ASSERT_TRUE(threshold->hasFocus());
+    QTest::mouseClick(bar->button(PopoverTab::clean), Qt::LeftButton);
+    settleFocus();
+    expectShows(*view, PopoverTab::clean, "click");
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_FALSE(KitStyle::showsFocusRing(bar));
+}
+
 // The pinned panel holds its own popover, with the same keys.
 TEST_F(TabKeysTest, ThePinnedPanelTakesTheSameKeys) {
     tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
@@ -308,7 +345,7 @@ TEST_F(TabKeysTest, ThePinnedPanelTakesTheSameKeys) {
     for (const Keys& keys : cycleKeys) {
         pinned.setTab(PopoverTab::space);
         press(keys.key, keys.modifiers);
-        expectShows(pinned, TabBar::cycled(PopoverTab::space, keys.steps), keys.name);
+        expectShows(pinned, roundFrom(PopoverTab::space, keys.steps), keys.name);
     }
 }
 
