@@ -122,7 +122,7 @@ PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, 
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     connect(settingsKey, &QShortcut::activated, this,
             [this] { setTab(PopoverTab::settings, Qt::ShortcutFocusReason); });
-    // Shift+Tab comes as Backtab from a keyboard, as Tab from some input methods.
+    // Shift+Tab arrives as Backtab; Tab with Shift is taken too, as Qt's own tab widgets take it.
     const std::pair<QList<QKeySequence>, int> cycles[] = {
         {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1},
         {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),

@@ -7,8 +7,7 @@
 //
 // From the keyboard the bar is one Tab stop, as Qt's own tab bars are: the ring goes round
 // the selected cell, Left and Right select the tab beside it and Home and End the first
-// and the last. The cells themselves take no focus, so a click leaves the focus where it
-// was.
+// and the last. The cells themselves take no focus.
 
 #include <QWidget>
 
