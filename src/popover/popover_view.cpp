@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/app_model.h"
 #include "platform/freedesktop_trash.h"
@@ -123,7 +124,21 @@ PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, 
     connect(&model_, &AppModel::scanningChanged, this, &PopoverView::updateFooter);
 
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    connect(settingsKey, &QShortcut::activated, this, [this] { setTab(PopoverTab::settings); });
+    connect(settingsKey, &QShortcut::activated, this,
+            [this] { setTab(PopoverTab::settings, Qt::ShortcutFocusReason); });
+    // Shift+Tab arrives as Backtab; Tab with Shift is taken too, as Qt's own tab widgets take it.
+    const std::pair<QList<QKeySequence>, int> cycles[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         -1},
+    };
+    for (const auto& [keys, steps] : cycles) {
+        auto* cycle = new QShortcut(this);
+        cycle->setKeys(keys);
+        connect(cycle, &QShortcut::activated, this,
+                [this, steps] { setTab(TabBar::cycled(tab_, steps), Qt::ShortcutFocusReason); });
+    }
     auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quitKey, &QShortcut::activated, qApp, &QCoreApplication::quit);
 
@@ -166,7 +181,8 @@ QWidget* PopoverView::headerArea() {
     header_ = new HeaderView(pin_);
     layout->addWidget(header_);
     tabBar_ = new TabBar(tab_);
-    connect(tabBar_, &TabBar::selected, this, &PopoverView::setTab);
+    // Arrows select with the focus on the bar already, so the focus moves only at a click.
+    connect(tabBar_, &TabBar::selected, this, [this](PopoverTab tab) { setTab(tab, Qt::MouseFocusReason); });
     layout->addWidget(tabBar_);
     return headerArea_;
 }
@@ -228,6 +244,7 @@ void PopoverView::updateStrip() {
     if (wanted && !strip_) {
         strip_ = new StatsStrip(*monitor);
         static_cast<QVBoxLayout*>(headerArea_->layout())->insertWidget(1, strip_);
+        ViewPlace::followLayout(this);
     } else if (!wanted && strip_) {
         strip_->hide();
         strip_->deleteLater();
@@ -283,6 +300,8 @@ void PopoverView::ensureTab(PopoverTab tab) {
     layout->addStretch(1);
     scroller->setWidget(page);
     page->setFixedWidth(scroller->viewport()->width());
+    // Made after the footer, the tab's controls would come last in the Tab chain.
+    ViewPlace::followLayout(this);
 }
 
 void PopoverView::updateHistory() {
@@ -306,7 +325,13 @@ void PopoverView::updateHistory() {
     history_->setValues(std::move(values), Layouts::card(changes, 12));
 }
 
-void PopoverView::setTab(PopoverTab tab) {
+void PopoverView::setTab(PopoverTab tab, Qt::FocusReason reason) {
+    // Before the old tab goes: hidden with the focus, it would pass the focus on to the
+    // new tab's first control, which may act at the next Space.
+    QWidget* focus = QApplication::focusWidget();
+    if (tab_ != tab && focus && (pages_->isAncestorOf(focus) || selectionBar_->isAncestorOf(focus))) {
+        tabBar_->setFocus(reason);
+    }
     if (tab_ != tab) {
         tab_ = tab;
         tabBar_->setSelection(tab);

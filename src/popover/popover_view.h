@@ -3,7 +3,9 @@
 // Everything the tray icon opens, and what the pinned panel shows: a 400-point column of
 // the header (free space, pin), the optional stats strip, the tab bar, the selected tab
 // in a scrolling area, the selection bar (Clean tab, while rows are ticked) and the
-// footer (Open Explorer, Rescan, Quit). It drives the main model and nothing else; its
+// footer (Open Explorer, Rescan, Quit). Ctrl+Tab and Ctrl+PageDown go to the next tab,
+// Ctrl+Shift+Tab and Ctrl+PageUp to the one before, round at the ends, and Ctrl+, to
+// Settings, wherever the focus is in it. It drives the main model and nothing else; its
 // own state is the tab, the Space tab's files-or-folders choice and the shared
 // PopoverState, none of it stored.
 
@@ -62,7 +64,10 @@ public:
     static std::function<Date()>& clock();
 
     PopoverTab tab() const { return tab_; }
-    void setTab(PopoverTab tab);
+    // Shows the tab. The focus, when it was in what leaves the screen with the old tab,
+    // goes to the tab bar for `reason`: the bar starts nothing, and Tab goes on from it
+    // into the new tab.
+    void setTab(PopoverTab tab, Qt::FocusReason reason = Qt::OtherFocusReason);
     bool isPinned() const { return isPinned_; }
     PopoverState& state() const { return *state_; }
 
