@@ -49,6 +49,7 @@
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
+#include "support/focus_marks.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
 #include "ui/kit_style.h"
@@ -709,6 +710,62 @@ TEST_P(KeysOnAControlThatAsksFirstTest, ActWhereTheRingIs) {
 
 INSTANTIATE_TEST_SUITE_P(EveryControlAndKeys, KeysOnAControlThatAsksFirstTest,
                          ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 4)));
+
+// Whether the widget stands whole inside every scrolling area around it.
+bool wholeInView(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QScrollArea*>(at);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+        const QRect there(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(there)) return false;
+    }
+    return true;
+}
+
+// Through a popover short enough to scroll, every control Tab and Shift+Tab reach stands
+// whole in view, and so does a box ticked with Space at the foot of the list as the
+// selection bar comes and takes room from the list.
+TEST_F(PopoverViewTest, TheFocusedControlStaysWholeInView) {
+    makeCaches();
+    tree.writeSize("home/Downloads/old.zip", 2'500'000);
+    now = Date::now().adding(40 * 86'400.0);
+    open();
+    view->setFixedHeight(420);
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    const std::size_t stops = test::focusStops(view.get()).size();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        for (std::size_t i = 0; i < stops + 2; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from ? from : view.get(), Qt::Key_Tab, modifiers);
+            settle();
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            EXPECT_TRUE(wholeInView(focused)) << describe(focused).toStdString();
+        }
+    }
+
+    // The box at the foot of the list, the keyboard in use.
+    QCheckBox* box = find<QCheckBox>(rowView("pip"), "selectBox");
+    box->setFocus(Qt::OtherFocusReason);
+    settle();
+    const int bottom = box->mapTo(scroller->widget(), QPoint(0, box->height())).y();
+    scroller->verticalScrollBar()->setValue(bottom - scroller->viewport()->height());
+    settle();
+    ASSERT_TRUE(wholeInView(box));
+    const int listHeight = scroller->viewport()->height();
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(view->selectionBar()->isVisible());
+    ASSERT_LT(scroller->viewport()->height(), listHeight) << "the bar took room from the list";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QCheckBox*>(focused) && static_cast<QCheckBox*>(focused)->isChecked());
+    EXPECT_TRUE(wholeInView(focused));
+}
 
 // With the mouse in use (no ring), Return answers the batch confirmation as its default
 // action: "Clean · free …".

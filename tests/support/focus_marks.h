@@ -137,6 +137,27 @@ inline FocusMark markBetween(const QImage& focused, const QImage& rest, QPoint o
     return mark;
 }
 
+// The mark on the control that holds the focus in `window` as the window shows it now: the
+// picture with the focus there against the one with the focus taken away; the focus is
+// given back after.
+inline FocusMark markOnFocus(QWidget* window, int margin = 6) {
+    FocusMark mark;
+    QPointer<QWidget> focused = window->focusWidget();
+    if (!focused) return mark;
+    const QRect area =
+        QRect(focused->mapTo(window, QPoint(0, 0)), focused->size()).adjusted(-margin, -margin, margin, margin) &
+        window->rect();
+    const QImage withMark = window->grab(area).toImage();
+    focused->clearFocus();
+    settleFocus();
+    mark = markBetween(withMark, window->grab(area).toImage(), area.topLeft());
+    mark.control = describe(focused);
+    mark.reached = true;
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
+    settleFocus();
+    return mark;
+}
+
 // Presses Tab through `window` and measures the mark at each stop. The window must be shown
 // and active. `margin` is how far around a control its mark may reach.
 inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
