@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -31,6 +31,7 @@
 #include "ui/colors.h"
 #include "ui/divider.h"
 #include "ui/group_heading.h"
+#include "ui/keyboard_focus.h"
 #include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/prominent_button.h"
@@ -466,13 +467,7 @@ QWidget* CompressPage::bottomBar() {
     connect(clearList_, &QPushButton::clicked, this, [this] { model_.clearJobs(); });
     connect(compress_, &QPushButton::clicked, this, [this] { model_.run(); });
     // "Compress" is the page's default button.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (compress_->isEnabled()) compress_->click();
-        });
-    }
+    KeyboardFocus::setDefaultAction(compress_, this);
     return bar;
 }
 

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +19,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
+#include "ui/keyboard_focus.h"
 #include "ui/loading_line.h"
 #include "ui/page.h"
 #include "ui/page_intro.h"
@@ -172,12 +172,8 @@ QWidget* DuplicatesView::startForm() {
     find->setDefault(true);
     column->addWidget(find, 0, Qt::AlignHCenter);
     // The default button outside a dialog: Return (and Enter) press it while the form shows,
-    // wherever the keyboard focus is in the window.
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* press = new QShortcut(QKeySequence(key), form);
-        press->setContext(Qt::WindowShortcut);
-        connect(press, &QShortcut::activated, find, &QPushButton::click);
-    }
+    // wherever the focus is in the window.
+    KeyboardFocus::setDefaultAction(find);
     column->addStretch(1);
 
     connect(minSize_, &QComboBox::activated, this,

@@ -36,6 +36,7 @@
 #include "ui/colors.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/keyboard_focus.h"
 #include "ui/plain_button_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/spinner.h"
@@ -81,6 +82,8 @@ QString scopeSymbol(const ScanScope& scope) {
 ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
+    // Keys act where the focus ring is, here as in every window.
+    KeyboardFocus::start();
     setAttribute(Qt::WA_DeleteOnClose);
     // Rescan, hidden while a scan runs, and every page's own buttons disabled while they
     // work keep the focus near them rather than passing it on.

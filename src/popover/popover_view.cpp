@@ -36,6 +36,7 @@
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/keyboard_focus.h"
 #include "ui/prominent_button.h"
 #include "ui/spinner.h"
 #include "ui/symbol_button.h"
@@ -91,6 +92,8 @@ double PopoverView::height() {
 PopoverView::PopoverView(AppModel& model, PopoverTab initialTab, bool isPinned, QWidget* parent)
     : QWidget(parent), model_(model), isPinned_(isPinned), tab_(initialTab), state_(new PopoverState(this)) {
     setObjectName(QStringLiteral("popoverView"));
+    // Keys act where the focus ring is, here as in every window.
+    KeyboardFocus::start();
     setFixedWidth(pixelWidth());
     // Rescan, disabled while it runs, keeps the focus near it rather than passing it to Quit.
     ViewPlace::holdFocusInPlace();

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/app_model.h"
@@ -12,6 +11,7 @@
 #include "popover/text_button.h"
 #include "ui/byte_text.h"
 #include "ui/divider.h"
+#include "ui/keyboard_focus.h"
 #include "ui/layout_clear.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
@@ -154,10 +154,7 @@ void SelectionBar::refill() {
     clean->setObjectName(QStringLiteral("batchClean"));
     connect(clean, &QPushButton::clicked, this, [this] { cleanSelected(CleanMode::deleteNow); });
     layout->addWidget(clean);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), clean);
-        connect(shortcut, &QShortcut::activated, this, [this] { cleanSelected(CleanMode::deleteNow); });
-    }
+    KeyboardFocus::setDefaultAction(clean);
     layout_->addWidget(line);
 }
 

@@ -5,23 +5,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "ui/colors.h"
+#include "ui/keyboard_focus.h"
 #include "ui/readability.h"
 #include "ui/wheel_guard.h"
 #include "ui/wrapping_check_box.h"
@@ -47,8 +43,9 @@ void strokeEdge(QPainter* painter, const QRectF& area, qreal radius, const QColo
 constexpr char ownRingProperty[] = "_korvane_ownFocusRing";
 constexpr char ringRadiusProperty[] = "_korvane_focusRingRadius";
 
-// The corner radius of the shape a control draws, which its ring follows at a distance.
-qreal cornerOf(const QWidget* control) {
+}  // namespace
+
+qreal KitStyle::focusRingRadius(const QWidget* control) {
     const QVariant given = control->property(ringRadiusProperty);
     if (given.isValid()) return given.toReal();
     if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)) return 3.5;
@@ -60,10 +57,7 @@ qreal cornerOf(const QWidget* control) {
     return 4;
 }
 
-// What of the control the ring goes round, in its own coordinates: the tick box with its
-// label for a check box or radio button (which a layout may stretch far past its label),
-// else the whole control.
-QRect shapeOf(const QWidget* control) {
+QRect KitStyle::focusRingShape(const QWidget* control) {
     const auto* button = qobject_cast<const QAbstractButton*>(control);
     const bool box = qobject_cast<const QCheckBox*>(control) != nullptr;
     if (button && (box || qobject_cast<const QRadioButton*>(control))) {
@@ -83,230 +77,11 @@ QRect shapeOf(const QWidget* control) {
     return control->rect();
 }
 
-// The ring around the control that holds the keyboard focus, drawn from above it in its
-// window: it follows the control wherever it moves or scrolls, and is cut where the
-// control itself is cut from view (by the edge of a scrolling area), not where only the
-// ring would reach past a panel's edge.
-class FocusRing : public QWidget {
-public:
-    FocusRing() {
-        setObjectName(QStringLiteral("focusRing"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Layouts and splitters take no note of it.
-        setAttribute(Qt::WA_NoChildEventsForParent);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    ~FocusRing() override { watch(false); }
-
-    // The control to ring; none hides the ring.
-    void follow(QWidget* control) {
-        if (control != control_ || (control && control->window() != parentWidget())) {
-            watch(false);
-            control_ = control;
-            if (control && control->window() != parentWidget()) setParent(control->window());
-            watch(true);
-        }
-        place();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::Show:
-            case QEvent::Hide:
-                place();
-                break;
-            case QEvent::ParentChange:
-                // The control or one of its ancestors moved elsewhere: follow it afresh,
-                // once the move is done.
-                QTimer::singleShot(0, this, [this] {
-                    QWidget* control = control_;
-                    follow(nullptr);
-                    follow(control);
-                });
-                break;
-            case QEvent::ChildAdded:
-                // A newer child of the window would lie above the ring.
-                if (watched == parentWidget()) QTimer::singleShot(0, this, [this] { place(); });
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        if (!control_) return;
-        QPainter painter(this);
-        painter.setClipRect(visible_);
-        const qreal margin = KitStyle::focusRingMargin();
-        // The window's colours: a control with colours of its own (a tinted button, one
-        // with a style sheet) may hold those of another appearance.
-        KitStyle::drawFocusRing(&painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin), cornerOf(control_),
-                                Colors::focusRing(palette()));
-    }
-
-private:
-    // Watches the control, its ancestors and its window for what moves it.
-    void watch(bool on) {
-        for (const QPointer<QWidget>& widget : watched_) {
-            if (widget) widget->removeEventFilter(this);
-        }
-        watched_.clear();
-        if (!on) return;
-        for (QWidget* at = control_; at; at = at->parentWidget()) {
-            at->installEventFilter(this);
-            watched_.emplace_back(at);
-            if (at->isWindow()) break;
-        }
-    }
-
-    void place() {
-        QWidget* window = parentWidget();
-        if (!control_ || !window || control_ == window || control_->window() != window || !control_->isVisible()) {
-            hide();
-            return;
-        }
-        const int margin = KitStyle::focusRingMargin();
-        const QRect shape = shapeOf(control_);
-        QRect inWindow(control_->mapTo(window, shape.topLeft()), shape.size());
-        // A control at the window's edge (a scrolling area as wide as the window) is ringed
-        // just inside it.
-        const QRect room = window->rect().adjusted(margin, margin, -margin, -margin);
-        if (!room.contains(inWindow)) inWindow &= room;
-        const QRect area = inWindow.adjusted(-margin, -margin, margin, margin);
-        QRect visible(QPoint(0, 0), area.size());
-        for (QWidget* at = control_->parentWidget(); at && at != window; at = at->parentWidget()) {
-            const QRect box(at->mapTo(window, QPoint(0, 0)), at->size());
-            if (!box.contains(inWindow)) visible &= box.translated(-area.topLeft());
-        }
-        if (visible.isEmpty()) {
-            hide();
-            return;
-        }
-        if (geometry() != area) setGeometry(area);
-        if (visible != visible_) {
-            visible_ = visible;
-            update();
-        }
-        if (window->children().constLast() != this) raise();
-        if (!isVisible()) show();
-    }
-
-    QPointer<QWidget> control_;
-    std::vector<QPointer<QWidget>> watched_;
-    QRect visible_;
-};
-
-// Follows the keyboard focus through the application: puts the ring around the control
-// that holds it while the keyboard moved it there, and takes the ring away at a click.
-class FocusFollower : public QObject {
-public:
-    FocusFollower(QApplication* application, QObject* parent) : QObject(parent) {
-        application->installEventFilter(this);
-        connect(application, &QApplication::focusChanged, this, [this] { refresh(); });
-    }
-
-    ~FocusFollower() override { delete ring_.data(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Hide:
-                // A window shown again (the popover, at a click on the tray) starts without
-                // the ring, until the keyboard moves the focus there.
-                if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
-                    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
-                }
-                break;
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::TabletPress:
-            case QEvent::TouchBegin:
-                mouseTookOver(watched);
-                break;
-            case QEvent::FocusIn:
-                if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver(watched);
-                break;
-            case QEvent::ShortcutOverride:
-            case QEvent::KeyPress:
-                // Tab with one control to go to marks the window without moving the focus,
-                // and so does a shortcut that only focuses its control.
-                if (!pending_) {
-                    pending_ = true;
-                    QTimer::singleShot(0, this, [this] {
-                        pending_ = false;
-                        refresh();
-                    });
-                }
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-
-private:
-    // Every window the keyboard moved the focus in forgets it: the one clicked, and the one
-    // a clicked menu or list opened from.
-    void mouseTookOver(QObject* watched) {
-        bool changed = false;
-        const auto forget = [&changed](QWidget* window) {
-            if (!window || !window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
-            window->setAttribute(Qt::WA_KeyboardFocusChange, false);
-            changed = true;
-        };
-        if (auto* widget = qobject_cast<QWidget*>(watched)) forget(widget->window());
-        for (const QPointer<QWidget>& window : keyboardWindows_) forget(window);
-        keyboardWindows_.clear();
-        if (changed) refresh();
-    }
-
-    // Whether the control draws its ring itself: one that says so, and an item view
-    // whose current row draws it.
-    static bool drawsOwnRing(const QWidget* control) {
-        if (control->property(ownRingProperty).toBool()) return true;
-        const auto* view = qobject_cast<const QAbstractItemView*>(control);
-        return view && view->currentIndex().isValid();
-    }
-
-    static void redraw(QWidget* control) {
-        if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
-            view->viewport()->update();
-        } else {
-            control->update();
-        }
-    }
-
-    void refresh() {
-        QWidget* focused = QApplication::focusWidget();
-        const bool shown = focused && KitStyle::showsFocusRing(focused);
-        if (shown &&
-            std::find(keyboardWindows_.begin(), keyboardWindows_.end(), focused->window()) == keyboardWindows_.end()) {
-            keyboardWindows_.emplace_back(focused->window());
-        }
-        if (focused != painted_ || shown != paintedShown_) {
-            if (painted_) redraw(painted_);
-            if (focused) redraw(focused);
-            painted_ = focused;
-            paintedShown_ = shown;
-        }
-        QWidget* ringed = shown && !focused->isWindow() && !drawsOwnRing(focused) ? focused : nullptr;
-        if (ringed && !ring_) ring_ = new FocusRing;
-        if (ring_) ring_->follow(ringed);
-    }
-
-    QPointer<FocusRing> ring_;
-    std::vector<QPointer<QWidget>> keyboardWindows_;
-    QPointer<QWidget> painted_;
-    bool paintedShown_ = false;
-    bool pending_ = false;
-};
-
-}  // namespace
+bool KitStyle::drawsOwnFocusRing(const QWidget* control) {
+    if (control->property(ownRingProperty).toBool()) return true;
+    const auto* view = qobject_cast<const QAbstractItemView*>(control);
+    return view && view->currentIndex().isValid();
+}
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
     setObjectName(QStringLiteral("kitStyle"));
@@ -319,15 +94,7 @@ void KitStyle::polish(QWidget* widget) {
 
 void KitStyle::polish(QApplication* application) {
     QProxyStyle::polish(application);
-    if (!findChild<QObject*>(QStringLiteral("focusFollower"), Qt::FindDirectChildrenOnly)) {
-        auto* follower = new FocusFollower(application, this);
-        follower->setObjectName(QStringLiteral("focusFollower"));
-    }
-}
-
-void KitStyle::unpolish(QApplication* application) {
-    delete findChild<QObject*>(QStringLiteral("focusFollower"), Qt::FindDirectChildrenOnly);
-    QProxyStyle::unpolish(application);
+    KeyboardFocus::start();
 }
 
 int KitStyle::focusRingMargin() {

@@ -7,9 +7,9 @@
 // so an appearance switch repaints them right. Every combo box and spin box it polishes
 // takes the wheel only once focused (ui/wheel_guard.h).
 //
-// It also shows where the keyboard focus is, the same way on every control: a solid ring
-// in the focus ring colour around the control, apart from it by a gap, drawn only while
-// the keyboard moves the focus (Tab, Shift+Tab, a shortcut) and gone at the next click.
+// It also draws where the keyboard focus is, the same way on every control: a solid ring
+// in the focus ring colour around the control, apart from it by a gap, while the window is
+// in keyboard use (ui/keyboard_focus.h, which the style starts for the application).
 // The ring is drawn from above the control, in its window, so a control needs no room of
 // its own for it and draws nothing for it; a control that draws the ring itself (the
 // switch, around its track) says so, and uses drawFocusRing; so do the rows of a list, for
@@ -28,9 +28,8 @@ public:
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
     void polish(QWidget* widget) override;
-    // Starts and ends the following of the keyboard focus.
+    // Starts the following of the keyboard (KeyboardFocus).
     void polish(QApplication* application) override;
-    void unpolish(QApplication* application) override;
 
     // A push button with a menu makes room for its arrow beside the text (Fusion draws
     // the arrow over the text's end otherwise).
@@ -58,9 +57,18 @@ public:
     // that would not stand 3:1 from the ground (a row filled with the accent), whichever
     // of white and ink reads on it.
     static QColor focusRingColour(const QPalette& palette, const QColor& ground);
-    // Whether the widget shows the focus ring now: it has the focus, and its window's focus
-    // last moved by the keyboard.
+    // Whether the widget shows the focus ring now: it has the focus, and its window is in
+    // keyboard use.
     static bool showsFocusRing(const QWidget* widget);
+    // The corner radius of a control's shape, which its ring follows at a distance.
+    static qreal focusRingRadius(const QWidget* control);
+    // What of the control the ring goes round, in its own coordinates: the tick box with
+    // its label for a check box or radio button (which a layout may stretch far past its
+    // label), else the whole control.
+    static QRect focusRingShape(const QWidget* control);
+    // Whether the control draws its ring itself: one that says so (setDrawsOwnFocusRing),
+    // and an item view whose current row draws it.
+    static bool drawsOwnFocusRing(const QWidget* control);
     // The ring of an item view's current row (State_HasFocus in the row's option), drawn
     // while `view` shows the keyboard's focus: inside `ground`, the rounded shape the row
     // fills (or the whole row), a gap in from its edge, so it never reaches into the next

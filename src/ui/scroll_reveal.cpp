@@ -12,18 +12,21 @@ namespace korvane {
 
 namespace {
 
+// Moves the bar the least that brings [start, end) into a view `visible` long; what does
+// not fit shows from its start.
+void scrollToShow(QScrollBar* bar, int start, int end, int visible) {
+    int value = bar->value();
+    if (end > value + visible) value = end - visible;
+    if (start < value) value = start;
+    bar->setValue(value);
+}
+
 void reveal(QWidget* widget) {
     for (QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(at);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
-        QScrollBar* bar = area->verticalScrollBar();
         const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
-        const int bottom = top + widget->height();
-        const int visible = area->viewport()->height();
-        int value = bar->value();
-        if (bottom > value + visible) value = bottom - visible;
-        if (top < value) value = top;
-        bar->setValue(value);
+        scrollToShow(area->verticalScrollBar(), top, top + widget->height(), area->viewport()->height());
         return;
     }
 }
@@ -36,6 +39,17 @@ void revealWhenLaidOut(QWidget* widget) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (target && target->isVisible()) reveal(target);
     });
+}
+
+void showWhole(QWidget* widget, int margin) {
+    for (QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(at);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+        const QRect shape = QRect(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size())
+                                .adjusted(-margin, -margin, margin, margin);
+        scrollToShow(area->horizontalScrollBar(), shape.left(), shape.right() + 1, area->viewport()->width());
+        scrollToShow(area->verticalScrollBar(), shape.top(), shape.bottom() + 1, area->viewport()->height());
+    }
 }
 
 }  // namespace korvane

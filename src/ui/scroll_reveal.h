@@ -9,4 +9,9 @@ namespace korvane {
 // shows without a search for it. A widget taller than the view shows its top.
 void revealWhenLaidOut(QWidget* widget);
 
+// Scrolls every scrolling area around the widget, the innermost first, the least that
+// brings the widget and `margin` around it whole into view, now; what is taller or wider
+// than a view shows from its top and leading edge.
+void showWhole(QWidget* widget, int margin);
+
 }  // namespace korvane

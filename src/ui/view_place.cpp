@@ -38,12 +38,6 @@ bool canHold(const QWidget* widget) {
     return widget->isEnabled() && widget->isVisible() && !widget->focusProxy();
 }
 
-// Whether a widget says what it stands for through a property of its own.
-bool identifies(const QWidget* widget) {
-    const QList<QByteArray> names = widget->dynamicPropertyNames();
-    return std::any_of(names.begin(), names.end(), [](const QByteArray& name) { return !name.startsWith('_'); });
-}
-
 std::vector<QWidget*> stopsAmong(std::vector<QWidget*> widgets) {
     widgets.erase(
         std::remove_if(widgets.begin(), widgets.end(), [](const QWidget* child) { return !isTabStop(child); }),
@@ -326,6 +320,11 @@ void ViewPlace::followLayout(QWidget* widget) {
     QWidget* window = widget->window();
     const std::vector<QWidget*> stops = tabStops(window);
     for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool ViewPlace::identifies(const QWidget* widget) {
+    const QList<QByteArray> names = widget->dynamicPropertyNames();
+    return std::any_of(names.begin(), names.end(), [](const QByteArray& name) { return !name.startsWith('_'); });
 }
 
 void ViewPlace::markCancel(QWidget* cancel) {

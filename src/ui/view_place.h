@@ -53,6 +53,9 @@ public:
     // What a widget stands for, as seen from the part that holds it.
     static QString identity(const QWidget* widget, const QWidget* part);
 
+    // Whether the widget says what it stands for through a property of its own (an item).
+    static bool identifies(const QWidget* widget);
+
     // Marks the button of a confirmation that closes it and does nothing else.
     static void markCancel(QWidget* cancel);
     static bool isCancel(const QWidget* widget);

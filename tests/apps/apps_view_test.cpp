@@ -224,6 +224,27 @@ TEST(AppsView, TheUninstallQuestionAnswersTheKeyboardWithCancel) {
     }
 }
 
+// "Uninstall…" pressed with Space: the question opens with the ring on its focused Cancel
+// at once.
+TEST(AppsView, TheUninstallQuestionOpenedFromTheKeyboardShowsItsFocusAtOnce) {
+    Appearance::apply(QStringLiteral("light"));  // the application's style, as at start
+    PageFixture fixture;
+    fixture.showAndLoad();
+    fixture.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
+    auto* uninstall = fixture.row("Notes")->findChild<QPushButton*>(QStringLiteral("uninstall"));
+    ASSERT_TRUE(uninstall && uninstall->isVisible());
+    uninstall->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(uninstall, Qt::Key_Space);
+    QMessageBox* dialog = fixture.page->confirmation();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }));
+    settleFocus();
+    const FocusMark mark = markOnFocus(dialog);
+    EXPECT_GE(mark.outline, 0.9) << mark.control << ": " << mark.strongPixels << " pixels at 3:1";
+    dialog->close();
+}
+
 TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
     PageFixture fixture;
     fixture.page->setTab(AppsTab::leftovers);

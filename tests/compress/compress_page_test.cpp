@@ -268,6 +268,34 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     EXPECT_EQ(model.jobs()[0].output, done.output);
 }
 
+// Once the keyboard is in use, Return and Enter act on the focused control as Space does:
+// on the check box they tick and untick it and start nothing; on an ordinary button they
+// press it. ("Compress" answers Return only with the mouse in use, above.)
+TEST_F(CompressPageTest, WithTheKeyboardInUseReturnActsOnTheFocusedControlOnly) {
+    const std::string photo = test::makePicture(tree, "photo.jpg", 64, 48);
+    model.add({q(photo)});
+    ASSERT_TRUE(button("compress").isEnabled());
+    auto* box = child<QCheckBox>(*page, "removeOriginals");
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(box->isChecked());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        const bool ticked = box->isChecked();
+        QTest::keyClick(box, key, modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->isChecked(), !ticked) << key;
+        EXPECT_EQ(model.removeOriginals(), !ticked) << key;
+        EXPECT_FALSE(model.isRunning()) << key;
+    }
+    QPushButton& clear = button("clearList");
+    clear.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&clear, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.jobs().isEmpty());
+    EXPECT_FALSE(model.isRunning());
+}
+
 TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
     test::PrivateBus bus;
     if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";

@@ -1,8 +1,8 @@
 // The Explorer window over a real explorer model on a temporary home: real scans, the real
 // Trash of that home, clicks and keys as a user gives them.
 
-#include "ui/run_until.h"
 #include "explorer_window/explorer_view.h"
+#include "ui/run_until.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -1505,6 +1505,61 @@ TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBa
     // The empty state leads to the Old Files page.
     child<QPushButton>(list, QStringLiteral("reviewOldFiles"))->click();
     EXPECT_EQ(model->section(), ExplorerSection::oldFiles);
+}
+
+// "Move to Trash…" pressed with Space, after the mouse was in use: the confirmation opens
+// with the ring on its focused Cancel at once, on every page that asks.
+TEST_F(ExplorerViewTest, AConfirmationOpenedFromTheKeyboardShowsItsFocusAtOnce) {
+    tree.writeSize("home/archive/old-big.bin", 55'000'000);
+    tree.touch("home/archive/old-big.bin", yearsAgo);
+    std::string content(1'200'000, 'd');
+    tree.write("home/a/copy.dat", content);
+    tree.write("home/b/copy.dat", content);
+    auto& v = open(ExplorerSection::oldFiles);
+    activate();
+    struct Case {
+        ExplorerSection section;
+        const char* button;
+        std::function<void(QWidget*)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {ExplorerSection::oldFiles, "trashButton",
+         [](QWidget* page) { emit static_cast<OldFilesView*>(page)->list()->toggled(1); }},
+        {ExplorerSection::duplicates, "trashButton",
+         [this](QWidget* page) {
+             child<QPushButton>(page, QStringLiteral("findDuplicates"))->click();
+             ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+             settle();
+             child<QPushButton>(page, QStringLiteral("stage"))->click();
+         }},
+        {ExplorerSection::cleanup, "trash", [](QWidget*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ExplorerSections::title(c.section));
+        model->setSection(c.section);
+        settle();
+        c.prepare(v.page());
+        settle();
+        QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(0, 0));
+        QPushButton* trash = nullptr;
+        for (QPushButton* button : v.page()->findChildren<QPushButton*>(QString::fromLatin1(c.button))) {
+            if (button->isVisible() && button->isEnabled()) trash = button;
+        }
+        ASSERT_TRUE(trash);
+        trash->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(trash, Qt::Key_Space);
+        QMessageBox* dialog = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            dialog = v.page()->findChild<QMessageBox*>(QStringLiteral("confirmation"));
+            return dialog && dialog->isVisible() && dialog->focusWidget();
+        }));
+        settle();
+        ASSERT_EQ(dialog->focusWidget()->objectName(), QStringLiteral("cancel"));
+        const test::FocusMark mark = test::markOnFocus(dialog);
+        EXPECT_GE(mark.outline, 0.9) << mark.strongPixels << " pixels at 3:1";
+        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cancel")), Qt::LeftButton);
+        settle();
+    }
 }
 
 // ---- Overview -----------------------------------------------------------------------------

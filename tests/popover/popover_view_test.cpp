@@ -49,8 +49,10 @@
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
+#include "support/focus_marks.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/loading_line.h"
 #include "ui/run_until.h"
 #include "ui/segmented_control.h"
@@ -517,58 +519,77 @@ std::vector<std::string> rowStates(const AppModel& model) {
     return states;
 }
 
-// Space, then Space again, on a control that asks before it removes: the first press opens
-// the confirmation with the focus on its Cancel, the second cancels it, and the focus is
-// back on the control. Nothing on disk or in the rows changes.
-TEST_F(PopoverViewTest, SpaceTwiceOnAControlThatAsksFirstRemovesNothing) {
-    makeCaches();
-    tree.writeSize("home/Downloads/old.zip", 2'500'000);
-    tree.writeSize("home/Downloads/older.iso", 2'600'000);
-    now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
-    open();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    // Something in the Trash, moved there by a row; and two rows ticked for the selection bar.
-    click(find<QPushButton>(rowView("downloads"), "cleanButton"));
-    click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
-    click(find<QPushButton>(rowView("downloads"), "moveToTrashButton"));
-    awaitQuiet();
-    ASSERT_TRUE(row("downloads")->trashed);
-    const auto emptyButton = [&]() -> QPushButton* {
+// A control that asks before it removes, and the Cancel of the confirmation it opens.
+struct AsksFirst {
+    const char* name;
+    std::function<QWidget*()> control;
+    std::function<QWidget*()> cancel;
+};
+
+// A popover over a home where every control that asks first is on show: a row's Clean and
+// Choose…, a row's and the Trash card's Empty Trash (something in the Trash, moved there by
+// a row), and the selection bar's Clean… (two rows ticked).
+class AsksFirstTest : public PopoverViewTest {
+protected:
+    std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
+        makeCaches();
+        tree.writeSize("home/Downloads/old.zip", 2'500'000);
+        tree.writeSize("home/Downloads/older.iso", 2'600'000);
+        now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
+        open();
+        QApplication::setActiveWindow(view.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        click(find<QPushButton>(rowView("downloads"), "cleanButton"));
+        click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
+        click(find<QPushButton>(rowView("downloads"), "moveToTrashButton"));
+        awaitQuiet();
+        EXPECT_TRUE(row("downloads")->trashed);
+        EXPECT_TRUE(runUntil([&] {
+            settle();
+            return emptyTrashButton() != nullptr;
+        }));
+        // A cleaned row is arranged as a small one: its group's rows may now sit in a fold.
+        openFolds();
+        click(find<QCheckBox>(rowView("npm"), "selectBox"));
+        click(find<QCheckBox>(rowView("pip"), "selectBox"));
+        const auto inTrashCard = [this](const char* name) {
+            return find<QPushButton>(view->findChild<QWidget*>(QStringLiteral("trashCard")), name);
+        };
+        return {
+            {"a row's Clean", [this] { return find<QPushButton>(rowView("aimodels"), "cleanButton"); },
+             [this] { return find<QPushButton>(rowView("aimodels"), "cancelButton"); }},
+            {"a row's Choose…", [this] { return find<QPushButton>(rowView("downloads"), "cleanButton"); },
+             [this] { return find<QPushButton>(rowView("downloads"), "cancelButton"); }},
+            {"a row's Empty Trash…", [this] { return find<QPushButton>(rowView("downloads"), "emptyTrashButton"); },
+             [this] { return find<QPushButton>(rowView("downloads"), "cancelEmptyButton"); }},
+            {"the Trash card's Empty…", [this] { return emptyTrashButton(); },
+             [inTrashCard] { return inTrashCard("cancelEmpty"); }},
+            {"the selection bar's Clean…", [this] { return find<QPushButton>(view->selectionBar(), "cleanSelection"); },
+             [this] { return find<QPushButton>(view->selectionBar(), "cancelBatch"); }},
+        };
+    }
+
+    QPushButton* emptyTrashButton() {
         for (auto* button : view->findChildren<QPushButton*>(QStringLiteral("emptyTrash"))) {
             if (button->isVisible()) return button;
         }
         return nullptr;
-    };
-    ASSERT_TRUE(runUntil([&] {
-        settle();
-        return emptyButton() != nullptr;
-    }));
-    // A cleaned row is arranged as a small one: its group's rows may now sit in a fold.
-    openFolds();
-    click(find<QCheckBox>(rowView("npm"), "selectBox"));
-    click(find<QCheckBox>(rowView("pip"), "selectBox"));
-    const auto inTrashCard = [&](const char* name) {
-        return find<QPushButton>(view->findChild<QWidget*>(QStringLiteral("trashCard")), name);
-    };
+    }
 
-    struct Case {
-        const char* name;
-        std::function<QWidget*()> control;  // what Space is pressed on
-        std::function<QWidget*()> cancel;   // the Cancel of the confirmation it opens
-    };
-    const std::vector<Case> cases = {
-        {"a row's Clean", [&] { return find<QPushButton>(rowView("aimodels"), "cleanButton"); },
-         [&] { return find<QPushButton>(rowView("aimodels"), "cancelButton"); }},
-        {"a row's Choose…", [&] { return find<QPushButton>(rowView("downloads"), "cleanButton"); },
-         [&] { return find<QPushButton>(rowView("downloads"), "cancelButton"); }},
-        {"a row's Empty Trash…", [&] { return find<QPushButton>(rowView("downloads"), "emptyTrashButton"); },
-         [&] { return find<QPushButton>(rowView("downloads"), "cancelEmptyButton"); }},
-        {"the Trash card's Empty…", [&] { return emptyButton(); }, [&] { return inTrashCard("cancelEmpty"); }},
-        {"the selection bar's Clean…", [&] { return find<QPushButton>(view->selectionBar(), "cleanSelection"); },
-         [&] { return find<QPushButton>(view->selectionBar(), "cancelBatch"); }},
-    };
-    for (const Case& c : cases) {
+    // A key on the control that holds the focus, as a user presses it.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, key, modifiers);
+        settle();
+    }
+};
+
+// Space, then Space again, on a control that asks before it removes: the first press opens
+// the confirmation with the focus on its Cancel, the second cancels it, and the focus is
+// back on the control. Nothing on disk or in the rows changes.
+TEST_F(AsksFirstTest, SpaceTwiceOnAControlThatAsksFirstRemovesNothing) {
+    for (const AsksFirst& c : openWithEveryControlThatAsksFirst()) {
         SCOPED_TRACE(c.name);
         const auto files = filesUnder(tree / "home");
         const auto rows = rowStates(*owned);
@@ -590,17 +611,188 @@ TEST_F(PopoverViewTest, SpaceTwiceOnAControlThatAsksFirstRemovesNothing) {
             << "closed, the confirmation gives the focus back: " << describe(QApplication::focusWidget()).toStdString();
     }
 
-    // Return stays the selection bar's default, "Clean · free …", with the focus on Cancel.
-    QWidget* clean = find<QPushButton>(view->selectionBar(), "cleanSelection");
-    clean->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(clean, Qt::Key_Space);
-    settle();
-    ASSERT_EQ(QApplication::focusWidget(), find<QPushButton>(view->selectionBar(), "cancelBatch"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Return and Enter act where the ring is, on Cancel, not on "Clean · free …".
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        QWidget* clean = find<QPushButton>(view->selectionBar(), "cleanSelection");
+        clean->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clean, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), find<QPushButton>(view->selectionBar(), "cancelBatch"));
+        press(key, modifiers);
+        awaitQuiet();
+        EXPECT_TRUE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+        EXPECT_TRUE(exists(tree / "home/.cache/pip/http/c"));
+        EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>(view->selectionBar(), "cleanSelection"));
+    }
+}
+
+// Escape in a confirmation closes it as its Cancel does: the focus goes back to the control
+// that opened it, and nothing on disk or in the rows changes.
+TEST_F(AsksFirstTest, EscapeInAConfirmationCancelsIt) {
+    for (const AsksFirst& c : openWithEveryControlThatAsksFirst()) {
+        SCOPED_TRACE(c.name);
+        const auto files = filesUnder(tree / "home");
+        const auto rows = rowStates(*owned);
+        c.control()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_EQ(QApplication::focusWidget(), c.cancel());
+        // From another control of the confirmation too, where there is one.
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        if (!c.cancel()->parentWidget()->isAncestorOf(QApplication::focusWidget())) press(Qt::Key_Tab);
+        press(Qt::Key_Escape);
+        awaitQuiet();
+        EXPECT_EQ(filesUnder(tree / "home"), files);
+        EXPECT_EQ(rowStates(*owned), rows);
+        EXPECT_EQ(QApplication::focusWidget(), c.control()) << describe(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// What a confirmation carries out: a key pressed with the ring on one of these may remove.
+bool isConfirmationsAction(const QWidget* widget) {
+    static const QStringList actions = {
+        QStringLiteral("batchClean"),        QStringLiteral("batchToTrash"),          QStringLiteral("deleteNowButton"),
+        QStringLiteral("moveToTrashButton"), QStringLiteral("emptyEverythingButton"), QStringLiteral("confirmEmpty")};
+    return widget && actions.contains(widget->objectName());
+}
+
+// Keys after a Space that opened a confirmation (the focus on its Cancel).
+struct KeysAfter {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+};
+
+const std::vector<KeysAfter> keysAfterSpace = {
+    {"Return", {{Qt::Key_Return, Qt::NoModifier}}},
+    {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}},
+    {"Shift+Tab, Return", {{Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Return, Qt::NoModifier}}},
+    {"Tab, Tab, Return",
+     {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}},
+};
+
+class KeysOnAControlThatAsksFirstTest : public AsksFirstTest,
+                                        public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+// Space on a control that asks first, after the mouse was in use, then keys: the last one
+// acts where the ring is, and only a confirmation's own action removes anything. With the
+// ring on "Clean · free …" (Space, Tab, Tab, Return) the selection is cleaned.
+TEST_P(KeysOnAControlThatAsksFirstTest, ActWhereTheRingIs) {
+    const auto [controlAt, keysAt] = GetParam();
+    const std::vector<AsksFirst> controls = openWithEveryControlThatAsksFirst();
+    const AsksFirst& c = controls[static_cast<std::size_t>(controlAt)];
+    const KeysAfter& after = keysAfterSpace[static_cast<std::size_t>(keysAt)];
+    SCOPED_TRACE(std::string(c.name) + ": Space, " + after.name);
+    const auto files = filesUnder(tree / "home");
+    const auto rows = rowStates(*owned);
+    c.control()->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(KitStyle::showsFocusRing(c.control())) << "the mouse in use";
+    press(Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget(), c.cancel());
+    QWidget* lastOn = nullptr;
+    for (const auto& [key, modifiers] : after.keys) {
+        lastOn = QApplication::focusWidget();
+        ASSERT_TRUE(KitStyle::showsFocusRing(lastOn)) << describe(lastOn).toStdString();
+        press(key, modifiers);
+    }
     awaitQuiet();
-    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
-    EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
-    EXPECT_TRUE(exists(tree / "home/.ollama/models/blobs/m"));
+    const bool removes = isConfirmationsAction(lastOn);
+    EXPECT_EQ(filesUnder(tree / "home") != files, removes) << "the last key fell on " << describe(lastOn).toStdString();
+    if (!removes) {
+        EXPECT_EQ(rowStates(*owned), rows);
+    }
+    if (std::string(c.name) == "the selection bar's Clean…" && keysAt == 3) {
+        EXPECT_EQ(lastOn->objectName(), QStringLiteral("batchClean"));
+        EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+        EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
+        EXPECT_TRUE(exists(tree / "home/.ollama/models/blobs/m"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryControlAndKeys, KeysOnAControlThatAsksFirstTest,
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 4)));
+
+// Whether the widget stands whole inside every scrolling area around it.
+bool wholeInView(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QScrollArea*>(at);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+        const QRect there(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(there)) return false;
+    }
+    return true;
+}
+
+// Through a popover short enough to scroll, every control Tab and Shift+Tab reach stands
+// whole in view, and so does a box ticked with Space at the foot of the list as the
+// selection bar comes and takes room from the list.
+TEST_F(PopoverViewTest, TheFocusedControlStaysWholeInView) {
+    makeCaches();
+    tree.writeSize("home/Downloads/old.zip", 2'500'000);
+    now = Date::now().adding(40 * 86'400.0);
+    open();
+    view->setFixedHeight(420);
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    const std::size_t stops = test::focusStops(view.get()).size();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        for (std::size_t i = 0; i < stops + 2; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from ? from : view.get(), Qt::Key_Tab, modifiers);
+            settle();
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            EXPECT_TRUE(wholeInView(focused)) << describe(focused).toStdString();
+        }
+    }
+
+    // The box at the foot of the list, the keyboard in use.
+    QCheckBox* box = find<QCheckBox>(rowView("pip"), "selectBox");
+    box->setFocus(Qt::OtherFocusReason);
+    settle();
+    const int bottom = box->mapTo(scroller->widget(), QPoint(0, box->height())).y();
+    scroller->verticalScrollBar()->setValue(bottom - scroller->viewport()->height());
+    settle();
+    ASSERT_TRUE(wholeInView(box));
+    const int listHeight = scroller->viewport()->height();
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(view->selectionBar()->isVisible());
+    ASSERT_LT(scroller->viewport()->height(), listHeight) << "the bar took room from the list";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QCheckBox*>(focused) && static_cast<QCheckBox*>(focused)->isChecked());
+    EXPECT_TRUE(wholeInView(focused));
+}
+
+// With the mouse in use (no ring), Return answers the batch confirmation as its default
+// action: "Clean · free …".
+TEST_F(PopoverViewTest, WithTheMouseReturnCleansTheConfirmedSelection) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        SCOPED_TRACE(key);
+        tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
+        tree.writeSize("home/.cache/pip/http/c", 1'500'000);
+        if (!view) open();
+        owned->rescan([] {});
+        awaitQuiet();
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return !owned->isScanning() && rowView("npm") && rowView("pip");
+        }));
+        openFolds();
+        click(find<QCheckBox>(rowView("npm"), "selectBox"));
+        click(find<QCheckBox>(rowView("pip"), "selectBox"));
+        click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
+        ASSERT_TRUE(find<QPushButton>(view->selectionBar(), "batchClean"));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : view.get(), key, modifiers);
+        awaitQuiet();
+        EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+        EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
+    }
 }
 
 // A row's confirmation carried out from the keyboard ends with the focus on the row's

@@ -1,0 +1,477 @@
+#include "ui/keyboard_focus.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "ui/colors.h"
+#include "ui/kit_style.h"
+#include "ui/scroll_reveal.h"
+#include "ui/view_place.h"
+
+namespace korvane {
+
+namespace {
+
+// The ring around the control that holds the keyboard focus, drawn from above it in its
+// window: it follows the control wherever it moves or scrolls, and is cut where the
+// control itself is cut from view (by the edge of a scrolling area), not where only the
+// ring would reach past a panel's edge.
+class FocusRing : public QWidget {
+public:
+    FocusRing() {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Layouts and splitters take no note of it.
+        setAttribute(Qt::WA_NoChildEventsForParent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    ~FocusRing() override { watch(false); }
+
+    // The control to ring; none hides the ring.
+    void follow(QWidget* control) {
+        if (control != control_ || (control && control->window() != parentWidget())) {
+            watch(false);
+            control_ = control;
+            if (control && control->window() != parentWidget()) setParent(control->window());
+            watch(true);
+        }
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                place();
+                break;
+            case QEvent::ParentChange:
+                // The control or one of its ancestors moved elsewhere: follow it afresh,
+                // once the move is done.
+                QTimer::singleShot(0, this, [this] {
+                    QWidget* control = control_;
+                    follow(nullptr);
+                    follow(control);
+                });
+                break;
+            case QEvent::ChildAdded:
+                // A newer child of the window would lie above the ring.
+                if (watched == parentWidget()) QTimer::singleShot(0, this, [this] { place(); });
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (!control_) return;
+        QPainter painter(this);
+        painter.setClipRect(visible_);
+        const qreal margin = KitStyle::focusRingMargin();
+        // The window's colours: a control with colours of its own (a tinted button, one
+        // with a style sheet) may hold those of another appearance.
+        KitStyle::drawFocusRing(&painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin),
+                                KitStyle::focusRingRadius(control_), Colors::focusRing(palette()));
+    }
+
+private:
+    // Watches the control, its ancestors and its window for what moves it.
+    void watch(bool on) {
+        for (const QPointer<QWidget>& widget : watched_) {
+            if (widget) widget->removeEventFilter(this);
+        }
+        watched_.clear();
+        if (!on) return;
+        for (QWidget* at = control_; at; at = at->parentWidget()) {
+            at->installEventFilter(this);
+            watched_.emplace_back(at);
+            if (at->isWindow()) break;
+        }
+    }
+
+    void place() {
+        QWidget* window = parentWidget();
+        if (!control_ || !window || control_ == window || control_->window() != window || !control_->isVisible()) {
+            hide();
+            return;
+        }
+        const int margin = KitStyle::focusRingMargin();
+        const QRect shape = KitStyle::focusRingShape(control_);
+        QRect inWindow(control_->mapTo(window, shape.topLeft()), shape.size());
+        // A control at the window's edge (a scrolling area as wide as the window) is ringed
+        // just inside it.
+        const QRect room = window->rect().adjusted(margin, margin, -margin, -margin);
+        if (!room.contains(inWindow)) inWindow &= room;
+        const QRect area = inWindow.adjusted(-margin, -margin, margin, margin);
+        QRect visible(QPoint(0, 0), area.size());
+        for (QWidget* at = control_->parentWidget(); at && at != window; at = at->parentWidget()) {
+            const QRect box(at->mapTo(window, QPoint(0, 0)), at->size());
+            if (!box.contains(inWindow)) visible &= box.translated(-area.topLeft());
+        }
+        if (visible.isEmpty()) {
+            hide();
+            return;
+        }
+        if (geometry() != area) setGeometry(area);
+        if (visible != visible_) {
+            visible_ = visible;
+            update();
+        }
+        if (window->children().constLast() != this) raise();
+        if (!isVisible()) show();
+    }
+
+    QPointer<QWidget> control_;
+    std::vector<QPointer<QWidget>> watched_;
+    QRect visible_;
+};
+
+// What a default action answers for: the button is the mark's parent.
+class DefaultActionMark : public QObject {
+public:
+    DefaultActionMark(QAbstractButton* action, QWidget* within) : QObject(action), scope(within) {
+        setObjectName(QLatin1String(name));
+    }
+    static constexpr char name[] = "_korvaneDefaultAction";
+    QPointer<QWidget> scope;
+};
+
+const QEvent::Type keyTurnEnded = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+bool inKeyboardUse(const QWidget* widget) {
+    return widget && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// A control that takes typed text: the keys that move and press elsewhere edit it.
+bool takesText(const QWidget* widget) {
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
+        return true;
+    }
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+bool isReturn(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isEscape(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
+// A key that acts on the control it falls on, rather than type or call a shortcut.
+bool actsOnControl(const QKeyEvent* key) {
+    if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier) return false;
+    switch (key->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isPopup(const QWidget* widget) {
+    const Qt::WindowType type = widget->window()->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip;
+}
+
+// The confirmation a Cancel closes: the item that holds it, or the line it stands in. An
+// item is looked for only up to the scrolling area around the Cancel, so a whole list
+// never counts as one confirmation.
+const QWidget* confirmationOf(const QWidget* cancel) {
+    for (const QWidget* at = cancel->parentWidget();
+         at && !at->isWindow() && !qobject_cast<const QAbstractScrollArea*>(at); at = at->parentWidget()) {
+        if (ViewPlace::identifies(at)) return at;
+    }
+    return cancel->parentWidget();
+}
+
+// The Cancel of the inline confirmation the focus is inside, if any.
+QAbstractButton* cancelAround(QWidget* focus) {
+    if (!focus) return nullptr;
+    for (QAbstractButton* button : focus->window()->findChildren<QAbstractButton*>()) {
+        if (!ViewPlace::isCancel(button) || !button->isVisible() || !button->isEnabled()) continue;
+        const QWidget* confirmation = confirmationOf(button);
+        if (confirmation && (confirmation == focus || confirmation->isAncestorOf(focus))) return button;
+    }
+    return nullptr;
+}
+
+// The default action of the place `at` is in, shown and enabled, if any.
+QAbstractButton* defaultActionFor(QWidget* at) {
+    QWidget* window = at->window();
+    for (QObject* found : window->findChildren<QObject*>(QLatin1String(DefaultActionMark::name))) {
+        const auto* mark = dynamic_cast<DefaultActionMark*>(found);
+        auto* action = mark ? qobject_cast<QAbstractButton*>(mark->parent()) : nullptr;
+        if (!action || !action->isVisible() || !action->isEnabled() || action->window() != window) continue;
+        const QWidget* scope = mark->scope ? mark->scope.data() : window;
+        if (scope == at || scope->isAncestorOf(at)) return action;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void KeyboardFocus::start() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || application->findChild<KeyboardFocus*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    new KeyboardFocus(application);
+}
+
+KeyboardFocus::KeyboardFocus(QApplication* application) : QObject(application) {
+    application->installEventFilter(this);
+    connect(application, &QApplication::focusChanged, this, [this] {
+        refresh();
+        revealSoon();
+    });
+}
+
+KeyboardFocus::~KeyboardFocus() {
+    delete ring_.data();
+}
+
+void KeyboardFocus::setDefaultAction(QAbstractButton* action, QWidget* scope) {
+    start();
+    new DefaultActionMark(action, scope);
+}
+
+bool KeyboardFocus::event(QEvent* event) {
+    if (event->type() != keyTurnEnded) return QObject::event(event);
+    keyTurn_ = false;
+    turnEndPosted_ = false;
+    return true;
+}
+
+bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+            // A window or dialog a key opened shows at once where the keyboard is.
+            if (auto* window = qobject_cast<QWidget*>(watched);
+                keyTurn_ && window && window->isWindow() && !isPopup(window)) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+                refreshSoon();
+            }
+            break;
+        case QEvent::Hide:
+            // A window shown again (the popover, at a click on the tray) starts without
+            // the ring, until the keyboard is used there.
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TabletPress:
+        case QEvent::TouchBegin:
+            mouseTookOver(watched);
+            break;
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver(watched);
+            break;
+        case QEvent::Wheel:
+            if (auto* widget = qobject_cast<QWidget*>(watched)) wheeled_ = widget->window();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (movesFocusedControl(qobject_cast<QWidget*>(watched), event->type())) revealSoon();
+            break;
+        case QEvent::ShortcutOverride:
+            // A new key. Tab with one control to go to marks the window without moving
+            // the focus, and so does a shortcut that only focuses its control.
+            pressed_ = nullptr;
+            refreshSoon();
+            if (overridesShortcut(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            refreshSoon();
+            if (auto* receiver = qobject_cast<QWidget*>(watched))
+                return keyPressed(receiver, static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::KeyRelease:
+            pressed_ = nullptr;
+            startKeyTurn();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || isPopup(focus)) return false;
+    // The key goes to the focused control, not to a shortcut of the window.
+    if (isReturn(key)) return inKeyboardUse(focus);
+    if (isEscape(key)) return cancelAround(focus) != nullptr;
+    return false;
+}
+
+bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
+    if (isPopup(receiver)) return false;
+    startKeyTurn();
+    wheeled_ = nullptr;
+    // The control the key falls on first; after it, the key is passed on to the widgets
+    // around it, only where that control left it.
+    const bool passedOn = key == pressed_ && pressedOn_ && receiver != pressedOn_ && receiver->isAncestorOf(pressedOn_);
+    if (!passedOn) {
+        pressed_ = key;
+        pressedOn_ = receiver;
+    }
+    QWidget* control = passedOn ? pressedOn_.data() : receiver;
+    QWidget* window = control->window();
+    const bool wasInKeyboardUse = inKeyboardUse(control);
+    if (!passedOn && actsOnControl(key) && !takesText(control) && !wasInKeyboardUse) {
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    if (isEscape(key) && !passedOn) {
+        if (QAbstractButton* cancel = cancelAround(control)) {
+            cancel->click();
+            key->accept();
+            return true;
+        }
+        return false;
+    }
+    if (!isReturn(key)) return false;
+    if (wasInKeyboardUse) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (passedOn || !button) {
+            // Where the control itself did nothing with it, nothing else does.
+            if (passedOn) {
+                key->accept();
+                return true;
+            }
+            return false;
+        }
+        if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+        key->accept();
+        return true;
+    }
+    if (passedOn) return false;
+    if (QAbstractButton* action = defaultActionFor(control)) {
+        if (!key->isAutoRepeat()) action->click();
+        key->accept();
+        return true;
+    }
+    return false;
+}
+
+void KeyboardFocus::startKeyTurn() {
+    keyTurn_ = true;
+    if (turnEndPosted_) return;
+    turnEndPosted_ = true;
+    // Behind every event already waiting, and those these post in turn.
+    QCoreApplication::postEvent(this, new QEvent(keyTurnEnded), Qt::LowEventPriority);
+}
+
+// Every window the keyboard was in use in forgets it: the one clicked, and the one a
+// clicked menu or list opened from.
+void KeyboardFocus::mouseTookOver(QObject* watched) {
+    keyTurn_ = false;
+    bool changed = false;
+    const auto forget = [&changed](QWidget* window) {
+        if (!window || !window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        changed = true;
+    };
+    if (auto* widget = qobject_cast<QWidget*>(watched)) forget(widget->window());
+    for (const QPointer<QWidget>& window : keyboardWindows_) forget(window);
+    keyboardWindows_.clear();
+    if (changed) refresh();
+}
+
+void KeyboardFocus::refreshSoon() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void KeyboardFocus::refresh() {
+    QWidget* focused = QApplication::focusWidget();
+    const bool shown = focused && KitStyle::showsFocusRing(focused);
+    if (shown &&
+        std::find(keyboardWindows_.begin(), keyboardWindows_.end(), focused->window()) == keyboardWindows_.end()) {
+        keyboardWindows_.emplace_back(focused->window());
+    }
+    if (focused != painted_ || shown != paintedShown_) {
+        // A control that draws its own ring, and an item view's current row, show the
+        // change at their next painting.
+        for (QWidget* control : {painted_.data(), focused}) {
+            if (!control) continue;
+            if (auto* view = qobject_cast<QAbstractScrollArea*>(control)) view->viewport()->update();
+            control->update();
+        }
+        painted_ = focused;
+        paintedShown_ = shown;
+    }
+    QWidget* ringed = shown && !focused->isWindow() && !KitStyle::drawsOwnFocusRing(focused) ? focused : nullptr;
+    if (ringed && !ring_) ring_ = new FocusRing;
+    if (ring_) static_cast<FocusRing*>(ring_.data())->follow(ringed);
+}
+
+// Whether a move or resize of `widget` may have taken the focused control out of view:
+// it is that control or holds it, and the window is in keyboard use. A scrolling area
+// moving its content is a scroll, not a move.
+bool KeyboardFocus::movesFocusedControl(const QWidget* widget, QEvent::Type type) const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!widget || !focus || (widget != focus && !widget->isAncestorOf(focus))) return false;
+    if (!inKeyboardUse(focus) || focus->window() == wheeled_) return false;
+    if (type == QEvent::Move) {
+        const QWidget* viewport = widget->parentWidget();
+        const auto* area = qobject_cast<const QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+        if (area && area->widget() == widget) return false;
+    }
+    return true;
+}
+
+void KeyboardFocus::revealSoon() {
+    if (revealPending_) return;
+    revealPending_ = true;
+    QTimer::singleShot(0, this, [this] { reveal(); });
+}
+
+void KeyboardFocus::reveal() {
+    // Each layout that changes asks the one around it in turn; all of them are done here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    revealPending_ = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !inKeyboardUse(focus) || focus->window() == wheeled_ || !focus->isVisible()) return;
+    showWhole(focus, KitStyle::focusRingMargin());
+}
+
+}  // namespace korvane

@@ -1,0 +1,85 @@
+#pragma once
+
+// One model of the keyboard for every window: the ring shows where the keyboard is, and a
+// key acts there and nowhere else.
+//
+// A window is in keyboard use from the moment the keyboard moves its focus (Tab, Shift+Tab,
+// a shortcut that focuses a control) or a key acts on a control in it outside a text field
+// (Space, Return, Enter, the arrows, Escape and the like), until the next click; a window
+// or dialog opened by a key press starts in keyboard use. While a window is in keyboard use:
+// - its focused control shows the focus ring (KitStyle draws it);
+// - Return and Enter act on the focused control as Space does: a button is pressed. Any
+//   other control does with them what it does itself (a text field, a list opening its
+//   row), and they go nowhere else: not to a shortcut, not to a page's default action, not
+//   to a dialog's default button. Two keys pressed in turn on what the ring shows can never
+//   carry out the action of a control the ring never reached;
+// - every scrolling area keeps the focused control whole in view, as the focus moves and as
+//   the content moves under it, until the wheel scrolls: where to look is then the user's.
+// With the mouse in use, Return and Enter press the default action of the place the focus
+// is in, as a click on it would.
+//
+// Escape, with the focus inside an inline confirmation (the item that holds a Cancel
+// marked by ViewPlace::markCancel, else the line that holds that Cancel), closes it as its
+// Cancel does.
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QApplication;
+class QKeyEvent;
+
+namespace korvane {
+
+class KeyboardFocus : public QObject {
+    Q_OBJECT
+public:
+    // Follows the keyboard through every window of the application from now on, for as
+    // long as it lives; once, however often it is asked. The application's style starts it,
+    // and so does every window that takes keys.
+    static void start();
+    ~KeyboardFocus() override;
+
+    // Makes `action` the default action of `scope` (an ancestor of it; its window when
+    // none): with the mouse in use, Return and Enter press it while the focus is in `scope`
+    // and it is shown and enabled.
+    static void setDefaultAction(QAbstractButton* action, QWidget* scope = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    explicit KeyboardFocus(QApplication* application);
+    bool keyPressed(QWidget* receiver, QKeyEvent* key);
+    bool overridesShortcut(QKeyEvent* key) const;
+    void startKeyTurn();
+    void mouseTookOver(QObject* watched);
+    void refresh();
+    void refreshSoon();
+    bool movesFocusedControl(const QWidget* widget, QEvent::Type type) const;
+    void revealSoon();
+    void reveal();
+
+    QPointer<QWidget> ring_;
+    std::vector<QPointer<QWidget>> keyboardWindows_;
+    QPointer<QWidget> painted_;
+    bool paintedShown_ = false;
+    bool refreshPending_ = false;
+    bool revealPending_ = false;
+    // A key's turn lasts until what it set going is done: a window shown meanwhile was
+    // opened by that key.
+    bool keyTurn_ = false;
+    bool turnEndPosted_ = false;
+    // The key press on its way and the control it fell on first, until the next key.
+    const QKeyEvent* pressed_ = nullptr;
+    QPointer<QWidget> pressedOn_;
+    // The window the wheel last scrolled in, until the next key.
+    QPointer<QWidget> wheeled_;
+};
+
+}  // namespace korvane
