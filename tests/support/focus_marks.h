@@ -137,30 +137,23 @@ inline FocusMark markBetween(const QImage& focused, const QImage& rest, QPoint o
     return mark;
 }
 
-// Where around a control of `window` its mark may reach, `margin` each side, in the window.
-inline QRect areaAround(QWidget* window, const QWidget* control, int margin) {
-    return QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-margin, -margin, margin, margin) &
-           window->rect();
-}
-
 // The mark on the control that holds the focus in `window` as the window shows it now: the
-// picture with the focus there against the one with the focus taken away (kept in `rest`
-// when asked for); the focus is given back after.
-inline FocusMark markOnFocus(QWidget* window, int margin = 6, QImage* rest = nullptr) {
+// picture with the focus there against the one with the focus taken away; the focus is
+// given back after.
+inline FocusMark markOnFocus(QWidget* window, int margin = 6) {
     FocusMark mark;
     QPointer<QWidget> focused = window->focusWidget();
     if (!focused) return mark;
-    const QRect area = areaAround(window, focused, margin);
+    const QRect area =
+        QRect(focused->mapTo(window, QPoint(0, 0)), focused->size()).adjusted(-margin, -margin, margin, margin) &
+        window->rect();
     const QImage withMark = window->grab(area).toImage();
     focused->clearFocus();
     settleFocus();
-    const QImage without = window->grab(area).toImage();
-    if (rest) *rest = without;
-    mark = markBetween(withMark, without, area.topLeft());
-    mark.reached = true;
-    if (!focused) return mark;
+    mark = markBetween(withMark, window->grab(area).toImage(), area.topLeft());
     mark.control = describe(focused);
-    focused->setFocus(Qt::OtherFocusReason);
+    mark.reached = true;
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
     settleFocus();
     return mark;
 }
@@ -192,16 +185,23 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         std::size_t entry = 0;
         while (entry < marks.size() && (identities[entry] != identity || marks[entry].reached)) ++entry;
         if (entry == marks.size()) continue;
-        const QRect area = areaAround(window, focused, margin);
+        const QRect area =
+            QRect(focused->mapTo(window, QPoint(0, 0)), focused->size()).adjusted(-margin, -margin, margin, margin) &
+            window->rect();
+        const QImage withMark = window->grab(area).toImage();
+        focused->clearFocus();
+        settleFocus();
+        const QImage without = window->grab(area).toImage();
         FocusMark& mark = marks[entry];
         const std::string control = mark.control;
-        QImage without;
-        mark = markOnFocus(window, margin, &without);
+        mark = markBetween(withMark, without, area.topLeft());
         mark.control = control;
-        if (!focused) continue;
+        mark.reached = true;
         const auto* combo = qobject_cast<const QComboBox*>(focused.data());
         mark.typedIn = qobject_cast<const QLineEdit*>(focused.data()) ||
                        qobject_cast<const QAbstractSpinBox*>(focused.data()) || (combo && combo->isEditable());
+        if (!focused) continue;
+        focused->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(0, 0));
         settleFocus();
         mark.outlineAfterClick = markBetween(window->grab(area).toImage(), without, area.topLeft()).outline;
