@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/app_model_fixture.h"
 #include "open_folds.h"
@@ -23,6 +24,7 @@
 #include "support/focus_marks.h"
 #include "system/monitor_model.h"
 #include "ui/appearance.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 namespace {
@@ -138,6 +140,10 @@ TEST_F(PopoverFocusTest, EveryControlOfTheOtherTabsShowsWhereTheFocusIs) {
         for (const PopoverTab tab : {PopoverTab::space, PopoverTab::history, PopoverTab::settings}) {
             QTest::mouseClick(view->tabBar()->button(tab), Qt::LeftButton);
             settleFocus();
+            // The highlight glides to the tab clicked; the bar's ring is measured once it rests.
+            for (auto* glide : view->tabBar()->findChildren<QVariantAnimation*>()) {
+                ASSERT_TRUE(runUntil([&] { return glide->state() == QAbstractAnimation::Stopped; }));
+            }
             expectFocusMarks(view.get(), std::string(appearance) + ", tab " + std::to_string(static_cast<int>(tab)));
         }
     }
