@@ -215,6 +215,12 @@ std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* bef
         const FolderIdentity identity = identityOf(childInfo);
         // A link back up would lead round for ever.
         if (std::any_of(way.begin(), way.end(), [&](const Frame& up) { return up.identity == identity; })) continue;
+        // The same link text may lead elsewhere since (a folder on its way swapped), and
+        // what is there now is not what the switch changed.
+        if (before) {
+            const auto noted = before->folders.find(path);
+            if (noted != before->folders.end() && noted->second.identity != identity) continue;
+        }
         tree.folders.emplace(path, LinkTree::Folder{childInfo.st_mode & 07777, identity, follow == 0});
         if (!enter(path, std::move(child), identity)) return std::nullopt;
     }

@@ -46,7 +46,8 @@ struct LinkTree {
 
 // The folder's links and folders; absent when it holds more entries than a unit folder
 // does, or goes deeper. A link to a folder is followed when `before` is absent, or when
-// `before` followed the same link; no folder is walked twice on one way down.
+// `before` followed the same link; with `before`, a folder it noted is walked only while
+// it is that very folder. No folder is walked twice on one way down.
 std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* before = nullptr);
 
 // Puts back what a switch changed since `before` was noted, `after` being what is there

@@ -310,6 +310,20 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
              tree.symlink("../../wants", user + "default.target.wants");
          },
          "rm \"" + units + "/default.target.wants/a.service\"\n" + fail, "Failed to enable unit: Input/output error\n"},
+        // The same link text, switched meanwhile to another profile's folder, which holds
+        // the user's own link of the unit: that folder is not the one noted.
+        {"the user's linked wants folder leads to another folder since it was noted",
+         true,
+         [](TempTree& tree) {
+             tree.mkdir("home/profile/wants");
+             tree.mkdir("home/other/wants");
+             tree.symlink(tree / (user + "a.service"), "home/other/wants/a.service");
+             tree.symlink("profile", "home/dotfiles");
+             tree.symlink(tree / "home/dotfiles/wants", user + "default.target.wants");
+         },
+         "ln -sfn other \"$HOME/dotfiles\"\n" + fail,
+         "Failed to enable unit: Input/output error\n",
+         {{"/dotfiles", "link to other"}}},
         {"a link of another unit made meanwhile stays",
          true,
          [](TempTree&) {},
