@@ -32,6 +32,7 @@
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
@@ -213,6 +214,9 @@ void InspectorView::load() {
 }
 
 void InspectorView::rebuild() {
+    // Its controls are made anew outside the shared rebuild: the focus on one of them (a
+    // largest item that opened its folder) stays in the inspector.
+    ViewPlace place = ViewPlace::keep(this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("inspectorContent"));
     auto* stack = new QVBoxLayout(content);
@@ -233,6 +237,7 @@ void InspectorView::rebuild() {
     content->setAutoFillBackground(false);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
+    place.restore();
 }
 
 QWidget* InspectorView::header(const FolderSize& item) {

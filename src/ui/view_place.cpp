@@ -1,5 +1,6 @@
 #include "ui/view_place.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QVariant>
 
 #include <algorithm>
@@ -162,7 +164,7 @@ void showWithin(QWidget* widget, const QWidget* outer) {
 
 // Holds the keyboard focus on a widget that is no control, in place of a control of its
 // item that can't take it now: keys do nothing there, and Tab and Shift+Tab go on from
-// that control's place in the layout while it is still there, else from the widget's. The
+// that control's place in the layout while it stands there, else from the widget's. The
 // control takes the focus back once it can.
 class Parked final : public QObject {
 public:
@@ -233,7 +235,9 @@ private:
         if (!back && key.key() != Qt::Key_Tab) return false;
         QWidget* window = holder_->window();
         const std::vector<QWidget*> all = ordered(window);
-        auto at = awaited_ ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
+        // Hidden with the page around it, the control has no place among those shown.
+        const bool placed = awaited_ && awaited_->parentWidget() && awaited_->parentWidget()->isVisible();
+        auto at = placed ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
         if (at == all.end()) {
             // The control went with its item: on from where it stood, not from the holder's
             // start, so a list whose first rows keep going does not hold Tab inside it.
@@ -275,6 +279,99 @@ private:
     QPointer<QWidget> awaited_;
     std::vector<QString> following_;
     std::vector<QString> preceding_;
+};
+
+// Gives the focus, after a change Qt hands it on by itself, to where it belongs.
+//
+// A stacked widget that shows another page while the focus is on the page it hides hands
+// the focus to the new page's first control, one that may act or lead elsewhere at the
+// next key. The focus goes instead to the first control of the new page that starts
+// nothing (a field, a list, a picker), else stays with the stacked widget, and goes back
+// to the control it left should that page show again.
+//
+// In a window in the background (while a confirmation asks), Qt moves the focus on from a
+// control disabled or hidden there without a word; the move is mended as the window comes
+// back, before any key reaches it.
+class FocusKeeper final : public QObject {
+public:
+    using QObject::QObject;
+
+    // The nearest widget around the control that can hold the focus for it.
+    static QWidget* holderOf(QWidget* control) {
+        QWidget* holder = control->parentWidget();
+        while (holder && !holder->isWindow() && !canHold(holder)) holder = holder->parentWidget();
+        return holder && canHold(holder) ? holder : nullptr;
+    }
+
+    static void settle(QWidget* holder, QWidget* left) {
+        if (auto* stack = qobject_cast<QStackedLayout*>(holder->layout()); stack && stack->currentWidget()) {
+            for (QWidget* control : ordered(stack->currentWidget())) {
+                if (canTakeFocus(control) && !qobject_cast<QAbstractButton*>(control)) {
+                    control->setFocus(Qt::OtherFocusReason);
+                    showWithin(control, holder->window());
+                    return;
+                }
+            }
+        }
+        Parked::on(holder, left);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+            case QEvent::Hide:
+                pageHidden(widget);
+                break;
+            case QEvent::WindowDeactivate:
+                if (widget->isWindow()) {
+                    // Windows gone are forgotten.
+                    std::erase_if(left_, [widget](const auto& entry) { return !entry.first || entry.first == widget; });
+                    left_.emplace_back(widget, widget->focusWidget());
+                }
+                break;
+            case QEvent::WindowActivate:
+                if (widget->isWindow()) windowBack(widget);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void pageHidden(QWidget* page) {
+        QWidget* holder = page->parentWidget();
+        auto* stack = holder ? qobject_cast<QStackedLayout*>(holder->layout()) : nullptr;
+        if (!stack || page->isWindow() || stack->indexOf(page) < 0) return;
+        QWidget* focus = page->window()->focusWidget();
+        if (!focus || (focus != page && !page->isAncestorOf(focus))) return;
+        // Once the stack has shown the new page and put the focus there.
+        connect(
+            stack, &QStackedLayout::currentChanged, this,
+            [left = QPointer<QWidget>(focus), from = QPointer<QWidget>(holder), gone = QPointer<QWidget>(page)](int) {
+                if (!from || !left || !gone || gone->isVisible() || !canHold(from)) return;
+                QWidget* now = from->window()->focusWidget();
+                if (now && now != from && !from->isAncestorOf(now)) return;
+                settle(from, left);
+            },
+            Qt::SingleShotConnection);
+    }
+
+    void windowBack(QWidget* window) {
+        const auto found =
+            std::find_if(left_.begin(), left_.end(), [window](const auto& entry) { return entry.first == window; });
+        if (found == left_.end()) return;
+        const QPointer<QWidget> left = found->second;
+        left_.erase(found);
+        if (!left || left->window() != window || window->focusWidget() == left) return;
+        if (left->isEnabled() && left->isVisible()) return;
+        if (QWidget* holder = holderOf(left)) settle(holder, left);
+    }
+
+    // Each window in the background, with the widget that held its focus as it went there.
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> left_;
 };
 
 // What the Tab stops of the window after (or before) the widget stand for, nearest first.
@@ -338,6 +435,7 @@ bool ViewPlace::isCancel(const QWidget* widget) {
 void ViewPlace::holdFocusInPlace() {
     if (!qApp || qApp->property(holdingMark).toBool()) return;
     qApp->setProperty(holdingMark, true);
+    qApp->installEventFilter(new FocusKeeper(qApp));
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
         // Only the moves Qt makes itself to the next control, away from one disabled or
         // hidden in place inside a window that stays (a widget going away, or a rebuilt
@@ -346,10 +444,7 @@ void ViewPlace::holdFocusInPlace() {
         if (!old || !now || old->isWindow() || (old->isEnabled() && old->isVisible())) return;
         QWidget* window = old->window();
         if (!window->isVisible() || now->window() != window) return;
-        QWidget* holder = old->parentWidget();
-        while (holder && !holder->isWindow() && !canHold(holder)) holder = holder->parentWidget();
-        if (!holder || !canHold(holder)) return;
-        Parked::on(holder, old);
+        if (QWidget* holder = FocusKeeper::holderOf(old)) Parked::on(holder, old);
     });
 }
 

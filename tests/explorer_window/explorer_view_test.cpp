@@ -4,6 +4,7 @@
 #include "explorer_window/explorer_view.h"
 #include "ui/run_until.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -1559,6 +1560,129 @@ TEST_F(ExplorerViewTest, AConfirmationOpenedFromTheKeyboardShowsItsFocusAtOnce) 
         EXPECT_GE(mark.outline, 0.9) << mark.strongPixels << " pixels at 3:1";
         QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cancel")), Qt::LeftButton);
         settle();
+    }
+}
+
+// ---- The focus after a page's content changes -----------------------------------------
+
+// Presses Tab (Shift+Tab when `back`) in the active window until the focus is on the
+// widget so named, as a user would reach it; the keyboard is then in use.
+void tabTo(const QString& name, bool back = false) {
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        if (focused->objectName() == name && focused->isVisible()) return;
+        QTest::keyClick(focused, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    FAIL() << "Tab never reached " << name.toStdString();
+}
+
+// Space on the focused control, then, in the confirmation it opens, the keys to its own
+// action and Space there.
+void confirmFromTheKeyboard(const QString& opener) {
+    tabTo(opener);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(runUntil([] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && qobject_cast<QMessageBox*>(focused->window());
+    }));
+    tabTo(QStringLiteral("confirmTrash"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+}
+
+// A page that shows other content once an action is done (its list emptied, a form in
+// place of its results) keeps the keyboard focus on that page, ringed: on its first control
+// that starts nothing, else on the page itself, never on a control that acts or leads to
+// another page, never outside it. A second Space there does nothing, and Tab goes on into
+// the page.
+TEST_F(ExplorerViewTest, AnActionThatSwapsThePagesContentLeavesTheFocusOnThatPage) {
+    struct Case {
+        const char* name;
+        ExplorerSection section;
+        std::function<void()> act;  // the keys, ending with the last Space
+        std::function<bool()> done;
+    };
+    const auto stageBoth = [this] {
+        for (const char* name : {"/downloads/setup.iso", "/downloads/tool.iso"})
+            model->stage(home + name, 2'000'000, QStringLiteral("Find"));
+        settle();
+    };
+    const std::vector<Case> cases = {
+        {"Cleanup List, Clear List", ExplorerSection::cleanup,
+         [this, stageBoth] {
+             stageBoth();
+             tabTo(QStringLiteral("clearList"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         },
+         [this] { return model->queue().items.empty(); }},
+        {"Cleanup List, Move to Trash confirmed", ExplorerSection::cleanup,
+         [this, stageBoth] {
+             stageBoth();
+             confirmFromTheKeyboard(QStringLiteral("trash"));
+         },
+         [this] { return model->queue().items.empty() && !test::exists(home + "/downloads/setup.iso"); }},
+        {"Old Files, Move to Trash confirmed", ExplorerSection::oldFiles,
+         [this] {
+             auto* page = qobject_cast<OldFilesView*>(view->page());
+             ASSERT_TRUE(page);
+             emit page->list()->toggled(1);
+             settle();
+             confirmFromTheKeyboard(QStringLiteral("trashButton"));
+         },
+         [this] { return model->oldFiles().empty(); }},
+        {"Duplicates, Move to Trash confirmed", ExplorerSection::duplicates,
+         [this] {
+             tabTo(QStringLiteral("findDuplicates"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
+             settle();
+             confirmFromTheKeyboard(QStringLiteral("trashButton"));
+         },
+         [this] { return model->duplicates().empty() && !model->lastBatch().empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.writeSize("home/downloads/setup.iso", 2'000'000);
+        tree.writeSize("home/downloads/tool.iso", 2'000'000);
+        tree.writeSize("home/archive/old-big.bin", 60'000'000);
+        tree.touch("home/archive/old-big.bin", yearsAgo);
+        std::string content(1'200'000, 'd');
+        tree.write("home/a/copy.dat", content);
+        tree.write("home/b/copy.dat", content);
+        Appearance::apply(QStringLiteral("light"));
+        auto& v = open(c.section);
+        activate();
+        v.sidebar()->setFocus(Qt::OtherFocusReason);
+        c.act();
+        ASSERT_TRUE(runUntil([&] { return c.done(); }));
+        settle();
+        // As the desktop does once the confirmation has closed.
+        activate();
+        settle();
+        const QPointer<QWidget> held = QApplication::focusWidget();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(v.page()->isAncestorOf(held) && held->isVisible()) << describe(held).toStdString();
+        ASSERT_FALSE(qobject_cast<QAbstractButton*>(held.data()))
+            << "a control that acts: " << describe(held).toStdString();
+        auto* ring = v.findChild<QWidget*>(QStringLiteral("focusRing"));
+        EXPECT_TRUE(ring && ring->isVisible()) << "ringed";
+
+        QTest::keyClick(held, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(model->section(), c.section) << "a second Space leads nowhere";
+        // A picker opens its list, and changes nothing until a choice.
+        if (QWidget* list = QApplication::activePopupWidget()) list->close();
+        settle();
+        if (!(held->focusPolicy() & Qt::TabFocus)) {
+            EXPECT_EQ(QApplication::focusWidget(), held) << "held by the page";
+            // Into the page, where it has a control.
+            if (QWidget* first = firstControl(v.page())) {
+                QTest::keyClick(held, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget()).toStdString();
+            }
+        }
+        TearDown();
+        SetUp();
     }
 }
 

@@ -600,6 +600,39 @@ TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
     EXPECT_EQ(model->mapPath().back(), home);
 }
 
+// Space on one of the inspector's largest items opens that folder; the inspector, built
+// anew for it, keeps the keyboard focus, and a second Space opens nothing more.
+TEST_F(SpaceMapPageTest, SpaceOnALargestItemKeepsTheFocusInTheInspector) {
+    SpaceMapPage& p = makePage();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    InspectorView* inspector = p.inspector();
+    p.select(model->mapItems().front());
+    ASSERT_EQ(p.selected()->url, path("Videos"));
+    const auto rows = [&] {
+        auto* box = inspector->findChild<QWidget*>(QStringLiteral("largest"));
+        return box ? box->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+    };
+    ASSERT_TRUE(runUntil([&] { return !rows().isEmpty(); }));
+    QAbstractButton* row = nullptr;
+    for (QAbstractButton* shown : rows()) {
+        if (shown->accessibleName() == QStringLiteral("Trips")) row = shown;
+    }
+    ASSERT_TRUE(row);
+    row->setFocus(Qt::TabFocusReason);
+    const std::vector<std::string> opened = model->mapPath();
+    QTest::keyClick(row, Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return model->mapPath() != opened; }));
+    QCoreApplication::processEvents();
+    const std::vector<std::string> after = model->mapPath();
+    QWidget* held = QApplication::focusWidget();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held == inspector || inspector->isAncestorOf(held));
+    QTest::keyClick(held, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->mapPath(), after) << "a second Space opens nothing more";
+}
+
 // Names with "&" are no keyboard mnemonics: the path bar's crumbs and the inspector's
 // largest items show them as written, and Alt with the character after "&" presses nothing.
 TEST_F(SpaceMapPageTest, NamesWithAmpersandsShowAsWrittenAndTakeNoShortcut) {

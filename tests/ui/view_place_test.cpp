@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -391,6 +393,83 @@ TEST(ViewPlace, AControlDisabledOrHiddenInPlaceKeepsTheFocusNearIt) {
         }
         settle();
         EXPECT_EQ(QApplication::focusWidget(), run) << "the control takes the focus back";
+    }
+}
+
+// A stacked widget that shows another page while the focus is on the page it hides would
+// hand the focus to the new page's first control, whatever it does. The focus goes instead
+// to the new page's first control that starts nothing, else the stack holds it, also where
+// the swap happened while the window was in the background; Tab then goes into the page.
+TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
+    ViewPlace::holdFocusInPlace();
+    struct Case {
+        const char* name;
+        bool field;       // the new page has a field after its button
+        bool background;  // the swap happens while another window is active
+    };
+    for (const Case& c :
+         {Case{"only buttons", false, false}, Case{"a field", true, false},
+          Case{"only buttons, in the background", false, true}, Case{"a field, in the background", true, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Before"));
+        auto* stack = new QStackedWidget;
+        stack->setObjectName(QStringLiteral("stack"));
+        layout->addWidget(before);
+        layout->addWidget(stack);
+        auto* filled = new QWidget;
+        auto* filledLine = new QHBoxLayout(filled);
+        auto* clear = new QPushButton(QStringLiteral("Clear"));
+        filledLine->addWidget(clear);
+        auto* empty = new QWidget;
+        auto* emptyLine = new QHBoxLayout(empty);
+        auto* leave = new QPushButton(QStringLiteral("Leave"));
+        emptyLine->addWidget(leave);
+        QLineEdit* field = nullptr;
+        if (c.field) {
+            field = new QLineEdit;
+            emptyLine->addWidget(field);
+        }
+        stack->addWidget(filled);
+        stack->addWidget(empty);
+        int left = 0;
+        QObject::connect(leave, &QPushButton::clicked, [&] { ++left; });
+        QWidget other;
+        QObject::connect(clear, &QPushButton::clicked, [&] {
+            if (!c.background) {
+                stack->setCurrentWidget(empty);
+                return;
+            }
+            // As a confirmation does: its window takes the keys, and the page changes meanwhile.
+            other.show();
+            QApplication::setActiveWindow(&other);
+            stack->setCurrentWidget(empty);
+        });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), clear);
+        QTest::keyClick(clear, Qt::Key_Space);
+        if (c.background) {
+            other.hide();
+            settle();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            settle();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(left, 0) << "a second Space reached no other control";
+        if (field) {
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), stack);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), leave) << "Tab goes into the page";
     }
 }
 
