@@ -17,6 +17,7 @@
 
 #include "app/settings.h"
 #include "compress/compress_model.h"
+#include "compress/compress_page.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_view.h"
 #include "support/keyboard_sweep.h"
@@ -36,8 +37,10 @@ protected:
         home = tree / "home";
         environment.useHome(home);
         environment.set("KORVANE_DATA_DIR", tree / "data");
-        // No desktop's apps: the Apps page lists what the stand-ins below report.
-        environment.set("XDG_DATA_DIRS", tree.mkdir("share"));
+        // No desktop's apps (the Apps page lists what the stand-ins below report), but the
+        // system's file types, by which Compress knows a picture.
+        tree.symlink("/usr/share/mime", "share/mime");
+        environment.set("XDG_DATA_DIRS", tree / "share");
         environment.set("XDG_CURRENT_DESKTOP", std::nullopt);
         // Programs that answer at once and change nothing: openers, the service manager, the
         // package tools, the administrator's prompt and what maintenance runs.
@@ -148,7 +151,12 @@ protected:
         show(section);
         SweepWorld world;
         world.window = [this] { return static_cast<QWidget*>(view.data()); };
-        world.snapshot = [this] { return snapshotOf(home); };
+        // Less the toolkit's own note of where a file dialog was last opened.
+        world.snapshot = [this] {
+            HomeSnapshot snapshot = snapshotOf(home);
+            snapshot.erase(home + "/.config/QtProject.conf");
+            return snapshot;
+        };
         world.awaitQuiet = [this] { awaitQuiet(); };
         world.putBack = [this, section](bool diskChanged) {
             if (diskChanged) makeWorld();
@@ -160,7 +168,6 @@ protected:
             if (stop->objectName() == QStringLiteral("stopButton")) return false;
             return withToolbar || view->page()->isAncestorOf(stop);
         };
-        world.mostPerPage = 14;
         return sweepKeyboard(world);
     }
 

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -213,19 +214,23 @@ inline std::pair<QWidget*, QWidget*> find(QWidget* window, const Stop& stop) {
 // Brings the focus to the control by Tab from the stop before it, as a user does; a
 // control Tab does not reach from there (the first of the chain) gets it as Tab gives it.
 inline bool focusByKeyboard(QWidget* window, const Stop& stop) {
-    const auto [control, before] = find(window, stop);
+    const auto [found, foundBefore] = find(window, stop);
+    // Either may be built anew as the focus moves.
+    QPointer<QWidget> control = found;
+    QPointer<QWidget> before = foundBefore;
     if (!control) return false;
     if (before) {
         before->setFocus(Qt::TabFocusReason);
         settleSweep();
-        QTest::keyClick(before, Qt::Key_Tab);
+        if (before) QTest::keyClick(before, Qt::Key_Tab);
         settleSweep();
     }
-    if (QApplication::focusWidget() != control) {
+    if (!control) control = find(window, stop).first;
+    if (control && QApplication::focusWidget() != control) {
         control->setFocus(Qt::TabFocusReason);
         settleSweep();
     }
-    return QApplication::focusWidget() == control;
+    return control && QApplication::focusWidget() == control;
 }
 
 struct Outcome {
