@@ -1,0 +1,194 @@
+// The keyboard swept through every page of the Explorer window over a real explorer model
+// on a temporary home: files to find, old files, duplicates, a staged Cleanup List, a
+// picture to compress and login items, with stand-ins on the path for every program a page
+// would start outside the home. On every control, the short sequences a user presses
+// without looking remove, move or empty nothing that the ring did not stand on.
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "compress/compress_model.h"
+#include "compress/compress_page.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/explorer_view.h"
+#include "support/keyboard_sweep.h"
+#include "support/quick_explorer_environment.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+#include "ui/run_until.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr std::int64_t yearsAgo = 1'600'000'000;  // September 2020
+
+class ExplorerKeyboardSweepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree / "home";
+        environment.useHome(home);
+        environment.set("KORVANE_DATA_DIR", tree / "data");
+        // No desktop's apps (the Apps page lists what the stand-ins below report), but the
+        // system's file types, by which Compress knows a picture.
+        tree.symlink("/usr/share/mime", "share/mime");
+        environment.set("XDG_DATA_DIRS", tree / "share");
+        environment.set("XDG_CURRENT_DESKTOP", std::nullopt);
+        // Programs that answer at once and change nothing: openers, the service manager, the
+        // package tools, the administrator's prompt and what maintenance runs.
+        const std::vector<std::pair<const char*, int>> standIns = {
+            {"gio", 0},
+            {"xdg-open", 0},
+            {"systemctl", 0},
+            {"dpkg-query", 1},
+            {"flatpak", 1},
+            {"snap", 1},
+            {"docker", 1},
+            {"pkexec", 126},
+            {"resolvectl", 0},
+            {"updatedb", 0},
+            {"tracker3", 0},
+            {"balooctl", 0},
+            {"sync", 0},
+            {"sysctl", 0},
+            {"fc-cache", 0},
+            {"update-desktop-database", 0},
+            {"update-mime-database", 0},
+        };
+        for (const auto& [name, status] : standIns) {
+            const std::string path = std::string("bin/") + name;
+            tree.write(path, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+            tree.chmod(path, 0755);
+        }
+        environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
+        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+        makeWorld();
+    }
+
+    void TearDown() override {
+        delete view;
+        settleSweep();
+        model.reset();
+        settleSweep();
+    }
+
+    void writeHome() {
+        removeTree(home);
+        tree.mkdir("home/.config");
+        tree.writeSize("home/Videos/Trips/Clip.mov", 2'500'000);
+        tree.writeSize("home/Videos/Film.mp4", 6'000'000);
+        tree.writeSize("home/Downloads/old.iso", 3'000'000);
+        tree.touch("home/Downloads/old.iso", yearsAgo);
+        tree.writeSize("home/archive/old-big.bin", 60'000'000);
+        tree.touch("home/archive/old-big.bin", yearsAgo);
+        const std::string copy(1'200'000, 'd');
+        tree.write("home/a/copy.dat", copy);
+        tree.write("home/b/copy.dat", copy);
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        tree.mkdir("home/Pictures");
+        picture.save(QString::fromStdString(home + "/Pictures/photo.png"));
+        for (const char* name : {"alpha", "zeal"}) {
+            tree.write(std::string("home/.config/autostart/") + name + ".desktop",
+                       std::string("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/" + name + "\n");
+        }
+    }
+
+    void makeWorld() {
+        delete view;
+        model.reset();
+        settleSweep();
+        writeHome();
+        model = std::make_unique<ExplorerModel>(quickExplorerEnvironment(home, settings.get()));
+        model->setSection(ExplorerSection::overview);
+        view = new ExplorerView(*model, *settings);
+        view->show();
+        ASSERT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
+        model->setQuery(QStringLiteral("i"));
+        model->search();
+        ASSERT_TRUE(runUntil([&] { return !model->isSearching() && !model->results().empty(); }));
+        model->findDuplicates();
+        ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates(); }));
+        model->navigateMap({home, home + "/Videos"});
+    }
+
+    void show(ExplorerSection section) {
+        delete view;
+        settleSweep();
+        if (model->queue().items.empty()) model->stage(home + "/Downloads/old.iso", 3'000'000, QStringLiteral("Find"));
+        if (model->compress().jobs().empty())
+            model->compress().add(std::vector<std::string>{home + "/Pictures/photo.png"});
+        model->setSection(section);
+        view = new ExplorerView(*model, *settings);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        awaitQuiet();
+    }
+
+    void awaitQuiet() {
+        const auto busy = [this] {
+            return model->isIndexing() || model->isSearching() || model->isFindingDuplicates() ||
+                   model->compress().isRunning();
+        };
+        runUntil([&] {
+            QThreadPool::globalInstance()->waitForDone(50);
+            return !busy();
+        });
+        settleSweep();
+    }
+
+    std::vector<SweepFault> sweep(ExplorerSection section, bool withToolbar) {
+        show(section);
+        SweepWorld world;
+        world.window = [this] { return static_cast<QWidget*>(view.data()); };
+        // Less the toolkit's own note of where a file dialog was last opened.
+        world.snapshot = [this] {
+            HomeSnapshot snapshot = snapshotOf(home);
+            snapshot.erase(home + "/.config/QtProject.conf");
+            return snapshot;
+        };
+        world.awaitQuiet = [this] { awaitQuiet(); };
+        world.putBack = [this, section](bool diskChanged) {
+            if (diskChanged) makeWorld();
+            show(section);
+        };
+        // The toolbar and the sidebar are the same on every page: swept once. A stop button
+        // quits one of the machine's own processes, outside the test's world.
+        world.sweeps = [this, withToolbar](const QWidget* stop) {
+            if (stop->objectName() == QStringLiteral("stopButton")) return false;
+            return withToolbar || view->page()->isAncestorOf(stop);
+        };
+        return sweepKeyboard(world);
+    }
+
+    TempTree tree;
+    ScopedEnvironment environment;
+    std::string home;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ExplorerModel> model;
+    QPointer<ExplorerView> view;
+};
+
+TEST_F(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
+    std::string faults;
+    bool first = true;
+    for (const ExplorerSection section : ExplorerSections::allCases()) {
+        const std::string found = describeFaults(sweep(section, first));
+        first = false;
+        if (!found.empty()) faults += "On " + std::string(ExplorerSections::title(section)) + ":\n" + found;
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+}  // namespace
+}  // namespace korvane::test

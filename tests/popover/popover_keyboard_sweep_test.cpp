@@ -1,0 +1,144 @@
+// The keyboard swept through every tab of the popover over a real main model on a
+// temporary home with caches to clean, old downloads with their pick list, something in
+// the Trash and a history: on every control, the short sequences a user presses without
+// looking remove, move or empty nothing that the ring did not stand on.
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/app_model_fixture.h"
+#include "cleanup/store.h"
+#include "open_folds.h"
+#include "popover/pinned_panel.h"
+#include "popover/popover_state.h"
+#include "popover/popover_view.h"
+#include "popover/tab_bar.h"
+#include "support/keyboard_sweep.h"
+#include "ui/run_until.h"
+
+namespace korvane::test {
+namespace {
+
+class PopoverKeyboardSweepTest : public AppModelFixture {
+protected:
+    // How the popover shows when a sequence starts.
+    struct Scene {
+        std::string name;
+        PopoverTab tab = PopoverTab::clean;
+        std::set<std::string> ticked;
+        std::optional<std::string> confirming;
+    };
+
+    void SetUp() override {
+        // Openers that open nothing: a link or "Open Trash" stays inside the test.
+        for (const char* opener : {"bin/gio", "bin/xdg-open"}) {
+            tree.write(opener, "#!/bin/sh\nexit 0\n");
+            tree.chmod(opener, 0755);
+        }
+        environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
+    }
+
+    void TearDown() override {
+        PinnedPanel::close();
+        view.reset();
+        settleSweep();
+    }
+
+    void writeHome() {
+        removeTree(tree / "home");
+        tree.mkdir("home/.config");
+        tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
+        tree.writeSize("home/.cache/pip/http/c", 1'500'000);
+        tree.writeSize("home/.ollama/models/blobs/m", 3'000'000);
+        tree.writeSize("home/Downloads/old.zip", 2'500'000);
+        tree.writeSize("home/Downloads/older.iso", 2'600'000);
+        tree.writeSize("home/Videos/Trips/clip.mov", 4'000'000);
+        tree.writeSize("home/Videos/film.mp4", 3'000'000);
+        tree.writeSize("home/.local/share/Trash/files/old.bin", 2'000'000);
+        tree.write("home/.local/share/Trash/info/old.bin.trashinfo",
+                   "[Trash Info]\nPath=" + (tree / "home/old.bin") + "\nDeletionDate=2024-03-01T10:00:00\n");
+    }
+
+    void makeWorld() {
+        view.reset();
+        owned.reset();
+        writeHome();
+        now = Date::now().adding(40 * 86'400.0);  // the downloads are then over 30 days old
+        AppModel& model = makeModel();
+        await([&](auto done) { model.rescan(done); });
+    }
+
+    void show(const Scene& scene) {
+        view = std::make_unique<PopoverView>(*owned);
+        view->setFixedHeight(900);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        settleSweep();
+        openEveryFold(*view, [] { settleSweep(); });
+        view->setTab(scene.tab);
+        view->state().setSelection(scene.ticked);
+        view->state().setConfirming(scene.confirming);
+        settleSweep();
+    }
+
+    void awaitQuiet() {
+        const auto busy = [this] {
+            if (owned->isScanning() || owned->isBrowsing() || !owned->queuedCleans().empty()) return true;
+            return std::any_of(owned->rows().begin(), owned->rows().end(),
+                               [](const CategoryRow& row) { return row.isCleaning; });
+        };
+        ASSERT_TRUE(runUntil([&] { return !busy(); }, 120'000));
+        settleSweep();
+    }
+
+    std::vector<SweepFault> sweep(const Scene& scene) {
+        show(scene);
+        SweepWorld world;
+        world.window = [this] { return static_cast<QWidget*>(view.get()); };
+        world.snapshot = [this] { return snapshotOf(tree / "home"); };
+        world.awaitQuiet = [this] { awaitQuiet(); };
+        world.putBack = [this, scene](bool diskChanged) {
+            // Pin opens the floating panel over the model, which lives on past this view.
+            PinnedPanel::close();
+            view.reset();
+            if (diskChanged) makeWorld();
+            show(scene);
+        };
+        // Quit leaves the test's world.
+        world.sweeps = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("quit"); };
+        return sweepKeyboard(world);
+    }
+
+    std::unique_ptr<PopoverView> view;
+};
+
+TEST_F(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
+    Store(tree / "data")
+        .addRecord(CleanRecord{Date::now().adding(-86'400.0), "Cleaned npm cache", 2'000'000, false,
+                               CleanSource::cleanup, std::nullopt});
+    makeWorld();
+    const std::vector<Scene> scenes = {
+        {"Clean, two rows ticked", PopoverTab::clean, {"npm", "pip"}, std::nullopt},
+        {"Clean, the downloads' pick list", PopoverTab::clean, {}, std::string("downloads")},
+        {"Space", PopoverTab::space, {}, std::nullopt},
+        {"History", PopoverTab::history, {}, std::nullopt},
+        {"Settings", PopoverTab::settings, {}, std::nullopt},
+    };
+    std::string faults;
+    for (const Scene& scene : scenes) {
+        const std::string found = describeFaults(sweep(scene));
+        if (!found.empty()) faults += "In " + scene.name + ":\n" + found;
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+}  // namespace
+}  // namespace korvane::test
