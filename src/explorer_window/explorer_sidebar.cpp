@@ -24,7 +24,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool heading = index.data(headingRole).toBool();
-        return {option.rect.width(), heading ? ExplorerSidebar::headingHeight : ExplorerSidebar::rowHeight};
+        return {option.rect.width(),
+                TypeScale::pixels(heading ? ExplorerSidebar::headingHeight : ExplorerSidebar::rowHeight)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -114,8 +115,8 @@ ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(ne
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMinimumWidth(180);
-    setMaximumWidth(260);
+    setMinimumWidth(TypeScale::pixels(180));
+    setMaximumWidth(TypeScale::pixels(260));
     // The ground is painted from the palette of the moment (see paintEvent), so it follows
     // a switch of appearance together with the texts drawn on it.
     viewport()->setAutoFillBackground(false);

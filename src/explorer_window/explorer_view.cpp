@@ -42,6 +42,7 @@
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/type_scale.h"
 #include "ui/view_place.h"
 
 namespace korvane {
@@ -86,7 +87,7 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    setMinimumSize(900, 560);
+    setMinimumSize(TypeScale::pixels(900), TypeScale::pixels(560));
     resize(1180, 740);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -209,7 +210,7 @@ void ExplorerView::buildToolbar() {
     search_->setPlaceholderText(tr("Name, or ext:pdf"));
     search_->setAccessibleName(tr("Search"));
     search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(240);
+    search_->setFixedWidth(TypeScale::pixels(240));
     searchIcon_ = search_->addAction(toolIcon(QStringLiteral("magnifyingglass"), this), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
     searchAction_ = bar->addWidget(search_);

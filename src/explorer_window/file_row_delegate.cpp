@@ -67,7 +67,7 @@ void FileRowDelegate::paintIcon(QPainter* painter, const QRect& square, const QS
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool heading = model_->rowAt(index.row()).kind == FileListRow::Kind::heading;
-    return QSize(option.rect.width(), heading ? headingHeight : itemHeight);
+    return QSize(option.rect.width(), TypeScale::pixels(heading ? headingHeight : itemHeight));
 }
 
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

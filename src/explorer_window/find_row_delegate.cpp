@@ -12,7 +12,7 @@ namespace korvane {
 
 QSize FindRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 24));
+    size.setHeight(std::max(size.height(), TypeScale::pixels(24)));
     return size;
 }
 
