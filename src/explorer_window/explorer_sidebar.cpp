@@ -56,7 +56,7 @@ public:
             under = fill;
         }
         KitStyle::drawRowFocusRing(painter, option, option.widget, ground, 6, under);
-        const int side = 16;
+        const int side = TypeScale::pixels(16);
         painter->drawPixmap(rect.left() + 14, rect.center().y() - side / 2 + 1,
                             Icons::pixmap(index.data(Qt::DecorationRole).toString(), side, symbol,
                                           painter->device()->devicePixelRatioF()));
@@ -66,10 +66,11 @@ public:
         if (badge > 0) {
             const QFont small = TypeScale::font(TextStyle::caption, QFont::DemiBold);
             const QString number = QString::number(badge);
-            const int width = std::max(18, QFontMetrics(small).horizontalAdvance(number) + 10);
-            const QRectF pill(right - width + 1, rect.center().y() - 8, width, 16);
+            const int height = TypeScale::pixels(16);
+            const int width = std::max(TypeScale::pixels(18), QFontMetrics(small).horizontalAdvance(number) + 10);
+            const QRectF pill(right - width + 1, rect.center().y() - height / 2, width, height);
             QPainterPath shape;
-            shape.addRoundedRect(pill, 8, 8);
+            shape.addRoundedRect(pill, height / 2.0, height / 2.0);
             QColor fill = selected ? text : Colors::secondaryText(palette);
             fill.setAlphaF(selected ? 0.25 : 0.22);
             painter->fillPath(shape, fill);
