@@ -53,9 +53,11 @@ namespace {
 // deletion are gone by then.
 constexpr int releaseDelayMs = 1000;
 
-// A toolbar symbol in the text colour of the window's appearance.
+// A toolbar symbol in the text colour of the window's appearance, as large as the text
+// beside it.
 QIcon toolIcon(const QString& symbol, const QWidget* widget) {
-    return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
+    return QIcon(Icons::pixmap(symbol, TypeScale::pixels(16), widget->palette().color(QPalette::WindowText),
+                               widget->devicePixelRatioF()));
 }
 
 // The bars at a page's foot that hold its commands (or the space map's path); some pages
