@@ -15,6 +15,7 @@
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_button.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -39,8 +40,9 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
     row->setContentsMargins(4, 4, 4, 4);
 
     auto* icon = new QLabel;
-    icon->setPixmap(iconFor(app_).pixmap(36, 36));
-    icon->setFixedSize(36, 36);
+    const int iconSide = TypeScale::pixels(36);
+    icon->setPixmap(iconFor(app_).pixmap(iconSide, iconSide));
+    icon->setFixedSize(iconSide, iconSide);
     row->addWidget(icon, 0, Qt::AlignTop);
 
     column_ = new QVBoxLayout;
@@ -56,14 +58,14 @@ AppRow::AppRow(AppsModel& model, InstalledApp app, bool expanded, std::function<
 
     // The cell keeps its size with or without a chart, so the size column stays aligned.
     cell_ = new QWidget;
-    cell_->setFixedSize(70, 18);
+    cell_->setFixedSize(TypeScale::pixels(70), TypeScale::pixels(18));
     row->addWidget(cell_);
 
     auto* total = new TextLabel(QString::fromStdString(ByteFormat::longText(app_.totalBytes())), TextStyle::body,
                                 Tone::secondary);
     total->setObjectName(QStringLiteral("total"));
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    total->setFixedWidth(80);
+    total->setFixedWidth(TypeScale::pixels(80));
     row->addWidget(total);
 
     // Without an activity summary there is no chevron, and nothing takes its place.
@@ -134,7 +136,8 @@ void AppRow::refreshActivity(bool expanded) {
         new TextLabel(QString::fromStdString(AppsText::activityLine(*summary)), TextStyle::caption, Tone::secondary);
     activity->setObjectName(QStringLiteral("activityLine"));
     part->addWidget(activity);
-    auto* disk = new TextLabel(QString::fromStdString(AppsText::diskLine(*summary)), TextStyle::caption, Tone::secondary);
+    auto* disk =
+        new TextLabel(QString::fromStdString(AppsText::diskLine(*summary)), TextStyle::caption, Tone::secondary);
     disk->setObjectName(QStringLiteral("diskLine"));
     part->addWidget(disk);
     auto* detail = new AppDetail(model_, app_, *summary);

@@ -22,6 +22,7 @@
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/trash_bar.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -31,7 +32,7 @@ namespace {
 class GroupBadge : public QWidget {
 public:
     explicit GroupBadge(const QString& id) : colour_(Colors::forName(id, 1)) {
-        setFixedSize(28, 28);
+        setFixedSize(TypeScale::pixels(28), TypeScale::pixels(28));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* symbol = new SymbolIcon(QStringLiteral("shippingbox.fill"), 15);

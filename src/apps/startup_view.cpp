@@ -23,6 +23,7 @@
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -280,7 +281,7 @@ QWidget* StartupView::row(const StartupItem& item) {
     const bool yours = item.scope == "You";
     auto* symbol = new SymbolIcon(yours ? QStringLiteral("person.crop.circle") : QStringLiteral("gearshape.2"), 18,
                                   Tone::secondary);
-    symbol->setFixedWidth(24);
+    symbol->setFixedWidth(TypeScale::pixels(24));
     line->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

@@ -15,6 +15,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -82,13 +83,14 @@ void UpdatesView::rebuild() {
             }
             if (app) {
                 auto* icon = new QLabel;
-                icon->setPixmap(AppRow::iconFor(*app).pixmap(32, 32));
-                icon->setFixedSize(32, 32);
+                const int side = TypeScale::pixels(32);
+                icon->setPixmap(AppRow::iconFor(*app).pixmap(side, side));
+                icon->setFixedSize(side, side);
                 line->addWidget(icon);
             } else {
                 auto* box = new SymbolIcon(QStringLiteral("shippingbox.fill"), 17);
                 box->setFixedColor(QColor(0xa2, 0x84, 0x5e));
-                box->setFixedWidth(32);
+                box->setFixedWidth(TypeScale::pixels(32));
                 line->addWidget(box);
             }
             auto* texts = new QVBoxLayout;

@@ -288,15 +288,16 @@ QWidget* CompressPage::filesPane() {
     choose->setFont(TypeScale::font(TextStyle::body));
     connect(choose, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
     auto* stack = new QVBoxLayout(zone);
-    stack->setContentsMargins(40, 40, 40, 40);
-    stack->setSpacing(12);
+    const int padding = TypeScale::pixels(40);
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(TypeScale::pixels(12));
     stack->addStretch(1);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
     stack->addWidget(message, 0, Qt::AlignHCenter);
     stack->addWidget(choose, 0, Qt::AlignHCenter);
     stack->addStretch(1);
-    zone->setMessage(message, 380);
+    zone->setMessage(message, TypeScale::pixels(380));
     files_->addWidget(dropZone_);
 
     listHolder_ = new QWidget(files_);
@@ -324,7 +325,7 @@ QWidget* CompressPage::filesPane() {
 QWidget* CompressPage::settingsColumn() {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("settings"));
-    scroll->setFixedWidth(settingsWidth);
+    scroll->setFixedWidth(TypeScale::pixels(settingsWidth));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -352,7 +353,7 @@ QWidget* CompressPage::settingsColumn() {
     auto megabytes = [&](QVBoxLayout* into, const char* name, int decimals, QDoubleSpinBox*& field) {
         field = new DecimalField(decimals, content);
         field->setObjectName(QString::fromLatin1(name));
-        field->setFixedWidth(60);
+        field->setFixedWidth(TypeScale::pixels(60));
         QWidget* row = formRow(tr("At most"), {field, new TextLabel(QStringLiteral("MB"))}, content);
         row->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("MB"), QStringLiteral("Row")));
         into->addWidget(row);
@@ -376,7 +377,7 @@ QWidget* CompressPage::settingsColumn() {
     customEdge_->setGroupSeparatorShown(true);
     customEdge_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     customEdge_->setAlignment(Qt::AlignRight);
-    customEdge_->setFixedWidth(70);
+    customEdge_->setFixedWidth(TypeScale::pixels(70));
     customEdgeRow_ = formRow(tr("Longest edge"), {customEdge_, new TextLabel(QStringLiteral("px"))}, content);
     customEdgeRow_->setObjectName(QStringLiteral("customEdgeRow"));
     photos->addWidget(customEdgeRow_);
@@ -387,7 +388,7 @@ QWidget* CompressPage::settingsColumn() {
     quality_->setRange(300, 950);  // thousandths: 0.3 … 0.95, fine enough to feel continuous
     qualityText_ = new TextLabel(QString(), TextStyle::body, Tone::primary);
     qualityText_->setObjectName(QStringLiteral("qualityText"));
-    qualityText_->setFixedWidth(36);
+    qualityText_->setFixedWidth(TypeScale::pixels(36));
     qualityText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     qualityRow_ = formRow(tr("Quality"), {quality_, qualityText_}, content);
     qualityRow_->setObjectName(QStringLiteral("qualityRow"));

@@ -41,7 +41,7 @@ class CompressPage : public QWidget {
 public:
     explicit CompressPage(CompressModel& model, QWidget* parent = nullptr);
 
-    static constexpr int settingsWidth = 330;
+    static constexpr int settingsWidth = 330;  // in points of the type scale
 
     // The saving of a copy: "−42%" (U+2212) when smaller or equal, "+12%" when larger,
     // whole percent cut toward zero; empty when the original has no bytes.

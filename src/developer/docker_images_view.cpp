@@ -13,6 +13,7 @@
 #include "ui/divider.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -79,7 +80,7 @@ QWidget* DockerImagesView::imageRow(const DockerImage& image) {
     row->setAccessibleName(firstLine(image));
     QHBoxLayout* line = DeveloperParts::row(row, 10);
     auto* symbolBox = new QWidget;
-    symbolBox->setFixedWidth(22);
+    symbolBox->setFixedWidth(TypeScale::pixels(22));
     auto* symbol = new SymbolIcon(QStringLiteral("shippingbox.fill"), 13);
     symbol->setFixedColor(Colors::hue(0));
     DeveloperParts::row(symbolBox, 0)->addWidget(symbol, 0, Qt::AlignCenter);

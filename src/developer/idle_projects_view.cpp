@@ -16,6 +16,7 @@
 #include "ui/file_icon.h"
 #include "ui/prominent_button.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -96,7 +97,7 @@ QWidget* IdleProjectsView::header() {
     auto* age = new QComboBox;
     age->setObjectName(QStringLiteral("idleAge"));
     age->setAccessibleName(QStringLiteral("Idle for"));
-    age->setFixedWidth(120);
+    age->setFixedWidth(TypeScale::pixels(120));
     for (const Age& choice : ages) {
         age->addItem(QString::fromLatin1(choice.text), choice.days);
         if (choice.days == model.idleDays()) age->setCurrentIndex(age->count() - 1);

@@ -23,6 +23,7 @@
 #include "ui/prominent_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -141,7 +142,7 @@ QWidget* WorktreesView::header(const std::vector<WorktreeTarget>& stale) {
     auto* age = new QComboBox;
     age->setObjectName(QStringLiteral("worktreeAge"));
     age->setAccessibleName(QStringLiteral("Old after"));
-    age->setFixedWidth(140);
+    age->setFixedWidth(TypeScale::pixels(140));
     for (const Age& choice : ages) {
         age->addItem(QString::fromLatin1(choice.text), choice.days);
         if (choice.days == model.worktreeDays()) age->setCurrentIndex(age->count() - 1);
@@ -189,7 +190,7 @@ QWidget* WorktreesView::worktreeRow(const Worktree& worktree, const std::string&
     auto* content = new QWidget;
     QHBoxLayout* line = DeveloperParts::row(content, 10);
     auto* symbol = new QWidget;
-    symbol->setFixedWidth(22);
+    symbol->setFixedWidth(TypeScale::pixels(22));
     auto* symbolLine = DeveloperParts::row(symbol, 0);
     symbolLine->addWidget(new SymbolIcon(QStringLiteral("arrow.triangle.branch"), 13, Tone::secondary), 0,
                           Qt::AlignCenter);

@@ -28,6 +28,7 @@
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
 #include "ui/trash_bar.h"
+#include "ui/type_scale.h"
 #include "ui/wrapping_check_box.h"
 
 namespace korvane {
@@ -116,8 +117,9 @@ QWidget* DuplicatesView::startForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("startForm"));
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(40, 40, 40, 40);
-    column->setSpacing(16);
+    const int padding = TypeScale::pixels(40);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(TypeScale::pixels(16));
     column->addStretch(1);
     auto* symbol = new SymbolIcon(QStringLiteral("doc.on.doc"), 40, Tone::secondary, form);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
@@ -129,16 +131,16 @@ QWidget* DuplicatesView::startForm() {
                                TextStyle::callout, Tone::secondary, form);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    text->setFixedWidth(440);
+    text->setFixedWidth(TypeScale::pixels(440));
     // A wrapped label centred in a column gets no height for its second line otherwise.
-    text->setFixedHeight(text->heightForWidth(440));
+    text->setFixedHeight(text->heightForWidth(text->width()));
     column->addWidget(text, 0, Qt::AlignHCenter);
 
     auto* card = new Card(14, form);
-    card->setFixedWidth(460);
+    card->setFixedWidth(TypeScale::pixels(460));
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
+    grid->setHorizontalSpacing(TypeScale::pixels(16));
+    grid->setVerticalSpacing(TypeScale::pixels(12));
     auto cell = [card](const QString& name, const QString& caption) {
         auto* box = new QVBoxLayout;
         box->setSpacing(1);
@@ -168,7 +170,7 @@ QWidget* DuplicatesView::startForm() {
     auto* find = new ProminentButton(tr("Find Duplicates"), form);
     find->setObjectName(QStringLiteral("findDuplicates"));
     find->setIcon(Icons::icon(QStringLiteral("magnifyingglass")));
-    find->setMinimumWidth(180);
+    find->setMinimumWidth(TypeScale::pixels(180));
     find->setDefault(true);
     column->addWidget(find, 0, Qt::AlignHCenter);
     // The default button outside a dialog: Return (and Enter) press it while the form shows,
@@ -189,7 +191,7 @@ QWidget* DuplicatesView::searchingForm() {
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setRange(0, 1000);
-    progress_->setFixedWidth(320);
+    progress_->setFixedWidth(TypeScale::pixels(320));
     progress_->setTextVisible(false);
     progress_->setMaximumHeight(8);
     auto* form =

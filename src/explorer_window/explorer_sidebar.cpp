@@ -24,7 +24,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool heading = index.data(headingRole).toBool();
-        return {option.rect.width(), heading ? ExplorerSidebar::headingHeight : ExplorerSidebar::rowHeight};
+        return {option.rect.width(),
+                TypeScale::pixels(heading ? ExplorerSidebar::headingHeight : ExplorerSidebar::rowHeight)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -55,7 +56,7 @@ public:
             under = fill;
         }
         KitStyle::drawRowFocusRing(painter, option, option.widget, ground, 6, under);
-        const int side = 16;
+        const int side = TypeScale::pixels(16);
         painter->drawPixmap(rect.left() + 14, rect.center().y() - side / 2 + 1,
                             Icons::pixmap(index.data(Qt::DecorationRole).toString(), side, symbol,
                                           painter->device()->devicePixelRatioF()));
@@ -65,10 +66,11 @@ public:
         if (badge > 0) {
             const QFont small = TypeScale::font(TextStyle::caption, QFont::DemiBold);
             const QString number = QString::number(badge);
-            const int width = std::max(18, QFontMetrics(small).horizontalAdvance(number) + 10);
-            const QRectF pill(right - width + 1, rect.center().y() - 8, width, 16);
+            const int height = TypeScale::pixels(16);
+            const int width = std::max(TypeScale::pixels(18), QFontMetrics(small).horizontalAdvance(number) + 10);
+            const QRectF pill(right - width + 1, rect.center().y() - height / 2, width, height);
             QPainterPath shape;
-            shape.addRoundedRect(pill, 8, 8);
+            shape.addRoundedRect(pill, height / 2.0, height / 2.0);
             QColor fill = selected ? text : Colors::secondaryText(palette);
             fill.setAlphaF(selected ? 0.25 : 0.22);
             painter->fillPath(shape, fill);
@@ -114,8 +116,8 @@ ExplorerSidebar::ExplorerSidebar(QWidget* parent) : QListView(parent), items_(ne
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMinimumWidth(180);
-    setMaximumWidth(260);
+    setMinimumWidth(TypeScale::pixels(180));
+    setMaximumWidth(TypeScale::pixels(260));
     // The ground is painted from the palette of the moment (see paintEvent), so it follows
     // a switch of appearance together with the texts drawn on it.
     viewport()->setAutoFillBackground(false);

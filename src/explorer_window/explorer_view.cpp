@@ -43,6 +43,7 @@
 #include "ui/text_label.h"
 #include "ui/toast.h"
 #include "ui/trash_bar.h"
+#include "ui/type_scale.h"
 #include "ui/view_place.h"
 
 namespace korvane {
@@ -53,9 +54,11 @@ namespace {
 // deletion are gone by then.
 constexpr int releaseDelayMs = 1000;
 
-// A toolbar symbol in the text colour of the window's appearance.
+// A toolbar symbol in the text colour of the window's appearance, as large as the text
+// beside it.
 QIcon toolIcon(const QString& symbol, const QWidget* widget) {
-    return QIcon(Icons::pixmap(symbol, 16, widget->palette().color(QPalette::WindowText), widget->devicePixelRatioF()));
+    return QIcon(Icons::pixmap(symbol, TypeScale::pixels(16), widget->palette().color(QPalette::WindowText),
+                               widget->devicePixelRatioF()));
 }
 
 // The bars at a page's foot that hold its commands (or the space map's path); some pages
@@ -89,7 +92,7 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    setMinimumSize(900, 560);
+    setMinimumSize(TypeScale::pixels(900), TypeScale::pixels(560));
     resize(1180, 740);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -212,7 +215,7 @@ void ExplorerView::buildToolbar() {
     search_->setPlaceholderText(tr("Name, or ext:pdf"));
     search_->setAccessibleName(tr("Search"));
     search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(240);
+    search_->setFixedWidth(TypeScale::pixels(240));
     searchIcon_ = search_->addAction(toolIcon(QStringLiteral("magnifyingglass"), this), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setQuery(text); });
     searchAction_ = bar->addWidget(search_);

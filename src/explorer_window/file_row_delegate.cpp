@@ -67,7 +67,7 @@ void FileRowDelegate::paintIcon(QPainter* painter, const QRect& square, const QS
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool heading = model_->rowAt(index.row()).kind == FileListRow::Kind::heading;
-    return QSize(option.rect.width(), heading ? headingHeight : itemHeight);
+    return QSize(option.rect.width(), TypeScale::pixels(heading ? headingHeight : itemHeight));
 }
 
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -127,9 +127,10 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
         x += checkSide + gap;
     }
-    const QRect iconRect(x, rect.center().y() - iconSide / 2 + 1, iconSide, iconSide);
+    const int side = TypeScale::pixels(iconSide);
+    const QRect iconRect(x, rect.center().y() - side / 2 + 1, side, side);
     paintIcon(painter, iconRect, row.path, row.isFolder);
-    x += iconSide + gap;
+    x += side + gap;
 
     const QRect reveal = revealRect(rect);
     painter->drawPixmap(reveal.topLeft(),

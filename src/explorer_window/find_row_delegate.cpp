@@ -12,7 +12,7 @@ namespace korvane {
 
 QSize FindRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 24));
+    size.setHeight(std::max(size.height(), TypeScale::pixels(24)));
     return size;
 }
 
@@ -37,9 +37,10 @@ void FindRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         case FindResultsModel::name: {
             const QString path = index.data(FindResultsModel::pathRole).toString();
             const bool folder = index.data(FindResultsModel::isFolderRole).toBool();
-            const QRect icon(cell.left(), cell.center().y() - 7, 16, 16);
+            const int side = TypeScale::pixels(16);
+            const QRect icon(cell.left(), cell.center().y() - side / 2 + 1, side, side);
             FileRowDelegate::paintIcon(painter, icon, path, folder);
-            const QRect rest = cell.adjusted(16 + 6, 0, 0, 0);
+            const QRect rest = cell.adjusted(side + TypeScale::pixels(6), 0, 0, 0);
             painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
             painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
                               metrics.elidedText(text, Qt::ElideMiddle, rest.width()));

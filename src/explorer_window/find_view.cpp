@@ -72,8 +72,8 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     table_->header()->setSectionResizeMode(FindResultsModel::name, QHeaderView::Stretch);
     table_->header()->setSectionResizeMode(FindResultsModel::where, QHeaderView::Stretch);
     table_->header()->setSectionResizeMode(FindResultsModel::size, QHeaderView::Fixed);
-    table_->header()->setMinimumSectionSize(70);
-    table_->header()->resizeSection(FindResultsModel::size, 90);
+    table_->header()->setMinimumSectionSize(TypeScale::pixels(70));
+    table_->header()->resizeSection(FindResultsModel::size, TypeScale::pixels(90));
     table_->installEventFilter(this);
     connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = table_->indexAt(at);

@@ -56,7 +56,7 @@ QString parentTilde(const std::string& path, const std::string& home) {
 class Badge : public QWidget {
 public:
     Badge(const QString& symbol, const QColor& tint, QWidget* parent) : QWidget(parent), symbol_(symbol), tint_(tint) {
-        setFixedSize(24, 24);
+        setFixedSize(TypeScale::pixels(24), TypeScale::pixels(24));
     }
 
 protected:
@@ -66,7 +66,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, tint_);
-        const int side = 14;
+        const int side = TypeScale::pixels(14);
         painter.drawPixmap((width() - side) / 2, (height() - side) / 2,
                            Icons::pixmap(symbol_, side, Colors::readableText(tint_), devicePixelRatioF()));
     }
@@ -433,8 +433,8 @@ QWidget* OverviewView::summaryCards() {
                                   tr(" files not changed in 12 months. Old Files lists the big ones.");
     const std::vector<Summary> cards = {
         {tr("Safe to clear"), sizeText(model_.safeToClear()),
-         tr("Caches and build output that rebuild themselves. Clean them from the tray."),
-         QStringLiteral("sparkles"), Colors::hue(7), false, QStringLiteral("safeToClear")},
+         tr("Caches and build output that rebuild themselves. Clean them from the tray."), QStringLiteral("sparkles"),
+         Colors::hue(7), false, QStringLiteral("safeToClear")},
         {tr("Worth a look"), sizeText(worthALook(model_)),
          tr("Old downloads, files you haven't used in a year") +
              (model_.duplicates().empty() ? QString() : tr(" and extra duplicate copies")) + QStringLiteral("."),
@@ -446,7 +446,7 @@ QWidget* OverviewView::summaryCards() {
     for (const Summary& summary : cards) {
         auto* card = new Card(14, grid);
         card->setObjectName(summary.name);
-        card->setMinimumHeight(150);
+        card->setMinimumHeight(TypeScale::pixels(150));
         card->body()->setSpacing(6);
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(8);

@@ -12,6 +12,7 @@
 #include "explorer/explorer_model.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -24,7 +25,7 @@ ScanProgressView::ScanProgressView(ExplorerModel& model, QWidget* parent) : QWid
     title_->setObjectName(QStringLiteral("title"));
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("progress"));
-    bar_->setFixedWidth(320);
+    bar_->setFixedWidth(TypeScale::pixels(320));
     bar_->setTextVisible(false);
     bar_->setMaximumHeight(8);
     counts_ = new TextLabel(QString(), TextStyle::callout, Tone::secondary, this);
@@ -35,13 +36,14 @@ ScanProgressView::ScanProgressView(ExplorerModel& model, QWidget* parent) : QWid
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
-    note->setFixedWidth(420);
+    note->setFixedWidth(TypeScale::pixels(420));
     // A wrapped label centred in a column gets no height for its second line otherwise.
-    note->setFixedHeight(note->heightForWidth(420));
+    note->setFixedHeight(note->heightForWidth(note->width()));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 40, 40, 40);
-    column->setSpacing(14);
+    const int padding = TypeScale::pixels(40);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(TypeScale::pixels(14));
     column->addStretch(1);
     for (QWidget* part : {static_cast<QWidget*>(symbol_), static_cast<QWidget*>(title_), static_cast<QWidget*>(bar_),
                           static_cast<QWidget*>(counts_), static_cast<QWidget*>(note)}) {

@@ -144,8 +144,8 @@ InspectorView::InspectorView(ExplorerModel& model, QWidget* parent) : QScrollAre
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(TypeScale::pixels(minimumWidth));
+    setMaximumWidth(TypeScale::pixels(maximumWidth));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(&model_, &ExplorerModel::indexChanged, this, [this] {
         load();
@@ -155,7 +155,7 @@ InspectorView::InspectorView(ExplorerModel& model, QWidget* parent) : QScrollAre
 }
 
 QSize InspectorView::sizeHint() const {
-    return {idealWidth, QScrollArea::sizeHint().height()};
+    return {TypeScale::pixels(idealWidth), QScrollArea::sizeHint().height()};
 }
 
 std::int64_t InspectorView::shownSize() const {

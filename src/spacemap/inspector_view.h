@@ -39,6 +39,7 @@ public:
     // The size the panel states: the details' when loaded, else the item's own bytes.
     std::int64_t shownSize() const;
 
+    // In points of the type scale (TypeScale::pixels).
     static constexpr int minimumWidth = 250;
     static constexpr int idealWidth = 290;
     static constexpr int maximumWidth = 380;

@@ -81,7 +81,7 @@ PathBarView::PathBarView(ExplorerModel& model, QWidget* parent)
       scroller_(new QScrollArea(this)),
       status_(new TextLabel(QString(), TextStyle::callout, Tone::secondary, this)) {
     setObjectName(QStringLiteral("pathBar"));
-    setFixedHeight(barHeight);
+    setFixedHeight(TypeScale::pixels(barHeight));
     strip_->setObjectName(QStringLiteral("crumbs"));
     auto* crumbRow = new QHBoxLayout(strip_);
     crumbRow->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +94,7 @@ PathBarView::PathBarView(ExplorerModel& model, QWidget* parent)
     scroller_->viewport()->setAutoFillBackground(false);
     strip_->setAutoFillBackground(false);
     scroller_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    scroller_->setFixedHeight(barHeight);
+    scroller_->setFixedHeight(TypeScale::pixels(barHeight));
 
     status_->setObjectName(QStringLiteral("status"));
     status_->setElideMiddle(true);

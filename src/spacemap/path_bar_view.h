@@ -28,7 +28,7 @@ public:
     // The crumb buttons, root first (object names "crumb0", "crumb1", …).
     QList<QWidget*> crumbs() const;
 
-    static constexpr int barHeight = 30;
+    static constexpr int barHeight = 30;  // in points of the type scale
 
 protected:
     void paintEvent(QPaintEvent* event) override;

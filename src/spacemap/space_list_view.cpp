@@ -29,7 +29,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), SpaceListView::rowHeight};
+        return {option.rect.width(), TypeScale::pixels(SpaceListView::rowHeight)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -50,17 +50,23 @@ public:
         KitStyle::drawRowFocusRing(painter, option, option.widget, row, 4, under);
         const QColor secondary = Colors::secondaryText(palette);
         const double middle = row.center().y();
-        double x = row.left() + sidePadding;
-        const int symbolPixels = static_cast<int>(std::round(14 * TypeScale::scale()));
+        // The row's lengths are points of the type scale, so the size and the name keep
+        // their room as the desktop's font grows.
+        const double scale = TypeScale::scale();
+        const double gap = spacing * scale;
+        double x = row.left() + sidePadding * scale;
+        const int symbolPixels = static_cast<int>(std::round(14 * scale));
         const QPixmap symbol = Icons::pixmap(item.isFolder ? QStringLiteral("folder") : QStringLiteral("doc"),
                                              symbolPixels, secondary, painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QPointF(x + (symbolWidth - symbolPixels) / 2, middle - symbolPixels / 2.0), symbol);
-        x += symbolWidth + spacing;
+        painter->drawPixmap(QPointF(x + (symbolWidth * scale - symbolPixels) / 2, middle - symbolPixels / 2.0), symbol);
+        x += symbolWidth * scale + gap;
 
-        const double right = row.right() - sidePadding;
-        const QRectF sizeArea(right - SpaceListView::sizeWidth, row.top(), SpaceListView::sizeWidth, row.height());
-        const QRectF slot(sizeArea.left() - spacing - SpaceListView::barWidth, middle - SpaceListView::barHeight / 2,
-                          SpaceListView::barWidth, SpaceListView::barHeight);
+        const double right = row.right() - sidePadding * scale;
+        const double sizeWidth = SpaceListView::sizeWidth * scale;
+        const double barHeight = SpaceListView::barHeight * scale;
+        const QRectF sizeArea(right - sizeWidth, row.top(), sizeWidth, row.height());
+        const QRectF slot(sizeArea.left() - gap - SpaceListView::barWidth * scale, middle - barHeight / 2,
+                          SpaceListView::barWidth * scale, barHeight);
         const double fill = InspectorFacts::listBarWidth(slot.width(), item.bytes, rows->mapSize());
         if (fill > 0) {
             QPainterPath bar;
@@ -73,7 +79,7 @@ public:
         const QFont body = TypeScale::font(TextStyle::body);
         painter->setFont(body);
         painter->setPen(Colors::primaryText(palette));
-        const double nameWidth = std::max(slot.left() - spacing - x, 0.0);
+        const double nameWidth = std::max(slot.left() - gap - x, 0.0);
         const QString name =
             QFontMetricsF(body).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, nameWidth);
         painter->drawText(QRectF(x, row.top(), nameWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter, name);

@@ -28,6 +28,7 @@ public:
     void setSelected(const std::optional<std::string>& url);
     SpaceListModel* rows() const { return model_; }
 
+    // In points of the type scale (TypeScale::pixels).
     static constexpr int rowHeight = 28;
     static constexpr double barWidth = 120;
     static constexpr double barHeight = 8;

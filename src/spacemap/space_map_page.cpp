@@ -38,6 +38,7 @@
 #include "ui/icons.h"
 #include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -425,7 +426,7 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     filterField_->setAccessibleName(tr("Filter This Folder"));
     filterField_->setClearButtonEnabled(true);
     filterIcon_ = filterField_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    filterField_->setFixedWidth(200);
+    filterField_->setFixedWidth(TypeScale::pixels(200));
     // Hidden in the modes without a filter, it keeps its place, so the switcher never
     // moves under the pointer while the modes are clicked through.
     QSizePolicy keepPlace = filterField_->sizePolicy();

@@ -24,6 +24,7 @@
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -48,11 +49,11 @@ TextLabel* label(const QString& text, TextStyle style, Tone tone, const QString&
     return made;
 }
 
-// A label of a fixed width, its text at one end.
+// A label of a fixed width in points, its text at one end.
 TextLabel* fixedLabel(const QString& text, int width, Qt::Alignment alignment, Tone tone, TextStyle style,
                       const QString& name) {
     auto* made = label(text, style, tone, name);
-    made->setFixedWidth(width);
+    made->setFixedWidth(TypeScale::pixels(width));
     made->setAlignment(alignment | Qt::AlignVCenter);
     return made;
 }

@@ -25,6 +25,7 @@
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -249,7 +250,7 @@ SystemDataPage::Place SystemDataPage::addPlace(QVBoxLayout* card, const QString&
     line->setSpacing(10);
     auto* symbol = new SymbolIcon(icon, 15, Tone::secondary);
     auto* iconBox = new QWidget;
-    iconBox->setFixedWidth(22);
+    iconBox->setFixedWidth(TypeScale::pixels(22));
     auto* iconLine = new QHBoxLayout(iconBox);
     iconLine->setContentsMargins(0, 0, 0, 0);
     iconLine->addWidget(symbol, 0, Qt::AlignCenter);

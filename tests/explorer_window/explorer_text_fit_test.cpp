@@ -1,6 +1,8 @@
 // Every text of every Explorer page at the window's smallest size, over a real explorer
 // model on a made-up desktop (a temporary home, fake package tools): each fits its room,
-// wraps, or ends in "…" where it is made to; none is cut off at an edge.
+// wraps, or ends in "…" where it is made to; none is cut off at an edge. The desktop's
+// font decides the size of the text (10 points on KDE, 11 on GNOME, more with large
+// text), so every page is measured at each of those sizes.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,12 +43,13 @@ void settle() {
     }
 }
 
-class ExplorerTextFitTest : public ::testing::Test {
+// The application font's size in points: the desktop's text size.
+class ExplorerTextFitTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        // The font the pictures are drawn in; the kit's sizes follow it.
+        // The kit's sizes follow the application font.
         savedFont = QApplication::font();
-        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), GetParam()));
         Appearance::apply(QStringLiteral("light"));
         home = desktop.home();
         desktop.environment.set("KORVANE_DATA_DIR", desktop.tree / "data");
@@ -91,7 +94,7 @@ protected:
     std::string found;
 };
 
-TEST_F(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
+TEST_P(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
     // Something for every page: big and old files, copies, downloads, an idle project with
     // its build output, apps with updates and the leftovers of one that is gone.
     test::TempTree& tree = desktop.tree;
@@ -180,7 +183,7 @@ TEST_F(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
 
 // Until the first index arrives the progress page stands in: measured before the scan
 // can report, with nothing but the layout's own events handled.
-TEST_F(ExplorerTextFitTest, TheScanProgressPageFitsTheSmallestWindow) {
+TEST_P(ExplorerTextFitTest, TheScanProgressPageFitsTheSmallestWindow) {
     desktop.tree.writeSize("home/work/a.bin", 2'000'000);
     ExplorerModel::Environment env;
     env.home = home;
@@ -197,11 +200,14 @@ TEST_F(ExplorerTextFitTest, TheScanProgressPageFitsTheSmallestWindow) {
 }
 
 // Without Full Disk Access the Overview offers the privacy settings.
-TEST_F(ExplorerTextFitTest, TheOverviewFitsWithoutFullDiskAccess) {
+TEST_P(ExplorerTextFitTest, TheOverviewFitsWithoutFullDiskAccess) {
     open(false);
     check("Overview, no access");
     EXPECT_TRUE(found.empty()) << found;
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopFontSizes, ExplorerTextFitTest, ::testing::Values(9, 10, 11, 12, 14),
+                         [](const ::testing::TestParamInfo<int>& font) { return std::to_string(font.param) + "pt"; });
 
 }  // namespace
 }  // namespace korvane

@@ -280,7 +280,16 @@ TEST_F(ExplorerViewTest, EveryControlOfEveryPageShowsWhereTheKeyboardFocusIs) {
             if (appearance == std::string("dark") && section != ExplorerSection::map) continue;
             // Activity lists the machine's own processes, which come and go while Tab walks.
             if (section == ExplorerSection::monitor) continue;
+            int answers = 0;
+            const QMetaObject::Connection counting =
+                QObject::connect(model.get(), &ExplorerModel::resultsChanged, [&answers] { ++answers; });
             model->setSection(section);
+            // Find searches again a moment after it shows; an answer arriving amid the walk
+            // would pick the row that Tab made current.
+            if (section == ExplorerSection::search) {
+                EXPECT_TRUE(runUntil([&] { return answers > 0 && !model->isSearching(); }));
+            }
+            QObject::disconnect(counting);
             settle();
             test::expectFocusMarks(&v, std::string(appearance) + ", " + std::string(ExplorerSections::title(section)));
         }
