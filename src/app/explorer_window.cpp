@@ -11,6 +11,7 @@
 
 #include "app/explorer_access.h"
 #include "app/settings.h"
+#include "explorer_window/explorer_view.h"
 
 namespace korvane {
 
@@ -86,7 +87,7 @@ void ExplorerWindow::show(ExplorerAccess& explorer, Settings& settings) {
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Korvane"));
         window->setCentralWidget(explorer.makeView(window));
-        window->setMinimumSize(900, 560);
+        window->setMinimumSize(ExplorerView::smallestSize(QGuiApplication::primaryScreen()));
         window->resize(1180, 740);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             window->move(screen->availableGeometry().center() - window->rect().center());

@@ -82,6 +82,11 @@ QString scopeSymbol(const ScanScope& scope) {
 
 }  // namespace
 
+QSize ExplorerView::smallestSize(const QScreen* screen) {
+    const QSize smallest(TypeScale::pixels(900), TypeScale::pixels(560));
+    return screen ? smallest.boundedTo(screen->availableGeometry().size()) : smallest;
+}
+
 ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
@@ -92,7 +97,7 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    setMinimumSize(TypeScale::pixels(900), TypeScale::pixels(560));
+    setMinimumSize(smallestSize(QGuiApplication::primaryScreen()));
     resize(1180, 740);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -22,6 +22,7 @@
 
 class QAction;
 class QLineEdit;
+class QScreen;
 class QStackedLayout;
 class QToolBar;
 class QToolButton;
@@ -42,6 +43,10 @@ public:
     ~ExplorerView() override;
 
     static constexpr const char* frameName = "KorvaneExplorer";
+    // The window's smallest size: 900 by 560 points of the desktop's font, but never more
+    // than `screen` holds (when given), so a large font on a small screen still leaves a
+    // window to use.
+    static QSize smallestSize(const QScreen* screen);
     // "Scanning Home folder · 12,345 files", or the scope and the first part of the status.
     static QString subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
                             const std::optional<QString>& indexStatus);

@@ -72,6 +72,8 @@ protected:
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(ExplorerSection::overview);
         view = new ExplorerView(*model, *settings);
+        // The size the window keeps on a screen large enough, whatever the test's screen.
+        view->setMinimumSize(ExplorerView::smallestSize(nullptr));
         view->resize(view->minimumSize());
         view->show();
         ASSERT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
@@ -191,6 +193,7 @@ TEST_P(ExplorerTextFitTest, TheScanProgressPageFitsTheSmallestWindow) {
     model = std::make_unique<ExplorerModel>(env);
     model->setSection(ExplorerSection::overview);
     view = new ExplorerView(*model, *settings);
+    view->setMinimumSize(ExplorerView::smallestSize(nullptr));
     view->resize(view->minimumSize());
     view->show();
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
