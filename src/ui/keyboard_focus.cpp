@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -200,9 +201,14 @@ bool actsOnControl(const QKeyEvent* key) {
     }
 }
 
-bool isPopup(const QWidget* widget) {
-    const Qt::WindowType type = widget->window()->windowType();
-    return type == Qt::Popup || type == Qt::ToolTip;
+// A window that a control opens and that answers its keys itself: a menu, a combo box's
+// list, a tool tip. A popup window of the application's own (the popover the tray opens)
+// follows the keyboard as any other window does.
+bool ownsItsKeys(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::ToolTip) return true;
+    return type == Qt::Popup && (qobject_cast<const QMenu*>(window) || window->parentWidget());
 }
 
 // The confirmation a Cancel closes: the item that holds it, or the line it stands in. An
@@ -277,7 +283,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
             // A window or dialog a key opened shows at once where the keyboard is.
             if (auto* window = qobject_cast<QWidget*>(watched);
-                keyTurn_ && window && window->isWindow() && !isPopup(window)) {
+                keyTurn_ && window && window->isWindow() && !ownsItsKeys(window)) {
                 window->setAttribute(Qt::WA_KeyboardFocusChange);
                 refreshSoon();
             }
@@ -332,7 +338,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
 
 bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || isPopup(focus)) return false;
+    if (!focus || ownsItsKeys(focus)) return false;
     // The key goes to the focused control, not to a shortcut of the window.
     if (isReturn(key)) return inKeyboardUse(focus);
     if (isEscape(key)) return cancelAround(focus) != nullptr;
@@ -340,7 +346,7 @@ bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
 }
 
 bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
-    if (isPopup(receiver)) return false;
+    if (ownsItsKeys(receiver)) return false;
     startKeyTurn();
     wheeled_ = nullptr;
     // The control the key falls on first; after it, the key is passed on to the widgets

@@ -92,6 +92,8 @@ protected:
         AppModel& model = makeModel();
         await([&](auto done) { model.rescan(done); });
         view = std::make_unique<PopoverView>(model);
+        // As the tray opens it: a popup window.
+        if (asPopup) view->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         view->setFixedHeight(900);
         view->show();
         settle();
@@ -155,6 +157,7 @@ protected:
 
     std::unique_ptr<PopoverView> view;
     std::vector<std::string> started;
+    bool asPopup = false;
 };
 
 TEST_F(PopoverViewTest, ARowsCleanAsksForExactlyThatCleanInTheChosenMode) {
@@ -793,6 +796,53 @@ TEST_F(PopoverViewTest, WithTheMouseReturnCleansTheConfirmedSelection) {
         EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
         EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
     }
+}
+
+// With a tray the popover is a popup window: the keys act there as in a window of its own.
+// Return, keypad Enter and Escape close each confirmation from its Cancel and leave the
+// popup open; Return and Enter tick a box the ring is on; with the mouse in use Return
+// still cleans.
+TEST_F(AsksFirstTest, InTheTraysPopupTheKeysActWhereTheRingIs) {
+    asPopup = true;
+    const std::vector<AsksFirst> controls = openWithEveryControlThatAsksFirst();
+    ASSERT_EQ(view->windowType(), Qt::Popup);
+    for (const AsksFirst& c : controls) {
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                             std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}}) {
+            SCOPED_TRACE(std::string(c.name) + ", key " + std::to_string(key));
+            const auto files = filesUnder(tree / "home");
+            const auto rows = rowStates(*owned);
+            c.control()->setFocus(Qt::OtherFocusReason);
+            press(Qt::Key_Space);
+            ASSERT_EQ(QApplication::focusWidget(), c.cancel());
+            ASSERT_TRUE(KitStyle::showsFocusRing(c.cancel()));
+            press(key, modifiers);
+            awaitQuiet();
+            ASSERT_TRUE(view->isVisible()) << "the popup stays open";
+            EXPECT_EQ(filesUnder(tree / "home"), files);
+            EXPECT_EQ(rowStates(*owned), rows);
+            EXPECT_EQ(QApplication::focusWidget(), c.control()) << describe(QApplication::focusWidget()).toStdString();
+        }
+    }
+
+    // The row is built again at each tick.
+    const auto box = [this] { return find<QCheckBox>(rowView("npm"), "selectBox"); };
+    ASSERT_TRUE(box()->isChecked());
+    box()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(box()->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), box());
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(box()->isChecked());
+
+    click(find<QPushButton>(view->selectionBar(), "cleanSelection"));
+    ASSERT_FALSE(KitStyle::showsFocusRing(QApplication::focusWidget())) << "the mouse in use";
+    press(Qt::Key_Return);
+    awaitQuiet();
+    EXPECT_FALSE(exists(tree / "home/.npm/_cacache/index-v5/a"));
+    EXPECT_FALSE(exists(tree / "home/.cache/pip/http/c"));
+    EXPECT_TRUE(exists(tree / "home/.ollama/models/blobs/m"));
 }
 
 // A row's confirmation carried out from the keyboard ends with the focus on the row's
