@@ -531,7 +531,8 @@ struct AsksFirst {
 // a row), and the selection bar's Clean… (two rows ticked).
 class AsksFirstTest : public PopoverViewTest {
 protected:
-    std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
+    // The caches and two old downloads, the popover open and active.
+    void openActive() {
         makeCaches();
         tree.writeSize("home/Downloads/old.zip", 2'500'000);
         tree.writeSize("home/Downloads/older.iso", 2'600'000);
@@ -539,6 +540,10 @@ protected:
         open();
         QApplication::setActiveWindow(view.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
+        openActive();
         click(find<QPushButton>(rowView("downloads"), "cleanButton"));
         click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
         click(find<QPushButton>(rowView("downloads"), "moveToTrashButton"));
@@ -852,17 +857,13 @@ struct AfterAction {
     std::function<QWidget*()> holder;
 };
 
-class AfterAnActionTest : public PopoverViewTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+class AfterAnActionTest : public AsksFirstTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_TRUE(focused);
-        QTest::keyClick(focused, key, modifiers);
-        settle();
-    }
-
-    // Shift+Tab from a confirmation's Cancel to one of its actions, then Space on it.
-    void confirmWith(const char* action) {
+    // Space on a row's button, Shift+Tab from the confirmation's Cancel to one of its
+    // actions, then Space on it.
+    void confirmInRow(const char* id, const char* action) {
+        find<QPushButton>(rowView(id), "cleanButton")->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
         for (int i = 0; i < 4 && QApplication::focusWidget()->objectName() != QLatin1String(action); ++i) {
             press(Qt::Key_Tab, Qt::ShiftModifier);
         }
@@ -872,19 +873,9 @@ protected:
 
     std::vector<AfterAction> cases() {
         return {
-            {"a pick list moved to the Trash",
-             [this] {
-                 find<QPushButton>(rowView("downloads"), "cleanButton")->setFocus(Qt::OtherFocusReason);
-                 press(Qt::Key_Space);
-                 confirmWith("moveToTrashButton");
-             },
+            {"a pick list moved to the Trash", [this] { confirmInRow("downloads", "moveToTrashButton"); },
              [this] { return rowView("downloads"); }},
-            {"a row cleaned, the list re-sorting",
-             [this] {
-                 find<QPushButton>(rowView("aimodels"), "cleanButton")->setFocus(Qt::OtherFocusReason);
-                 press(Qt::Key_Space);
-                 confirmWith("deleteNowButton");
-             },
+            {"a row cleaned, the list re-sorting", [this] { confirmInRow("aimodels", "deleteNowButton"); },
              [this] { return rowView("aimodels"); }},
             {"the selection bar's clean",
              [this] {
@@ -912,13 +903,7 @@ protected:
 // from a control, to its neighbours as shown. The other key goes back the way it came.
 TEST_P(AfterAnActionTest, TheFocusStaysWithTheItemOrPageRingedAndTabGoesOnInTheOrderShown) {
     const auto [at, backFirst] = GetParam();
-    makeCaches();
-    tree.writeSize("home/Downloads/old.zip", 2'500'000);
-    tree.writeSize("home/Downloads/older.iso", 2'600'000);
-    now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
-    open();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    openActive();
     const AfterAction c = cases()[static_cast<std::size_t>(at)];
     SCOPED_TRACE(std::string(c.name) + (backFirst ? ", Shift+Tab first" : ", Tab first"));
     c.act();
