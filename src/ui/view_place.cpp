@@ -240,8 +240,16 @@ private:
         auto at = placed ? std::find(all.begin(), all.end(), awaited_.data()) : all.end();
         if (at == all.end()) {
             // The control went with its item: on from where it stood, not from the holder's
-            // start, so a list whose first rows keep going does not hold Tab inside it.
-            if (QWidget* neighbour = firstThere(back ? preceding_ : following_, all, window)) {
+            // start, so a list whose first rows keep going does not hold Tab inside it. Once
+            // what stood around it has changed places (a list re-sorted), that place is no
+            // more, and Tab goes on from the holder's.
+            QWidget* next = firstThere(following_, all, window);
+            QWidget* previous = firstThere(preceding_, all, window);
+            const auto before = [&all](const QWidget* one, const QWidget* other) {
+                return std::find(all.begin(), all.end(), one) < std::find(all.begin(), all.end(), other);
+            };
+            QWidget* neighbour = back ? previous : next;
+            if (neighbour && (!next || !previous || before(previous, next))) {
                 neighbour->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
                 showWithin(neighbour, window);
                 return true;
@@ -296,16 +304,22 @@ class FocusKeeper final : public QObject {
 public:
     using QObject::QObject;
 
-    // The nearest widget around the control that can hold the focus for it.
+    // The nearest widget around the control that can hold the focus for it; never the
+    // window as a whole, but the page it shows, where it shows pages.
     static QWidget* holderOf(QWidget* control) {
         QWidget* holder = control->parentWidget();
         while (holder && !holder->isWindow() && !canHold(holder)) holder = holder->parentWidget();
+        if (holder && holder->isWindow()) {
+            for (QWidget* pages : ordered(holder)) {
+                if (canHold(pages) && shownPage(pages)) return pages;
+            }
+        }
         return holder && canHold(holder) ? holder : nullptr;
     }
 
     static void settle(QWidget* holder, QWidget* left) {
-        if (auto* stack = qobject_cast<QStackedLayout*>(holder->layout()); stack && stack->currentWidget()) {
-            for (QWidget* control : ordered(stack->currentWidget())) {
+        if (QWidget* page = shownPage(holder)) {
+            for (QWidget* control : ordered(page)) {
                 if (canTakeFocus(control) && !qobject_cast<QAbstractButton*>(control)) {
                     control->setFocus(Qt::OtherFocusReason);
                     showWithin(control, holder->window());
@@ -341,6 +355,11 @@ protected:
     }
 
 private:
+    static QWidget* shownPage(const QWidget* pages) {
+        auto* stack = qobject_cast<QStackedLayout*>(pages->layout());
+        return stack ? stack->currentWidget() : nullptr;
+    }
+
     void pageHidden(QWidget* page) {
         QWidget* holder = page->parentWidget();
         auto* stack = holder ? qobject_cast<QStackedLayout*>(holder->layout()) : nullptr;
@@ -444,7 +463,7 @@ void ViewPlace::holdFocusInPlace() {
         if (!old || !now || old->isWindow() || (old->isEnabled() && old->isVisible())) return;
         QWidget* window = old->window();
         if (!window->isVisible() || now->window() != window) return;
-        if (QWidget* holder = FocusKeeper::holderOf(old)) Parked::on(holder, old);
+        if (QWidget* holder = FocusKeeper::holderOf(old)) FocusKeeper::settle(holder, old);
     });
 }
 
@@ -458,14 +477,14 @@ ViewPlace ViewPlace::keep(QWidget* part) {
         const int horizontal = area->horizontalScrollBar()->value();
         const int vertical = area->verticalScrollBar()->value();
         if (horizontal == 0 && vertical == 0) continue;
-        place.scrolled_.push_back({{walk.identities[i], walk.occurrenceAt(i)}, horizontal, vertical});
+        place.scrolled_.push_back({{walk.identities[i], walk.occurrenceAt(i), walk.all[i]}, horizontal, vertical});
     }
     QWidget* focus = part->window()->focusWidget();
     if (!focus || (focus != part && !part->isAncestorOf(focus))) return place;
     const auto keyOf = [&](const QWidget* widget) -> std::optional<Key> {
         const auto index = walk.indexOf(widget);
         if (!index) return std::nullopt;
-        return Key{walk.identities[*index], walk.occurrenceAt(*index)};
+        return Key{walk.identities[*index], walk.occurrenceAt(*index), walk.all[*index]};
     };
     Focused focused;
     focused.onPart = focus == part;
@@ -527,7 +546,12 @@ void ViewPlace::restore() {
 
     if (!focused_) return;
     const Focused& was = *focused_;
-    const auto find = [&](const Key& key) { return walk.find(key.identity, key.occurrence); };
+    const auto find = [&](const Key& key) -> QWidget* {
+        if (QWidget* found = walk.find(key.identity, key.occurrence)) return found;
+        // Moved elsewhere in the part, not made anew.
+        QWidget* same = key.widget;
+        return same && same->isVisible() && walk.indexOf(same) ? same : nullptr;
+    };
     QWidget* control = was.onPart ? part : find(was.key);
     // A control that only renamed itself, the one of its kind before and after, is the same.
     if (!control && was.unnamed) control = onlyUnnamed(walk.all, *was.unnamed, part);
@@ -549,11 +573,17 @@ void ViewPlace::restore() {
         return back && canTakeFocus(back) ? back : nullptr;
     };
     // The nearest widget from `from` outwards inside the part that can hold the focus, for
-    // the control when it is still there.
+    // the control when it is still there. An item holds it as itself: Tab goes on into its
+    // own controls and Shift+Tab to what stands before it, wherever it stands now (a list
+    // re-sorts). Anything else holds it for the place the control stood in.
+    const auto hold = [&](QWidget* holder, QWidget* awaiting) {
+        const bool asItself = identifies(holder);
+        Parked::on(holder, awaiting, asItself ? std::vector<QString>() : was.following,
+                   asItself ? std::vector<QString>() : was.preceding);
+    };
     const auto park = [&](QWidget* from) {
         while (from && from != part && !canHold(from)) from = from->parentWidget();
-        if (!from || !canHold(from)) return;
-        Parked::on(from, was.onPart ? nullptr : control, was.following, was.preceding);
+        if (from && canHold(from)) hold(from, was.onPart ? nullptr : control);
     };
     // The item's Cancel that can take the focus: one that was not there before first.
     const auto cancelOf = [&](bool onlyNew) -> QWidget* {
@@ -581,7 +611,7 @@ void ViewPlace::restore() {
             return;
         }
         if (control && canHold(control)) {
-            Parked::on(control, nullptr, was.following, was.preceding);
+            hold(control, nullptr);
             return;
         }
     } else if (control && canTakeFocus(control)) {

@@ -20,7 +20,10 @@
 // item, the focus goes to that confirmation's Cancel; when the confirmation ends, back to
 // the control that opened it. When the focused control is disabled, hidden or gone, the
 // focus stays with its item (on the item itself, which starts nothing) and goes back to
-// the control once it can take the focus again.
+// the control once it can take the focus again. An item that holds the focus is ringed as
+// a control is; Tab goes on from it into its own controls and Shift+Tab to what stands
+// before it, as the layout shows them then. A widget that is only moved elsewhere in the
+// part, not made anew, stays what it was.
 //
 // ViewPlace::keep() is taken before the old controls go; restore() after the new ones are
 // in the layout and shown.
@@ -63,13 +66,18 @@ public:
     // Qt itself passes the focus on to the next control in the chain when the focused one
     // is disabled or hidden in place, without a rebuild. From this call on, in every
     // window, the focus stays instead with the nearest widget around that control, and
-    // goes back to the control once it can take the focus again.
+    // goes back to the control once it can take the focus again. Never with the window as
+    // a whole: where everything around the control went, the page the window shows takes
+    // it, on its first control that starts nothing.
     static void holdFocusInPlace();
 
 private:
     struct Key {
         QString identity;
         int occurrence = 0;
+        // The widget itself: a view that moves a widget elsewhere rather than make it anew
+        // (a row into another group) keeps what it stands for, though not its path.
+        QPointer<QWidget> widget;
     };
     struct Scrolled {
         Key key;

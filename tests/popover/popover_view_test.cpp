@@ -534,7 +534,8 @@ struct AsksFirst {
 // a row), and the selection bar's Clean… (two rows ticked).
 class AsksFirstTest : public PopoverViewTest {
 protected:
-    std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
+    // The caches and two old downloads, the popover open and active.
+    void openActive() {
         makeCaches();
         tree.writeSize("home/Downloads/old.zip", 2'500'000);
         tree.writeSize("home/Downloads/older.iso", 2'600'000);
@@ -542,6 +543,10 @@ protected:
         open();
         QApplication::setActiveWindow(view.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
+        openActive();
         click(find<QPushButton>(rowView("downloads"), "cleanButton"));
         click(rowView("downloads")->findChildren<QCheckBox*>(QStringLiteral("pickBox")).front());
         click(find<QPushButton>(rowView("downloads"), "moveToTrashButton"));
@@ -891,6 +896,132 @@ TEST_F(PopoverViewTest, ARowsConfirmationEndsWithTheFocusOnTheRowsButton) {
     EXPECT_TRUE(exists(kept.toStdString()));
     EXPECT_FALSE(exists(tree / "home/Downloads/first.zip"));
 }
+
+// What holds the focus after an action carried out from the keyboard, and where Tab and
+// Shift+Tab go on from it.
+struct AfterAction {
+    const char* name;
+    // The keys that carry the action out; the focus is then where it stays.
+    std::function<void()> act;
+    // The item that holds the focus itself, else none: a control of the page that starts nothing.
+    std::function<QWidget*()> holder;
+};
+
+class AfterAnActionTest : public AsksFirstTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    // Space on a row's button, Shift+Tab from the confirmation's Cancel to one of its
+    // actions, then Space on it.
+    void confirmInRow(const char* id, const char* action) {
+        find<QPushButton>(rowView(id), "cleanButton")->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        for (int i = 0; i < 4 && QApplication::focusWidget()->objectName() != QLatin1String(action); ++i) {
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        }
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(action));
+        press(Qt::Key_Space);
+    }
+
+    std::vector<AfterAction> cases() {
+        return {
+            {"a pick list moved to the Trash", [this] { confirmInRow("downloads", "moveToTrashButton"); },
+             [this] { return rowView("downloads"); }},
+            {"a row cleaned, the list re-sorting", [this] { confirmInRow("aimodels", "deleteNowButton"); },
+             [this] { return rowView("aimodels"); }},
+            {"the selection bar's clean",
+             [this] {
+                 for (const char* id : {"npm", "pip"}) {
+                     find<QCheckBox>(rowView(id), "selectBox")->setFocus(Qt::OtherFocusReason);
+                     press(Qt::Key_Space);
+                 }
+                 find<QPushButton>(view->selectionBar(), "cleanSelection")->setFocus(Qt::OtherFocusReason);
+                 press(Qt::Key_Space);
+                 press(Qt::Key_Tab);
+                 press(Qt::Key_Tab);
+                 ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("batchClean"));
+                 press(Qt::Key_Space);
+             },
+             [] { return nullptr; }},
+        };
+    }
+};
+
+// After an action confirmed from the keyboard, the focus is on something shown of the same
+// item or page, with the ring around it: the row itself when the control that acted is gone
+// and its own button can't take the focus, else the page's first control that starts
+// nothing; never the window as a whole. From a row that holds it, Tab goes on into the
+// row's own controls (else past it) and Shift+Tab to what stands before it, as shown now;
+// from a control, to its neighbours as shown. The other key goes back the way it came.
+TEST_P(AfterAnActionTest, TheFocusStaysWithTheItemOrPageRingedAndTabGoesOnInTheOrderShown) {
+    const auto [at, backFirst] = GetParam();
+    openActive();
+    const AfterAction c = cases()[static_cast<std::size_t>(at)];
+    SCOPED_TRACE(std::string(c.name) + (backFirst ? ", Shift+Tab first" : ", Tab first"));
+    c.act();
+    awaitQuiet();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    ASSERT_FALSE(focused->isWindow()) << "the focus is on something of the page";
+    if (QWidget* holder = c.holder()) {
+        EXPECT_EQ(focused, holder) << describe(focused).toStdString();
+    } else {
+        EXPECT_TRUE(view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"))->isAncestorOf(focused))
+            << describe(focused).toStdString();
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << describe(focused).toStdString();
+    }
+    focused = QApplication::focusWidget();
+    ASSERT_TRUE(KitStyle::showsFocusRing(focused));
+    auto* ring = view->findChild<QWidget*>(QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring && ring->isVisible()) << "the ring shows";
+    const int margin = KitStyle::focusRingMargin();
+    const QRect shape(focused->mapTo(view.get(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(shape.adjusted(-margin, -margin, margin, margin).contains(ring->geometry()))
+        << "the ring goes round what holds the focus";
+    EXPECT_TRUE(ring->geometry().contains(shape.center()));
+
+    // Where Tab and Shift+Tab go, as the eye reads the popover now.
+    const std::vector<QWidget*> order = readingOrder(view.get());
+    const auto index = [&](const QWidget* widget) {
+        return std::distance(order.begin(), std::find(order.begin(), order.end(), widget));
+    };
+    QWidget* next = nullptr;
+    QWidget* previous = nullptr;
+    if (const auto i = index(focused); i < static_cast<std::ptrdiff_t>(order.size())) {
+        ASSERT_GT(i, 0);
+        ASSERT_LT(i + 1, static_cast<std::ptrdiff_t>(order.size()));
+        next = order[static_cast<std::size_t>(i + 1)];
+        previous = order[static_cast<std::size_t>(i - 1)];
+    } else {
+        // A row: its own controls, else what stands below it; before it, what stands above.
+        const int top = focused->mapTo(view.get(), QPoint(0, 0)).y();
+        const int bottom = top + focused->height();
+        for (QWidget* stop : order) {
+            const int middle = stop->mapTo(view.get(), stop->rect().center()).y();
+            if (middle < top) previous = stop;
+            if (!next && (focused->isAncestorOf(stop) || middle > bottom)) next = stop;
+        }
+    }
+    ASSERT_TRUE(next && previous);
+    const auto expectFocusOn = [](const QWidget* expected, const char* after) {
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << after << " reached " << describe(QApplication::focusWidget()).toStdString() << ", not "
+            << describe(expected).toStdString();
+    };
+    const bool held = index(focused) == static_cast<std::ptrdiff_t>(order.size());
+    if (backFirst) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        expectFocusOn(previous, "Shift+Tab");
+        press(Qt::Key_Tab);
+        expectFocusOn(held ? next : focused, "Tab back");
+    } else {
+        press(Qt::Key_Tab);
+        expectFocusOn(next, "Tab");
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        expectFocusOn(held ? previous : focused, "Shift+Tab back");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCaseBothWays, AfterAnActionTest,
+                         ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()));
 
 // Rescan is disabled in place while it runs; the next control along is Quit. Space twice,
 // both before the window catches up, rescans once and quits nothing, and the focus is on

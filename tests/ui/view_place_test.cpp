@@ -473,6 +473,54 @@ TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
     }
 }
 
+// A bar under a window's pages that hides itself at a press, the focused control with it:
+// with nothing around that control shown, the focus goes to the page the window shows, on
+// its first control that starts nothing, else the pages hold it; never the window as a
+// whole, and never a control that acts.
+TEST(ViewPlace, AControlGoneWithAllAroundItLeavesTheFocusOnThePageShown) {
+    ViewPlace::holdFocusInPlace();
+    for (const bool withField : {true, false}) {
+        SCOPED_TRACE(withField ? "a field on the page" : "only buttons on the page");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* stack = new QStackedWidget;
+        auto* page = new QWidget;
+        auto* pageLine = new QHBoxLayout(page);
+        auto* act = new QPushButton(QStringLiteral("Act"));
+        pageLine->addWidget(act);
+        QLineEdit* field = nullptr;
+        if (withField) {
+            field = new QLineEdit;
+            pageLine->addWidget(field);
+        }
+        stack->addWidget(page);
+        layout->addWidget(stack);
+        auto* bar = new QWidget;
+        auto* barLine = new QHBoxLayout(bar);
+        auto* go = new QPushButton(QStringLiteral("Go"));
+        barLine->addWidget(go);
+        layout->addWidget(bar);
+        int acts = 0;
+        QObject::connect(act, &QPushButton::clicked, [&] { ++acts; });
+        QObject::connect(go, &QPushButton::clicked, bar, &QWidget::hide);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        go->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(go, Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(acts, 0) << "a second Space reached no other control";
+        if (field) {
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), stack);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), act) << "Tab goes into the page";
+    }
+}
+
 TEST(ViewPlace, AListInsideThePartStaysWhereItWasScrolled) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
