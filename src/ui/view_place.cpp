@@ -305,11 +305,12 @@ public:
     using QObject::QObject;
 
     // The nearest widget around the control that can hold the focus for it; never the
-    // window as a whole, but the page it shows, where it shows pages.
+    // window as a whole (the window, or a view that fills it), but the page it shows,
+    // where it shows pages.
     static QWidget* holderOf(QWidget* control) {
         QWidget* holder = control->parentWidget();
         while (holder && !holder->isWindow() && !canHold(holder)) holder = holder->parentWidget();
-        if (holder && holder->isWindow()) {
+        if (holder && fillsWindow(holder)) {
             for (QWidget* pages : ordered(holder)) {
                 if (canHold(pages) && shownPage(pages)) return pages;
             }
@@ -355,6 +356,11 @@ protected:
     }
 
 private:
+    static bool fillsWindow(const QWidget* widget) {
+        const QWidget* window = widget->window();
+        return widget == window || QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) == window->rect();
+    }
+
     static QWidget* shownPage(const QWidget* pages) {
         auto* stack = qobject_cast<QStackedLayout*>(pages->layout());
         return stack ? stack->currentWidget() : nullptr;

@@ -91,11 +91,20 @@ protected:
     PopoverView& open() {
         AppModel& model = makeModel();
         await([&](auto done) { model.rescan(done); });
-        view = std::make_unique<PopoverView>(model);
+        if (inHost) {
+            // As the app shows it: the whole of a window of its own.
+            host = std::make_unique<QWidget>();
+            auto* layout = new QVBoxLayout(host.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+            view = std::make_unique<PopoverView>(model, PopoverTab::clean, false, host.get());
+            layout->addWidget(view.get());
+        } else {
+            view = std::make_unique<PopoverView>(model);
+        }
         // As the tray opens it: a popup window.
         if (asPopup) view->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         view->setFixedHeight(900);
-        view->show();
+        view->window()->show();
         settle();
         openFolds();
         return *view;
@@ -155,9 +164,12 @@ protected:
         return started;
     }
 
+    // The window the view fills, when it has one of its own (inHost): gone after the view.
+    std::unique_ptr<QWidget> host;
     std::unique_ptr<PopoverView> view;
     std::vector<std::string> started;
     bool asPopup = false;
+    bool inHost = false;
 };
 
 TEST_F(PopoverViewTest, ARowsCleanAsksForExactlyThatCleanInTheChosenMode) {
@@ -541,8 +553,8 @@ protected:
         tree.writeSize("home/Downloads/older.iso", 2'600'000);
         now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
         open();
-        QApplication::setActiveWindow(view.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QApplication::setActiveWindow(view->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view->window()));
     }
 
     std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
@@ -907,7 +919,7 @@ struct AfterAction {
     std::function<QWidget*()> holder;
 };
 
-class AfterAnActionTest : public AsksFirstTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+class AfterAnActionTest : public AsksFirstTest, public ::testing::WithParamInterface<std::tuple<int, bool, bool>> {
 protected:
     // Space on a row's button, Shift+Tab from the confirmation's Cancel to one of its
     // actions, then Space on it.
@@ -950,12 +962,15 @@ protected:
 // and its own button can't take the focus, else the page's first control that starts
 // nothing; never the window as a whole. From a row that holds it, Tab goes on into the
 // row's own controls (else past it) and Shift+Tab to what stands before it, as shown now;
-// from a control, to its neighbours as shown. The other key goes back the way it came.
+// from a control, to its neighbours as shown. The other key goes back the way it came. The
+// same with the view alone and as the whole of a window of its own.
 TEST_P(AfterAnActionTest, TheFocusStaysWithTheItemOrPageRingedAndTabGoesOnInTheOrderShown) {
-    const auto [at, backFirst] = GetParam();
+    const auto [at, backFirst, hosted] = GetParam();
+    inHost = hosted;
     openActive();
     const AfterAction c = cases()[static_cast<std::size_t>(at)];
-    SCOPED_TRACE(std::string(c.name) + (backFirst ? ", Shift+Tab first" : ", Tab first"));
+    SCOPED_TRACE(std::string(c.name) + (backFirst ? ", Shift+Tab first" : ", Tab first") +
+                 (hosted ? ", in a window of its own" : ""));
     c.act();
     awaitQuiet();
     QWidget* focused = QApplication::focusWidget();
@@ -970,10 +985,10 @@ TEST_P(AfterAnActionTest, TheFocusStaysWithTheItemOrPageRingedAndTabGoesOnInTheO
     }
     focused = QApplication::focusWidget();
     ASSERT_TRUE(KitStyle::showsFocusRing(focused));
-    auto* ring = view->findChild<QWidget*>(QStringLiteral("focusRing"));
+    auto* ring = view->window()->findChild<QWidget*>(QStringLiteral("focusRing"));
     ASSERT_TRUE(ring && ring->isVisible()) << "the ring shows";
     const int margin = KitStyle::focusRingMargin();
-    const QRect shape(focused->mapTo(view.get(), QPoint(0, 0)), focused->size());
+    const QRect shape(focused->mapTo(view->window(), QPoint(0, 0)), focused->size());
     EXPECT_TRUE(shape.adjusted(-margin, -margin, margin, margin).contains(ring->geometry()))
         << "the ring goes round what holds the focus";
     EXPECT_TRUE(ring->geometry().contains(shape.center()));
@@ -1021,7 +1036,7 @@ TEST_P(AfterAnActionTest, TheFocusStaysWithTheItemOrPageRingedAndTabGoesOnInTheO
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCaseBothWays, AfterAnActionTest,
-                         ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()));
+                         ::testing::Combine(::testing::Range(0, 3), ::testing::Bool(), ::testing::Bool()));
 
 // Rescan is disabled in place while it runs; the next control along is Quit. Space twice,
 // both before the window catches up, rescans once and quits nothing, and the focus is on

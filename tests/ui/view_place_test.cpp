@@ -476,20 +476,33 @@ TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
 // A bar under a window's pages that hides itself at a press, the focused control with it:
 // with nothing around that control shown, the focus goes to the page the window shows, on
 // its first control that starts nothing, else the pages hold it; never the window as a
-// whole, and never a control that acts.
+// whole, nor a view that fills the window as a host window holds its view, and never a
+// control that acts.
 TEST(ViewPlace, AControlGoneWithAllAroundItLeavesTheFocusOnThePageShown) {
     ViewPlace::holdFocusInPlace();
-    for (const bool withField : {true, false}) {
-        SCOPED_TRACE(withField ? "a field on the page" : "only buttons on the page");
+    struct Case {
+        bool withField;
+        bool inView;  // the pages and the bar are in a view that fills the window
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.withField ? "a field on the page" : "only buttons on the page") +
+                     (c.inView ? ", in a view filling the window" : ""));
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
+        QVBoxLayout* layout = new QVBoxLayout(&window);
+        if (c.inView) {
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new QWidget;
+            view->setObjectName(QStringLiteral("view"));
+            layout->addWidget(view);
+            layout = new QVBoxLayout(view);
+        }
         auto* stack = new QStackedWidget;
         auto* page = new QWidget;
         auto* pageLine = new QHBoxLayout(page);
         auto* act = new QPushButton(QStringLiteral("Act"));
         pageLine->addWidget(act);
         QLineEdit* field = nullptr;
-        if (withField) {
+        if (c.withField) {
             field = new QLineEdit;
             pageLine->addWidget(field);
         }
