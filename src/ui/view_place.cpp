@@ -370,6 +370,9 @@ private:
         QWidget* holder = page->parentWidget();
         auto* stack = holder ? qobject_cast<QStackedLayout*>(holder->layout()) : nullptr;
         if (!stack || page->isWindow() || stack->indexOf(page) < 0) return;
+        // Only the stack itself hiding its page: a whole window going away (the popover closed)
+        // hides every page too, and would leave one waiting connection behind each time.
+        if (!holder->isVisible()) return;
         QWidget* focus = page->window()->focusWidget();
         if (!focus || (focus != page && !page->isAncestorOf(focus))) return;
         // Once the stack has shown the new page and put the focus there.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -471,6 +472,42 @@ TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), leave) << "Tab goes into the page";
     }
+}
+
+// Pages that count who waits for them to change.
+class CountingPages : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+    int waiting() const { return receivers(SIGNAL(currentChanged(int))); }
+};
+
+// A window closed and opened again with the focus on one of its pages, as the popover is all
+// day long, leaves nothing waiting behind for the pages to change.
+TEST(ViewPlace, AWindowHiddenWithTheFocusOnAPageLeavesNothingWaiting) {
+    ViewPlace::holdFocusInPlace();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* holder = new QWidget;
+    auto* pages = new CountingPages(holder);
+    layout->addWidget(holder);
+    auto* first = new QWidget;
+    auto* line = new QHBoxLayout(first);
+    auto* button = new QPushButton(QStringLiteral("Act"));
+    line->addWidget(button);
+    pages->addWidget(first);
+    pages->addWidget(new QWidget);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+    const int before = pages->waiting();
+    for (int round = 0; round < 5; ++round) {
+        window.hide();
+        settle();
+        window.show();
+        settle();
+    }
+    EXPECT_EQ(pages->waiting(), before);
 }
 
 // A bar under a window's pages that hides itself at a press, the focused control with it:
