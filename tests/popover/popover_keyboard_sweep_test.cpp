@@ -86,24 +86,35 @@ protected:
 
     // The settings as the sweep began, put back through the model where it keeps them, so
     // that a switch a sequence turned on (the weekly clean among them) never carries over
-    // into the next, without building the world anew.
+    // into the next, without building the world anew. The model writes what it is given:
+    // the file's own keys are put back after it.
     void putBackSettings() {
         const QString file = QString::fromStdString(tree / "settings.conf");
+        const Settings start(QString::fromStdString(tree / "settings.start"));
+        const auto follow = [](auto value, auto wanted, auto set) {
+            if (value != wanted) set(wanted);
+        };
+        AppModel& model = *owned;
+        follow(model.autoCleanEnabled(), AppSettings::autoCleanEnabled(start),
+               [&](bool on) { model.setAutoCleanEnabled(on); });
+        follow(model.thresholdGB(), AppSettings::thresholdGB(start),
+               [&](std::int64_t gigabytes) { model.setThresholdGB(gigabytes); });
+        follow(model.showSystemStats(), AppSettings::showSystemStats(start),
+               [&](bool on) { model.setShowSystemStats(on); });
+        follow(model.menuBarCPU(), AppSettings::menuBarCPU(start), [&](bool on) { model.setMenuBarCPU(on); });
+        follow(model.menuBarMemory(), AppSettings::menuBarMemory(start), [&](bool on) { model.setMenuBarMemory(on); });
+        follow(model.menuBarNetwork(), AppSettings::menuBarNetwork(start),
+               [&](bool on) { model.setMenuBarNetwork(on); });
+        follow(model.appearance(), AppSettings::appearance(start),
+               [&](const QString& appearance) { model.setAppearance(appearance); });
         const QSettings current(file, QSettings::IniFormat);
-        const QSettings start(QString::fromStdString(tree / "settings.start"), QSettings::IniFormat);
+        const QSettings started(QString::fromStdString(tree / "settings.start"), QSettings::IniFormat);
         for (const QString& key : current.allKeys()) {
-            if (!start.contains(key)) settings->remove(key);
+            if (!started.contains(key)) settings->remove(key);
         }
-        for (const QString& key : start.allKeys()) {
-            if (current.value(key) != start.value(key)) settings->setValue(key, start.value(key));
+        for (const QString& key : started.allKeys()) {
+            if (current.value(key) != started.value(key)) settings->setValue(key, started.value(key));
         }
-        owned->setAutoCleanEnabled(AppSettings::autoCleanEnabled(*settings));
-        owned->setThresholdGB(AppSettings::thresholdGB(*settings));
-        owned->setShowSystemStats(AppSettings::showSystemStats(*settings));
-        owned->setMenuBarCPU(AppSettings::menuBarCPU(*settings));
-        owned->setMenuBarMemory(AppSettings::menuBarMemory(*settings));
-        owned->setMenuBarNetwork(AppSettings::menuBarNetwork(*settings));
-        owned->setAppearance(AppSettings::appearance(*settings));
     }
 
     void show(const Scene& scene) {
