@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -71,28 +72,31 @@ constexpr int busLimit = 5000;
 constexpr int openerLimit = 10'000;
 
 // "gio open trash:///": gio hands the location to the desktop's default file manager
-// and exits with its verdict.
+// and exits with its verdict. The program belongs to no caller: one closed while gio still
+// runs (a card rebuilt, a window gone) is not told, and gio is left to finish.
 void openWithGio(QObject* context, std::function<void()> onNothingOpened) {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty()) {
         onNothingOpened();
         return;
     }
-    auto* process = new QProcess(context);
+    auto* process = new QProcess;
     auto answered = std::make_shared<bool>(false);
-    auto answer = [process, answered, onNothingOpened](bool opened) {
+    auto answer = [process, answered, caller = QPointer<QObject>(context), onNothingOpened](bool opened) {
         if (*answered) return;
         *answered = true;
-        if (!opened) onNothingOpened();
-        process->deleteLater();
+        if (!opened && caller) onNothingOpened();
     };
-    QObject::connect(process, &QProcess::finished, context, [answer](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
         answer(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
     });
-    QObject::connect(process, &QProcess::errorOccurred, context, [answer](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) answer(false);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        answer(false);
+        process->deleteLater();
     });
-    // An opener that hangs is given up on, and the user told.
+    // An opener that hangs is given up on, and the user told; its end then deletes it.
     QTimer::singleShot(openerLimit, process, [process, answer] {
         process->kill();
         answer(false);

@@ -5,10 +5,10 @@
 // without looking remove, move or empty nothing that the ring did not stand on.
 
 #include <QApplication>
-#include <QImage>
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_view.h"
 #include "support/keyboard_sweep.h"
+#include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -69,8 +70,11 @@ protected:
             tree.chmod(path, 0755);
         }
         environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
-        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
-        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+        // A photo-like picture that a run really makes smaller, so a run a stray key starts
+        // leaves its copy beside it in the home.
+        const ProcessResult made = run({"convert", "-size", "480x360", "gradient:#2050a0-#f0c040", "-attenuate", "0.4",
+                                        "+noise", "Gaussian", "-quality", "95", tree / "photo.jpg"});
+        ASSERT_EQ(made.status, 0) << made.output;
         makeWorld();
     }
 
@@ -93,10 +97,8 @@ protected:
         const std::string copy(1'200'000, 'd');
         tree.write("home/a/copy.dat", copy);
         tree.write("home/b/copy.dat", copy);
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
         tree.mkdir("home/Pictures");
-        picture.save(QString::fromStdString(home + "/Pictures/photo.png"));
+        std::filesystem::copy_file(tree / "photo.jpg", home + "/Pictures/photo.jpg");
         for (const char* name : {"alpha", "zeal"}) {
             tree.write(std::string("home/.config/autostart/") + name + ".desktop",
                        std::string("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/" + name + "\n");
@@ -108,6 +110,11 @@ protected:
         model.reset();
         settleSweep();
         writeHome();
+        // The settings as the sweep began: what a switch a sequence turned on does never
+        // carries over into the next.
+        settings.reset();
+        tree.write("Korvane.conf", "[General]\nbackgroundUpdateInterval=0\n");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
         model = std::make_unique<ExplorerModel>(quickExplorerEnvironment(home, settings.get()));
         model->setSection(ExplorerSection::overview);
         view = new ExplorerView(*model, *settings);
@@ -126,7 +133,8 @@ protected:
         settleSweep();
         if (model->queue().items.empty()) model->stage(home + "/Downloads/old.iso", 3'000'000, QStringLiteral("Find"));
         if (model->compress().jobs().empty())
-            model->compress().add(std::vector<std::string>{home + "/Pictures/photo.png"});
+            model->compress().add(std::vector<std::string>{home + "/Pictures/photo.jpg"});
+        compressOptions.putBack(model->compress());
         model->setSection(section);
         view = new ExplorerView(*model, *settings);
         view->show();
@@ -147,7 +155,7 @@ protected:
         settleSweep();
     }
 
-    std::vector<SweepFault> sweep(ExplorerSection section, bool withToolbar) {
+    void sweep(KeyboardSweep& sweeper, ExplorerSection section, bool withToolbar) {
         show(section);
         SweepWorld world;
         world.window = [this] { return static_cast<QWidget*>(view.data()); };
@@ -155,6 +163,7 @@ protected:
         world.snapshot = [this] {
             HomeSnapshot snapshot = snapshotOf(home);
             snapshot.erase(home + "/.config/QtProject.conf");
+            addSettings(snapshot, tree / "Korvane.conf");
             return snapshot;
         };
         world.awaitQuiet = [this] { awaitQuiet(); };
@@ -164,12 +173,36 @@ protected:
         };
         // The toolbar and the sidebar are the same on every page: swept once. A stop button
         // quits one of the machine's own processes, outside the test's world.
-        world.sweeps = [this, withToolbar](const QWidget* stop) {
-            if (stop->objectName() == QStringLiteral("stopButton")) return false;
-            return withToolbar || view->page()->isAncestorOf(stop);
+        world.mayPress = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("stopButton"); };
+        world.sweeps = [this, withToolbar, mayPress = world.mayPress](const QWidget* stop) {
+            return mayPress(stop) && (withToolbar || view->page()->isAncestorOf(stop));
         };
-        return sweepKeyboard(world);
+        sweeper.sweep(world, "On " + std::string(ExplorerSections::title(section)));
     }
+
+    // Compress's options as a new model has them: the model keeps them only in memory, so
+    // a check box a sequence ticked would otherwise stay ticked for the next one.
+    struct CompressOptions {
+        CompressModel fresh;
+
+        void putBack(CompressModel& model) {
+            // Choosing a format marks it as the user's: only where it differs.
+            if (model.format() != fresh.format()) model.setFormat(fresh.format());
+            model.setQuality(fresh.quality());
+            model.setUseTargetSize(fresh.useTargetSize());
+            model.setTargetMB(fresh.targetMB());
+            model.setResize(fresh.resize());
+            model.setCustomEdge(fresh.customEdge());
+            if (model.codec() != fresh.codec()) model.setCodec(fresh.codec());
+            model.setContainer(fresh.container());
+            model.setResolution(fresh.resolution());
+            model.setMakeGIF(fresh.makeGIF());
+            model.setUseVideoTarget(fresh.useVideoTarget());
+            model.setVideoTargetMB(fresh.videoTargetMB());
+            model.setOutputFolder(fresh.outputFolder());
+            model.setRemoveOriginals(fresh.removeOriginals());
+        }
+    };
 
     TempTree tree;
     ScopedEnvironment environment;
@@ -177,17 +210,18 @@ protected:
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
+    CompressOptions compressOptions;
 };
 
 TEST_F(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
-    std::string faults;
+    KeyboardSweep sweeper;
     bool first = true;
     for (const ExplorerSection section : ExplorerSections::allCases()) {
-        const std::string found = describeFaults(sweep(section, first));
+        sweep(sweeper, section, first);
         first = false;
-        if (!found.empty()) faults += "On " + std::string(ExplorerSections::title(section)) + ":\n" + found;
     }
-    EXPECT_TRUE(faults.empty()) << faults;
+    const std::vector<SweepFault> faults = sweeper.faults();
+    EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // looking remove, move or empty nothing that the ring did not stand on.
 
 #include <QApplication>
+#include <QSettings>
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "app/app_model_fixture.h"
+#include "app/app_settings.h"
 #include "cleanup/store.h"
 #include "open_folds.h"
 #include "popover/pinned_panel.h"
@@ -70,9 +73,48 @@ protected:
         view.reset();
         owned.reset();
         writeHome();
+        settings.reset();
+        removeTree(tree / "settings.conf");
+        if (std::filesystem::exists(tree / "settings.start"))
+            std::filesystem::copy_file(tree / "settings.start", tree / "settings.conf");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "settings.conf"));
         now = Date::now().adding(40 * 86'400.0);  // the downloads are then over 30 days old
         AppModel& model = makeModel();
         await([&](auto done) { model.rescan(done); });
+        homeAsMade = snapshotOf(tree / "home");
+    }
+
+    // The settings as the sweep began, put back through the model where it keeps them, so
+    // that a switch a sequence turned on (the weekly clean among them) never carries over
+    // into the next, without building the world anew. The model writes what it is given:
+    // the file's own keys are put back after it.
+    void putBackSettings() {
+        const QString file = QString::fromStdString(tree / "settings.conf");
+        const Settings start(QString::fromStdString(tree / "settings.start"));
+        const auto follow = [](auto value, auto wanted, auto set) {
+            if (value != wanted) set(wanted);
+        };
+        AppModel& model = *owned;
+        follow(model.autoCleanEnabled(), AppSettings::autoCleanEnabled(start),
+               [&](bool on) { model.setAutoCleanEnabled(on); });
+        follow(model.thresholdGB(), AppSettings::thresholdGB(start),
+               [&](std::int64_t gigabytes) { model.setThresholdGB(gigabytes); });
+        follow(model.showSystemStats(), AppSettings::showSystemStats(start),
+               [&](bool on) { model.setShowSystemStats(on); });
+        follow(model.menuBarCPU(), AppSettings::menuBarCPU(start), [&](bool on) { model.setMenuBarCPU(on); });
+        follow(model.menuBarMemory(), AppSettings::menuBarMemory(start), [&](bool on) { model.setMenuBarMemory(on); });
+        follow(model.menuBarNetwork(), AppSettings::menuBarNetwork(start),
+               [&](bool on) { model.setMenuBarNetwork(on); });
+        follow(model.appearance(), AppSettings::appearance(start),
+               [&](const QString& appearance) { model.setAppearance(appearance); });
+        const QSettings current(file, QSettings::IniFormat);
+        const QSettings started(QString::fromStdString(tree / "settings.start"), QSettings::IniFormat);
+        for (const QString& key : current.allKeys()) {
+            if (!started.contains(key)) settings->remove(key);
+        }
+        for (const QString& key : started.allKeys()) {
+            if (current.value(key) != started.value(key)) settings->setValue(key, started.value(key));
+        }
     }
 
     void show(const Scene& scene) {
@@ -99,25 +141,35 @@ protected:
         settleSweep();
     }
 
-    std::vector<SweepFault> sweep(const Scene& scene) {
+    void sweep(KeyboardSweep& sweeper, const Scene& scene) {
         show(scene);
         SweepWorld world;
         world.window = [this] { return static_cast<QWidget*>(view.get()); };
-        world.snapshot = [this] { return snapshotOf(tree / "home"); };
+        world.snapshot = [this] {
+            HomeSnapshot snapshot = snapshotOf(tree / "home");
+            addSettings(snapshot, tree / "settings.conf");
+            return snapshot;
+        };
         world.awaitQuiet = [this] { awaitQuiet(); };
         world.putBack = [this, scene](bool diskChanged) {
             // Pin opens the floating panel over the model, which lives on past this view.
             PinnedPanel::close();
             view.reset();
-            if (diskChanged) makeWorld();
+            if (diskChanged && snapshotOf(tree / "home") != homeAsMade) {
+                makeWorld();
+            } else if (diskChanged) {
+                putBackSettings();
+            }
             show(scene);
         };
         // Quit leaves the test's world.
         world.sweeps = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("quit"); };
-        return sweepKeyboard(world);
+        world.mayPress = world.sweeps;
+        sweeper.sweep(world, "In " + scene.name);
     }
 
     std::unique_ptr<PopoverView> view;
+    HomeSnapshot homeAsMade;
 };
 
 TEST_F(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
@@ -125,6 +177,7 @@ TEST_F(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
         .addRecord(CleanRecord{Date::now().adding(-86'400.0), "Cleaned npm cache", 2'000'000, false,
                                CleanSource::cleanup, std::nullopt});
     makeWorld();
+    std::filesystem::copy_file(tree / "settings.conf", tree / "settings.start");
     const std::vector<Scene> scenes = {
         {"Clean, two rows ticked", PopoverTab::clean, {"npm", "pip"}, std::nullopt},
         {"Clean, the downloads' pick list", PopoverTab::clean, {}, std::string("downloads")},
@@ -132,12 +185,10 @@ TEST_F(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
         {"History", PopoverTab::history, {}, std::nullopt},
         {"Settings", PopoverTab::settings, {}, std::nullopt},
     };
-    std::string faults;
-    for (const Scene& scene : scenes) {
-        const std::string found = describeFaults(sweep(scene));
-        if (!found.empty()) faults += "In " + scene.name + ":\n" + found;
-    }
-    EXPECT_TRUE(faults.empty()) << faults;
+    KeyboardSweep sweeper;
+    for (const Scene& scene : scenes) sweep(sweeper, scene);
+    const std::vector<SweepFault> faults = sweeper.faults();
+    EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/process.h"
-#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/file_commands.h"
 #include "ui/private_bus.h"
+#include "ui/run_until.h"
 #include "ui/text_label.h"
 
 namespace korvane::test {
@@ -118,6 +121,39 @@ TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
         // The result message stays beside it.
         EXPECT_NE(card.findChild<TextLabel*>(QStringLiteral("trashMessage")), nullptr);
     }
+}
+
+// A card closed while gio still runs (rebuilt, or its popover gone) is never told how gio
+// ended, and gio is left to end on its own.
+TEST(TrashCardOpen, ACardClosedWhileGioRunsHearsNothingOfIt) {
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    CardBus using_(bus.client());
+    TempTree tools;
+    const std::string started = tools / "started";
+    const std::string release = tools / "release";
+    const std::string ended = tools / "ended";
+    tools.write("bin/gio", "#!/bin/sh\n: > " + shellQuote(started) + "\nwhile [ ! -e " + shellQuote(release) +
+                               " ]; do sleep 0.05; done\n: > " + shellQuote(ended) + "\nexit 2\n");
+    tools.chmod("bin/gio", 0755);
+    ScopedEnvironment environment;
+    environment.set("PATH", tools / "bin" + ":" + std::getenv("PATH"));
+
+    auto* card = new TrashCard({});
+    card->setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
+    clickOpen(*card);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(started); }, 10'000));
+    delete card;
+    EXPECT_FALSE(std::filesystem::exists(ended));  // gio runs on
+    tools.write("release");
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(ended); }, 10'000));
+
+    // A card open now hears its own gio's answer, which the event loop takes after the
+    // first gio's end.
+    TrashCard other({});
+    other.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
+    clickOpen(other);
+    ASSERT_TRUE(runUntil([&] { return !failureShown(other).isEmpty(); }, 10'000));
 }
 
 }  // namespace korvane::test

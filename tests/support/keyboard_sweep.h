@@ -1,10 +1,12 @@
 #pragma once
 
 // Short key sequences pressed on every control of a window, each started afresh, with the
-// home compared before and after. A key acts where the ring is and nowhere else: a
-// sequence may change on disk only what Space alone on its first control changes (a
-// switch its entry, a run its copies), unless its last key fell with the ring on a
-// confirmation's own action. Whatever else it removed, moved, emptied or made is a fault.
+// home compared before and after. A key acts where the ring is and nowhere else, and
+// Return there acts as Space does: a sequence may change on disk only what Space alone
+// changes on its first control and on each control a later Space, Return or Enter fell
+// on with the ring on it (a switch its entry, a run its copies), unless such a key fell
+// on a confirmation's own action. Whatever else it removed, moved, emptied or made is a
+// fault.
 //
 // The sweep knows a control by ViewPlace::identity, so it finds it again in a view put
 // back between sequences. It brings the focus there by keyboard (Tab from the stop before
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -26,8 +29,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/focus_marks.h"
@@ -83,6 +88,17 @@ inline HomeSnapshot snapshotOf(const std::string& folder) {
     return snapshot;
 }
 
+// The keys of a settings file, as entries "file [key]": where a view keeps what a switch
+// switches, beside the files in the home. Less the windows' frames, which a window that
+// closes notes.
+inline void addSettings(HomeSnapshot& snapshot, const std::string& file) {
+    const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        if (key.startsWith(QStringLiteral("Frames/"))) continue;
+        snapshot[file + " [" + key.toStdString() + "]"] = settings.value(key).toString().toStdString();
+    }
+}
+
 // What changed between two snapshots, one line a path.
 inline std::map<std::string, std::string> changesBetween(const HomeSnapshot& before, const HomeSnapshot& after) {
     std::map<std::string, std::string> changes;
@@ -124,13 +140,18 @@ struct SweepWorld {
     std::function<void()> awaitQuiet;               // until the work a key started is done
     std::function<void(bool diskChanged)> putBack;  // the view as it was, and the home if it changed
     std::function<bool(const QWidget*)> sweeps;     // whether a stop is swept (all by default)
-    std::size_t mostPerPage = 0;                    // 0: every stop; else this many, evenly spread
+    // Whether Space may be pressed on a stop a sequence reached, to learn what it does by
+    // itself where the sweep did not start there (all by default).
+    std::function<bool(const QWidget*)> mayPress;
+    std::size_t mostPerPage = 0;  // 0: every stop; else this many, evenly spread
 };
 
 struct SweepFault {
+    std::string where;  // the view swept
     std::string control;
     std::string sequence;
-    std::string lastKeyOn;  // what held the keyboard when the last key fell
+    std::string lastKeyOn;             // what held the keyboard when the last key fell
+    std::vector<std::string> actedOn;  // the other controls a key acted on with the ring on them
     std::map<std::string, std::string> changes;
 };
 
@@ -188,7 +209,22 @@ struct Stop {
     QString identity;
     int occurrence = 0;
     std::string name;
+
+    bool operator<(const Stop& other) const {
+        return std::tie(identity, occurrence) < std::tie(other.identity, other.occurrence);
+    }
 };
+
+// The stop a widget is in the window's chain, if it is one.
+inline std::optional<Stop> stopOf(QWidget* window, const QWidget* widget) {
+    std::map<QString, int> seen;
+    for (QWidget* candidate : ViewPlace::tabStops(window)) {
+        const QString identity = ViewPlace::identity(candidate, window);
+        const int occurrence = seen[identity]++;
+        if (candidate == widget) return Stop{identity, occurrence, describe(candidate)};
+    }
+    return std::nullopt;
+}
 
 inline std::vector<Stop> stopsOf(QWidget* window) {
     std::vector<Stop> stops;
@@ -236,9 +272,14 @@ inline bool focusByKeyboard(QWidget* window, const Stop& stop) {
 struct Outcome {
     bool reached = false;
     std::string lastKeyOn;
-    bool lastOnAction = false;
+    bool onAction = false;      // a key acted with the ring on a confirmation's own action
+    std::vector<Stop> actedOn;  // the window's stops a later key acted on with the ring on them
     std::map<std::string, std::string> changes;
 };
+
+inline bool acts(const SweepKey& key) {
+    return key.key == Qt::Key_Space || key.key == Qt::Key_Return || key.key == Qt::Key_Enter;
+}
 
 inline Outcome press(SweepWorld& world, const Stop& stop, const std::vector<SweepKey>& keys) {
     Outcome outcome;
@@ -262,9 +303,10 @@ inline Outcome press(SweepWorld& world, const Stop& stop, const std::vector<Swee
         }
         const SweepKey key = keys[next++];
         QWidget* holder = keyboardHolder(window);
-        if (next == keys.size()) {
-            outcome.lastKeyOn = describe(holder);
-            outcome.lastOnAction = isConfirmationAction(holder) && KitStyle::showsFocusRing(holder);
+        if (next == keys.size()) outcome.lastKeyOn = describe(holder);
+        if (next > 1 && acts(key) && KitStyle::showsFocusRing(holder)) {
+            if (isConfirmationAction(holder)) outcome.onAction = true;
+            if (const std::optional<Stop> on = stopOf(window, holder)) outcome.actedOn.push_back(*on);
         }
         QTimer::singleShot(0, qApp, step);
         QTest::keyClick(holder, key.key, key.modifiers);
@@ -290,48 +332,126 @@ inline Outcome press(SweepWorld& world, const Stop& stop, const std::vector<Swee
 
 }  // namespace sweep_detail
 
-// Sweeps the window as it shows now: every stop (or an even spread of them), Space alone
-// first to learn what the control does by itself, then each sequence. Returns every
-// sequence that changed more than that without ending on a confirmation's action.
-inline std::vector<SweepFault> sweepKeyboard(SweepWorld& world,
-                                             const std::vector<SweepSequence>& sequences = sweepSequences()) {
-    std::vector<sweep_detail::Stop> stops;
-    {
-        QWidget* window = world.window();
-        const std::vector<QWidget*> widgets = ViewPlace::tabStops(window);
-        const std::vector<sweep_detail::Stop> all = sweep_detail::stopsOf(window);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!world.sweeps || world.sweeps(widgets[i])) stops.push_back(all[i]);
-        }
-    }
-    if (world.mostPerPage > 0 && stops.size() > world.mostPerPage) {
-        std::vector<sweep_detail::Stop> spread;
-        for (std::size_t i = 0; i < world.mostPerPage; ++i)
-            spread.push_back(stops[i * stops.size() / world.mostPerPage]);
-        stops = spread;
-    }
-    std::vector<SweepFault> faults;
-    for (const sweep_detail::Stop& stop : stops) {
-        const sweep_detail::Outcome alone = sweep_detail::press(world, stop, {{Qt::Key_Space}});
-        if (!alone.reached) continue;  // gone with a rebuild; its place is swept by what took it
-        for (const SweepSequence& sequence : sequences) {
-            sweep_detail::Outcome outcome = sweep_detail::press(world, stop, sequence.keys);
-            if (!outcome.reached || outcome.lastOnAction) continue;
-            std::map<std::string, std::string> beyond;
-            for (const auto& change : outcome.changes) {
-                if (!alone.changes.count(change.first)) beyond.insert(change);
+// Sweeps views one after another, then judges every sequence with what Space alone does
+// on each control it acted on, wherever that control was swept (a key may lead to another
+// page).
+class KeyboardSweep {
+public:
+    explicit KeyboardSweep(std::vector<SweepSequence> sequences = sweepSequences())
+        : sequences_(std::move(sequences)) {}
+
+    // Sweeps the window as it shows now: every stop (or an even spread of them), Space
+    // alone first to learn what the control does by itself, then each sequence; then Space
+    // alone on the stops of this view a sequence acted on that were not swept.
+    void sweep(SweepWorld& world, const std::string& where) {
+        using sweep_detail::Stop;
+        std::vector<Stop> stops;
+        {
+            QWidget* window = world.window();
+            const std::vector<QWidget*> widgets = ViewPlace::tabStops(window);
+            const std::vector<Stop> all = sweep_detail::stopsOf(window);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (!world.sweeps || world.sweeps(widgets[i])) stops.push_back(all[i]);
             }
-            if (!beyond.empty()) faults.push_back({stop.name, sequence.name, outcome.lastKeyOn, std::move(beyond)});
+        }
+        if (world.mostPerPage > 0 && stops.size() > world.mostPerPage) {
+            std::vector<Stop> spread;
+            for (std::size_t i = 0; i < world.mostPerPage; ++i)
+                spread.push_back(stops[i * stops.size() / world.mostPerPage]);
+            stops = spread;
+        }
+        const std::size_t firstTried = tried_.size();
+        for (const Stop& stop : stops) {
+            sweep_detail::Outcome first = sweep_detail::press(world, stop, {{Qt::Key_Space}});
+            if (!first.reached) continue;  // gone with a rebuild; its place is swept by what took it
+            learn(stop, first.changes);
+            for (const SweepSequence& sequence : sequences_) {
+                sweep_detail::Outcome outcome = sweep_detail::press(world, stop, sequence.keys);
+                if (outcome.reached && !outcome.onAction)
+                    tried_.push_back({where, stop, &sequence, std::move(outcome), {}});
+            }
+        }
+        for (std::size_t i = firstTried; i < tried_.size(); ++i) {
+            Tried& each = tried_[i];
+            for (const Stop& reached : each.outcome.actedOn) {
+                if (alone_.count(reached)) continue;
+                QWidget* found = sweep_detail::find(world.window(), reached).first;
+                if (found && (world.mayPress && !world.mayPress(found))) continue;
+                if (found) {
+                    const sweep_detail::Outcome measured = sweep_detail::press(world, reached, {{Qt::Key_Space}});
+                    if (measured.reached) learn(reached, measured.changes);
+                    continue;
+                }
+                // A control only the sequence's first key brings (enabled or shown): the same
+                // keys with Space where Return or Enter fell, which must do the same there.
+                std::vector<SweepKey> spaced = each.sequence->keys;
+                bool replaced = false;
+                for (SweepKey& key : spaced) {
+                    if (key.key != Qt::Key_Return && key.key != Qt::Key_Enter) continue;
+                    key = {Qt::Key_Space};
+                    replaced = true;
+                }
+                if (!replaced) continue;
+                const sweep_detail::Outcome measured = sweep_detail::press(world, each.stop, spaced);
+                if (measured.reached) {
+                    for (const auto& change : measured.changes) each.asSpace.insert(change.first);
+                }
+            }
         }
     }
-    return faults;
-}
+
+    // Every sequence that changed more than Space alone does on the controls it acted on,
+    // without acting on a confirmation's own action. A control Space was never pressed on
+    // (it is not in the chain of any view swept) allows nothing.
+    std::vector<SweepFault> faults() const {
+        std::vector<SweepFault> faults;
+        for (const Tried& each : tried_) {
+            std::map<std::string, std::string> beyond = each.outcome.changes;
+            for (const std::string& path : each.asSpace) beyond.erase(path);
+            std::vector<sweep_detail::Stop> acting = each.outcome.actedOn;
+            acting.push_back(each.stop);
+            std::vector<std::string> others;
+            for (const sweep_detail::Stop& stop : each.outcome.actedOn) others.push_back(stop.name);
+            for (const sweep_detail::Stop& stop : acting) {
+                const auto known = alone_.find(stop);
+                if (known == alone_.end()) continue;
+                for (const auto& change : known->second) beyond.erase(change);
+            }
+            if (!beyond.empty()) {
+                faults.push_back({each.where, each.stop.name, each.sequence->name, each.outcome.lastKeyOn,
+                                  std::move(others), std::move(beyond)});
+            }
+        }
+        return faults;
+    }
+
+private:
+    struct Tried {
+        std::string where;
+        sweep_detail::Stop stop;
+        const SweepSequence* sequence;
+        sweep_detail::Outcome outcome;
+        std::set<std::string> asSpace;  // what the keys change with Space for Return and Enter
+    };
+
+    // A control swept in several views may do more than one thing: all count.
+    void learn(const sweep_detail::Stop& stop, const std::map<std::string, std::string>& changes) {
+        std::set<std::string>& paths = alone_[stop];
+        for (const auto& change : changes) paths.insert(change.first);
+    }
+
+    std::vector<SweepSequence> sequences_;
+    std::map<sweep_detail::Stop, std::set<std::string>> alone_;  // the paths Space alone changes
+    std::vector<Tried> tried_;
+};
 
 // Every fault in one message.
 inline std::string describeFaults(const std::vector<SweepFault>& faults) {
     std::string text;
     for (const SweepFault& fault : faults) {
-        text += fault.sequence + " on " + fault.control + ", the last key on " + fault.lastKeyOn + ":\n";
+        text += fault.where + ": " + fault.sequence + " on " + fault.control + ", the last key on " + fault.lastKeyOn;
+        for (const std::string& other : fault.actedOn) text += ", acting on " + other;
+        text += ":\n";
         std::size_t shown = 0;
         for (const auto& [path, what] : fault.changes) {
             if (++shown > 6) {
