@@ -204,7 +204,15 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         focused->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(0, 0));
         settleFocus();
-        mark.outlineAfterClick = markBetween(window->grab(area).toImage(), without, area.topLeft()).outline;
+        // Against the control without the focus as it stands now, not as it stood before the
+        // click: a list whose rows changed meanwhile (a search answering) is no mark.
+        const QImage afterClick = window->grab(area).toImage();
+        if (!focused) continue;
+        focused->clearFocus();
+        settleFocus();
+        mark.outlineAfterClick = markBetween(afterClick, window->grab(area).toImage(), area.topLeft()).outline;
+        if (focused) focused->setFocus(Qt::OtherFocusReason);
+        settleFocus();
     }
     return marks;
 }
