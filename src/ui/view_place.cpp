@@ -337,7 +337,9 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         switch (event->type()) {
             case QEvent::Hide:
-                pageHidden(widget);
+                // A window minimized, or taken off the screen by the desktop, hides its
+                // pages as the screen sees them; the stack keeps showing the same one.
+                if (!event->spontaneous()) pageHidden(widget);
                 break;
             case QEvent::WindowDeactivate:
                 if (widget->isWindow()) {

@@ -482,32 +482,42 @@ public:
 };
 
 // A window closed and opened again with the focus on one of its pages, as the popover is all
-// day long, leaves nothing waiting behind for the pages to change.
+// day long, or minimized and shown again, leaves nothing waiting behind for the pages to change.
 TEST(ViewPlace, AWindowHiddenWithTheFocusOnAPageLeavesNothingWaiting) {
     ViewPlace::holdFocusInPlace();
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* holder = new QWidget;
-    auto* pages = new CountingPages(holder);
-    layout->addWidget(holder);
-    auto* first = new QWidget;
-    auto* line = new QHBoxLayout(first);
-    auto* button = new QPushButton(QStringLiteral("Act"));
-    line->addWidget(button);
-    pages->addWidget(first);
-    pages->addWidget(new QWidget);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus(Qt::TabFocusReason);
-    const int before = pages->waiting();
-    for (int round = 0; round < 5; ++round) {
-        window.hide();
-        settle();
+    struct Case {
+        const char* name;
+        void (*away)(QWidget&);
+        void (*back)(QWidget&);
+    };
+    for (const Case& c :
+         {Case{"closed", [](QWidget& w) { w.hide(); }, [](QWidget& w) { w.show(); }},
+          Case{"minimized", [](QWidget& w) { w.showMinimized(); }, [](QWidget& w) { w.showNormal(); }}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* holder = new QWidget;
+        auto* pages = new CountingPages(holder);
+        layout->addWidget(holder);
+        auto* first = new QWidget;
+        auto* line = new QHBoxLayout(first);
+        auto* button = new QPushButton(QStringLiteral("Act"));
+        line->addWidget(button);
+        pages->addWidget(first);
+        pages->addWidget(new QWidget);
         window.show();
-        settle();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        const int before = pages->waiting();
+        for (int round = 0; round < 5; ++round) {
+            c.away(window);
+            settle();
+            c.back(window);
+            settle();
+        }
+        EXPECT_EQ(pages->waiting(), before);
     }
-    EXPECT_EQ(pages->waiting(), before);
 }
 
 // A bar under a window's pages that hides itself at a press, the focused control with it:
