@@ -430,6 +430,9 @@ void KeyboardFocus::refreshSoon() {
 void KeyboardFocus::refresh() {
     QWidget* focused = QApplication::focusWidget();
     const bool shown = focused && KitStyle::showsFocusRing(focused);
+    // A dialog closed since is forgotten, though no click came: the keyboard alone may run
+    // the tray's app all day.
+    std::erase_if(keyboardWindows_, [](const QPointer<QWidget>& window) { return !window; });
     if (shown &&
         std::find(keyboardWindows_.begin(), keyboardWindows_.end(), focused->window()) == keyboardWindows_.end()) {
         keyboardWindows_.emplace_back(focused->window());
