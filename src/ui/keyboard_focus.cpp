@@ -290,8 +290,9 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Hide:
             // A window shown again (the popover, at a click on the tray) starts without
-            // the ring, until the keyboard is used there.
-            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+            // the ring, until the keyboard is used there. One minimized, or taken off the
+            // screen by the desktop, comes back as it was: the keys go on where they were.
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow() && !event->spontaneous()) {
                 window->setAttribute(Qt::WA_KeyboardFocusChange, false);
             }
             break;

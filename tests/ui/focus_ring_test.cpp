@@ -27,6 +27,8 @@
 #include "ui/card.h"
 #include "ui/check_row.h"
 #include "ui/colors.h"
+#include "ui/keyboard_focus.h"
+#include "ui/kit_style.h"
 #include "ui/prominent_button.h"
 #include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
@@ -170,6 +172,39 @@ TEST_F(FocusRingTest, AWindowShownAgainStartsWithoutTheRing) {
     // Shown again, it waits for the keyboard: the focus it hands out as it opens (or the
     // window system's, a click) brings no ring.
     EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A window minimized and shown again is the same window the keyboard was in use in: its
+// ring comes back where it was, and Return presses the ringed control, not the default action.
+TEST_F(FocusRingTest, AWindowMinimizedAndShownAgainKeepsTheRing) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* clean = new QPushButton(QStringLiteral("Clean"));
+    row->addWidget(cancel);
+    row->addWidget(clean);
+    KeyboardFocus::setDefaultAction(clean);
+    int cancelled = 0;
+    int cleaned = 0;
+    QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancelled; });
+    QObject::connect(clean, &QPushButton::clicked, [&] { ++cleaned; });
+    window.resize(240, 60);
+    show(window);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    settleFocus();
+    ASSERT_TRUE(cancel->hasFocus());
+    window.showMinimized();
+    settleFocus();
+    window.showNormal();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settleFocus();
+    ASSERT_TRUE(cancel->hasFocus());
+    EXPECT_TRUE(KitStyle::showsFocusRing(cancel));
+    QTest::keyClick(cancel, Qt::Key_Return);
+    settleFocus();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(cleaned, 0);
 }
 
 // A check box whose words wrap onto two lines (a narrow window's filter bar) is ringed
