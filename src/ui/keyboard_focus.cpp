@@ -179,6 +179,11 @@ bool isEscape(const QKeyEvent* key) {
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
 }
 
+// A key that presses the control it falls on.
+bool pressesControl(const QKeyEvent* key) {
+    return isReturn(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+}
+
 // A key that acts on the control it falls on, rather than type or call a shortcut.
 bool actsOnControl(const QKeyEvent* key) {
     if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier) return false;
@@ -349,7 +354,16 @@ bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
 bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     if (ownsItsKeys(receiver)) return false;
     startKeyTurn();
+    const bool wheeledAway = wheeled_ && wheeled_ == receiver->window();
     wheeled_ = nullptr;
+    // The wheel took the focused control out of sight: the first key that would press it
+    // brings it back into view and presses nothing, so no key acts on a control unseen.
+    if (wheeledAway && pressesControl(key) && key != pressed_ && !takesText(receiver) && inKeyboardUse(receiver) &&
+        receiver->visibleRegion().boundingRect() != receiver->rect()) {
+        showWhole(receiver, KitStyle::focusRingMargin());
+        key->accept();
+        return true;
+    }
     // The control the key falls on first; after it, the key is passed on to the widgets
     // around it, only where that control left it.
     const bool passedOn = key == pressed_ && pressedOn_ && receiver != pressedOn_ && receiver->isAncestorOf(pressedOn_);

@@ -787,6 +787,53 @@ TEST_F(PopoverViewTest, TheFocusedControlStaysWholeInView) {
     EXPECT_TRUE(wholeInView(focused));
 }
 
+// The wheel took the ringed control out of sight: the next Space or Return brings it back
+// into view and presses nothing; the one after presses it.
+TEST_F(PopoverViewTest, AKeyOnAControlTheWheelTookOutOfSightShowsItFirst) {
+    makeCaches();
+    open();
+    view->setFixedHeight(420);
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    ASSERT_TRUE(scroller);
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        SCOPED_TRACE(key);
+        QCheckBox* box = find<QCheckBox>(rowView("pip"), "selectBox");
+        const bool ticked = box->isChecked();
+        // Reached by the keyboard: there and back with Shift+Tab and Tab.
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        scroller->ensureWidgetVisible(box);
+        settle();
+        ASSERT_TRUE(wholeInView(box));
+        ASSERT_TRUE(KitStyle::showsFocusRing(box));
+        // Far up with the wheel, as a user reading the top of the list.
+        QWheelEvent wheel(QPointF(10, 10), scroller->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, 120 * 40), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroller->viewport(), &wheel);
+        settle();
+        ASSERT_FALSE(wholeInView(box)) << "the wheel scrolled the box away";
+        QTest::keyClick(box, key, modifiers);
+        settle();
+        // A tick builds the row anew: the box is looked up again after each key.
+        box = find<QCheckBox>(rowView("pip"), "selectBox");
+        EXPECT_EQ(box->isChecked(), ticked) << "the first key pressed nothing";
+        EXPECT_TRUE(wholeInView(box)) << "and brought the box back";
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, key, modifiers);
+        settle();
+        box = find<QCheckBox>(rowView("pip"), "selectBox");
+        EXPECT_NE(box->isChecked(), ticked) << "the next one presses it";
+    }
+}
+
 // With the mouse in use (no ring), Return answers the batch confirmation as its default
 // action: "Clean · free …".
 TEST_F(PopoverViewTest, WithTheMouseReturnCleansTheConfirmedSelection) {
