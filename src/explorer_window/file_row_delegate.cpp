@@ -19,17 +19,25 @@ namespace korvane {
 
 namespace {
 
-constexpr int checkSide = 16;
 constexpr int iconSide = 28;
-constexpr int revealSide = 16;
 constexpr int gap = 10;
+
+// The tick box and the reveal symbol grow with the desktop's font as the row's text does.
+int checkSide() {
+    return TypeScale::atLeastPixels(16);
+}
+
+int revealSide() {
+    return TypeScale::atLeastPixels(16);
+}
 
 QPixmap revealPixmap(const QColor& tint, qreal ratio) {
     static QHash<QString, QPixmap> cache;
-    const QString key = tint.name(QColor::HexArgb) + QString::number(ratio);
+    const int side = revealSide();
+    const QString key = tint.name(QColor::HexArgb) + QString::number(ratio) + QLatin1Char('/') + QString::number(side);
     auto found = cache.find(key);
     if (found == cache.end()) {
-        found = cache.insert(key, Icons::pixmap(QStringLiteral("arrow.right.circle.fill"), revealSide, tint, ratio));
+        found = cache.insert(key, Icons::pixmap(QStringLiteral("arrow.right.circle.fill"), side, tint, ratio));
     }
     return *found;
 }
@@ -40,12 +48,13 @@ FileRowDelegate::FileRowDelegate(const FileListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
 QRect FileRowDelegate::checkRect(const QRect& row) {
-    return QRect(row.left() + sideMargin, row.center().y() - checkSide / 2 + 1, checkSide, checkSide);
+    const int side = checkSide();
+    return QRect(row.left() + sideMargin, row.center().y() - side / 2 + 1, side, side);
 }
 
 QRect FileRowDelegate::revealRect(const QRect& row) {
-    return QRect(row.right() - sideMargin - revealSide + 1, row.center().y() - revealSide / 2 + 1, revealSide,
-                 revealSide);
+    const int side = revealSide();
+    return QRect(row.right() - sideMargin - side + 1, row.center().y() - side / 2 + 1, side, side);
 }
 
 QIcon FileRowDelegate::iconFor(const QString& path, bool isFolder) {
@@ -125,7 +134,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
-        x += checkSide + gap;
+        x += checkSide() + gap;
     }
     const int side = TypeScale::pixels(iconSide);
     const QRect iconRect(x, rect.center().y() - side / 2 + 1, side, side);

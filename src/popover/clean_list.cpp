@@ -49,7 +49,8 @@ public:
         setObjectName(QStringLiteral("groupTick"));
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(18, 18);
+        const int side = TypeScale::atLeastPixels(18);
+        setFixedSize(side, side);
     }
     void present(const QString& symbol, Tone tone, const QString& help) {
         symbol_ = symbol;
@@ -67,7 +68,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour = Colors::of(tone_, palette());
-        const QRectF box(QRectF(rect()).center() - QPointF(6.5, 6.5), QSizeF(13, 13));
+        // The box is drawn 13 points wide and grows as the rows' own boxes do.
+        const QPointF centre = QRectF(rect()).center();
+        const qreal grown = width() / 18.0;
+        painter.translate(centre);
+        painter.scale(grown, grown);
+        painter.translate(-centre);
+        const QRectF box(centre - QPointF(6.5, 6.5), QSizeF(13, 13));
         if (symbol_ == QLatin1String("square")) {
             painter.setPen(QPen(colour, 1.3));
             painter.drawRoundedRect(box.adjusted(0.65, 0.65, -0.65, -0.65), 3, 3);

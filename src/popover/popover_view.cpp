@@ -161,8 +161,9 @@ QWidget* PopoverView::headerArea() {
     auto* layout = new QVBoxLayout(headerArea_);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(12);
-    pin_ = new SymbolButton(isPinned_ ? QStringLiteral("pin.slash") : QStringLiteral("pin"),
-                            static_cast<int>(std::lround(15 * TypeScale::scale())));
+    pin_ = new SymbolButton(isPinned_ ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 15);
+    // The title's size, beside a small title smaller too.
+    pin_->setSymbolPixels(TypeScale::pixels(15));
     pin_->setObjectName(QStringLiteral("pinButton"));
     const QString tip = isPinned_ ? QStringLiteral("Unpin and close (Esc)")
                                   : QStringLiteral("Pin as a floating window that stays open");

@@ -440,7 +440,8 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     colorByTypeButton_->setText(tr("Colour by Type"));
     colorByTypeButton_->setAccessibleName(tr("Colour by Type"));
     colorByTypeButton_->setAutoRaise(true);
-    colorByTypeButton_->setIconSize(QSize(symbolSize, symbolSize));
+    const int symbolSide = TypeScale::atLeastPixels(symbolSize);
+    colorByTypeButton_->setIconSize(QSize(symbolSide, symbolSide));
     colorByTypeButton_->setCheckable(true);
     colorByTypeButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tintSymbols();
@@ -457,10 +458,9 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
 
 void SpaceMapPage::tintSymbols() {
     const QColor tint = Colors::secondaryText(palette());
-    colorByTypeButton_->setIcon(
-        QIcon(Icons::pixmap(QStringLiteral("paintpalette"), symbolSize, tint, devicePixelRatioF())));
-    filterIcon_->setIcon(
-        QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), symbolSize, tint, devicePixelRatioF())));
+    const int side = colorByTypeButton_->iconSize().width();
+    colorByTypeButton_->setIcon(QIcon(Icons::pixmap(QStringLiteral("paintpalette"), side, tint, devicePixelRatioF())));
+    filterIcon_->setIcon(QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), side, tint, devicePixelRatioF())));
 }
 
 void SpaceMapPage::changeEvent(QEvent* event) {

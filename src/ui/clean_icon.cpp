@@ -7,6 +7,7 @@
 
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -72,8 +73,9 @@ CleanIconStyle CleanIcon::style(const QString& id) {
     return {QStringLiteral("internaldrive.fill"), 11};
 }
 
-CleanIcon::CleanIcon(const QString& id, double size, QWidget* parent) : QWidget(parent), id_(id), size_(size) {
-    const int side = static_cast<int>(std::ceil(size));
+CleanIcon::CleanIcon(const QString& id, double size, QWidget* parent)
+    : QWidget(parent), id_(id), size_(TypeScale::atLeastPixels(size)) {
+    const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
     setAccessibleName(id);
 }

@@ -5,6 +5,8 @@
 // (corner radius 0.27 × the side). Related tools share a picture and a colour: every
 // JavaScript package manager a box, every Java and Android tool a cup. Ids match exactly
 // (case-sensitive, whole string); any other id gets "internaldrive.fill" on hue 11.
+// The side is given in points of the type scale, so the badge grows with the desktop's
+// font beside its row's name; it is never fewer pixels than points.
 
 #include <QColor>
 #include <QString>
@@ -27,6 +29,7 @@ public:
     static CleanIconStyle style(const QString& id);
 
     const QString& id() const { return id_; }
+    // In pixels, as drawn.
     double side() const { return size_; }
     double cornerRadius() const { return size_ * 0.27; }
     double symbolSize() const { return size_ * 0.5; }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/icons.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -25,7 +26,8 @@ QIcon FileIcon::iconFor(const QString& path) {
 
 FileIcon::FileIcon(const QString& path, int size, QWidget* parent)
     : QWidget(parent), path_(path), icon_(iconFor(path)) {
-    setFixedSize(size, size);
+    const int side = TypeScale::atLeastPixels(size);
+    setFixedSize(side, side);
 }
 
 void FileIcon::paintEvent(QPaintEvent*) {

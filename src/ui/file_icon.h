@@ -2,7 +2,8 @@
 
 // The icon the desktop gives a file or folder: its MIME type's icon from the theme (a
 // folder's, an image's, a PDF's…), then the type's generic icon, in a square of `size`
-// points (20 unless given).
+// points of the type scale (20 unless given): it grows with the desktop's font as the
+// file's name beside it does, and is never fewer pixels than points.
 
 #include <QIcon>
 #include <QPixmap>

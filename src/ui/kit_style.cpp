@@ -19,6 +19,7 @@
 #include "ui/colors.h"
 #include "ui/keyboard_focus.h"
 #include "ui/readability.h"
+#include "ui/type_scale.h"
 #include "ui/wheel_guard.h"
 #include "ui/wrapping_check_box.h"
 
@@ -138,6 +139,28 @@ void KitStyle::setDrawsOwnFocusRing(QWidget* widget) {
 
 void KitStyle::setFocusRingRadius(QWidget* widget, qreal radius) {
     widget->setProperty(ringRadiusProperty, radius);
+}
+
+int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    const int fusion = QProxyStyle::pixelMetric(metric, option, widget);
+    // Fusion's sizes at 96 dots per inch, where a pixel is a point of the type scale;
+    // Fusion itself grows them only with the screen's dots per inch.
+    double points = 0;
+    switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            points = 14;
+            break;
+        case PM_ButtonIconSize:
+        case PM_SmallIconSize:
+            points = 16;
+            break;
+        default:
+            return fusion;
+    }
+    return std::max(fusion, TypeScale::pixels(points));
 }
 
 QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,

@@ -31,6 +31,12 @@ public:
     // Starts the following of the keyboard (KeyboardFocus).
     void polish(QApplication* application) override;
 
+    // The tick boxes of check boxes and radio buttons and the icons of buttons, fields
+    // and lists are points of the type scale: they grow with the desktop's font as their
+    // labels do, and never fall below Fusion's own sizes.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+
     // A push button with a menu makes room for its arrow beside the text (Fusion draws
     // the arrow over the text's end otherwise).
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,

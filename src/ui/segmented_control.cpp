@@ -95,7 +95,7 @@ bool SegmentedControl::choose(int index) {
 }
 
 int SegmentedControl::symbolSide() const {
-    return std::max(1, static_cast<int>(std::lround(16 * TypeScale::scale())));
+    return std::max(1, TypeScale::pixels(16));
 }
 
 int SegmentedControl::naturalSegmentWidth() const {

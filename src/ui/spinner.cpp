@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/colors.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -13,7 +14,8 @@ constexpr int spokes = 12;
 }  // namespace
 
 Spinner::Spinner(int side, QWidget* parent) : QWidget(parent) {
-    setFixedSize(side, side);
+    const int pixels = TypeScale::atLeastPixels(side);
+    setFixedSize(pixels, pixels);
     setAccessibleName(tr("Busy"));
     timer_.setInterval(80);
     connect(&timer_, &QTimer::timeout, this, [this] {

@@ -1,7 +1,9 @@
 #pragma once
 
-// A small indeterminate busy indicator (16 points): twelve spokes in the text colour
-// fading around the circle, turning while it is on screen.
+// A small indeterminate busy indicator (16 points unless given): twelve spokes in the
+// text colour fading around the circle, turning while it is on screen. Its side is in
+// points of the type scale, so it keeps its size beside the text it stands for as the
+// desktop's font grows; it is never fewer pixels than points.
 
 #include <QTimer>
 #include <QWidget>

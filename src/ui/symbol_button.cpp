@@ -4,14 +4,19 @@
 
 #include "ui/colors.h"
 #include "ui/icons.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
 SymbolButton::SymbolButton(const QString& symbol, int symbolSize, QWidget* parent)
     : QToolButton(parent), symbol_(symbol) {
     setAutoRaise(true);
-    setIconSize(QSize(symbolSize, symbolSize));
-    setFixedSize(symbolSize + 8, symbolSize + 8);
+    setSymbolPixels(TypeScale::atLeastPixels(symbolSize));
+}
+
+void SymbolButton::setSymbolPixels(int pixels) {
+    setIconSize(QSize(pixels, pixels));
+    setFixedSize(pixels + 8, pixels + 8);
     refresh();
 }
 

@@ -13,8 +13,14 @@ namespace korvane {
 class SymbolButton : public QToolButton {
     Q_OBJECT
 public:
-    // `symbolSize` in pixels; the button adds room around it for the pointer.
+    // `symbolSize` in points of the type scale: the symbol grows with the desktop's font
+    // as the text beside it does, and is never fewer pixels than points. The button adds
+    // room around it for the pointer.
     SymbolButton(const QString& symbol, int symbolSize, QWidget* parent = nullptr);
+
+    // The symbol exactly `pixels` wide, for one that follows a line of text also where
+    // that text is smaller than its points.
+    void setSymbolPixels(int pixels);
 
     const QString& symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);

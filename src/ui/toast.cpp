@@ -42,8 +42,9 @@ Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onD
     message_->setMaxLines(3);
     message_->setAccessibleName(message);
 
-    // The caption size (10 reference points).
-    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), qRound(10 * TypeScale::scale()), this);
+    // The caption size (10 reference points), beside a small caption smaller too.
+    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), 10, this);
+    dismiss->setSymbolPixels(TypeScale::pixels(10));
     dismiss->setFocusPolicy(Qt::NoFocus);
     dismiss->setObjectName(QStringLiteral("dismiss"));
     dismiss->setToolTip(tr("Dismiss"));

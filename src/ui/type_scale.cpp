@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::TypeScale {
@@ -63,6 +64,10 @@ double scale() {
 
 int pixels(double referencePoints) {
     return static_cast<int>(std::lround(referencePoints * scale()));
+}
+
+int atLeastPixels(double referencePoints) {
+    return std::max(static_cast<int>(std::lround(referencePoints)), pixels(referencePoints));
 }
 
 bool hasEvenDigits(const QFont& font) {

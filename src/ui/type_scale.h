@@ -54,6 +54,10 @@ double scale();
 // A length given in points next to a 13-point body text, in pixels of the current base
 // font: a width or a gap that must keep its room for the text as the desktop's font grows.
 int pixels(double referencePoints);
+// A symbol's or a box's side given in points: `pixels`, but never fewer pixels than
+// points, since its drawing does not hold together any smaller; it grows with the
+// desktop's font as the text beside it does.
+int atLeastPixels(double referencePoints);
 
 // For live figures (the stats strip, the tray's tool tip, the Activity tiles), whose
 // width must not shift as they change: `font` itself when its ten digits are all as wide

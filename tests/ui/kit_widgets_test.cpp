@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -15,12 +16,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "support/recording_file_commands.h"
 #include "ui/appearance.h"
@@ -31,15 +36,19 @@
 #include "ui/colors.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
+#include "ui/file_icon.h"
 #include "ui/file_row_label.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/loading_line.h"
 #include "ui/page.h"
 #include "ui/page_intro.h"
 #include "ui/prominent_button.h"
 #include "ui/readability.h"
 #include "ui/segmented_control.h"
+#include "ui/spinner.h"
+#include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toast.h"
@@ -817,6 +826,64 @@ TEST(ProminentButton, DrawsTheSymbolItIsGiven) {
         EXPECT_GT(pixelsNear(withSymbol.grab().toImage(), ink), textInk + 10) << appearance;
     }
     Appearance::apply(QStringLiteral("light"));
+}
+
+// The desktop's font, in points: 9 where tests run, 11 on GNOME and Ubuntu, 14 with
+// large text. Symbols and boxes beside the text grow with it, and never fall below the
+// size they have beside the smallest text.
+TEST(KitSymbols, GrowWithTheDesktopsFontAndNeverBelowTheirPoints) {
+    struct Size {
+        const char* what;
+        int points;
+        std::function<int()> measure;
+    };
+    KitStyle style;
+    // The tick box the style gives a check box or radio button with a label.
+    const auto indicator = [&style](QStyle::SubElement element) {
+        QCheckBox box(QStringLiteral("Empty Trash automatically"));
+        box.setStyle(&style);
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.text = box.text();
+        return style.subElementRect(element, &option, &box);
+    };
+    const QString id = QStringLiteral("npm");
+    const std::vector<Size> sizes = {
+        {"category badge", 26, [&] { return CleanIcon(id).width(); }},
+        {"small category badge", 22, [&] { return CleanIcon(id, 22).width(); }},
+        {"file icon", 20, [] { return FileIcon(QStringLiteral("/tmp")).width(); }},
+        {"row's file icon", 28, [] { return FileIcon(QStringLiteral("/tmp/a.pdf"), 28).height(); }},
+        {"symbol button", 16, [] { return SymbolButton(QStringLiteral("xmark"), 16).iconSize().width(); }},
+        {"spinner", 16, [] { return Spinner().width(); }},
+        {"small spinner", 12, [] { return Spinner(12).height(); }},
+        {"check box", 14, [&] { return indicator(QStyle::SE_CheckBoxIndicator).width(); }},
+        {"check box height", 14, [&] { return indicator(QStyle::SE_CheckBoxIndicator).height(); }},
+        {"radio button", 14, [&] { return indicator(QStyle::SE_RadioButtonIndicator).width(); }},
+        {"radio button height", 14, [&] { return indicator(QStyle::SE_RadioButtonIndicator).height(); }},
+        {"button icon", 16, [&] { return style.pixelMetric(QStyle::PM_ButtonIconSize); }},
+        {"field and list icon", 16, [&] { return style.pixelMetric(QStyle::PM_SmallIconSize); }},
+    };
+    const QFont saved = QApplication::font();
+    std::map<std::string, std::vector<int>> measured;
+    for (const int points : {9, 11, 14}) {
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        // Pixels per point next to a 13-pixel text.
+        const double textScale = QFontInfo(QApplication::font()).pixelSize() / 13.0;
+        for (const Size& size : sizes) {
+            const int side = size.measure();
+            measured[size.what].push_back(side);
+            EXPECT_GE(side, size.points) << size.what << " at " << points << " pt";
+            EXPECT_LE(side, std::max<double>(size.points, size.points * textScale) + 1)
+                << size.what << " at " << points << " pt";
+        }
+    }
+    QApplication::setFont(saved);
+    for (const Size& size : sizes) {
+        const std::vector<int>& sides = measured[size.what];
+        EXPECT_EQ(sides[0], size.points) << size.what << ": as today beside a 9-point text";
+        EXPECT_GT(sides[1], sides[0]) << size.what << " at 11 pt";
+        EXPECT_GT(sides[2], sides[1]) << size.what << " at 14 pt";
+    }
 }
 
 }  // namespace korvane::test
