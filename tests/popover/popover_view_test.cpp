@@ -110,6 +110,16 @@ protected:
         return *view;
     }
 
+    // The popover made short enough that its clean list scrolls, active; its list.
+    QScrollArea* openShort() {
+        open();
+        view->setFixedHeight(420);
+        QApplication::setActiveWindow(view.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        settle();
+        return view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    }
+
     void openFolds() {
         test::openEveryFold(*view, [] { settle(); });
     }
@@ -749,12 +759,7 @@ TEST_F(PopoverViewTest, TheFocusedControlStaysWholeInView) {
     makeCaches();
     tree.writeSize("home/Downloads/old.zip", 2'500'000);
     now = Date::now().adding(40 * 86'400.0);
-    open();
-    view->setFixedHeight(420);
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    settle();
-    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    QScrollArea* scroller = openShort();
     ASSERT_TRUE(scroller);
     ASSERT_GT(scroller->verticalScrollBar()->maximum(), 0) << "the list scrolls";
     const std::size_t stops = test::focusStops(view.get()).size();
@@ -791,12 +796,7 @@ TEST_F(PopoverViewTest, TheFocusedControlStaysWholeInView) {
 // into view and presses nothing; the one after presses it.
 TEST_F(PopoverViewTest, AKeyOnAControlTheWheelTookOutOfSightShowsItFirst) {
     makeCaches();
-    open();
-    view->setFixedHeight(420);
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    settle();
-    auto* scroller = view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
+    QScrollArea* scroller = openShort();
     ASSERT_TRUE(scroller);
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
