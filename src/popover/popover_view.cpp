@@ -78,7 +78,7 @@ int PopoverView::windowHeight(double height) {
 }
 
 int PopoverView::pixelWidth() {
-    return std::max(static_cast<int>(widthPoints), TypeScale::pixels(widthPoints));
+    return TypeScale::atLeastPixels(widthPoints);
 }
 
 double PopoverView::height() {
