@@ -137,6 +137,22 @@ inline FocusMark markBetween(const QImage& focused, const QImage& rest, QPoint o
     return mark;
 }
 
+// What of `window` a mark on `control` may cover: the control and `margin` around it.
+inline QRect markArea(QWidget* window, const QWidget* control, int margin) {
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-margin, -margin, margin, margin) &
+           window->rect();
+}
+
+// The mark in `area` of `window` between the picture with the focus on `focused` and the
+// one with the focus taken away. The focus is not given back: each caller does, in its
+// own order of steps.
+inline FocusMark markAgainstUnfocused(QWidget* window, QWidget* focused, const QRect& area) {
+    const QImage withMark = window->grab(area).toImage();
+    focused->clearFocus();
+    settleFocus();
+    return markBetween(withMark, window->grab(area).toImage(), area.topLeft());
+}
+
 // The mark on the control that holds the focus in `window` as the window shows it now: the
 // picture with the focus there against the one with the focus taken away; the focus is
 // given back after.
@@ -144,13 +160,7 @@ inline FocusMark markOnFocus(QWidget* window, int margin = 6) {
     FocusMark mark;
     QPointer<QWidget> focused = window->focusWidget();
     if (!focused) return mark;
-    const QRect area =
-        QRect(focused->mapTo(window, QPoint(0, 0)), focused->size()).adjusted(-margin, -margin, margin, margin) &
-        window->rect();
-    const QImage withMark = window->grab(area).toImage();
-    focused->clearFocus();
-    settleFocus();
-    mark = markBetween(withMark, window->grab(area).toImage(), area.topLeft());
+    mark = markAgainstUnfocused(window, focused, markArea(window, focused, margin));
     mark.control = describe(focused);
     mark.reached = true;
     if (focused) focused->setFocus(Qt::OtherFocusReason);
@@ -185,16 +195,10 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         std::size_t entry = 0;
         while (entry < marks.size() && (identities[entry] != identity || marks[entry].reached)) ++entry;
         if (entry == marks.size()) continue;
-        const QRect area =
-            QRect(focused->mapTo(window, QPoint(0, 0)), focused->size()).adjusted(-margin, -margin, margin, margin) &
-            window->rect();
-        const QImage withMark = window->grab(area).toImage();
-        focused->clearFocus();
-        settleFocus();
-        const QImage without = window->grab(area).toImage();
+        const QRect area = markArea(window, focused, margin);
         FocusMark& mark = marks[entry];
         const std::string control = mark.control;
-        mark = markBetween(withMark, without, area.topLeft());
+        mark = markAgainstUnfocused(window, focused, area);
         mark.control = control;
         mark.reached = true;
         const auto* combo = qobject_cast<const QComboBox*>(focused.data());
@@ -206,11 +210,8 @@ inline std::vector<FocusMark> focusMarks(QWidget* window, int margin = 6) {
         settleFocus();
         // Against the control without the focus as it stands now, not as it stood before the
         // click: a list whose rows changed meanwhile (a search answering) is no mark.
-        const QImage afterClick = window->grab(area).toImage();
         if (!focused) continue;
-        focused->clearFocus();
-        settleFocus();
-        mark.outlineAfterClick = markBetween(afterClick, window->grab(area).toImage(), area.topLeft()).outline;
+        mark.outlineAfterClick = markAgainstUnfocused(window, focused, area).outline;
         if (focused) focused->setFocus(Qt::OtherFocusReason);
         settleFocus();
     }
