@@ -215,34 +215,32 @@ struct Stop {
     }
 };
 
-// The stop a widget is in the window's chain, if it is one.
-inline std::optional<Stop> stopOf(QWidget* window, const QWidget* widget) {
-    std::map<QString, int> seen;
-    for (QWidget* candidate : ViewPlace::tabStops(window)) {
-        const QString identity = ViewPlace::identity(candidate, window);
-        const int occurrence = seen[identity]++;
-        if (candidate == widget) return Stop{identity, occurrence, describe(candidate)};
-    }
-    return std::nullopt;
-}
-
-inline std::vector<Stop> stopsOf(QWidget* window) {
+// The stops of `chain` (the window's Tab stops, in order) as the sweep knows them.
+inline std::vector<Stop> stopsOf(QWidget* window, const std::vector<QWidget*>& chain) {
     std::vector<Stop> stops;
     std::map<QString, int> seen;
-    for (QWidget* widget : ViewPlace::tabStops(window)) {
+    for (QWidget* widget : chain) {
         const QString identity = ViewPlace::identity(widget, window);
         stops.push_back({identity, seen[identity]++, describe(widget)});
     }
     return stops;
 }
 
+// The stop a widget is in the window's chain, if it is one.
+inline std::optional<Stop> stopOf(QWidget* window, const QWidget* widget) {
+    const std::vector<QWidget*> chain = ViewPlace::tabStops(window);
+    const auto at = std::find(chain.begin(), chain.end(), widget);
+    if (at == chain.end()) return std::nullopt;
+    return stopsOf(window, chain)[static_cast<std::size_t>(at - chain.begin())];
+}
+
 // The stop now, and the one before it in the chain (to Tab from).
 inline std::pair<QWidget*, QWidget*> find(QWidget* window, const Stop& stop) {
-    const std::vector<QWidget*> all = ViewPlace::tabStops(window);
-    int occurrence = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (ViewPlace::identity(all[i], window) != stop.identity || occurrence++ != stop.occurrence) continue;
-        return {all[i], i > 0 ? all[i - 1] : nullptr};
+    const std::vector<QWidget*> chain = ViewPlace::tabStops(window);
+    const std::vector<Stop> stops = stopsOf(window, chain);
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i].identity != stop.identity || stops[i].occurrence != stop.occurrence) continue;
+        return {chain[i], i > 0 ? chain[i - 1] : nullptr};
     }
     return {nullptr, nullptr};
 }
@@ -349,7 +347,7 @@ public:
         {
             QWidget* window = world.window();
             const std::vector<QWidget*> widgets = ViewPlace::tabStops(window);
-            const std::vector<Stop> all = sweep_detail::stopsOf(window);
+            const std::vector<Stop> all = sweep_detail::stopsOf(window, widgets);
             for (std::size_t i = 0; i < all.size(); ++i) {
                 if (!world.sweeps || world.sweeps(widgets[i])) stops.push_back(all[i]);
             }
