@@ -1,6 +1,7 @@
 #include "ui/file_commands.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -12,9 +13,16 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/path_parts.h"
+#include "platform/process.h"
 #include "platform/utf8_text.h"
 #include "ui/preview_window.h"
 
@@ -69,40 +77,134 @@ void callOrFallBack(const QDBusMessage& message, std::function<void()> onFailure
 }
 
 constexpr int busLimit = 5000;
-constexpr int openerLimit = 10'000;
 
-// "gio open trash:///": gio hands the location to the desktop's default file manager
-// and exits with its verdict. The program belongs to no caller: one closed while gio still
-// runs (a card rebuilt, a window gone) is not told, and gio is left to finish.
-void openWithGio(QObject* context, std::function<void()> onNothingOpened) {
+// Sends `signal` to the process group `group` leads. There is none below 2: kill() would
+// take 0 for the app's own group and -1 for every process it may signal.
+void signalGroup(pid_t group, int signal) {
+    if (group > 1) ::kill(-group, signal);
+}
+
+// One "gio open trash:///": gio hands the location to the desktop's default file manager
+// and exits with its verdict. It runs in a process group of its own, so whatever it starts
+// while it runs can be stopped with it, the way an outside tool past its limit is: the
+// group is asked to stop, and made to after the stop grace. A gio that ends by itself
+// leaves its group alone, since a file manager it started is the user's window now.
+// The run belongs to no caller: one closed while gio still runs (a card rebuilt, a window
+// gone) is not told how it ended.
+class GioRun : public QObject {
+public:
+    GioRun(QObject* caller, std::function<void()> onNothingOpened)
+        : QObject(QCoreApplication::instance()), caller_(caller), onNothingOpened_(std::move(onNothingOpened)) {
+        running().push_back(this);
+    }
+    ~GioRun() override {
+        stopAtOnce({this});
+        std::erase(running(), this);
+    }
+    GioRun(const GioRun&) = delete;
+    GioRun& operator=(const GioRun&) = delete;
+
+    void start(const QString& gio, std::chrono::milliseconds timeLimit) {
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Nothing it prints is read, and a terminal is no place for it to ask anything.
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        connect(&process_, &QProcess::finished, this,
+                [this](int code, QProcess::ExitStatus status) { ended(status == QProcess::NormalExit && code == 0); });
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) ended(false);
+        });
+        // The app quits without waiting for its objects to go, so quitting itself stops
+        // gio; the first run to hear of it stops them all, with one grace for all.
+        if (auto* application = QCoreApplication::instance()) {
+            connect(application, &QCoreApplication::aboutToQuit, this, [] { stopAtOnce(running()); });
+        }
+        QTimer::singleShot(timeLimit, this, [this] { timeUp(); });
+        process_.start(gio, {QStringLiteral("open"), QStringLiteral("trash:///")});
+        group_ = static_cast<pid_t>(process_.processId());
+        // Set on both sides of the fork, so the group exists whichever side runs first.
+        if (group_ > 1) ::setpgid(group_, group_);
+    }
+
+private:
+    // The runs that exist, each until it is deleted (on the main thread, as they all are).
+    static std::vector<GioRun*>& running() {
+        static std::vector<GioRun*> runs;
+        return runs;
+    }
+
+    void answer(bool opened) {
+        if (answered_) return;
+        answered_ = true;
+        if (!opened && caller_) onNothingOpened_();
+    }
+
+    void ended(bool opened) {
+        if (ended_) return;
+        ended_ = true;
+        answer(opened);
+        // Stopped at its limit: the end of the grace takes what it left behind, then the run.
+        if (stopping_ && group_ > 1) return;
+        group_ = 0;
+        deleteLater();
+    }
+
+    // An opener that hangs is given up on, and the user told.
+    void timeUp() {
+        if (ended_ || group_ <= 1) return;
+        answer(false);
+        stopping_ = true;
+        signalGroup(group_, SIGTERM);
+        QTimer::singleShot(processStopGrace, this, [this] {
+            signalGroup(group_, SIGKILL);
+            group_ = 0;
+            if (ended_) deleteLater();
+        });
+    }
+
+    // The app quits (or the runs go with its objects): nobody is told any more, and
+    // nothing of gio's is left running. Every group is asked to stop, then, once its gio
+    // has ended or the grace is over, made to; a gio that takes its stop politely holds
+    // the quit up for no time.
+    static void stopAtOnce(const std::vector<GioRun*>& runs) {
+        const auto graceOver = std::chrono::steady_clock::now() + processStopGrace;
+        for (GioRun* run : runs) {
+            run->answered_ = true;
+            run->process_.disconnect(run);
+            if (run->group_ > 1 && !run->stopping_) signalGroup(run->group_, SIGTERM);
+            run->stopping_ = true;
+        }
+        for (GioRun* run : runs) {
+            if (run->group_ <= 1) continue;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(graceOver - std::chrono::steady_clock::now());
+            if (left.count() > 0) run->process_.waitForFinished(static_cast<int>(left.count()));
+        }
+        for (GioRun* run : runs) {
+            if (run->group_ <= 1) continue;
+            signalGroup(run->group_, SIGKILL);
+            run->group_ = 0;
+            run->process_.waitForFinished(static_cast<int>(processStopGrace.count()));
+        }
+    }
+
+    QProcess process_;
+    QPointer<QObject> caller_;
+    std::function<void()> onNothingOpened_;
+    pid_t group_ = 0;  // gio's process group while something of it may still need stopping
+    bool answered_ = false;
+    bool ended_ = false;
+    bool stopping_ = false;
+};
+
+void openWithGio(QObject* context, std::function<void()> onNothingOpened, std::chrono::milliseconds timeLimit) {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty()) {
         onNothingOpened();
         return;
     }
-    auto* process = new QProcess;
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [process, answered, caller = QPointer<QObject>(context), onNothingOpened](bool opened) {
-        if (*answered) return;
-        *answered = true;
-        if (!opened && caller) onNothingOpened();
-    };
-    QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
-        answer(status == QProcess::NormalExit && code == 0);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        answer(false);
-        process->deleteLater();
-    });
-    // An opener that hangs is given up on, and the user told; its end then deletes it.
-    QTimer::singleShot(openerLimit, process, [process, answer] {
-        process->kill();
-        answer(false);
-    });
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(gio, {QStringLiteral("open"), QStringLiteral("trash:///")});
+    (new GioRun(context, std::move(onNothingOpened)))->start(gio, timeLimit);
 }
 
 }  // namespace
@@ -198,10 +300,11 @@ QString FileCommands::cannotOpenTrashText() {
     return QStringLiteral("Nothing here could open the Trash: no file manager answered.");
 }
 
-void FileCommands::openTrash(QObject* context, std::function<void()> onNothingOpened) {
+void FileCommands::openTrash(QObject* context, std::function<void()> onNothingOpened,
+                             std::chrono::milliseconds gioTimeLimit) {
     QDBusConnection bus = services().bus;
     if (!bus.isConnected()) {
-        openWithGio(context, std::move(onNothingOpened));
+        openWithGio(context, std::move(onNothingOpened), gioTimeLimit);
         return;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
@@ -209,11 +312,12 @@ void FileCommands::openTrash(QObject* context, std::function<void()> onNothingOp
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
     message << QStringList{QStringLiteral("trash:///")} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, busLimit), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [context, onNothingOpened = std::move(onNothingOpened)](QDBusPendingCallWatcher* call) {
-                         call->deleteLater();
-                         if (call->isError()) openWithGio(context, onNothingOpened);
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [context, onNothingOpened = std::move(onNothingOpened), gioTimeLimit](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            if (call->isError()) openWithGio(context, onNothingOpened, gioTimeLimit);
+        });
 }
 
 }  // namespace korvane

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,11 +54,19 @@ public:
     // The same for a path held as the file system's bytes: a name that is no UTF-8 reaches
     // the file manager as itself, not as the name its U+FFFD spelling would give.
     static void reveal(const std::string& path);
+    // How long "gio open" may take to hand the Trash to the file manager. gio answers
+    // within a second or two once the file manager has the request; a file manager
+    // started cold on a busy machine takes a few more. The 10 seconds any question to an
+    // outside tool gets.
+    static constexpr std::chrono::milliseconds gioLimit = std::chrono::seconds(10);
     // Shows the Trash as the file manager lists it ("trash:///", where items can be put
     // back): the file manager's D-Bus service first, then "gio open"; `onNothingOpened`
     // runs on `context`'s thread when neither could. Never waits: both steps are
-    // asynchronous and have a time limit.
-    static void openTrash(QObject* context, std::function<void()> onNothingOpened);
+    // asynchronous and have a time limit. gio runs in a process group of its own; past
+    // `gioTimeLimit` (which only tests shorten), or when the app quits first, the group is
+    // stopped, so nothing gio started outlives the app. A context gone meanwhile is not told.
+    static void openTrash(QObject* context, std::function<void()> onNothingOpened,
+                          std::chrono::milliseconds gioTimeLimit = gioLimit);
     // The sentence for when nothing on this system could open the Trash.
     static QString cannotOpenTrashText();
     // The same for several items at once, all selected in the file manager.
