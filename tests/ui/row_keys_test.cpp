@@ -21,7 +21,6 @@
 #include <QWheelEvent>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
