@@ -73,7 +73,8 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     const bool onItem = current.isValid() && selectionModel()->isSelected(current) &&
                         model_->rowAt(current.row()).kind == FileListRow::Kind::item;
-    if (onItem && event->modifiers() == Qt::NoModifier) {
+    // Enter and Delete on the keypad are those keys too.
+    if (onItem && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         const FileListRow& row = model_->rowAt(current.row());
         switch (event->key()) {
             case Qt::Key_Space:

@@ -24,6 +24,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
+#include "ui/keyboard_focus.h"
 #include "ui/layout_clear.h"
 #include "ui/quick_look.h"
 #include "ui/text_label.h"
@@ -212,7 +213,15 @@ QWidget* FindView::bottomBar() {
     stage_ = new QPushButton(tr("Add to Cleanup List"), bar);
     stage_->setObjectName(QStringLiteral("stage"));
     stage_->setShortcut(deleteCommandKey());
-    for (QPushButton* button : {reveal_, preview_, stage_}) bar->row()->addWidget(button);
+    for (QPushButton* button : {reveal_, preview_, stage_}) {
+        bar->row()->addWidget(button);
+        // Each acts on the highlighted result, which the key then shows first if it is out
+        // of view.
+        KeyboardFocus::setActsOnRow(button, table_, [this] {
+            const QModelIndexList rows = table_->selectionModel()->selectedRows();
+            return rows.isEmpty() ? QModelIndex() : rows.front();
+        });
+    }
     connect(reveal_, &QPushButton::clicked, this, &FindView::revealSelected);
     connect(preview_, &QPushButton::clicked, this, &FindView::previewSelected);
     connect(stage_, &QPushButton::clicked, this, &FindView::addSelectedToList);

@@ -27,6 +27,7 @@
 #include "spacemap/path_bar_view.h"
 #include "spacemap/space_chart.h"
 #include "spacemap/space_extras.h"
+#include "spacemap/space_list_model.h"
 #include "spacemap/space_list_view.h"
 #include "spacemap/space_text.h"
 #include "spacemap/sunburst_chart.h"
@@ -36,6 +37,7 @@
 #include "ui/divider.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/keyboard_focus.h"
 #include "ui/segmented_control.h"
 #include "ui/symbol_button.h"
 #include "ui/type_scale.h"
@@ -487,15 +489,27 @@ void SpaceMapPage::buildShortcuts() {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
+        return shortcut;
+    };
+    // In the list, the selection is a row: the keys that act on it show it first when it
+    // is out of view.
+    const auto selectedRow = [this] {
+        const std::vector<FolderSize>& rows = list_->rows()->items();
+        for (std::size_t i = 0; selected_ && i < rows.size(); ++i) {
+            if (rows[i].url == selected_->url) return list_->rows()->index(static_cast<int>(i));
+        }
+        return QModelIndex();
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { model_.mapBack(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { model_.mapForward(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { model_.mapUp(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] {
+    QShortcut* openSelected = bind(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] {
         if (selected_) open(*selected_);
     });
+    KeyboardFocus::setActsOnRow(openSelected, list_, selectedRow);
     bind(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), [this] { setShowInspector(!showInspector_); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] { stageSelection(); });
+    QShortcut* stageSelected = bind(QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] { stageSelection(); });
+    KeyboardFocus::setActsOnRow(stageSelected, list_, selectedRow);
     const auto& all = SpaceModes::allCases();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const SpaceMode mode = all[i];

@@ -1,10 +1,12 @@
 #include "ui/keyboard_focus.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,13 +14,16 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/colors.h"
 #include "ui/kit_style.h"
+#include "ui/row_keys.h"
 #include "ui/scroll_reveal.h"
 #include "ui/view_place.h"
 
@@ -276,6 +281,11 @@ void KeyboardFocus::setDefaultAction(QAbstractButton* action, QWidget* scope) {
     new DefaultActionMark(action, scope);
 }
 
+void KeyboardFocus::setActsOnRow(QObject* binding, QAbstractItemView* view, std::function<QModelIndex()> row) {
+    start();
+    RowKeys::bind(binding, view, std::move(row));
+}
+
 bool KeyboardFocus::event(QEvent* event) {
     if (event->type() != keyTurnEnded) return QObject::event(event);
     keyTurn_ = false;
@@ -313,6 +323,25 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel:
             if (auto* widget = qobject_cast<QWidget*>(watched)) wheeled_ = widget->window();
             break;
+        case QEvent::ContextMenu:
+            // The menu key asks for the menu of the focused view's current row.
+            if (auto* view = qobject_cast<QAbstractItemView*>(watched);
+                view && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
+                showsRowFirst(view, view->currentIndex(), Qt::Key_Menu)) {
+                menuKeyShown_ = true;
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::Shortcut:
+            if (const auto bound = RowKeys::boundRow(watched)) {
+                const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+                if (rowKeyHeld_ || (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
+                    event->accept();
+                    return true;
+                }
+            }
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             if (movesFocusedControl(qobject_cast<QWidget*>(watched), event->type())) revealSoon();
@@ -322,6 +351,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             // the focus, and so does a shortcut that only focuses its control.
             pressed_ = nullptr;
             refreshSoon();
+            rowKeyHeld_ = heldOnShownRow(static_cast<QKeyEvent*>(event));
             if (overridesShortcut(static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
@@ -356,6 +386,12 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     startKeyTurn();
     const bool wheeledAway = wheeled_ && wheeled_ == receiver->window();
     wheeled_ = nullptr;
+    // The same key that brought a row into view: its press after the menu request, or its
+    // repeats while it is held down.
+    if ((std::exchange(menuKeyShown_, false) && key->key() == Qt::Key_Menu) || heldOnShownRow(key)) {
+        key->accept();
+        return true;
+    }
     // The wheel took the focused control out of sight: the first key that would press it
     // brings it back into view and presses nothing, so no key acts on a control unseen.
     if (wheeledAway && pressesControl(key) && key != pressed_ && !takesText(receiver) && inKeyboardUse(receiver) &&
@@ -374,6 +410,16 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     QWidget* control = passedOn ? pressedOn_.data() : receiver;
     QWidget* window = control->window();
     const bool wasInKeyboardUse = inKeyboardUse(control);
+    // A key on a list's row out of view brings the row into view and acts on nothing;
+    // Return and Enter that go to a default action do not act on the row.
+    if (auto* view = qobject_cast<QAbstractItemView*>(control);
+        view && !passedOn && RowKeys::actsOnRow(key) &&
+        !(isReturn(key) && !wasInKeyboardUse && defaultActionFor(view)) &&
+        showsRowFirst(view, view->currentIndex(), key->key())) {
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        key->accept();
+        return true;
+    }
     if (!passedOn && actsOnControl(key) && !takesText(control) && !wasInKeyboardUse) {
         window->setAttribute(Qt::WA_KeyboardFocusChange);
     }
@@ -407,6 +453,24 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
         return true;
     }
     return false;
+}
+
+// Brings the row into view when it is out of it; the key that asked does nothing else, nor
+// do its repeats while it is held down.
+bool KeyboardFocus::showsRowFirst(QAbstractItemView* view, const QModelIndex& row, int key) {
+    if (!RowKeys::showFirst(view, row)) return false;
+    rowKey_ = key;
+    return true;
+}
+
+// Whether the key is the one that last brought a row into view, still held down; a new
+// press lets it go.
+bool KeyboardFocus::heldOnShownRow(const QKeyEvent* key) {
+    if (!key->isAutoRepeat()) {
+        rowKey_ = 0;
+        return false;
+    }
+    return rowKey_ != 0 && key->key() == rowKey_;
 }
 
 void KeyboardFocus::startKeyTurn() {

@@ -15,6 +15,9 @@
 //   carry out the action of a control the ring never reached;
 // - every scrolling area keeps the focused control whole in view, as the focus moves and as
 //   the content moves under it, until the wheel scrolls: where to look is then the user's.
+// Whatever the keyboard's use, a key acts on a row of a list or table only where that row
+// is in view (see RowKeys): the first key that would act on a row out of view brings it
+// into view and does nothing else; held down, it goes on doing nothing until let go.
 // With the mouse in use, Return and Enter press the default action of the place the focus
 // is in, as a click on it would.
 //
@@ -27,11 +30,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QApplication;
 class QKeyEvent;
+class QModelIndex;
 
 namespace korvane {
 
@@ -49,6 +55,11 @@ public:
     // and it is shown and enabled.
     static void setDefaultAction(QAbstractButton* action, QWidget* scope = nullptr);
 
+    // Makes `binding` (a QShortcut, or a button with a shortcut) a command on a row of
+    // `view`: the row `row` gives, the view's current row when none is given. Its key
+    // then acts only while that row is in view, as the view's own keys do.
+    static void setActsOnRow(QObject* binding, QAbstractItemView* view, std::function<QModelIndex()> row = {});
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -56,6 +67,8 @@ protected:
 private:
     explicit KeyboardFocus(QApplication* application);
     bool keyPressed(QWidget* receiver, QKeyEvent* key);
+    bool showsRowFirst(QAbstractItemView* view, const QModelIndex& row, int key);
+    bool heldOnShownRow(const QKeyEvent* key);
     bool overridesShortcut(QKeyEvent* key) const;
     void startKeyTurn();
     void mouseTookOver(QObject* watched);
@@ -80,6 +93,13 @@ private:
     QPointer<QWidget> pressedOn_;
     // The window the wheel last scrolled in, until the next key.
     QPointer<QWidget> wheeled_;
+    // The key whose press last brought a row into view, until it is let go; and whether
+    // the key on its way (its shortcut's turn) is that key held down.
+    int rowKey_ = 0;
+    bool rowKeyHeld_ = false;
+    // The menu key's menu request that brought a row into view: the press of that key
+    // that follows is the same key, not the next.
+    bool menuKeyShown_ = false;
 };
 
 }  // namespace korvane

@@ -1,0 +1,363 @@
+// The lists of the Explorer window, over a real explorer model on a temporary home: after
+// the wheel takes the current row out of view, the first key that would act on it (the
+// list's own keys, and the page's shortcuts on that row) brings it back into view and asks
+// the model and the desktop nothing; the next key acts on that row alone.
+
+#include "explorer_window/explorer_view.h"
+#include "ui/run_until.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QTreeView>
+#include <QWheelEvent>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "explorer/explorer_model.h"
+#include "explorer_window/cleanup_list_view.h"
+#include "explorer_window/duplicates_view.h"
+#include "explorer_window/file_list_view.h"
+#include "explorer_window/find_results_model.h"
+#include "explorer_window/find_view.h"
+#include "explorer_window/old_files_view.h"
+#include "spacemap/space_list_model.h"
+#include "spacemap/space_list_view.h"
+#include "spacemap/space_map_page.h"
+#include "support/quick_explorer_environment.h"
+#include "support/recording_file_commands.h"
+#include "support/scoped_environment.h"
+#include "support/temp_tree.h"
+#include "ui/kit_style.h"
+
+namespace korvane {
+namespace {
+
+using Lines = std::set<std::string>;
+
+void settle() {
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+// From its top to its foot; the Space Map's rows reach past the list's right edge.
+bool wholeInView(const QAbstractItemView* view, const QModelIndex& row) {
+    const QRect shape = view->visualRect(row);
+    const QRect sight = view->viewport()->rect();
+    return shape.intersects(sight) && shape.top() >= sight.top() && shape.bottom() <= sight.bottom();
+}
+
+// Real wheel notches on the list; negative ones scroll down.
+void wheel(QAbstractItemView* view, int notches) {
+    const QPointF at = QRectF(view->viewport()->rect()).center();
+    QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &event);
+    settle();
+}
+
+Lines linesOf(const QStringList& list) {
+    Lines lines;
+    for (const QString& line : list) lines.insert(line.toStdString());
+    return lines;
+}
+
+// What is in one of two sets and not in the other.
+Lines changed(const Lines& before, const Lines& after) {
+    Lines change;
+    for (const std::string& line : before) {
+        if (!after.contains(line)) change.insert(line);
+    }
+    for (const std::string& line : after) {
+        if (!before.contains(line)) change.insert(line);
+    }
+    return change;
+}
+
+// A key that acts on a row, and the one line of what the model and the desktop were asked
+// that it changes when it acts on the row of that file.
+struct RowKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::function<Lines()> asked;
+    std::function<std::string(const std::string& file)> change;
+};
+
+// A list of a page: its view, the file of a row, and which rows stand for a file.
+struct ShownList {
+    QAbstractItemView* view = nullptr;
+    std::function<std::string(const QModelIndex&)> file;
+    std::function<bool(const QModelIndex&)> isItem = [](const QModelIndex&) { return true; };
+};
+
+class RowsOutOfViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = tree.mkdir("home");
+        environment.useHome(home);
+        environment.set("KORVANE_DATA_DIR", tree / "data");
+        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
+        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
+    }
+
+    void TearDown() override {
+        if (view) view->close();
+        QCoreApplication::processEvents();
+        settle();
+        model.reset();
+        settle();
+    }
+
+    // The window over the home, indexed, shown and active (the page shortcuts need it).
+    void open(ExplorerSection section) {
+        model = std::make_unique<ExplorerModel>(test::quickExplorerEnvironment(home, settings.get()));
+        model->setSection(section);
+        view = new ExplorerView(*model, *settings);
+        view->show();
+        ASSERT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
+        settle();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    }
+
+    template <class Page>
+    Page* page() {
+        Page* shown = qobject_cast<Page*>(view->page());
+        EXPECT_NE(shown, nullptr);
+        return shown;
+    }
+
+    static ShownList fileList(FileListView* list) {
+        return {list, [list](const QModelIndex& row) { return list->listModel()->rowAt(row.row()).url; },
+                [list](const QModelIndex& row) {
+                    return list->listModel()->rowAt(row.row()).kind == FileListRow::Kind::item;
+                }};
+    }
+
+    Lines queued() const {
+        Lines lines;
+        for (const QueuedItem& item : model->queue().items) lines.insert(item.url);
+        return lines;
+    }
+
+    // Each key in turn on a row of its own near the top of the list, made current by a
+    // click, then, for every other key, taken on by the keyboard (Down and Up again); the
+    // wheel then scrolls to the foot of the list.
+    void pressEachOnARowOutOfView(const ShownList& list, const std::vector<RowKey>& keys) {
+        QAbstractItemView* rows = list.view;
+        ASSERT_TRUE(rows && rows->isVisible());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const RowKey& key = keys[k];
+            const bool keyboard = k % 2 == 1;
+            SCOPED_TRACE(std::string(key.name) + (keyboard ? ", keyboard" : ", mouse"));
+            rows->scrollToTop();
+            settle();
+            QModelIndex row;
+            for (int at = 0, items = 0; at < rows->model()->rowCount(); ++at) {
+                const QModelIndex index = rows->model()->index(at, 0);
+                if (list.isItem(index) && items++ == static_cast<int>(k)) {
+                    row = index;
+                    break;
+                }
+            }
+            ASSERT_TRUE(row.isValid());
+            ASSERT_TRUE(wholeInView(rows, row));
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+            if (keyboard) {
+                QTest::keyClick(rows, Qt::Key_Down);
+                QTest::keyClick(rows, Qt::Key_Up);
+            }
+            settle();
+            ASSERT_EQ(rows->currentIndex().row(), row.row());
+            ASSERT_EQ(KitStyle::showsFocusRing(rows), keyboard);
+            const std::string file = list.file(row);
+            wheel(rows, -40);
+            ASSERT_FALSE(wholeInView(rows, row)) << "the wheel took the row away";
+
+            const Lines before = key.asked();
+            QTest::keyClick(rows, key.key, key.modifiers);
+            settle();
+            EXPECT_EQ(key.asked(), before) << "the first key asks nothing";
+            for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+                EXPECT_FALSE(button->isDown()) << "nor presses " << button->objectName().toStdString();
+            }
+            EXPECT_TRUE(wholeInView(rows, row)) << "and brings the row back";
+            EXPECT_EQ(list.file(rows->currentIndex()), file);
+
+            QTest::keyClick(rows, key.key, key.modifiers);
+            EXPECT_TRUE(runUntil([&] { return key.asked() != before; }, 5000)) << "the next key acts";
+            settle();
+            EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)});
+        }
+    }
+
+    test::TempTree tree;
+    test::ScopedEnvironment environment;
+    std::string home;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ExplorerModel> model;
+    QPointer<ExplorerView> view;
+    test::RecordingFileCommands commands;
+};
+
+TEST_F(RowsOutOfViewTest, CleanupList) {
+    open(ExplorerSection::cleanup);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(
+            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
+    }
+    settle();
+    const ShownList list = fileList(page<CleanupListView>()->list());
+    const auto opened = [this] { return linesOf(commands.asked); };
+    const auto openedFile = [](const std::string& file) { return "open " + file; };
+    const auto queue = [this] { return queued(); };
+    const auto same = [](const std::string& file) { return file; };
+    pressEachOnARowOutOfView(list, {
+                                       {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
+                                       {"Enter", Qt::Key_Enter, Qt::KeypadModifier, opened, openedFile},
+                                       {"Delete", Qt::Key_Delete, Qt::NoModifier, queue, same},
+                                       {"Backspace", Qt::Key_Backspace, Qt::NoModifier, queue, same},
+                                   });
+
+    // A notch of the wheel that leaves the row in view leaves the key to act at once.
+    QAbstractItemView* rows = list.view;
+    rows->scrollToTop();
+    const QModelIndex row = rows->indexAt(rows->viewport()->rect().center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+    const int top = rows->verticalScrollBar()->value();
+    wheel(rows, -1);
+    ASSERT_NE(rows->verticalScrollBar()->value(), top);
+    ASSERT_TRUE(wholeInView(rows, row));
+    const std::string file = list.file(row);
+    const Lines before = queued();
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(changed(before, queued()), Lines{file});
+}
+
+TEST_F(RowsOutOfViewTest, OldFiles) {
+    open(ExplorerSection::oldFiles);
+    std::vector<PickRow> downloads;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
+        downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
+    }
+    model->setOldDownloads(downloads);
+    settle();
+    const auto opened = [this] { return linesOf(commands.asked); };
+    const auto openedFile = [](const std::string& file) { return "open " + file; };
+    const auto ticked = [this] {
+        Lines lines;
+        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
+        return lines;
+    };
+    pressEachOnARowOutOfView(
+        fileList(page<OldFilesView>()->list()),
+        {
+            {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
+            {"Enter", Qt::Key_Enter, Qt::KeypadModifier, opened, openedFile},
+            {"Space", Qt::Key_Space, Qt::NoModifier, ticked, [](const std::string& f) { return f; }},
+        });
+}
+
+TEST_F(RowsOutOfViewTest, Duplicates) {
+    for (int group = 0; group < 20; ++group) {
+        const std::string content(110'000, static_cast<char>('a' + group));
+        const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
+        tree.write("home/photos/" + name, content);
+        tree.write("home/backup/" + name, content);
+    }
+    open(ExplorerSection::duplicates);
+    model->setDuplicateMinSize(100'000);
+    auto* duplicates = page<DuplicatesView>();
+    ASSERT_NE(duplicates, nullptr);
+    auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
+    ASSERT_NE(find, nullptr);
+    find->click();
+    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
+    settle();
+    const auto opened = [this] { return linesOf(commands.asked); };
+    const auto openedFile = [](const std::string& file) { return "open " + file; };
+    const auto picked = [this] {
+        return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end());
+    };
+    // Rows of ticked copies: Space on them takes the tick off; on the copy kept it would
+    // be refused.
+    ShownList list = fileList(duplicates->list());
+    list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
+        return isItem(row) && model->duplicateSelection().contains(file(row));
+    };
+    pressEachOnARowOutOfView(
+        list, {
+                  {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
+                  {"Enter", Qt::Key_Enter, Qt::KeypadModifier, opened, openedFile},
+                  {"Space", Qt::Key_Space, Qt::NoModifier, picked, [](const std::string& f) { return f; }},
+              });
+}
+
+// Find's table, and the commands of its bar, which act on the highlighted result.
+TEST_F(RowsOutOfViewTest, Find) {
+    for (int i = 0; i < 40; ++i) tree.writeSize("home/media/clip-" + std::to_string(100 + i) + ".bin", 1000);
+    open(ExplorerSection::search);
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(view->searchField(), QStringLiteral("clip"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 40; }));
+    settle();
+    FindResultsModel* results = find->results();
+    const ShownList list{find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }};
+    const auto asked = [this] { return linesOf(commands.asked); };
+    const auto queue = [this] { return queued(); };
+    pressEachOnARowOutOfView(
+        list,
+        {
+            {"Space", Qt::Key_Space, Qt::NoModifier, asked, [](const std::string& file) { return "preview " + file; }},
+            {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, asked,
+             [](const std::string& file) {
+                 return "open " + QFileInfo(QString::fromStdString(file)).path().toStdString();
+             }},
+            {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, asked,
+             [](const std::string& file) { return "preview " + file; }},
+            {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, queue, [](const std::string& f) { return f; }},
+        });
+}
+
+// The Space Map's list: its shortcuts act on the selected row.
+TEST_F(RowsOutOfViewTest, SpaceMapList) {
+    for (int i = 0; i < 40; ++i)
+        tree.writeSize("home/big/dir-" + std::to_string(100 + i) + "/data.bin", 4096 * (i + 1));
+    open(ExplorerSection::map);
+    auto* map = page<SpaceMapPage>();
+    ASSERT_NE(map, nullptr);
+    map->setMode(SpaceMode::list);
+    model->openInMap(home + "/big");
+    settle();
+    SpaceListView* rows = map->list();
+    ASSERT_EQ(rows->model()->rowCount(), 40);
+    const ShownList list{rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }};
+    const auto path = [this] { return Lines(model->mapPath().begin(), model->mapPath().end()); };
+    const auto queue = [this] { return queued(); };
+    const auto same = [](const std::string& file) { return file; };
+    pressEachOnARowOutOfView(list, {{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, queue, same},
+                                    {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, path, same}});
+}
+
+}  // namespace
+}  // namespace korvane
