@@ -393,9 +393,11 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
         return true;
     }
     // The wheel took the focused control out of sight: the first key that would press it
-    // brings it back into view and presses nothing, so no key acts on a control unseen.
-    if (wheeledAway && pressesControl(key) && key != pressed_ && !takesText(receiver) && inKeyboardUse(receiver) &&
-        receiver->visibleRegion().boundingRect() != receiver->rect()) {
+    // brings it back into view, ringed, and presses nothing, so no key acts on a control
+    // unseen. With the mouse in use Return goes to the default action, not to the control.
+    if (wheeledAway && pressesControl(key) && (inKeyboardUse(receiver) || !isReturn(key)) && key != pressed_ &&
+        !takesText(receiver) && receiver->visibleRegion().boundingRect() != receiver->rect()) {
+        receiver->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         showWhole(receiver, KitStyle::focusRingMargin());
         key->accept();
         return true;

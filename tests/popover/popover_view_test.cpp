@@ -834,6 +834,37 @@ TEST_F(PopoverViewTest, AKeyOnAControlTheWheelTookOutOfSightShowsItFirst) {
     }
 }
 
+// Clicked rather than reached by the keyboard, the box is no more pressed unseen: the
+// first Space after the wheel brings it back, ringed, and the next one ticks it.
+TEST_F(PopoverViewTest, SpaceOnAClickedControlTheWheelTookOutOfSightShowsItFirst) {
+    makeCaches();
+    QScrollArea* scroller = openShort();
+    ASSERT_TRUE(scroller);
+    QCheckBox* box = find<QCheckBox>(rowView("pip"), "selectBox");
+    scroller->ensureWidgetVisible(box);
+    settle();
+    click(box);
+    box = find<QCheckBox>(rowView("pip"), "selectBox");
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    ASSERT_FALSE(KitStyle::showsFocusRing(box)) << "the mouse is in use";
+    const bool ticked = box->isChecked();
+    QWheelEvent wheel(QPointF(10, 10), scroller->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120 * 40), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroller->viewport(), &wheel);
+    settle();
+    ASSERT_FALSE(wholeInView(box)) << "the wheel scrolled the box away";
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    box = find<QCheckBox>(rowView("pip"), "selectBox");
+    EXPECT_EQ(box->isChecked(), ticked) << "the first Space pressed nothing";
+    EXPECT_TRUE(wholeInView(box)) << "and brought the box back";
+    EXPECT_TRUE(KitStyle::showsFocusRing(box)) << "ringed, so the next key's target shows";
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    box = find<QCheckBox>(rowView("pip"), "selectBox");
+    EXPECT_NE(box->isChecked(), ticked) << "the next one presses it";
+}
+
 // With the mouse in use (no ring), Return answers the batch confirmation as its default
 // action: "Clean · free …".
 TEST_F(PopoverViewTest, WithTheMouseReturnCleansTheConfirmedSelection) {
