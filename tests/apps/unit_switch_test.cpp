@@ -484,6 +484,67 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
     }
 }
 
+// The links of the unit folder are noted within bounds of entries, depth and bytes (of
+// paths and link targets, each target up to 4 KiB). A folder past one before the switch is
+// not switched, as nothing could be put back; one the switch takes past one is left as it
+// is, and the answer says that what systemctl changed there was not put back.
+TEST(LaunchControl, LinksPastWhatANoteHoldsAreNeverActedOn) {
+    const std::string far = "/" + repeated(std::string(255, 'x') + "/", 15 * 256);
+    const std::size_t links = LaunchControl::linkTreeBytes / far.size() + 1;
+    ASSERT_LT(links, LaunchControl::linkTreeLimit);
+    const std::string deep = "deep/" + repeated("d/", 2 * (LaunchControl::linkTreeDepth + 8));
+    const std::string units = "$HOME/.config/systemd/user";
+    const std::string makeLink =
+        "mkdir -p \"" + units + "/default.target.wants\"\nln -s ../a.service \"" + units + "/default.target.wants/\"\n";
+    const std::string fail = "echo 'Failed to enable unit: Input/output error'\nexit 1\n";
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::string script;  // what the stand-in systemctl does; "" when it is never asked
+    };
+    const std::vector<Case> cases = {
+        {"long link targets before the switch",
+         [&](TempTree& tree) {
+             for (std::size_t i = 0; i < links; ++i) {
+                 const std::string name = "l" + std::to_string(i) + ".service";
+                 tree.symlink(far + name, user + "default.target.wants/" + name);
+             }
+         },
+         ""},
+        {"deep folders before the switch", [&](TempTree& tree) { tree.mkdir(user + deep); }, ""},
+        {"long link targets made by the switch", [](TempTree&) {},
+         makeLink + "i=0; while [ $i -lt " + std::to_string(links) + " ]; do echo \"" + far +
+             "l$i.service\"; i=$((i+1)); done | xargs ln -s -t \"" + units + "/default.target.wants\"\n" + fail},
+        {"deep folders made by the switch", [](TempTree&) {},
+         makeLink + "mkdir -p \"" + units + "/" + deep + "\"\n" + fail},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        tree.write(user + "a.service", installable(""));
+        c.make(tree);
+        if (!c.script.empty()) desktop.script("systemctl", "enable", c.script);
+        const StartupItem item(tree / (user + "a.service"), "a.service", "/usr/bin/true", false, "You",
+                               StartupKind::userUnit);
+        const std::string folder = StartupItems::userUnitConfigFolder(desktop.home());
+        const auto before = treeOf(tree / "home");
+        const auto answer =
+            LaunchControl::setEnabled(item, true, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
+        if (c.script.empty()) {
+            EXPECT_EQ(answer, folder + " is too large to change safely, so it can't be switched here.") << c.name;
+            EXPECT_EQ(desktop.callsStartingWith("systemctl --user enable"), 0) << c.name;
+            EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(answer, "Failed to enable unit: Input/output error\nCouldn't put back what systemctl changed in " +
+                              folder + ": it's too large to go through safely.")
+            << c.name;
+        // Nothing was gone through, so nothing was taken away.
+        EXPECT_TRUE(test::exists(tree / (user + "default.target.wants/a.service"))) << c.name;
+    }
+}
+
 // Putting the links back reaches each entry a folder at a time without following a link
 // and removes it only while it is a link: a folder swapped for a link to another folder
 // after the links were noted leads nowhere, and a file of the same name there stays. The
