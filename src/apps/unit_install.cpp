@@ -1,5 +1,11 @@
 #include "apps/unit_install.h"
 
+#include <grp.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
 #include <map>
 
 #include "apps/unit_cost.h"
@@ -90,6 +96,90 @@ NameParts partsOf(std::string_view name) {
     return parts;
 }
 
+// A field of the system's os-release file ("" when it has none), its quotes taken away.
+std::optional<std::string> osRelease(std::string_view field) {
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream file(path);
+        if (!file) continue;
+        std::string line;
+        // A few KiB in any real system: a longer one tells nothing more.
+        for (int lines = 0; lines < 1000 && std::getline(file, line); ++lines) {
+            if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != '=') continue;
+            std::string value = std::string(trimmed(std::string_view(line).substr(field.size() + 1)));
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+// The architecture's name as systemd writes it; absent for one not known here.
+std::optional<std::string> architecture() {
+    utsname system{};
+    if (::uname(&system) != 0) return std::nullopt;
+    const std::string machine = system.machine;
+    static const std::map<std::string, std::string> names = {{"x86_64", "x86-64"},
+                                                             {"i386", "x86"},
+                                                             {"i486", "x86"},
+                                                             {"i586", "x86"},
+                                                             {"i686", "x86"},
+                                                             {"aarch64", "arm64"},
+                                                             {"aarch64_be", "arm64-be"},
+                                                             {"ppc64le", "ppc64-le"},
+                                                             {"ppc64", "ppc64"},
+                                                             {"ppcle", "ppc-le"},
+                                                             {"ppc", "ppc"},
+                                                             {"s390x", "s390x"},
+                                                             {"s390", "s390"},
+                                                             {"riscv64", "riscv64"},
+                                                             {"riscv32", "riscv32"},
+                                                             {"loongarch64", "loongarch64"},
+                                                             {"mips64", "mips64"},
+                                                             {"mips", "mips"},
+                                                             {"sparc64", "sparc64"},
+                                                             {"alpha", "alpha"},
+                                                             {"ia64", "ia64"},
+                                                             {"m68k", "m68k"}};
+    if (const auto name = names.find(machine); name != names.end()) return name->second;
+    if (machine.starts_with("arm")) return machine.ends_with('b') ? "arm-be" : "arm";
+    return std::nullopt;
+}
+
+// What the specifiers of [Install] that name the system and the user's group stand for;
+// absent for any other letter, and an absent value where it can't be told.
+std::optional<std::optional<std::string>> machineSpecifier(char letter) {
+    switch (letter) {
+        case 'a':
+            return architecture();
+        case 'A':
+            return osRelease("IMAGE_VERSION");
+        case 'B':
+            return osRelease("BUILD_ID");
+        case 'M':
+            return osRelease("IMAGE_ID");
+        case 'o':
+            return osRelease("ID");
+        case 'w':
+            return osRelease("VERSION_ID");
+        case 'W':
+            return osRelease("VARIANT_ID");
+        case 'g': {
+            group own{};
+            group* found = nullptr;
+            std::array<char, 16 * 1024> buffer{};
+            if (::getgrgid_r(::getgid(), &own, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+                return std::optional<std::string>();
+            return std::optional<std::string>(own.gr_name);
+        }
+        case 'G':
+            return std::to_string(::getgid());
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void read(std::string_view text, Section& section) {
@@ -136,6 +226,10 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
     return paths;
 }
 
+bool isLinkName(std::string_view name) {
+    return StartupItems::isUnitName(name) && name.front() != '-' && name.find("..") == std::string_view::npos;
+}
+
 std::string withInstanceOf(const std::string& name, const std::string& unit) {
     if (!StartupItems::isUnitName(name) || !StartupItems::isUnitName(unit) || !StartupItems::templateOf(unit))
         return name;
@@ -145,13 +239,26 @@ std::string withInstanceOf(const std::string& name, const std::string& unit) {
 }
 
 std::optional<std::string> expanded(std::string_view word, const StartupItems::UnitSpecifiers& specifiers) {
-    // The specifiers of [Install]: the unit's name and its parts, the machine's, the user's.
-    constexpr std::string_view known = "ijnNpaAbBHlmMovwWgGuU%";
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-        if (word[i] != '%') continue;
-        if (known.find(word[++i]) == std::string_view::npos) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%' || i + 1 == word.size()) {
+            out += word[i];
+            continue;
+        }
+        const char letter = word[++i];
+        if (auto machine = machineSpecifier(letter)) {
+            if (!*machine) return std::nullopt;
+            out += **machine;
+            continue;
+        }
+        // The unit's name and its parts, the host's and the user's, as units have them.
+        if (std::string_view("ijnNpbHlmvuU%").find(letter) == std::string_view::npos) return std::nullopt;
+        const char specifier[] = {'%', letter};
+        auto value = StartupItems::expandSpecifiers(std::string_view(specifier, 2), specifiers);
+        if (!value) return std::nullopt;
+        out += *value;
     }
-    return StartupItems::expandSpecifiers(word, specifiers);
+    return out;
 }
 
 std::optional<std::string> aliasName(std::string_view word, const StartupItems::UnitSpecifiers& specifiers) {
@@ -160,9 +267,7 @@ std::optional<std::string> aliasName(std::string_view word, const StartupItems::
     auto name = expanded(word, specifiers);
     if (!name || !StartupItems::isUnitName(*name)) return std::nullopt;
     *name = withInstanceOf(*name, unit);
-    if (!StartupItems::isUnitName(*name) || name->front() == '-' || name->find("..") != std::string::npos ||
-        *name == unit)
-        return std::nullopt;
+    if (!isLinkName(*name) || *name == unit) return std::nullopt;
     // Of the unit's own kind and type, and of its instance.
     const NameParts own = partsOf(unit);
     const NameParts parts = partsOf(*name);

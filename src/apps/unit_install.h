@@ -35,6 +35,10 @@ void read(std::string_view text, Section& section);
 // entries than a unit folder does counts as empty.
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath);
 
+// True for a name read from a unit file that may name the links of a switch: one of
+// systemd's unit names, not starting with "-" and holding no "..".
+bool isLinkName(std::string_view name);
+
 // A template's name ("bar@.service") given the instance of `unit` ("bar@x.service" for
 // "foo@x.service"), as systemd gives a template named for an instance its instance; any
 // other name, or any name for a unit that is no instance, as it is.
@@ -47,9 +51,9 @@ std::optional<std::string> expanded(std::string_view word, const StartupItems::U
 // The name of the link an Alias= word makes for the unit of `specifiers`: its
 // specifiers filled in and, for an instance, its template's name given the same
 // instance. Absent where systemctl makes no such link (a name of another kind or type
-// than the unit's, or the unit's own), and for every name that is not one of systemd's
-// unit names, holds "..", or starts with "-": such a word never names a link here. A
-// word with a "/" makes a link in a wants folder, named after the unit itself: absent.
+// than the unit's, or the unit's own), and for every name `isLinkName` refuses: such a
+// word never names a link here. A word with a "/" makes a link in a wants folder, named
+// after the unit itself: absent.
 std::optional<std::string> aliasName(std::string_view word, const StartupItems::UnitSpecifiers& specifiers);
 
 }  // namespace korvane::UnitInstall

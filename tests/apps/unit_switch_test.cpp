@@ -282,7 +282,7 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
         std::string name;
         std::function<void(TempTree&)> make;
         std::string unit;                  // what is switched on
-        std::vector<std::string> aliases;  // the links systemctl makes for it
+        std::vector<std::string> aliases;  // the links systemctl makes for it, or how their names start
     };
     const std::vector<Case> cases = {
         {"a template's alias, its Also= unit's target folder blocked",
@@ -305,6 +305,16 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
          "foo@x.service",
          {"bar@x.service", "q@x.service", "az@x.service", "foo-two@x.service", "drop@x.service", "tmpl@x.service",
           "e@x.service"}},
+        {"specifiers systemd fills in [Install], and some it refuses there",
+         [&](TempTree& tree) {
+             tree.write(user + "foo-bar@.service",
+                        wanted +
+                            "Alias=o-%o-%w@.service a-%a@.service g-%g-%G@.service u-%u-%U@.service "
+                            "h-%H-%l@.service v-%v@.service W-%W-%B-%A-%M@.service j-%j-%p@.service "
+                            "t-%t@.service P-%P@.service\nAlso=c.service\n");
+         },
+         "foo-bar@x.service",
+         {"o-", "a-", "g-", "u-", "h-", "v-", "W-", "j-bar-foo-bar@x.service"}},
         {"a plain unit's aliases and its Also= instance's",
          [&](TempTree& tree) {
              tree.write(user + "a.service", wanted + "Alias=a-one.service a-two.service\nAlso=d@y.service c.service\n");
@@ -345,7 +355,7 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
         EXPECT_NE(answer->find("blocked.target.wants/c.service"), std::string::npos) << c.name << ": " << *answer;
         // systemctl made them before it failed.
         for (const auto& alias : c.aliases) {
-            EXPECT_NE(answer->find("Created symlink " + desktop.home() + "/.config/systemd/user/" + alias + " "),
+            EXPECT_NE(answer->find("Created symlink " + desktop.home() + "/.config/systemd/user/" + alias),
                       std::string::npos)
                 << c.name << ", " << alias << ": " << *answer;
         }
