@@ -7,9 +7,9 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "apps/unit_cost.h"
-#include "platform/directory_entries.h"
 
 namespace korvane::UnitInstall {
 
@@ -96,16 +96,20 @@ NameParts partsOf(std::string_view name) {
     return parts;
 }
 
-// A field of the system's os-release file ("" when it has none), its quotes taken away.
+// A field of the system's os-release file ("" when it has none), its quotes taken away;
+// absent without the file.
 std::optional<std::string> osRelease(std::string_view field) {
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
         std::ifstream file(path);
         if (!file) continue;
-        std::string line;
-        // A few KiB in any real system: a longer one tells nothing more.
-        for (int lines = 0; lines < 1000 && std::getline(file, line); ++lines) {
+        // A few hundred bytes on any real system: what lies further tells nothing more.
+        std::string text(64 * 1024, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(file.gcount()));
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != '=') continue;
-            std::string value = std::string(trimmed(std::string_view(line).substr(field.size() + 1)));
+            std::string value(trimmed(std::string_view(line).substr(field.size() + 1)));
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
             return value;
@@ -115,69 +119,41 @@ std::optional<std::string> osRelease(std::string_view field) {
     return std::nullopt;
 }
 
-// The architecture's name as systemd writes it; absent for one not known here.
+// The architecture's name as systemd writes it: the machine's own, but for those it
+// names otherwise.
 std::optional<std::string> architecture() {
     utsname system{};
     if (::uname(&system) != 0) return std::nullopt;
     const std::string machine = system.machine;
-    static const std::map<std::string, std::string> names = {{"x86_64", "x86-64"},
-                                                             {"i386", "x86"},
-                                                             {"i486", "x86"},
-                                                             {"i586", "x86"},
-                                                             {"i686", "x86"},
-                                                             {"aarch64", "arm64"},
-                                                             {"aarch64_be", "arm64-be"},
-                                                             {"ppc64le", "ppc64-le"},
-                                                             {"ppc64", "ppc64"},
-                                                             {"ppcle", "ppc-le"},
-                                                             {"ppc", "ppc"},
-                                                             {"s390x", "s390x"},
-                                                             {"s390", "s390"},
-                                                             {"riscv64", "riscv64"},
-                                                             {"riscv32", "riscv32"},
-                                                             {"loongarch64", "loongarch64"},
-                                                             {"mips64", "mips64"},
-                                                             {"mips", "mips"},
-                                                             {"sparc64", "sparc64"},
-                                                             {"alpha", "alpha"},
-                                                             {"ia64", "ia64"},
-                                                             {"m68k", "m68k"}};
-    if (const auto name = names.find(machine); name != names.end()) return name->second;
+    static const std::map<std::string, std::string> renamed = {
+        {"x86_64", "x86-64"}, {"aarch64", "arm64"},      {"aarch64_be", "arm64-be"}, {"ppc64le", "ppc64-le"},
+        {"ppcle", "ppc-le"},  {"mips64el", "mips64-le"}, {"mipsel", "mips-le"}};
+    if (const auto name = renamed.find(machine); name != renamed.end()) return name->second;
+    if (machine.size() == 4 && machine.front() == 'i' && machine.ends_with("86")) return "x86";
     if (machine.starts_with("arm")) return machine.ends_with('b') ? "arm-be" : "arm";
-    return std::nullopt;
+    return machine;
+}
+
+std::optional<std::string> groupName() {
+    group own{};
+    group* found = nullptr;
+    std::array<char, 16 * 1024> buffer{};
+    if (::getgrgid_r(::getgid(), &own, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return std::nullopt;
+    return std::string(own.gr_name);
 }
 
 // What the specifiers of [Install] that name the system and the user's group stand for;
 // absent for any other letter, and an absent value where it can't be told.
 std::optional<std::optional<std::string>> machineSpecifier(char letter) {
-    switch (letter) {
-        case 'a':
-            return architecture();
-        case 'A':
-            return osRelease("IMAGE_VERSION");
-        case 'B':
-            return osRelease("BUILD_ID");
-        case 'M':
-            return osRelease("IMAGE_ID");
-        case 'o':
-            return osRelease("ID");
-        case 'w':
-            return osRelease("VERSION_ID");
-        case 'W':
-            return osRelease("VARIANT_ID");
-        case 'g': {
-            group own{};
-            group* found = nullptr;
-            std::array<char, 16 * 1024> buffer{};
-            if (::getgrgid_r(::getgid(), &own, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-                return std::optional<std::string>();
-            return std::optional<std::string>(own.gr_name);
-        }
-        case 'G':
-            return std::to_string(::getgid());
-        default:
-            return std::nullopt;
-    }
+    static const std::map<char, std::string_view> fields = {{'A', "IMAGE_VERSION"}, {'B', "BUILD_ID"},
+                                                            {'M', "IMAGE_ID"},      {'o', "ID"},
+                                                            {'w', "VERSION_ID"},    {'W', "VARIANT_ID"}};
+    if (const auto field = fields.find(letter); field != fields.end()) return osRelease(field->second);
+    if (letter == 'a') return architecture();
+    if (letter == 'g') return groupName();
+    if (letter == 'G') return std::to_string(::getgid());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -212,18 +188,7 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
         if (!name) continue;
         for (const auto& folder : searchPath) folders.push_back(folder + "/" + *name + ".d");
     }
-    std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
-    for (const auto& folder : folders) {
-        const auto listing = listDirectory(folder, UnitCost::folderLimit);
-        if (!listing) continue;
-        for (const auto& entry : *listing) {
-            if (!entry.name.starts_with('.') && entry.name.ends_with(".conf"))
-                byName.emplace(entry.name, folder + "/" + entry.name);
-        }
-    }
-    std::vector<std::string> paths;
-    for (const auto& [name, path] : byName) paths.push_back(path);
-    return paths;
+    return StartupItems::dropInFiles(folders, UnitCost::folderLimit);
 }
 
 bool isLinkName(std::string_view name) {
