@@ -289,6 +289,13 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
          [&](TempTree& tree) { tree.write(user + "foo@.service", wanted + "Alias=bar@.service\nAlso=c.service\n"); },
          "foo@x.service",
          {"bar@x.service"}},
+        {"an alias name another unit's link holds already",
+         [&](TempTree& tree) {
+             tree.write(user + "foo@.service", wanted + "Alias=bar@.service q@.service\nAlso=c.service\n");
+             tree.symlink(tree / (user + "other@.service"), user + "bar@x.service");
+         },
+         "foo@x.service",
+         {"q@x.service"}},
         {"aliases written every way systemd reads them",
          [&](TempTree& tree) {
              tree.write(user + "foo@.service",
