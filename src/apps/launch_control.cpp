@@ -317,8 +317,15 @@ std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, con
     const auto change = [&](const std::string& verb) {
         auto failure = systemctl(verb, item.label, timeLimit);
         if (!failure) return failure;
-        if (const auto after = noteLinks(config, &*before)) restoreLinks(config, *before, *after, reach.names);
-        return failure;
+        if (const auto after = noteLinks(config, &*before)) {
+            restoreLinks(config, *before, *after, reach.names);
+            return failure;
+        }
+        // What it made there is now past what can be gone through safely: it stays, and
+        // the user is told so beside systemctl's own words.
+        failure->erase(failure->find_last_not_of(" \t\r\n") + 1);
+        return std::optional<std::string>(*failure + "\nCouldn't put back what systemctl changed in " + config +
+                                          ": it's too large to go through safely.");
     };
     // Only a name in systemd's own grammar reaches systemctl, after "--": anything else
     // could be an option or a pattern matching every unit.

@@ -47,11 +47,13 @@ std::optional<std::string> switchRefusal(const StartupItem& item);
 // systemctl asked to switch a unit when the switch would make it read more than it may
 // (UnitCost::switchReach: the unit, the units its Also= names, the aliases among them):
 // the answer says at once which file is too large to change safely, and nothing is
-// changed. When "systemctl enable" or "disable" fails or runs out of time part way, what
-// it changed in the user's unit folder is put back as it was before it ran (restoreLinks);
-// what others changed meanwhile stays. A unit enabled that then fails to start stays
-// enabled (it starts at the next login) and the failure is returned: nothing is undone
-// after a step that succeeded.
+// changed; nor when the user's unit folder holds more links than can be noted to put
+// back (noteLinks). When "systemctl enable" or "disable" fails or runs out of time part
+// way, what it changed in the user's unit folder is put back as it was before it ran
+// (restoreLinks); what others changed meanwhile stays. Where the folder is past what can
+// be noted by then, nothing is put back, and the answer says so after systemctl's own.
+// A unit enabled that then fails to start stays enabled (it starts at the next login)
+// and the failure is returned: nothing is undone after a step that succeeded.
 std::optional<std::string> setEnabled(const StartupItem& item, bool enabled, const std::string& home,
                                       const std::string& systemAutostart = "/etc/xdg/autostart",
                                       std::chrono::milliseconds timeLimit = Shell::probeLimit);

@@ -17,11 +17,6 @@ namespace korvane::LaunchControl {
 
 namespace {
 
-// More entries than a unit folder holds, and folders deeper than it goes; past either,
-// its links are not noted, and nothing is switched that could not be put back.
-constexpr std::size_t linkTreeLimit = 100'000;
-constexpr std::size_t linkTreeDepth = 32;
-
 FolderIdentity identityOf(const struct stat& info) {
     return {info.st_dev, info.st_ino};
 }
@@ -171,6 +166,11 @@ std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* bef
     };
     std::vector<Frame> way;
     std::size_t entries = 0;
+    std::size_t bytes = 0;  // of the paths and targets kept
+    const auto keep = [&](std::size_t more) {
+        bytes += more;
+        return bytes <= linkTreeBytes;
+    };
     // A folder of millions of names is not read whole to learn it is past the limit.
     const auto enter = [&](std::string path, FileDescriptor opened, FolderIdentity identity) {
         auto listing = listDirectory(opened.get(), linkTreeLimit);
@@ -196,6 +196,7 @@ std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* bef
         if (S_ISLNK(info.st_mode)) {
             const auto target = linkTarget(frame.folder.get(), name);
             if (!target) continue;
+            if (!keep(path.size() + target->size())) return std::nullopt;
             tree.links.emplace(path, *target);
             // Only the links the user made before the switch lead further.
             if (before) {
@@ -221,6 +222,7 @@ std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* bef
             const auto noted = before->folders.find(path);
             if (noted != before->folders.end() && noted->second.identity != identity) continue;
         }
+        if (!keep(path.size())) return std::nullopt;
         tree.folders.emplace(path, LinkTree::Folder{childInfo.st_mode & 07777, identity, follow == 0});
         if (!enter(path, std::move(child), identity)) return std::nullopt;
     }

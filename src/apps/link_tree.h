@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,10 +45,18 @@ struct LinkTree {
     std::map<std::string, Folder> folders;     // path under the folder → the folder
 };
 
-// The folder's links and folders; absent when it holds more entries than a unit folder
-// does, or goes deeper. A link to a folder is followed when `before` is absent, or when
-// `before` followed the same link; with `before`, a folder it noted is walked only while
-// it is that very folder. No folder is walked twice on one way down.
+// More entries than a unit folder holds, folders deeper than it goes, and more bytes of
+// paths and link targets than its links take: past any of these a folder is not noted,
+// and nothing is switched that could not be put back. The bytes bound what a note holds,
+// however long the user's link targets are (each up to 4 KiB).
+inline constexpr std::size_t linkTreeLimit = 100'000;
+inline constexpr std::size_t linkTreeDepth = 32;
+inline constexpr std::size_t linkTreeBytes = std::size_t{8} << 20;
+
+// The folder's links and folders; absent when it goes past one of the bounds above. A
+// link to a folder is followed when `before` is absent, or when `before` followed the
+// same link; with `before`, a folder it noted is walked only while it is that very
+// folder. No folder is walked twice on one way down.
 std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* before = nullptr);
 
 // Puts back what a switch changed since `before` was noted, `after` being what is there

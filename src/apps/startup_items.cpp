@@ -911,14 +911,18 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
     }
     const std::string type = unit.substr(unit.rfind('.') + 1);
     for (const auto& folder : searchPath) folders.push_back(folder + "/" + type + ".d");
+    return dropInFiles(folders);
+}
+
+std::vector<std::string> dropInFiles(const std::vector<std::string>& folders, std::size_t limit) {
     std::map<std::string, std::string> byName;  // file name → path; the first folder to have it wins
-    for (const auto& dropInFolder : folders) {
-        auto listing = listDirectory(dropInFolder);
+    for (const auto& folder : folders) {
+        auto listing = listDirectory(folder, limit);
         if (!listing) continue;
         for (const auto& entry : *listing) {
             // Hidden files are left out, as systemd leaves them out.
             if (!entry.name.starts_with('.') && entry.name.ends_with(".conf"))
-                byName.emplace(entry.name, dropInFolder + "/" + entry.name);
+                byName.emplace(entry.name, folder + "/" + entry.name);
         }
     }
     std::vector<std::string> paths;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -158,6 +159,11 @@ std::optional<std::string> unitProgram(std::string_view unitText);
 // folder, hiding one of the same name further down. Hidden files don't count.
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath,
                                  const std::vector<std::string>& aliases = {});
+// The "*.conf" files of drop-in folders, most important folder first, by file name: a
+// file hides one of the same name in a later folder. Hidden files don't count; a folder
+// holding more than `limit` entries counts as empty.
+std::vector<std::string> dropInFiles(const std::vector<std::string>& folders,
+                                     std::size_t limit = std::numeric_limits<std::size_t>::max());
 // The unit's other names: links in the folders of the search path, of the same type,
 // that lead to its file (what Alias= leaves once the unit is enabled). Its drop-ins under
 // each of these names count too, as systemd weighs them.

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "apps/startup_items.h"
+#include "apps/unit_install.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
 #include "platform/path_normalize.h"
@@ -30,10 +31,6 @@ constexpr std::size_t switchUnitsLimit = 64;
 // a + b, or the largest value when that does not fit: sizes of sparse files add up.
 std::uintmax_t sum(std::uintmax_t a, std::uintmax_t b) {
     return a > endless - b ? endless : a + b;
-}
-
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Cuts text into lines as systemd's line reader does: a line ends at a line feed, a
@@ -138,57 +135,14 @@ std::optional<std::string> readPrefix(const std::string& path, std::uintmax_t li
     return text;
 }
 
-// The words of an Also= value, split at blanks as systemd splits it, each as written and,
-// when it holds a "\", with each "\" taking the next byte as it is: a unit named either
-// way is measured.
-std::vector<std::string> alsoWords(std::string_view value) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        while (i < value.size() && isWhitespace(value[i])) ++i;
-        const std::size_t start = i;
-        while (i < value.size() && !isWhitespace(value[i])) ++i;
-        if (i == start) break;
-        std::string word(value.substr(start, i - start));
-        if (word.find('\\') != std::string::npos) {
-            std::string plain;
-            for (std::size_t k = 0; k < word.size(); ++k) {
-                if (word[k] == '\\' && k + 1 < word.size()) ++k;
-                plain += word[k];
-            }
-            words.push_back(std::move(plain));
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
-}
-
-// The units an [Install] section of `text` names with Also=.
-std::vector<std::string> alsoUnits(std::string_view text) {
-    std::vector<std::string> units;
-    bool inInstall = false;
-    walk(text, [&](std::string_view line) {
-        while (!line.empty() && isWhitespace(line.front())) line.remove_prefix(1);
-        while (!line.empty() && isWhitespace(line.back())) line.remove_suffix(1);
-        if (line.empty()) return;
-        if (line.front() == '[') {
-            inInstall = line == "[Install]";
-            return;
-        }
-        const std::size_t equals = line.find('=');
-        if (!inInstall || equals == std::string_view::npos) return;
-        std::string_view key = line.substr(0, equals);
-        while (!key.empty() && isWhitespace(key.back())) key.remove_suffix(1);
-        if (key != "Also") return;
-        for (auto& word : alsoWords(line.substr(equals + 1))) units.push_back(std::move(word));
-    });
-    return units;
-}
-
 }  // namespace
 
 std::uintmax_t ofText(std::string_view text) {
     return sum(text.size(), walk(text, {}) / rescansPerByte);
+}
+
+void logicalLines(std::string_view text, const std::function<void(std::string_view)>& line) {
+    walk(text, line);
 }
 
 Measure::Measure(const std::vector<std::string>& searchPath) {
@@ -345,34 +299,48 @@ SwitchReach switchReach(const std::string& unit, const std::vector<std::string>&
         if (cost > unitLimit) return refuse(name);
         total = sum(total, cost);
         if (total > questionLimit || queue.size() > switchUnitsLimit) return refuse(unit);
-        reach.names.insert(name);
-        if (auto templateName = StartupItems::templateOf(name)) reach.names.insert(*templateName);
+        // Every unit reached is measured; one named in a file names links only by a name
+        // of its own that can't be taken for another.
+        const bool named = next == 0 || UnitInstall::isLinkName(name);
+        if (named) reach.names.insert(name);
+        if (auto templateName = StartupItems::templateOf(name); named && templateName)
+            reach.names.insert(*templateName);
         const auto add = [&](const std::string& other) {
             if (StartupItems::isUnitName(other) && seen.insert(other).second) queue.push_back(other);
         };
         // The file systemctl takes for the name; a link to a unit of another name (an
-        // alias) is followed by that name, wherever it is found first.
+        // alias) is followed by that name, wherever it is found first, an instance's to a
+        // template by that template's instance.
         const auto file = StartupItems::findUnitFile(name, searchPath);
         if (!file) continue;
-        reach.names.insert(file->substr(file->rfind('/') + 1));
+        if (named) reach.names.insert(file->substr(file->rfind('/') + 1));
+        bool alias = false;
         std::array<char, 4096> target{};
         const ssize_t length = ::readlink(file->c_str(), target.data(), target.size());
         if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
             const std::string_view link(target.data(), static_cast<std::size_t>(length));
-            add(std::string(link.substr(link.rfind('/') + 1)));
+            const std::string other = UnitInstall::withInstanceOf(std::string(link.substr(link.rfind('/') + 1)), name);
+            alias = StartupItems::isUnitName(other) && other != name && StartupItems::templateOf(name) != other;
+            add(other);
         }
-        // Its Also= units, from the file and every drop-in systemctl reads with it, each
+        // Its [Install] lines, from the file and the drop-ins systemctl reads with it, each
         // within what was measured above.
         auto specifiers = StartupItems::userUnitSpecifiers(name, home);
         specifiers.unitFile = *file;
+        UnitInstall::Section install;
         std::vector<std::string> paths = {*file};
-        for (auto& dropIn : StartupItems::dropIns(name, searchPath)) paths.push_back(std::move(dropIn));
+        for (auto& dropIn : UnitInstall::dropIns(name, searchPath)) paths.push_back(std::move(dropIn));
         for (const auto& path : paths) {
-            auto text = readPrefix(path, unitLimit);
-            if (!text) continue;
-            for (const auto& word : alsoUnits(*text)) {
-                if (auto expanded = StartupItems::expandSpecifiers(word, specifiers)) add(*expanded);
-            }
+            if (auto text = readPrefix(path, unitLimit)) UnitInstall::read(*text, install);
+        }
+        for (const auto& word : install.also) {
+            if (auto expanded = UnitInstall::expanded(word, specifiers)) add(*expanded);
+        }
+        // The links its Alias= makes beside it; an alias's own are made by the name it
+        // leads to.
+        if (alias) continue;
+        for (const auto& word : install.aliases) {
+            if (auto made = UnitInstall::aliasName(word, specifiers)) reach.names.insert(*made);
         }
     }
     return reach;

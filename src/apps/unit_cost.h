@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,12 @@ inline constexpr std::size_t folderLimit = 10'000;
 
 // What systemctl spends on a unit file holding `text`.
 std::uintmax_t ofText(std::string_view text);
+
+// Hands each line of a unit file's text to `line` as systemd's parser joins them: lines
+// end at a line feed, a carriage return or a NUL; comment lines are skipped, inside a
+// joined line too; a line ending in an unescaped "\" goes on in the next, the "\" read
+// as a space.
+void logicalLines(std::string_view text, const std::function<void(std::string_view)>& line);
 
 // The units of a search path (most important folder first) and what systemctl spends on
 // each. Files are told by stat first (links followed; a link in a "*.wants" or
@@ -100,9 +107,10 @@ private:
 
 // What switching `unit` on or off makes systemctl read, measured before it is asked:
 // the unit's file (its template's for an instance), then each unit its [Install]
-// section names with Also=, and each unit a link among them is another name of, as
-// "systemctl enable" and "disable" follow them. `tooLarge` is absent when all of it may
-// be read: each unit within `unitLimit` and all of them within `questionLimit`.
+// section names with Also= (UnitInstall::read), and each unit a link among them is
+// another name of, as "systemctl enable" and "disable" follow them. `tooLarge` is
+// absent when all of it may be read: each unit within `unitLimit` and all of them within
+// `questionLimit`.
 // Otherwise it is the unit that may not be read (`unit` itself when only all of them
 // together are too much), with its costliest file.
 struct TooLarge {
@@ -112,7 +120,8 @@ struct TooLarge {
 struct SwitchReach {
     std::optional<TooLarge> tooLarge;
     // What the links the switch makes or removes are named and lead to: each unit
-    // reached, an instance's template, and the name of each unit's file.
+    // reached, an instance's template, the name of each unit's file, and the links its
+    // Alias= makes beside each (UnitInstall::aliasName).
     std::set<std::string> names;
 };
 SwitchReach switchReach(const std::string& unit, const std::vector<std::string>& searchPath, const std::string& home);

@@ -14,7 +14,10 @@
 #include <chrono>
 #include <filesystem>
 
+#include "apps/link_tree.h"
+#include "apps/startup_items.h"
 #include "fake_desktop.h"
+#include "support/repeated_text.h"
 #include "ui/group_heading.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
@@ -493,11 +496,16 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
     desktop.tree.write("home/.config/systemd/user/agent.service",
                        "[Unit]\nDescription=Agent Daemon\n[Service]\nExecStart=/usr/bin/true\n");
     desktop.tree.write("home/.config/systemd/user/quiet.service", "[Service]\nExecStart=/usr/bin/true\n");
-    desktop.answer("systemctl", "list-unit-files", "agent.service enabled enabled\nquiet.service enabled enabled\n");
-    // One that fails printing nothing.
+    desktop.tree.write("home/.config/systemd/user/deep.service", "[Service]\nExecStart=/usr/bin/true\n");
+    desktop.answer("systemctl", "list-unit-files",
+                   "agent.service enabled enabled\nquiet.service enabled enabled\ndeep.service enabled enabled\n");
+    // One that fails printing nothing, and one whose failure leaves folders deeper than
+    // what a switch may go through to put things back.
     desktop.script("systemctl", "disable",
-                   "case \"$*\" in *quiet.service) exit 1 ;; esac\n"
-                   "echo 'Failed to disable unit: Access denied'\nexit 1\n");
+                   "case \"$*\" in *quiet.service) exit 1 ;; *deep.service) mkdir -p \"$HOME/.config/systemd/user/" +
+                       repeated("d/", 2 * (LaunchControl::linkTreeDepth + 8)) +
+                       "\" ;; esac\n"
+                       "echo 'Failed to disable unit: Access denied'\nexit 1\n");
     StartupView view(desktop.home());
     view.resize(800, 600);
     QSignalSpy loaded(&view, &StartupView::loaded);
@@ -514,6 +522,11 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
          "agent.service: Failed to disable unit: Access denied"},
         {"quiet.service", "systemctl --user disable -- quiet.service",
          "quiet.service: systemctl exited with status 1."},
+        {"deep.service", "systemctl --user disable -- deep.service",
+         QString::fromStdString("deep.service: Failed to disable unit: Access denied\nCouldn't put back what systemctl "
+                                "changed in " +
+                                StartupItems::userUnitConfigFolder(desktop.home()) +
+                                ": it's too large to go through safely.")},
         {"big", "",
          QString::fromStdString("big: " + std::filesystem::canonical(big).string() +
                                 " is too large to change safely, so it can't be switched here.")},

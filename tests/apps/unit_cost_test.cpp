@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/repeated_text.h"
+#include "support/temp_tree.h"
 
 namespace korvane::test {
 
@@ -57,6 +60,67 @@ TEST(UnitCost, WhatSystemctlSpendsOnAUnitsText) {
                 EXPECT_GT(cost, UnitCost::unitLimit) << c.name;
                 break;
         }
+    }
+}
+
+// What a switch's links may be named: each unit it reaches, an instance's template, and
+// the links each unit's Alias= makes, as systemctl 252 makes them (each case tried with
+// it): from the unit's file and the drop-ins of its name and its template, repeated keys
+// adding, an empty one clearing, specifiers filled in, a template's alias given the
+// instance, and an alias's own read under the name it leads to. A word that names no
+// unit of the unit's kind and type, starts with "-" or holds ".." names nothing.
+TEST(UnitCost, TheLinksASwitchMayMakeAreNamedAsSystemctlNamesThem) {
+    const std::string head = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> files;  // under the search path's two folders
+        std::map<std::string, std::string> links;
+        std::string unit;
+        std::set<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"aliases written every way systemd reads them",
+         {{"config/foo@.service",
+           "[Unit]\nDescription=Alias=not@.service\n" + head +
+               "Alias=gone@.service\nAlias=\nAlias=bar@.service \"q@%i.service\"  \\\n  b\\\n"
+               "# Alias=comment@.service\n az@.service\n Alias = %p-two@%i.service 'sp aced@.service'\n"
+               "Also=c.service d@%i.service\n[X-Other]\nAlias=other@.service\n[install]\nAlias=lower@.service\n"},
+          {"config/d@.service", head + "Alias=e@.service\n"},
+          {"data/foo@x.service.d/more.conf", "[Install]\nAlias=drop@.service\n"},
+          {"config/foo@.service.d/more.conf", "[Install]\nAlias=hidden@.service\n"},
+          {"config/foo@.service.d/other.conf", "[Install]\nAlias=tmpl@.service\n"},
+          {"config/foo@.service.d/.hidden.conf", "[Install]\nAlias=dot@.service\n"},
+          {"config/foo-.service.d/prefix.conf", "[Install]\nAlias=prefix@.service\n"},
+          {"config/service.d/type.conf", "[Install]\nAlias=type@.service\n"}},
+         {},
+         "foo@x.service",
+         {"foo@x.service", "foo@.service", "bar@x.service", "q@x.service", "az@x.service", "foo-two@x.service",
+          "drop@x.service", "tmpl@x.service", "c.service", "d@x.service", "d@.service", "e@x.service"}},
+        {"words that name no link of the unit's",
+         {{"config/a.service", head + "Alias=.. ../up.service -dash.service x..y.service sub/dir.service %h.service "
+                                      "%t.service \"\" a.service b@.service c@x.service a.socket 'open.service\n"
+                                      "Also=-also.service x..z.service ../p.service\n"}},
+         {},
+         "a.service",
+         {"a.service"}},
+        {"an alias's own aliases come from the unit it leads to",
+         {{"config/a.service", head + "Also=pal.service al@y.service\n"},
+          {"data/plain.service", head + "Alias=%p-x.service\n"},
+          {"data/real@.service", head + "Alias=%p-x@.service\n"}},
+         {{"plain.service", "data/pal.service"}, {"real@.service", "data/al@.service"}},
+         "a.service",
+         {"a.service", "pal.service", "plain.service", "plain-x.service", "al@y.service", "al@.service",
+          "real@y.service", "real@.service", "real-x@y.service"}},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.mkdir("config");
+        tree.mkdir("data");
+        for (const auto& [path, text] : c.files) tree.write(path, text);
+        for (const auto& [target, path] : c.links) tree.symlink(target, path);
+        const auto reach = UnitCost::switchReach(c.unit, {tree / "config", tree / "data"}, tree.path());
+        EXPECT_FALSE(reach.tooLarge) << c.name;
+        EXPECT_EQ(reach.names, c.names) << c.name;
     }
 }
 

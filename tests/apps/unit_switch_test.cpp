@@ -270,6 +270,107 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
     }
 }
 
+// Enabling makes a link for each Alias= of the unit and of each unit its Also= names
+// beside the wants links, a template's alias given the instance switched on; one that
+// fails part way takes away the aliases it made too, so that systemctl lists the same
+// units as before. The aliases are read as systemd reads them: repeated keys add, an
+// empty one clears, lines go on after a "\", quotes go, specifiers are filled in, and
+// the drop-ins of the instance and of its template (the first of a name) add theirs.
+TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
+    const std::string wanted = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::string unit;                  // what is switched on
+        std::vector<std::string> aliases;  // the links systemctl makes for it, or how their names start
+    };
+    const std::vector<Case> cases = {
+        {"a template's alias, its Also= unit's target folder blocked",
+         [&](TempTree& tree) { tree.write(user + "foo@.service", wanted + "Alias=bar@.service\nAlso=c.service\n"); },
+         "foo@x.service",
+         {"bar@x.service"}},
+        {"an alias name another unit's link holds already",
+         [&](TempTree& tree) {
+             tree.write(user + "foo@.service", wanted + "Alias=bar@.service q@.service\nAlso=c.service\n");
+             tree.symlink(tree / (user + "other@.service"), user + "bar@x.service");
+         },
+         "foo@x.service",
+         {"q@x.service"}},
+        {"aliases written every way systemd reads them",
+         [&](TempTree& tree) {
+             tree.write(user + "foo@.service",
+                        "[Unit]\nDescription=Alias=not@.service\n" + wanted +
+                            "Alias=gone@.service\nAlias=\n"
+                            "Alias=bar@.service \"q@%i.service\"  \\\n  b\\\n# Alias=comment@.service\n az@.service\n"
+                            " Alias = %p-two@%i.service 'sp aced@.service'\n"
+                            "Also=c.service d@%i.service\n[X-Other]\nAlias=other@.service\n");
+             tree.write(user + "d@.service", wanted + "Alias=e@.service\n");
+             tree.write(user + "foo@x.service.d/more.conf", "[Install]\nAlias=drop@.service\n");
+             tree.write(user + "foo@.service.d/more.conf", "[Install]\nAlias=hidden@.service\n");
+             tree.write(user + "foo@.service.d/other.conf", "[Install]\nAlias=tmpl@.service\n");
+         },
+         "foo@x.service",
+         {"bar@x.service", "q@x.service", "az@x.service", "foo-two@x.service", "drop@x.service", "tmpl@x.service",
+          "e@x.service"}},
+        {"specifiers systemd fills in [Install], and some it refuses there",
+         [&](TempTree& tree) {
+             tree.write(user + "foo-bar@.service",
+                        wanted +
+                            "Alias=o-%o-%w@.service a-%a@.service g-%g-%G@.service u-%u-%U@.service "
+                            "h-%H-%l@.service v-%v@.service W-%W-%B-%A-%M@.service j-%j-%p@.service "
+                            "t-%t@.service P-%P@.service\nAlso=c.service\n");
+         },
+         "foo-bar@x.service",
+         {"o-", "a-", "g-", "u-", "h-", "v-", "W-", "j-bar-foo-bar@x.service"}},
+        {"a plain unit's aliases and its Also= instance's",
+         [&](TempTree& tree) {
+             tree.write(user + "a.service", wanted + "Alias=a-one.service a-two.service\nAlso=d@y.service c.service\n");
+             tree.write(user + "d@.service", wanted + "Alias=e@.service %j-%i.service\n");
+         },
+         "a.service",
+         {"a-one.service", "a-two.service", "e@y.service"}},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        if (!desktop.useRealTool("systemctl")) GTEST_SKIP() << "systemctl isn't installed";
+        tree.mkdir("run");
+        // Enabling c.service needs a folder where a file is: the switch fails there.
+        tree.write(user + "c.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=blocked.target\n");
+        tree.write(user + "blocked.target.wants", "not a folder");
+        // Another unit's alias and wants link, which stay.
+        tree.write(user + "other@.service", wanted + "Alias=bar@.service\n");
+        tree.symlink(tree / (user + "other@.service"), user + "bar@z.service");
+        tree.mkdir(user + "default.target.wants");
+        tree.symlink(tree / (user + "other@.service"), user + "default.target.wants/other@z.service");
+        c.make(tree);
+        const std::string templateFile = StartupItems::templateOf(c.unit).value_or(c.unit);
+        const StartupItem item(tree / (user + templateFile), c.unit, "/usr/bin/true", false, "You",
+                               StartupKind::userUnit);
+        const auto listed = [] {
+            const auto answer = StartupItems::askTool("systemctl", {"--user", "list-unit-files", "--no-legend"},
+                                                      std::chrono::seconds(60));
+            return answer && answer->status == 0 && !answer->timedOut ? answer->output : std::string("no answer");
+        };
+        const auto before = treeOf(tree / "home");
+        const std::string listedBefore = listed();
+        const auto answer =
+            LaunchControl::setEnabled(item, true, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_NE(answer->find("blocked.target.wants/c.service"), std::string::npos) << c.name << ": " << *answer;
+        // systemctl made them before it failed.
+        for (const auto& alias : c.aliases) {
+            EXPECT_NE(answer->find("Created symlink " + desktop.home() + "/.config/systemd/user/" + alias),
+                      std::string::npos)
+                << c.name << ", " << alias << ": " << *answer;
+        }
+        EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
+        EXPECT_EQ(listed(), listedBefore) << c.name;
+    }
+}
+
 // A switch that fails after systemctl made or removed a link puts back exactly what it
 // changed: through the folders the user keeps elsewhere behind links (the links stay),
 // leaving what something else made meanwhile and no folder of its own making, and it
@@ -287,6 +388,7 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
         std::string answer;
         std::map<std::string, std::string> meanwhile = {};  // what others added, under the home
         bool unitElsewhere = false;                         // the unit lies in the data folder
+        std::string install = "";                           // more [Install] lines of the unit
     };
     const std::vector<Case> cases = {
         {"the wants folder is the user's link to another folder", true,
@@ -343,6 +445,23 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
          "Failed to enable unit: Input/output error\n",
          {},
          true},
+        // Only a name of systemd's grammar, and none starting with "-" or holding "..",
+        // names a link of the switch's: the links of these names, leading elsewhere, stay.
+        {"Alias= words that are no unit's own name",
+         true,
+         [](TempTree&) {},
+         makeLink + "ln -s a.service \"" + units + "/good.service\"\n" +
+             "for n in -dash.service x..y.service dir.service home.service; do ln -s ../other.service \"" + units +
+             "/$n\"; done\nln -s .. \"" + units + "/dots.service\"\n" + fail,
+         "Failed to enable unit: Input/output error\n",
+         {{"/.config/systemd/user/-dash.service", "link to ../other.service"},
+          {"/.config/systemd/user/x..y.service", "link to ../other.service"},
+          {"/.config/systemd/user/dir.service", "link to ../other.service"},
+          {"/.config/systemd/user/home.service", "link to ../other.service"},
+          {"/.config/systemd/user/dots.service", "link to .."}},
+         false,
+         "Alias=good.service .. ../dots.service -dash.service x..y.service sub/dir.service %h.service "
+         "/home.service\n"},
         {"a first switch in a home without ~/.config/systemd",
          true,
          [](TempTree& tree) { tree.write("home/.config/app.conf", "mine"); },
@@ -357,7 +476,7 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
         desktop.environment.set("SYSTEMD_OFFLINE", "1");
         c.make(tree);
         const std::string folder = c.unitElsewhere ? "home/.local/share/systemd/user/" : user;
-        tree.write(folder + "a.service", installable(""));
+        tree.write(folder + "a.service", installable(c.install));
         if (!c.unitElsewhere) {
             tree.write(user + "b.service", installable(""));
             tree.mkdir(user + "timers.target.wants");
@@ -379,6 +498,67 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
         EXPECT_EQ(desktop.callsStartingWith(std::string("systemctl --user ") + (c.on ? "enable" : "disable")), 1)
             << c.name;
         EXPECT_EQ(treeOf(tree / "home"), expected) << c.name;
+    }
+}
+
+// The links of the unit folder are noted within bounds of entries, depth and bytes (of
+// paths and link targets, each target up to 4 KiB). A folder past one before the switch is
+// not switched, as nothing could be put back; one the switch takes past one is left as it
+// is, and the answer says that what systemctl changed there was not put back.
+TEST(LaunchControl, LinksPastWhatANoteHoldsAreNeverActedOn) {
+    const std::string far = "/" + repeated(std::string(255, 'x') + "/", 15 * 256);
+    const std::size_t links = LaunchControl::linkTreeBytes / far.size() + 1;
+    ASSERT_LT(links, LaunchControl::linkTreeLimit);
+    const std::string deep = "deep/" + repeated("d/", 2 * (LaunchControl::linkTreeDepth + 8));
+    const std::string units = "$HOME/.config/systemd/user";
+    const std::string makeLink =
+        "mkdir -p \"" + units + "/default.target.wants\"\nln -s ../a.service \"" + units + "/default.target.wants/\"\n";
+    const std::string fail = "echo 'Failed to enable unit: Input/output error'\nexit 1\n";
+    struct Case {
+        std::string name;
+        std::function<void(TempTree&)> make;
+        std::string script;  // what the stand-in systemctl does; "" when it is never asked
+    };
+    const std::vector<Case> cases = {
+        {"long link targets before the switch",
+         [&](TempTree& tree) {
+             for (std::size_t i = 0; i < links; ++i) {
+                 const std::string name = "l" + std::to_string(i) + ".service";
+                 tree.symlink(far + name, user + "default.target.wants/" + name);
+             }
+         },
+         ""},
+        {"deep folders before the switch", [&](TempTree& tree) { tree.mkdir(user + deep); }, ""},
+        {"long link targets made by the switch", [](TempTree&) {},
+         makeLink + "i=0; while [ $i -lt " + std::to_string(links) + " ]; do echo \"" + far +
+             "l$i.service\"; i=$((i+1)); done | xargs ln -s -t \"" + units + "/default.target.wants\"\n" + fail},
+        {"deep folders made by the switch", [](TempTree&) {},
+         makeLink + "mkdir -p \"" + units + "/" + deep + "\"\n" + fail},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        tree.write(user + "a.service", installable(""));
+        c.make(tree);
+        if (!c.script.empty()) desktop.script("systemctl", "enable", c.script);
+        const StartupItem item(tree / (user + "a.service"), "a.service", "/usr/bin/true", false, "You",
+                               StartupKind::userUnit);
+        const std::string folder = StartupItems::userUnitConfigFolder(desktop.home());
+        const auto before = treeOf(tree / "home");
+        const auto answer =
+            LaunchControl::setEnabled(item, true, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
+        if (c.script.empty()) {
+            EXPECT_EQ(answer, folder + " is too large to change safely, so it can't be switched here.") << c.name;
+            EXPECT_EQ(desktop.callsStartingWith("systemctl --user enable"), 0) << c.name;
+            EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(answer, "Failed to enable unit: Input/output error\nCouldn't put back what systemctl changed in " +
+                              folder + ": it's too large to go through safely.")
+            << c.name;
+        // Nothing was gone through, so nothing was taken away.
+        EXPECT_TRUE(test::exists(tree / (user + "default.target.wants/a.service"))) << c.name;
     }
 }
 
