@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -87,13 +85,7 @@ void ExplorerWindow::show(ExplorerAccess& explorer, Settings& settings) {
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Korvane"));
         window->setCentralWidget(explorer.makeView(window));
-        window->setMinimumSize(ExplorerView::smallestSize(QGuiApplication::primaryScreen()));
-        window->resize(1180, 740);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            window->move(screen->availableGeometry().center() - window->rect().center());
-        }
-        const QByteArray frame = settings.frame(frameName);
-        if (!frame.isEmpty()) window->restoreGeometry(frame);
+        ExplorerView::placeWindow(*window, settings.frame(frameName));
         window_ = window;
     }
     explorer.flushLiveSoon();

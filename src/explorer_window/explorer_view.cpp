@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -45,6 +44,7 @@
 #include "ui/trash_bar.h"
 #include "ui/type_scale.h"
 #include "ui/view_place.h"
+#include "ui/window_fit.h"
 
 namespace korvane {
 
@@ -82,9 +82,17 @@ QString scopeSymbol(const ScanScope& scope) {
 
 }  // namespace
 
+QSize ExplorerView::openingSize() {
+    return {TypeScale::atLeastPixels(1180), TypeScale::atLeastPixels(740)};
+}
+
 QSize ExplorerView::smallestSize(const QScreen* screen) {
     const QSize smallest(TypeScale::pixels(900), TypeScale::pixels(560));
-    return screen ? smallest.boundedTo(screen->availableGeometry().size()) : smallest;
+    return screen ? smallest.boundedTo(WindowFit::room(*screen).size()) : smallest;
+}
+
+void ExplorerView::placeWindow(QWidget& window, const QByteArray& savedFrame) {
+    WindowFit::open(window, openingSize(), smallestSize(nullptr), savedFrame);
 }
 
 ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
@@ -97,13 +105,7 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    setMinimumSize(smallestSize(QGuiApplication::primaryScreen()));
-    resize(1180, 740);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
-    const QByteArray frame = settings_.frame(QString::fromLatin1(frameName));
-    if (!frame.isEmpty()) restoreGeometry(frame);
+    placeWindow(*this, settings_.frame(QString::fromLatin1(frameName)));
     ExplorerWindow::keepFrameSaved(*this, settings_, QString::fromLatin1(frameName),
                                    [this] { model_.flushLiveSoon(); });
 

@@ -43,10 +43,17 @@ public:
     ~ExplorerView() override;
 
     static constexpr const char* frameName = "KorvaneExplorer";
+    // The window's size where the screen has room for it: 1180 by 740 points of the
+    // desktop's font, never fewer pixels.
+    static QSize openingSize();
     // The window's smallest size: 900 by 560 points of the desktop's font, but never more
-    // than `screen` holds (when given), so a large font on a small screen still leaves a
-    // window to use.
+    // than `screen` has room for (when given), so a large font on a small screen still
+    // leaves a window to use.
     static QSize smallestSize(const QScreen* screen);
+    // Sizes and places a new Explorer window (this view, or a plain window hosting it):
+    // centred on the primary screen, or at `savedFrame` when there is one, and whole
+    // inside the screen it opens on, title bar included.
+    static void placeWindow(QWidget& window, const QByteArray& savedFrame);
     // "Scanning Home folder · 12,345 files", or the scope and the first part of the status.
     static QString subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
                             const std::optional<QString>& indexStatus);

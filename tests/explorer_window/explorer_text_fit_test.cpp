@@ -72,10 +72,11 @@ protected:
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(ExplorerSection::overview);
         view = new ExplorerView(*model, *settings);
-        // The size the window keeps on a screen large enough, whatever the test's screen.
+        view->show();
+        // The size the window keeps on a screen large enough, whatever the test's screen:
+        // set once shown, as the user would, since the window opens inside the test's screen.
         view->setMinimumSize(ExplorerView::smallestSize(nullptr));
         view->resize(view->minimumSize());
-        view->show();
         ASSERT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
         settle();
         ASSERT_EQ(view->size(), view->minimumSize());
@@ -193,9 +194,9 @@ TEST_P(ExplorerTextFitTest, TheScanProgressPageFitsTheSmallestWindow) {
     model = std::make_unique<ExplorerModel>(env);
     model->setSection(ExplorerSection::overview);
     view = new ExplorerView(*model, *settings);
+    view->show();
     view->setMinimumSize(ExplorerView::smallestSize(nullptr));
     view->resize(view->minimumSize());
-    view->show();
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ASSERT_NE(qobject_cast<ScanProgressView*>(view->page()), nullptr);
     for (const test::UnfitText& unfit : test::unfitTexts(view)) found += "Scan progress: " + test::describe({unfit});

@@ -1,5 +1,6 @@
 // Pictures of the Explorer window: the scan in progress, every page filled from the
-// fixture home, the empty states and a confirmation.
+// fixture home, the empty states and a confirmation. On a screen layout of the caller's
+// (see main.cpp) the window is drawn at the size it opens with on that screen.
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ namespace {
 using namespace korvane;
 using korvane::shots::FixtureExplorer;
 using korvane::shots::FixtureHome;
-using korvane::shots::ShotRegistrar;
+using ShotRegistrar = korvane::shots::WindowShotRegistrar;
 
 const QSize windowSize(1180, 740);
 
@@ -177,19 +178,26 @@ const ShotRegistrar failureToast{
 
 // The window made in the other appearance and switched while open, as a user switching
 // the desktop's scheme sees it: sidebar, toolbar and links must follow.
-const ShotRegistrar overviewSwitched{
-    "explorer_window", "overview", "switchedLive", windowSize, [] {
-        const bool dark = Appearance::shared().isDark();
-        Appearance::apply(dark ? QStringLiteral("light") : QStringLiteral("dark"));
-        auto* view = window(FixtureExplorer::model(), ExplorerSection::overview);
-        view->resize(windowSize);
-        view->show();
-        QCoreApplication::processEvents();
-        view->grab();
-        Appearance::apply(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QCoreApplication::processEvents();
-        return view;
-    }};
+const ShotRegistrar overviewSwitched{"explorer_window", "overview", "switchedLive", windowSize, [] {
+                                         const bool dark = Appearance::shared().isDark();
+                                         Appearance::apply(dark ? QStringLiteral("light") : QStringLiteral("dark"));
+                                         auto* view = window(FixtureExplorer::model(), ExplorerSection::overview);
+                                         view->resize(windowSize);
+                                         view->show();
+                                         QCoreApplication::processEvents();
+                                         view->grab();
+                                         Appearance::apply(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                                         QCoreApplication::processEvents();
+                                         return view;
+                                     }};
+
+// The Compress page in the window, two pictures queued: its action bar at the foot.
+const ShotRegistrar compressQueued{"explorer_window", "compress", "queued", windowSize, [] {
+                                       ExplorerModel& model = FixtureExplorer::model();
+                                       model.sendToCompress({fixturePath("Pictures/Holiday 2023/IMG_2041.jpg"),
+                                                             fixturePath("Pictures/Holiday 2023/IMG_2042.png")});
+                                       return window(model, ExplorerSection::compress);
+                                   }};
 
 // A toast on a page with an action bar stands above the bar.
 const ShotRegistrar findToast{"explorer_window", "find", "toast", windowSize, [] {

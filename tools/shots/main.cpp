@@ -7,7 +7,10 @@
 // icon theme (Adwaita, say) would, instead of Breeze; --font-size draws them with the
 // desktop's font at that size instead of 10 points, each picture as much wider as the
 // type scale grows (never narrower). --list prints "<file name> <width> <height>" for every
-// picture a full run writes, so a check can compare.
+// picture a full run writes, so a check can compare. Under QT_QPA_PLATFORM=
+// offscreen:configfile=FILE the views are drawn on the screens FILE describes, and a
+// window that sizes itself for its screen (the Explorer) at the size it opens with there,
+// which --list does not know.
 
 #include <QApplication>
 #include <QDialog>
@@ -47,11 +50,16 @@ QSize pictureSize(const Shot& shot) {
     return {std::max(shot.size.width(), korvane::TypeScale::pixels(shot.size.width())), shot.size.height()};
 }
 
+// Whether the caller gave the screens to draw on (offscreen:configfile=FILE).
+bool onGivenScreens() {
+    return qEnvironmentVariable("QT_QPA_PLATFORM").contains(QLatin1String("configfile="));
+}
+
 // The widget at its size, with any dialog it opened drawn centred over it under a
 // shadow, as the user would see the sheet.
 QImage render(const Shot& shot) {
-    const QSize size = pictureSize(shot);
     std::unique_ptr<QWidget> widget(shot.build());
+    const QSize size = shot.opensOnScreen && onGivenScreens() ? widget->size() : pictureSize(shot);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(size);
     widget->show();

@@ -30,4 +30,10 @@ ShotRegistrar::ShotRegistrar(const char* area, const char* page, const char* sta
         {QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size, std::move(build)});
 }
 
+WindowShotRegistrar::WindowShotRegistrar(const char* area, const char* page, const char* state, QSize size,
+                                         std::function<QWidget*()> build) {
+    ShotRegistry::add(
+        {QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size, std::move(build), true});
+}
+
 }  // namespace korvane::shots

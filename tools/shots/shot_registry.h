@@ -29,6 +29,10 @@ struct Shot {
     QString state;  // lower camel case, no "-"
     QSize size;
     std::function<QWidget*()> build;
+    // A window that sizes and places itself for the screen it opens on: on a screen layout
+    // the caller gives (QT_QPA_PLATFORM=offscreen:configfile=FILE) it is drawn at the size
+    // it opens with there rather than at `size`.
+    bool opensOnScreen = false;
 
     // "<area>-<page>-<state>"
     QString name() const { return area + QLatin1Char('-') + page + QLatin1Char('-') + state; }
@@ -43,6 +47,12 @@ public:
 
 struct ShotRegistrar {
     ShotRegistrar(const char* area, const char* page, const char* state, QSize size, std::function<QWidget*()> build);
+};
+
+// Registers a shot of a window that opens on its screen (see Shot::opensOnScreen).
+struct WindowShotRegistrar {
+    WindowShotRegistrar(const char* area, const char* page, const char* state, QSize size,
+                        std::function<QWidget*()> build);
 };
 
 }  // namespace korvane::shots
