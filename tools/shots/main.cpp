@@ -5,9 +5,10 @@
 // appearance, to OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
 // whose name starts with PREFIX; --icon-theme draws the symbols as a desktop with that
 // icon theme (Adwaita, say) would, instead of Breeze; --font-size draws them with the
-// desktop's font at that size instead of 10 points, each picture as much wider as the
-// type scale grows (never narrower). --list prints "<file name> <width> <height>" for every
-// picture a full run writes, so a check can compare.
+// desktop's font at that size instead of 10 points, each picture as much wider and taller
+// as the type scale grows (never smaller; see shot_registry.h). A view that does not fit
+// its picture is named on stderr and fails the run. --list prints "<file name> <width>
+// <height>" for every picture a full run writes, so a check can compare.
 
 #include <QApplication>
 #include <QDialog>
@@ -17,14 +18,12 @@
 #include <QPainter>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "shot_registry.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
-#include "ui/type_scale.h"
 
 namespace {
 
@@ -41,16 +40,11 @@ void settle() {
     }
 }
 
-// A shot's size is given for the 10-point font; with a larger one its width grows as the
-// popover's and the pages' widths in points do.
-QSize pictureSize(const Shot& shot) {
-    return {std::max(shot.size.width(), korvane::TypeScale::pixels(shot.size.width())), shot.size.height()};
-}
-
 // The widget at its size, with any dialog it opened drawn centred over it under a
-// shadow, as the user would see the sheet.
-QImage render(const Shot& shot) {
-    const QSize size = pictureSize(shot);
+// shadow, as the user would see the sheet. A widget that will not shrink to the picture
+// loses its edges in it (a page's bottom bar): `whole` says whether all of it is drawn.
+QImage render(const Shot& shot, bool& whole) {
+    const QSize size = shot.pictureSize();
     std::unique_ptr<QWidget> widget(shot.build());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(size);
@@ -58,6 +52,11 @@ QImage render(const Shot& shot) {
     settle();
     widget->resize(size);
     settle();
+    whole = widget->width() <= size.width() && widget->height() <= size.height();
+    if (!whole) {
+        std::fprintf(stderr, "korvane-shots: %s needs %dx%d, more than its picture's %dx%d\n", qPrintable(shot.name()),
+                     widget->width(), widget->height(), size.width(), size.height());
+    }
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(widget->palette().color(QPalette::Window));
     {
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
     if (list) {
         if (!outdir.isEmpty() || !only.isEmpty()) return usage();
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
-            const QSize size = pictureSize(shot);
+            const QSize size = shot.pictureSize();
             for (const bool dark : {false, true}) {
                 out << fileName(shot, dark) << ' ' << size.width() << ' ' << size.height() << '\n';
             }
@@ -155,8 +154,10 @@ int main(int argc, char** argv) {
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             if (!shot.name().startsWith(only)) continue;
             const QString path = QDir(outdir).filePath(fileName(shot, dark));
-            if (render(shot).save(path, "PNG")) {
+            bool whole = true;
+            if (render(shot, whole).save(path, "PNG")) {
                 ++written;
+                if (!whole) ++failed;
             } else {
                 ++failed;
                 std::fprintf(stderr, "korvane-shots: cannot write %s\n", qPrintable(path));

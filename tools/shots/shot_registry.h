@@ -10,7 +10,10 @@
 //   }
 //
 // A shot is drawn twice, light and dark, into <area>-<page>-<state>-<light|dark>.png at
-// exactly its size. The builder runs after the appearance is set and returns a new
+// exactly its size, given for the 10-point font: with a larger font both sides grow as the
+// type scale does (`pictureSize`), except the height of a window the app itself sizes from
+// the screen whatever the font (the popover), which a shot registered with
+// `Growth::widthOnly` keeps. The builder runs after the appearance is set and returns a new
 // top-level widget, which the tool deletes. Dialogs the widget opens as child windows
 // (a confirmation) are drawn centred over it, as the user sees them.
 
@@ -23,15 +26,24 @@
 
 namespace korvane::shots {
 
+enum class Growth { both, widthOnly };
+
+// A length given for the 10-point font, at the desktop's font now: as much longer as the
+// type scale grows, never shorter.
+int grown(int length);
+
 struct Shot {
     QString area;   // the source folder: "ui", "popover", "explorer_window", …
     QString page;   // lower camel case, no "-"
     QString state;  // lower camel case, no "-"
     QSize size;
     std::function<QWidget*()> build;
+    Growth growth = Growth::both;
 
     // "<area>-<page>-<state>"
     QString name() const { return area + QLatin1Char('-') + page + QLatin1Char('-') + state; }
+    // The picture's size at the desktop's font now.
+    QSize pictureSize() const;
 };
 
 class ShotRegistry {
@@ -43,6 +55,8 @@ public:
 
 struct ShotRegistrar {
     ShotRegistrar(const char* area, const char* page, const char* state, QSize size, std::function<QWidget*()> build);
+    ShotRegistrar(const char* area, const char* page, const char* state, QSize size, Growth growth,
+                  std::function<QWidget*()> build);
 };
 
 }  // namespace korvane::shots
