@@ -75,7 +75,7 @@ public:
         setToolTip(plainToolTip(text));
         setAccessibleName(text);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setMinimumWidth(60);
+        setMinimumWidth(TypeScale::pixels(60));
     }
     QString text() const { return text_; }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height() + 2}; }
@@ -142,7 +142,7 @@ CompressJobRow::CompressJobRow(CompressModel& model, const CompressJob& job, boo
     name->setObjectName(QStringLiteral("name"));
     name->setElideMiddle(true);
     name->setToolTip(plainToolTip(job.source));
-    name->setMinimumWidth(80);
+    name->setMinimumWidth(TypeScale::pixels(80));
     // The name takes no more than it needs and, where the row is narrow, what the status
     // leaves; next to an error sentence the two share the width two to three, each cut
     // with an ellipsis.

@@ -446,7 +446,7 @@ int ExplorerView::toastFloor() const {
 
 void ExplorerView::placeToast() {
     if (!toast_) return;
-    const int width = std::min(Toast::maximumWidth, detail_->width() - 32);
+    const int width = std::min(Toast::maximumWidth(), detail_->width() - 32);
     toast_->setFixedWidth(std::max(0, width));
     toast_->adjustSize();
     const int height = toast_->heightForWidth(width) > 0 ? toast_->heightForWidth(width) : toast_->sizeHint().height();

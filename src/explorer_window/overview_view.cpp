@@ -56,7 +56,7 @@ QString parentTilde(const std::string& path, const std::string& home) {
 class Badge : public QWidget {
 public:
     Badge(const QString& symbol, const QColor& tint, QWidget* parent) : QWidget(parent), symbol_(symbol), tint_(tint) {
-        setFixedSize(TypeScale::pixels(24), TypeScale::pixels(24));
+        setFixedSize(TypeScale::atLeastPixels(24), TypeScale::atLeastPixels(24));
     }
 
 protected:
@@ -66,7 +66,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, tint_);
-        const int side = TypeScale::pixels(14);
+        const int side = TypeScale::atLeastPixels(14);
         painter.drawPixmap((width() - side) / 2, (height() - side) / 2,
                            Icons::pixmap(symbol_, side, Colors::readableText(tint_), devicePixelRatioF()));
     }
@@ -77,9 +77,16 @@ private:
 };
 
 // One clickable line of a card list: an icon (a file's, or a tinted symbol), a title with
-// an optional caption under it, and a trailing size; the whole line is the button.
+// an optional caption under it, and a trailing size; the whole line is the button. The
+// icon (22 points) and the symbol (16 points) grow with the text beside them, never below
+// their points, 8 points before the title.
 class ItemButton : public QAbstractButton {
 public:
+    static int iconSide() { return TypeScale::atLeastPixels(22); }
+    static int symbolSide() { return TypeScale::atLeastPixels(16); }
+    // Where a file's title starts: where the dividers between the rows start too.
+    static int titleInset() { return iconSide() + TypeScale::pixels(8); }
+
     ItemButton(const QString& path, bool isFolder, const QString& title, const QString& caption,
                const QString& trailing, QWidget* parent)
         : QAbstractButton(parent),
@@ -99,7 +106,7 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetrics body(TypeScale::font(TextStyle::body));
-        int height = std::max(22, body.height());
+        int height = std::max(iconSide(), body.height());
         if (!caption_.isEmpty())
             height = body.height() + 1 + QFontMetrics(TypeScale::font(TextStyle::caption)).height();
         return {200, height + 2};
@@ -118,12 +125,13 @@ protected:
         int x = 0;
         const int middle = height() / 2;
         if (symbol_.isEmpty()) {
-            FileRowDelegate::paintIcon(&painter, QRect(0, middle - 11, 22, 22), path_, isFolder_);
-            x = 30;
+            const int side = iconSide();
+            FileRowDelegate::paintIcon(&painter, QRect(0, middle - side / 2, side, side), path_, isFolder_);
+            x = titleInset();
         } else {
-            const int side = 16;
+            const int side = symbolSide();
             painter.drawPixmap(0, middle - side / 2, Icons::pixmap(symbol_, side, tint_, devicePixelRatioF()));
-            x = 24;
+            x = side + TypeScale::pixels(8);
         }
         const QFont body = TypeScale::font(TextStyle::body);
         const QFontMetrics bodyMetrics(body);
@@ -494,7 +502,7 @@ QWidget* OverviewView::lists() {
         for (const FolderSize& item : items) {
             if (!first) {
                 auto* divider = new QHBoxLayout;
-                divider->setContentsMargins(30, 0, 0, 0);
+                divider->setContentsMargins(ItemButton::titleInset(), 0, 0, 0);
                 divider->addWidget(new Divider(Qt::Horizontal, card));
                 card->body()->addLayout(divider);
             }

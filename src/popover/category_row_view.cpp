@@ -55,6 +55,12 @@ protected:
     }
 };
 
+// The leading state column: 14 points, never narrower than the tick box the style draws
+// at that size (a 13-pixel slot would cut a 14-pixel box).
+int stateSlot() {
+    return TypeScale::atLeastPixels(14);
+}
+
 // A fixed-width slot, so the badge and name stay in line whatever stands in front.
 QWidget* slot(QWidget* content, int width) {
     auto* frame = new QWidget;
@@ -74,6 +80,10 @@ QPushButton* smallButton(const QString& text, const QString& name) {
 }
 
 }  // namespace
+
+int CategoryRowView::badgeColumn() {
+    return TypeScale::atLeastPixels(badgePoints) + lineSpacing;
+}
 
 CategoryRowView::CategoryRowView(Inputs inputs, Actions actions, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), actions_(std::move(actions)) {
@@ -118,7 +128,7 @@ void CategoryRowView::rebuild() {
         if (inputs_.isConfirming) {
             auto* indented = new QWidget;
             auto* inset = new QHBoxLayout(indented);
-            inset->setContentsMargins(32, 0, 0, 0);
+            inset->setContentsMargins(badgeColumn(), 0, 0, 0);
             inset->addWidget(confirmPanel());
             layout_->addWidget(indented);
         }
@@ -127,18 +137,18 @@ void CategoryRowView::rebuild() {
 
 QWidget* CategoryRowView::mainLine() {
     const CategoryRow& row = inputs_.row;
-    auto* line = Layouts::row(10);
+    auto* line = Layouts::row(lineSpacing);
     line->setObjectName(QStringLiteral("mainLine"));
     auto* layout = static_cast<QHBoxLayout*>(line->layout());
 
     if (inputs_.isSelected) {
         if (row.isCleaning) {
-            layout->addWidget(slot(new Spinner(12), TypeScale::pixels(14)));
+            layout->addWidget(slot(new Spinner(12), stateSlot()));
         } else if (inputs_.isQueued) {
             auto* clock =
                 new SymbolIcon(QStringLiteral("clock"), TypeScale::referenceSize(TextStyle::caption), Tone::secondary);
             clock->setObjectName(QStringLiteral("queued"));
-            layout->addWidget(slot(clock, TypeScale::pixels(14)));
+            layout->addWidget(slot(clock, stateSlot()));
         } else {
             auto* box = new QCheckBox;
             box->setObjectName(QStringLiteral("selectBox"));
@@ -150,15 +160,15 @@ QWidget* CategoryRowView::mainLine() {
                 box->setChecked(inputs_.isSelected.value_or(false));
                 if (actions_.onToggleSelect) actions_.onToggleSelect();
             });
-            layout->addWidget(slot(box, TypeScale::pixels(14)));
+            layout->addWidget(slot(box, stateSlot()));
         }
     }
-    layout->addWidget(new CleanIcon(qt(row.category.id), 22));
+    layout->addWidget(new CleanIcon(qt(row.category.id), badgePoints));
     auto* name = new TextLabel(qt(row.category.name));
     name->setElide(Qt::ElideRight);
     name->setObjectName(QStringLiteral("name"));
     name->setToolTip(qt(row.category.note));
-    name->setMinimumWidth(40);
+    name->setMinimumWidth(TypeScale::pixels(40));
     layout->addWidget(name, 1);
     layout->addSpacing(6);
     auto* size =

@@ -57,12 +57,20 @@ public:
     void setInputs(Inputs inputs);
     bool confirmingEmpty() const { return confirmingEmpty_; }
 
+    // How far in the row's name starts after its badge, without a tick box in front:
+    // where the dividers between rows and a row's confirmation start. The badge grows
+    // with the desktop's font, and this with it.
+    static int badgeColumn();
+
     // True when a pick list has no ticked pick (an empty list included).
     static bool nothingSelected(const std::optional<std::vector<PickRow>>& picks);
     // What the confirmation's title names: the ticked picks' size, or the row's size.
     static QString amountToRemove(const Inputs& inputs);
 
 private:
+    static constexpr double badgePoints = 22;
+    static constexpr int lineSpacing = 10;
+
     void rebuild();
     QWidget* mainLine();
     QWidget* resultLine();

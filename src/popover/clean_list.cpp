@@ -31,11 +31,11 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A divider starting 32 points in, under the badge column.
+// A divider starting past the rows' badge column, under their names.
 QWidget* indentedDivider() {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(32, 0, 0, 0);
+    layout->setContentsMargins(CategoryRowView::badgeColumn(), 0, 0, 0);
     layout->addWidget(new Divider);
     return holder;
 }

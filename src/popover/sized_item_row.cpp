@@ -83,7 +83,7 @@ SizedItemRow::SizedItemRow(const FolderSize& item, bool showsFullPath, std::opti
     // Its whole width while the row has room (the chevron follows it), shortened only when
     // the row is too narrow.
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    name->setMinimumWidth(30);
+    name->setMinimumWidth(TypeScale::pixels(30));
     nameLine->layout()->addWidget(name);
     if (onOpen_) {
         auto* chevron = new SymbolIcon(QStringLiteral("chevron.right"), TypeScale::referenceSize(TextStyle::caption2),

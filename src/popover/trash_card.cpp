@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "cleanup/byte_format.h"
 #include "popover/refresher.h"
 #include "popover/text_button.h"
@@ -28,9 +26,8 @@ QPushButton* small(QPushButton* button, const QString& name) {
     button->setObjectName(name);
     button->setFont(TypeScale::font(TextStyle::callout));
     // As wide as the text needs, not the style's usual minimum: the size line beside the
-    // buttons must stay whole in the narrow card.
-    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
-    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // buttons takes the rest of the row and wraps, whole, when that is too short for it.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
     return button;
 }
 
@@ -77,9 +74,6 @@ void TrashCard::rebuild() {
         size->setWordWrap(true);
         words->layout()->addWidget(size);
         mainLayout->addWidget(words, 1);
-        sizeLine_ = size;
-        words_ = words;
-        mainLayout_ = mainLayout;
         if (!confirming_) {
             auto* open = small(new QPushButton(QStringLiteral("Open")), QStringLiteral("openTrash"));
             connect(open, &QPushButton::clicked, this, [this] {
@@ -162,25 +156,6 @@ void TrashCard::rebuild() {
             layout_->addWidget(failure);
         }
     });
-    fitSizeLine();
-}
-
-void TrashCard::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitSizeLine();
-}
-
-void TrashCard::fitSizeLine() {
-    if (!sizeLine_ || !words_ || !mainLayout_) return;
-    // What the row's other items take at their narrowest, with the spacing between them.
-    int others = mainLayout_->spacing() * (mainLayout_->count() - 1);
-    for (int index = 0; index < mainLayout_->count(); ++index) {
-        QLayoutItem* item = mainLayout_->itemAt(index);
-        if (item->widget() != words_) others += item->minimumSize().width();
-    }
-    const auto* label = static_cast<TextLabel*>(sizeLine_.data());
-    const int whole = label->fontMetrics().horizontalAdvance(label->fullText()) + 1;
-    sizeLine_->setMinimumWidth(std::clamp(width() - others, 0, whole));
 }
 
 }  // namespace korvane

@@ -5,14 +5,12 @@
 // with its inline confirmation. Without access to the Trash it offers the way to grant
 // it and "I've emptied it".
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace korvane {
@@ -35,14 +33,8 @@ public:
     bool isConfirming() const { return confirming_; }
     static QString sizeLine(std::optional<std::int64_t> trashBytes, std::int64_t inTrash);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void rebuild();
-    // The size line stays on one line while the buttons beside it can still give way,
-    // and wraps only when they cannot.
-    void fitSizeLine();
 
     Actions actions_;
     QVBoxLayout* layout_;
@@ -51,9 +43,6 @@ private:
     std::optional<QString> message_;
     bool confirming_ = false;
     bool cannotOpen_ = false;
-    QPointer<QWidget> sizeLine_;
-    QPointer<QWidget> words_;
-    QHBoxLayout* mainLayout_ = nullptr;
 };
 
 }  // namespace korvane

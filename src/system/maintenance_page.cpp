@@ -10,6 +10,7 @@
 #include "system/maintenance_tile_view.h"
 #include "system/page_column_view.h"
 #include "ui/page_intro.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
 
@@ -44,7 +45,7 @@ MaintenancePage::MaintenancePage(MaintenanceModel& model, QWidget* parent)
         connect(tile, &MaintenanceTileView::runPressed, this, [this, tile] { press(tile->task()); });
         tiles_.push_back(tile);
     }
-    placeTiles(minimumColumnWidth);
+    placeTiles(TypeScale::pixels(minimumColumnWidth));
     connect(&model_, &MaintenanceModel::runningChanged, this, &MaintenancePage::updateRunning);
     connect(&model_, &MaintenanceModel::resultChanged, this, [this](const QString& id) {
         for (MaintenanceTileView* tile : tiles_) {
@@ -63,7 +64,7 @@ bool MaintenancePage::eventFilter(QObject* watched, QEvent* event) {
 
 // As many columns of at least 300 points as the width holds, one at the least.
 void MaintenancePage::placeTiles(int width) {
-    const int columns = std::max(1, (width + spacing) / (minimumColumnWidth + spacing));
+    const int columns = std::max(1, (width + spacing) / (TypeScale::pixels(minimumColumnWidth) + spacing));
     if (columns == columns_) return;
     for (int column = 0; column < std::max(columns, columns_); ++column) grid_->setColumnStretch(column, 0);
     columns_ = columns;

@@ -33,7 +33,9 @@ public:
     QMessageBox* confirmation() const { return confirmation_.dialog(); }
     int columns() const { return columns_; }
 
-    static constexpr int minimumColumnWidth = 300;
+    // In points of the type scale: a column keeps its room for the cards' text as the
+    // desktop's font grows.
+    static constexpr double minimumColumnWidth = 300;
     static constexpr int spacing = 14;
 
 protected:

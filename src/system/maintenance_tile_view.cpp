@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "system/fixed_picture_view.h"
@@ -26,7 +25,7 @@ namespace {
 // The symbol on a rounded square of the task's colour, drawn once: the colour is the
 // task's own in both appearances.
 QLabel* badge(const QString& symbol, const QColor& colour) {
-    const int side = MaintenanceTileView::badgeSide;
+    const int side = TypeScale::atLeastPixels(MaintenanceTileView::badgeSide);
     auto* made = new FixedPictureView(QSize(side, side), [&](QPainter& painter) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
@@ -34,7 +33,7 @@ QLabel* badge(const QString& symbol, const QColor& colour) {
         fill.setColorAt(0, Colors::mix(colour, Qt::white, 0.12));
         fill.setColorAt(1, colour);
         painter.fillPath(shape, fill);
-        const int symbolSide = static_cast<int>(std::lround(16 * TypeScale::scale()));
+        const int symbolSide = TypeScale::atLeastPixels(16);
         const QPixmap image = Icons::pixmap(symbol, symbolSide, Colors::readableText(colour), 2);
         const QSizeF shown = image.deviceIndependentSize();
         painter.drawPixmap(QPointF((side - shown.width()) / 2, (side - shown.height()) / 2), image);
@@ -76,7 +75,7 @@ MaintenanceTileView::MaintenanceTileView(MaintenanceTask task, QWidget* parent)
     const QString title = QString::fromStdString(task_.title);
     setObjectName(QString::fromStdString(task_.id));
     setAccessibleName(title);
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(TypeScale::pixels(minimumHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     body()->setSpacing(10);
 

@@ -39,8 +39,9 @@ public:
     // The badge's symbol for a task title: the first of its words the table knows.
     static QString symbolFor(const QString& title);
 
-    static constexpr int minimumHeight = 150;
-    static constexpr int badgeSide = 34;
+    // In points of the type scale (the badge never below its points).
+    static constexpr double minimumHeight = 150;
+    static constexpr double badgeSide = 34;
 
 signals:
     void runPressed();

@@ -5,8 +5,13 @@
 
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
+#include "ui/type_scale.h"
 
 namespace korvane {
+
+int EmptyState::messageWidth() {
+    return TypeScale::pixels(440);
+}
 
 EmptyState::EmptyState(const QString& icon, const QString& title, const QString& message, QWidget* actions,
                        QWidget* parent)
@@ -25,7 +30,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     messageLabel->setObjectName(QStringLiteral("message"));
     messageLabel->setWordWrap(true);
     messageLabel->setAlignment(Qt::AlignHCenter);
-    messageLabel->setMaximumWidth(messageWidth);
+    messageLabel->setMaximumWidth(messageWidth());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(40, 40, 40, 40);
@@ -36,7 +41,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     // hint, a wrapped title would get the height of one line and lose the rest.
     titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     stack->addWidget(titleLabel);
-    // Full width up to 440, centred: a wrapped label needs its width from the layout.
+    // Full width up to its widest, centred: a wrapped label needs its width from the layout.
     messageLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* messageRow = new QHBoxLayout;
     messageRow->addStretch(0);

@@ -2,7 +2,8 @@
 
 // What a page or list shows when it has nothing to show: centred in the space it is
 // given, a large symbol (40 points, secondary), the title (title2, semibold), the message
-// (callout, secondary, at most 440 wide, wrapping onto centred lines) and the caller's
+// (callout, secondary, at most 440 points of the type scale wide, wrapping onto centred
+// lines) and the caller's
 // actions 4 points lower; 40 of padding on every side. Object names: "symbol", "title",
 // "message".
 
@@ -18,7 +19,8 @@ public:
     EmptyState(const QString& icon, const QString& title, const QString& message, QWidget* actions = nullptr,
                QWidget* parent = nullptr);
 
-    static constexpr int messageWidth = 440;
+    // The message's widest, in pixels of the desktop's font.
+    static int messageWidth();
 };
 
 }  // namespace korvane

@@ -29,7 +29,7 @@ Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onD
       onDismiss_(std::move(onDismiss)) {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_StyledBackground, false);
-    setMaximumWidth(maximumWidth);
+    setMaximumWidth(maximumWidth());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     auto* symbol = new SymbolIcon(
@@ -78,8 +78,12 @@ Toast::Toast(const QString& message, QWidget* actions, std::function<void()> onD
     setGraphicsEffect(shadow);
 }
 
+int Toast::maximumWidth() {
+    return TypeScale::pixels(620);
+}
+
 QSize Toast::sizeHint() const {
-    return {maximumWidth, QWidget::sizeHint().height()};
+    return {maximumWidth(), QWidget::sizeHint().height()};
 }
 
 QString Toast::message() const {

@@ -7,7 +7,7 @@
 // three lines), the caller's actions, and a dismiss button (also Escape) that only calls
 // `onDismiss`: the toast never goes away by itself, its owner removes it.
 //
-// At most 620 wide; the owner places it (the Explorer at its bottom centre). Object
+// At most 620 points of the type scale wide; the owner places it (the Explorer at its bottom centre). Object
 // names: "symbol", "message", "dismiss".
 
 #include <QString>
@@ -34,9 +34,11 @@ public:
     QString message() const;
     bool showsProblem() const { return problem_; }
 
-    static constexpr int maximumWidth = 620;
+    // 620 points, in pixels of the desktop's font: the message keeps its lines as the
+    // font grows.
+    static int maximumWidth();
 
-    // As wide as it may be: 620, or the width the owner's layout has.
+    // As wide as it may be: its maximum, or the width the owner's layout has.
     QSize sizeHint() const override;
 
 protected:

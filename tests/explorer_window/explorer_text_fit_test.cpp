@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +28,12 @@
 #include "explorer_window/scan_progress_view.h"
 #include "support/quick_explorer_environment.h"
 #include "support/text_fit.h"
+#include "system/maintenance_page.h"
+#include "system/maintenance_tile_view.h"
 #include "system/system_storage_model.h"
 #include "ui/appearance.h"
 #include "ui/run_until.h"
+#include "ui/text_label.h"
 
 namespace korvane {
 namespace {
@@ -88,6 +93,28 @@ protected:
         for (const test::UnfitText& unfit : test::unfitTexts(view)) found += page + ": " + test::describe({unfit});
     }
 
+    // The Maintenance cards: columns of at least 300 points of the font, each task's
+    // explanation whole (it stops after three lines, with "…"), and the badges 34 points
+    // of the font, never fewer pixels.
+    void checkMaintenance() {
+        const double textScale = QFontInfo(QApplication::font()).pixelSize() / 13.0;
+        const std::string at = " at " + std::to_string(GetParam()) + " pt";
+        auto* page = view->findChild<MaintenancePage*>();
+        ASSERT_TRUE(page && page->isVisible());
+        EXPECT_GE(page->columns(), 1);
+        for (MaintenanceTileView* tile : page->tiles()) {
+            const std::string task = tile->task().id + at;
+            EXPECT_GE(tile->width(), 300 * textScale - 1) << task;
+            auto* detail = tile->findChild<TextLabel*>(QStringLiteral("detail"));
+            ASSERT_TRUE(detail) << task;
+            EXPECT_EQ(detail->text().toStdString(), detail->fullText().toStdString()) << task;
+            auto* badge = tile->findChild<QWidget*>(QStringLiteral("badge"));
+            ASSERT_TRUE(badge) << task;
+            EXPECT_GE(badge->width(), std::max(34.0, 34 * textScale) - 0.5) << task;
+            EXPECT_EQ(badge->height(), badge->width()) << task;
+        }
+    }
+
     test::FakeDesktop desktop;
     std::string home;
     std::unique_ptr<Settings> settings;
@@ -127,7 +154,8 @@ TEST_P(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
     struct Page {
         const char* name;
         std::function<void()> show;
-        std::function<bool()> ready;  // the page's own loading is done
+        std::function<bool()> ready;      // the page's own loading is done
+        std::function<void()> more = {};  // what else must hold on it
     };
     const auto section = [this](ExplorerSection shown) { return [this, shown] { model->setSection(shown); }; };
     const auto done = [] { return true; };
@@ -166,7 +194,7 @@ TEST_P(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
         {"Startup Items", section(ExplorerSection::startup), done},
         {"System Data", section(ExplorerSection::system), [this] { return !model->system().isLoading(); }},
         {"Activity", section(ExplorerSection::monitor), done},
-        {"Maintenance", section(ExplorerSection::maintenance), done},
+        {"Maintenance", section(ExplorerSection::maintenance), done, [this] { checkMaintenance(); }},
         {"Cleanup List, one item",
          [this] {
              model->stage(home + "/Downloads/an-installer-with-a-long-name-1.2.3-x86_64.AppImage", 2'000'000,
@@ -180,6 +208,7 @@ TEST_P(ExplorerTextFitTest, EveryPageFitsTheSmallestWindow) {
         settle();
         EXPECT_TRUE(runUntil(page.ready)) << page.name;
         check(page.name);
+        if (page.more) page.more();
     }
     EXPECT_TRUE(found.empty()) << found;
 }

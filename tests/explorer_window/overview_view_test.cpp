@@ -4,25 +4,31 @@
 #include "explorer_window/overview_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
 #include "support/recording_file_commands.h"
-#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/run_until.h"
 #include "ui/text_label.h"
 
 namespace korvane {
@@ -245,6 +251,84 @@ TEST_F(OverviewViewTest, ARefreshKeepsThePageWhereTheReaderIs) {
     model->setRecentChanges(changes);
     settle();
     EXPECT_EQ(bar->value(), bottom);
+}
+
+// A list row as drawn, from its left edge: the bounding box of its leading picture (the
+// first run of columns that differ from the ground, its top left corner) and where the
+// ink of its title starts, after a gap.
+struct RowInk {
+    QRect picture;
+    int title = -1;
+};
+
+RowInk rowInk(QWidget* row) {
+    const QImage image = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb ground = image.pixel(0, 0);
+    const auto inked = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return std::abs(qRed(pixel) - qRed(ground)) + std::abs(qGreen(pixel) - qGreen(ground)) +
+                   std::abs(qBlue(pixel) - qBlue(ground)) >
+               90;
+    };
+    RowInk ink;
+    int blank = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height(); ++y) {
+            if (!inked(x, y)) continue;
+            any = true;
+            if (blank < 3) ink.picture |= QRect(x, y, 1, 1);
+        }
+        if (any && blank >= 3) {
+            ink.title = x;
+            break;
+        }
+        blank = any || ink.picture.isNull() ? 0 : blank + 1;
+    }
+    return ink;
+}
+
+// A file's icon (22 points) and a change's symbol (16 points) grow with the desktop's
+// font as the names beside them do, never below their points, and the name keeps its
+// 8 points after them.
+TEST_F(OverviewViewTest, RowPicturesGrowWithTheDesktopsFont) {
+    tree.writeSize("home/Projects/build.bin", 3'000'000);
+    tree.writeSize("home/Videos/clip.mkv", 2'000'000);
+    model->setRecentChanges({FolderChange{home + "/Videos", 1'000'000, 90'000'000}});
+    model->setChangesSince(Date::now().adding(-2 * 86'400.0));
+    const QFont saved = QApplication::font();
+    std::map<std::string, std::vector<int>> heights;
+    for (const int points : {9, 11, 14}) {
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        const double textScale = QFontInfo(QApplication::font()).pixelSize() / 13.0;
+        view.reset();
+        settle();
+        showPage();
+        ASSERT_TRUE(runUntil([&] { return !model->biggestFiles().empty(); }));
+        settle();
+        for (const auto& [kind, side] : {std::pair{"itemRow", 22}, std::pair{"changeRow", 16}}) {
+            const double square = std::max<double>(side, side * textScale);
+            int count = 0;
+            for (auto* row : view->findChildren<QAbstractButton*>(QString::fromLatin1(kind))) {
+                if (!row->isVisible()) continue;
+                const RowInk ink = rowInk(row);
+                const std::string what = std::string(kind) + " " + row->accessibleName().toStdString() + " at " +
+                                         std::to_string(points) + " pt";
+                EXPECT_LE(ink.picture.right() + 1, square + 1) << what;
+                EXPECT_LE(ink.picture.height(), square + 1) << what;
+                // The title's first letter stands a pixel or two into its place.
+                EXPECT_GE(ink.title, square + 8 * textScale - 1) << what;
+                EXPECT_LE(ink.title, square + 8 * textScale + 4) << what;
+                if (count++ == 0) heights[kind].push_back(ink.picture.height());
+            }
+            EXPECT_GT(count, 0) << kind << " at " << points << " pt";
+        }
+    }
+    QApplication::setFont(saved);
+    for (const auto& [kind, shown] : heights) {
+        ASSERT_EQ(shown.size(), 3u) << kind;
+        EXPECT_GT(shown[2], shown[1]) << kind << ": drawn larger at 14 pt than at 11";
+    }
 }
 
 }  // namespace

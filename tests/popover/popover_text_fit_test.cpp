@@ -5,10 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,9 +27,11 @@
 #include "popover/history_view.h"
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
+#include "popover/refresher.h"
 #include "popover/space_tab.h"
 #include "popover/stats_strip.h"
 #include "popover/tab_bar.h"
+#include "popover/trash_card.h"
 #include "support/text_fit.h"
 #include "system/monitor_model.h"
 #include "ui/appearance.h"
@@ -74,11 +79,22 @@ protected:
         return *view;
     }
 
-    // Records what does not fit in the popover as it stands, under the state's name.
+    // Records what does not fit in the popover as it stands, under the state's name: a
+    // text, or a tick box narrower than the box the style draws.
     void check(const std::string& state) {
         settle();
         for (const UnfitText& unfit : unfitTexts(view.get())) {
             found += state + ": " + describe({unfit});
+        }
+        for (const QCheckBox* box : view->findChildren<QCheckBox*>()) {
+            if (!box->isVisible()) continue;
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            if (!box->rect().contains(mark)) {
+                found += state + ": tick box " + box->accessibleName().toStdString() + " is " +
+                         std::to_string(box->width()) + " px wide for a " + std::to_string(mark.width()) + " px box\n";
+            }
         }
     }
 
@@ -246,6 +262,34 @@ TEST_P(PopoverTextFitTest, TheAccessCardFitsAsked) {
     check("clean, access lost");
 
     EXPECT_TRUE(found.empty()) << found;
+}
+
+// The Trash card while the Trash cannot be measured, made as the Clean tab makes it (first
+// at a new window's width, before it has its place) and then put in the popover's column
+// beside the scroll bar: it fits, whatever width it had before.
+TEST_P(PopoverTextFitTest, TheUnmeasuredTrashCardFitsThePopoversColumn) {
+    QScrollArea list;
+    list.setWidgetResizable(true);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.setFixedSize(PopoverView::pixelWidth(), 300);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* card = new TrashCard({});
+    card->setValues(std::nullopt, 2'100'000'000, QStringLiteral("Couldn't empty the Trash."));
+    QWidget* frame = Layouts::card(card, 12);
+    layout->addWidget(frame);
+    layout->addStretch(1);
+    list.setWidget(column);
+    list.setAttribute(Qt::WA_DontShowOnScreen);
+    list.show();
+    settle();
+    const int room = list.viewport()->width();
+    EXPECT_LE(column->width(), room);
+    EXPECT_LE(frame->geometry().right() + 1, room - 16);
+    EXPECT_TRUE(unfitTexts(&list).empty()) << describe(unfitTexts(&list));
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, PopoverTextFitTest, ::testing::Values(9, 10, 11, 12, 14),

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -131,7 +133,7 @@ TEST(Toast, WidthAndLineLimit) {
     window.resize(1000, 400);
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(toast->width(), Toast::maximumWidth);
+    EXPECT_EQ(toast->width(), Toast::maximumWidth());
     EXPECT_NEAR(toast->geometry().center().x(), window.width() / 2, 2);
     auto* message = label(*toast, "message");
     EXPECT_LE(message->height(), message->fontMetrics().lineSpacing() * 3 + 1);
@@ -150,7 +152,7 @@ TEST(EmptyState, TextsAndMessageWidth) {
     EXPECT_EQ(label(state, "title")->fullText(), QStringLiteral("No Results"));
     EXPECT_EQ(state.findChild<SymbolIcon*>(QStringLiteral("symbol"))->symbol(), QStringLiteral("magnifyingglass"));
     auto* message = label(state, "message");
-    EXPECT_LE(message->width(), EmptyState::messageWidth);
+    EXPECT_LE(message->width(), EmptyState::messageWidth());
     EXPECT_GT(message->height(), message->fontMetrics().lineSpacing());  // wrapped
     // Centred in the page.
     const QPoint centre = message->mapTo(&state, message->rect().center());
@@ -884,6 +886,29 @@ TEST(KitSymbols, GrowWithTheDesktopsFontAndNeverBelowTheirPoints) {
         EXPECT_GT(sides[1], sides[0]) << size.what << " at 11 pt";
         EXPECT_GT(sides[2], sides[1]) << size.what << " at 14 pt";
     }
+}
+
+// The widest a toast and an empty state's message may be, in points of the desktop's font:
+// a page at 14 points wraps their text where it does at 10.
+TEST(KitWidths, GrowWithTheDesktopsFont) {
+    const QString words = QString(80, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word "));
+    const QFont saved = QApplication::font();
+    for (const int points : {9, 11, 14}) {
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        const double textScale = QFontInfo(QApplication::font()).pixelSize() / 13.0;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* toast = new Toast(words, nullptr, [] {});
+        layout->addWidget(toast, 0, Qt::AlignHCenter);
+        auto* state = new EmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("No Results"), words);
+        layout->addWidget(state);
+        window.resize(2000, 1400);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_NEAR(toast->width(), 620 * textScale, 1) << points << " pt";
+        EXPECT_NEAR(label(*state, "message")->width(), 440 * textScale, 1) << points << " pt";
+    }
+    QApplication::setFont(saved);
 }
 
 }  // namespace korvane::test

@@ -5,12 +5,13 @@
 // appearance, to OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
 // whose name starts with PREFIX; --icon-theme draws the symbols as a desktop with that
 // icon theme (Adwaita, say) would, instead of Breeze; --font-size draws them with the
-// desktop's font at that size instead of 10 points, each picture as much wider as the
-// type scale grows (never narrower). --list prints "<file name> <width> <height>" for every
-// picture a full run writes, so a check can compare. Under QT_QPA_PLATFORM=
-// offscreen:configfile=FILE the views are drawn on the screens FILE describes, and a
-// window that sizes itself for its screen (the Explorer) at the size it opens with there,
-// which --list does not know.
+// desktop's font at that size instead of 10 points, each picture as much wider and taller
+// as the type scale grows (never smaller; see shot_registry.h). A view that does not fit
+// its picture is named on stderr and fails the run. --list prints "<file name> <width>
+// <height>" for every picture a full run writes, so a check can compare. Under
+// QT_QPA_PLATFORM=offscreen:configfile=FILE the views are drawn on the screens FILE
+// describes, and a window that sizes itself for its screen (the Explorer) at the size it
+// opens with there, which --list does not know.
 
 #include <QApplication>
 #include <QDialog>
@@ -20,14 +21,12 @@
 #include <QPainter>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "shot_registry.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
-#include "ui/type_scale.h"
 
 namespace {
 
@@ -44,28 +43,28 @@ void settle() {
     }
 }
 
-// A shot's size is given for the 10-point font; with a larger one its width grows as the
-// popover's and the pages' widths in points do.
-QSize pictureSize(const Shot& shot) {
-    return {std::max(shot.size.width(), korvane::TypeScale::pixels(shot.size.width())), shot.size.height()};
-}
-
 // Whether the caller gave the screens to draw on (offscreen:configfile=FILE).
 bool onGivenScreens() {
     return qEnvironmentVariable("QT_QPA_PLATFORM").contains(QLatin1String("configfile="));
 }
 
 // The widget at its size, with any dialog it opened drawn centred over it under a
-// shadow, as the user would see the sheet.
-QImage render(const Shot& shot) {
+// shadow, as the user would see the sheet. A widget that will not shrink to the picture
+// loses its edges in it (a page's bottom bar): `whole` says whether all of it is drawn.
+QImage render(const Shot& shot, bool& whole) {
     std::unique_ptr<QWidget> widget(shot.build());
-    const QSize size = shot.opensOnScreen && onGivenScreens() ? widget->size() : pictureSize(shot);
+    const QSize size = shot.opensOnScreen && onGivenScreens() ? widget->size() : shot.pictureSize();
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(size);
     widget->show();
     settle();
     widget->resize(size);
     settle();
+    whole = widget->width() <= size.width() && widget->height() <= size.height();
+    if (!whole) {
+        std::fprintf(stderr, "korvane-shots: %s needs %dx%d, more than its picture's %dx%d\n", qPrintable(shot.name()),
+                     widget->width(), widget->height(), size.width(), size.height());
+    }
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(widget->palette().color(QPalette::Window));
     {
@@ -143,7 +142,7 @@ int main(int argc, char** argv) {
     if (list) {
         if (!outdir.isEmpty() || !only.isEmpty()) return usage();
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
-            const QSize size = pictureSize(shot);
+            const QSize size = shot.pictureSize();
             for (const bool dark : {false, true}) {
                 out << fileName(shot, dark) << ' ' << size.width() << ' ' << size.height() << '\n';
             }
@@ -163,8 +162,10 @@ int main(int argc, char** argv) {
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             if (!shot.name().startsWith(only)) continue;
             const QString path = QDir(outdir).filePath(fileName(shot, dark));
-            if (render(shot).save(path, "PNG")) {
+            bool whole = true;
+            if (render(shot, whole).save(path, "PNG")) {
                 ++written;
+                if (!whole) ++failed;
             } else {
                 ++failed;
                 std::fprintf(stderr, "korvane-shots: cannot write %s\n", qPrintable(path));

@@ -43,6 +43,8 @@
 
 namespace {
 
+using korvane::shots::grown;
+using korvane::shots::Growth;
 using korvane::shots::ShotRegistrar;
 using namespace korvane;
 
@@ -285,71 +287,73 @@ QWidget* onGround(QWidget* content) {
 }
 
 const QSize popoverSize{400, 660};
+
+// A shot of the whole popover at the height it takes on a usual screen, whatever the
+// font; the taller pictures of a whole tab grow with the font as any other.
+ShotRegistrar popoverShot(const char* page, const char* state, std::function<QWidget*()> build) {
+    return {"popover", page, state, popoverSize, Growth::widthOnly, std::move(build)};
+}
+
 const auto full = PopoverFixture::Kind::full;
 
-const ShotRegistrar cleanRows{"popover", "clean", "rows", popoverSize, [] { return popover(full, PopoverTab::clean); }};
+const ShotRegistrar cleanRows = popoverShot("clean", "rows", [] { return popover(full, PopoverTab::clean); });
 
-const ShotRegistrar cleanEmpty{"popover", "clean", "empty", popoverSize,
-                               [] { return popover(PopoverFixture::Kind::empty, PopoverTab::clean); }};
+const ShotRegistrar cleanEmpty =
+    popoverShot("clean", "empty", [] { return popover(PopoverFixture::Kind::empty, PopoverTab::clean); });
 
-const ShotRegistrar cleanScanning{"popover", "clean", "scanning", popoverSize,
-                                  [] { return popover(PopoverFixture::Kind::scanning, PopoverTab::clean); }};
+const ShotRegistrar cleanScanning =
+    popoverShot("clean", "scanning", [] { return popover(PopoverFixture::Kind::scanning, PopoverTab::clean); });
 
 const ShotRegistrar cleanConfirmingRow{"popover", "clean", "confirmingRow", {400, 900}, [] {
                                            return popover(full, PopoverTab::clean, [](PopoverView& view) {
-                                               view.setFixedHeight(900);
+                                               view.setFixedHeight(grown(900));
                                                view.state().setConfirming("aimodels");
                                            });
                                        }};
 
-const ShotRegistrar cleanSelection{"popover", "clean", "selection", popoverSize, [] {
-                                       return popover(full, PopoverTab::clean, [](PopoverView& view) {
-                                           view.state().setSelection({"npm", "pip", "go"});
-                                       });
-                                   }};
+const ShotRegistrar cleanSelection = popoverShot("clean", "selection", [] {
+    return popover(full, PopoverTab::clean, [](PopoverView& view) { view.state().setSelection({"npm", "pip", "go"}); });
+});
 
-const ShotRegistrar cleanBatchConfirmation{"popover", "clean", "batchConfirmation", popoverSize, [] {
-                                               return popover(full, PopoverTab::clean, [](PopoverView& view) {
-                                                   view.state().setSelection({"npm", "pip", "go"});
-                                                   view.state().setConfirmingBatch(true);
-                                               });
-                                           }};
+const ShotRegistrar cleanBatchConfirmation = popoverShot("clean", "batchConfirmation", [] {
+    return popover(full, PopoverTab::clean, [](PopoverView& view) {
+        view.state().setSelection({"npm", "pip", "go"});
+        view.state().setConfirmingBatch(true);
+    });
+});
 
 const ShotRegistrar cleanPlan{"popover", "clean", "plan", {400, 900}, [] {
                                   auto* view = popover(full, PopoverTab::clean);
-                                  view->setFixedHeight(900);
+                                  view->setFixedHeight(grown(900));
                                   PopoverFixture::shared().model().makePlan(10);
                                   return view;
                               }};
 
-const ShotRegistrar cleanStats{"popover", "clean", "statsDetails", popoverSize, [] {
-                                   return popover(full, PopoverTab::clean, [](PopoverView& view) {
-                                       if (view.statsStrip()) view.statsStrip()->toggleDetails();
-                                   });
-                               }};
+const ShotRegistrar cleanStats = popoverShot("clean", "statsDetails", [] {
+    return popover(full, PopoverTab::clean, [](PopoverView& view) {
+        if (view.statsStrip()) view.statsStrip()->toggleDetails();
+    });
+});
 
-const ShotRegistrar spaceFolders{"popover", "space", "folders", popoverSize,
-                                 [] { return popover(full, PopoverTab::space); }};
-const ShotRegistrar spaceFiles{
-    "popover", "space", "files", popoverSize,
-    [] { return popover(full, PopoverTab::space, [](PopoverView& view) { view.spaceTab()->setShowFiles(true); }); }};
+const ShotRegistrar spaceFolders = popoverShot("space", "folders", [] { return popover(full, PopoverTab::space); });
+const ShotRegistrar spaceFiles = popoverShot("space", "files", [] {
+    return popover(full, PopoverTab::space, [](PopoverView& view) { view.spaceTab()->setShowFiles(true); });
+});
 
-const ShotRegistrar spaceBrowse{"popover", "space", "browse", popoverSize, [] {
-                                    return popover(full, PopoverTab::space, [](PopoverView& view) {
-                                        AppModel& model = PopoverFixture::shared().model();
-                                        bool done = false;
-                                        model.browse(model.home() +
-                                                         "/Videos/Family albums exported for printing/Spring, edited "
-                                                         "and smaller",
-                                                     [&done] { done = true; });
-                                        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                                        if (view.spaceTab()) view.spaceTab()->refreshNow();
-                                    });
-                                }};
+const ShotRegistrar spaceBrowse = popoverShot("space", "browse", [] {
+    return popover(full, PopoverTab::space, [](PopoverView& view) {
+        AppModel& model = PopoverFixture::shared().model();
+        bool done = false;
+        model.browse(model.home() + "/Videos/Family albums exported for printing/Spring, edited and smaller",
+                     [&done] { done = true; });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (view.spaceTab()) view.spaceTab()->refreshNow();
+    });
+});
 
 const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100}, [] {
                                         auto* view = popover(full, PopoverTab::history);
-                                        view->setFixedHeight(1100);
+                                        view->setFixedHeight(grown(1100));
                                         return view;
                                     }};
 
@@ -357,7 +361,7 @@ const ShotRegistrar historyForecast{"popover", "history", "forecast", {400, 1100
 const ShotRegistrar historyClearConfirmation{
     "popover", "history", "clearConfirmation", {400, 1100}, [] {
         auto* view = popover(full, PopoverTab::history);
-        view->setFixedHeight(1100);
+        view->setFixedHeight(grown(1100));
         // Once on screen: each opening starts the tab afresh, without the confirmation.
         QTimer::singleShot(0, view, [view] {
             auto* filter = view->findChild<QToolButton*>(QStringLiteral("historyFilter"));
@@ -369,13 +373,13 @@ const ShotRegistrar historyClearConfirmation{
 
 const ShotRegistrar historyEmpty{"popover", "history", "empty", {400, 800}, [] {
                                      auto* view = popover(PopoverFixture::Kind::empty, PopoverTab::history);
-                                     view->setFixedHeight(800);
+                                     view->setFixedHeight(grown(800));
                                      return view;
                                  }};
 
 const ShotRegistrar settingsTab{"popover", "settings", "default", {400, 1100}, [] {
                                     auto* view = popover(full, PopoverTab::settings);
-                                    view->setFixedHeight(1100);
+                                    view->setFixedHeight(grown(1100));
                                     return view;
                                 }};
 

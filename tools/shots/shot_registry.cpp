@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/type_scale.h"
+
 namespace korvane::shots {
 
 namespace {
@@ -14,6 +16,14 @@ std::vector<Shot>& registered() {
 
 }  // namespace
 
+int grown(int length) {
+    return std::max(length, TypeScale::pixels(length));
+}
+
+QSize Shot::pictureSize() const {
+    return {grown(size.width()), growth == Growth::both ? grown(size.height()) : size.height()};
+}
+
 std::vector<Shot> ShotRegistry::all() {
     std::vector<Shot> shots = registered();
     std::sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.name() < b.name(); });
@@ -25,15 +35,19 @@ void ShotRegistry::add(Shot shot) {
 }
 
 ShotRegistrar::ShotRegistrar(const char* area, const char* page, const char* state, QSize size,
+                             std::function<QWidget*()> build)
+    : ShotRegistrar(area, page, state, size, Growth::both, std::move(build)) {}
+
+ShotRegistrar::ShotRegistrar(const char* area, const char* page, const char* state, QSize size, Growth growth,
                              std::function<QWidget*()> build) {
     ShotRegistry::add(
-        {QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size, std::move(build)});
+        {QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size, std::move(build), growth});
 }
 
 WindowShotRegistrar::WindowShotRegistrar(const char* area, const char* page, const char* state, QSize size,
                                          std::function<QWidget*()> build) {
-    ShotRegistry::add(
-        {QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size, std::move(build), true});
+    ShotRegistry::add({QString::fromUtf8(area), QString::fromUtf8(page), QString::fromUtf8(state), size,
+                       std::move(build), Growth::both, true});
 }
 
 }  // namespace korvane::shots

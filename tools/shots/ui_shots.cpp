@@ -477,9 +477,9 @@ const QString longMessage = QStringLiteral(
     "~/Documents and ~/.ssh. The folder list is being brought up to date, which takes a moment on a large "
     "home folder; you can keep working meanwhile and undo the whole batch from here until you move something else.");
 
-const ShotRegistrar cardDefault{"ui", "card", "default", {420, 130}, [] { return framed(sampleCard(14)); }};
-const ShotRegistrar cardPadding12{"ui", "card", "padding12", {420, 130}, [] { return framed(sampleCard(12)); }};
-const ShotRegistrar cardNoPadding{"ui", "card", "noPadding", {420, 130}, [] { return framed(sampleCard(0)); }};
+const ShotRegistrar cardDefault{"ui", "card", "default", {450, 130}, [] { return framed(sampleCard(14)); }};
+const ShotRegistrar cardPadding12{"ui", "card", "padding12", {450, 130}, [] { return framed(sampleCard(12)); }};
+const ShotRegistrar cardNoPadding{"ui", "card", "noPadding", {450, 130}, [] { return framed(sampleCard(0)); }};
 
 const ShotRegistrar headingTitle{"ui", "groupHeading", "title", {420, 48}, [] {
                                      return framed(new GroupHeading(QStringLiteral("Old downloads")), 12);
@@ -537,7 +537,7 @@ const ShotRegistrar loadingLine{"ui", "loadingLine", "default", {360, 48}, [] {
 const ShotRegistrar cleanIconsDefault{"ui", "cleanIcon", "size26", {720, 360}, [] { return cleanIcons(26); }};
 const ShotRegistrar cleanIconsLarge{"ui", "cleanIcon", "size40", {720, 520}, [] { return cleanIcons(40); }};
 
-const ShotRegistrar coloursTable{"ui", "colors", "table", {720, 300}, [] { return colourTable(); }};
+const ShotRegistrar coloursTable{"ui", "colors", "table", {920, 300}, [] { return colourTable(); }};
 const ShotRegistrar iconsTable{"ui", "icons", "table", {960, 700}, [] { return iconTable(); }};
 
 const ShotRegistrar controls{"ui", "controls", "default", {640, 240}, [] { return framed(controlsSample()); }};
@@ -546,7 +546,7 @@ const ShotRegistrar focusRings{"ui", "focusRing", "controls", {860, 160}, [] { r
 
 const ShotRegistrar fileRows{"ui", "fileRow", "list", {560, 300}, [] { return fileRowList(); }};
 const ShotRegistrar fileRowLong{
-    "ui", "fileRow", "longNames", {420, 110}, [] {
+    "ui", "fileRow", "longNames", {420, 120}, [] {
         auto* card = new Card(12);
         const FixtureHome& home = FixtureHome::shared();
         const QString relative = QStringLiteral(
