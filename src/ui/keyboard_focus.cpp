@@ -395,8 +395,10 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     // The wheel took the focused control out of sight: the first key that would press it
     // brings it back into view, ringed, and presses nothing, so no key acts on a control
     // unseen. With the mouse in use Return goes to the default action, not to the control.
+    // A list's keys act on its row, which the rule for rows below looks at instead.
     if (wheeledAway && pressesControl(key) && (inKeyboardUse(receiver) || !isReturn(key)) && key != pressed_ &&
-        !takesText(receiver) && receiver->visibleRegion().boundingRect() != receiver->rect()) {
+        !takesText(receiver) && !qobject_cast<QAbstractItemView*>(receiver) &&
+        receiver->visibleRegion().boundingRect() != receiver->rect()) {
         receiver->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         showWhole(receiver, KitStyle::focusRingMargin());
         key->accept();
