@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -76,6 +77,15 @@ QList<QWidget*> footBars(const QWidget* page) {
     return bars;
 }
 
+// The pages, one at a time. A page fills the room it is given and never asks for more
+// than its least size: its preferred height for a width (wrapped text above a list) would
+// make the scroller around it scroll where the page itself would rather squeeze its list.
+class PageStack : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QString scopeSymbol(const ScanScope& scope) {
     return scope.kind == ScanScope::Kind::home ? QStringLiteral("house") : QStringLiteral("internaldrive");
 }
@@ -112,8 +122,25 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     sidebar_ = new ExplorerSidebar;
     detail_ = new QWidget;
     detail_->setObjectName(QStringLiteral("detail"));
-    pageHolder_ = new QStackedLayout(detail_);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    // A window the screen holds smaller than a page's least size (a small screen, a large
+    // font) scrolls the page rather than cutting off its edges, so every control the focus
+    // can reach can be seen.
+    auto* pageScroller = new QScrollArea;
+    pageScroller->setObjectName(QStringLiteral("pageScroller"));
+    pageScroller->setFrameShape(QFrame::NoFrame);
+    pageScroller->setWidgetResizable(true);
+    // No Tab stop of its own: the focus moving through the page scrolls it.
+    pageScroller->setFocusPolicy(Qt::NoFocus);
+    auto* pages = new QWidget;
+    pages->setObjectName(QStringLiteral("pages"));
+    pageHolder_ = new PageStack(pages);
     pageHolder_->setContentsMargins(0, 0, 0, 0);
+    pageScroller->setWidget(pages);
+    pages->setAutoFillBackground(false);
+    pageScroller->viewport()->setAutoFillBackground(false);
+    detailLayout->addWidget(pageScroller);
     detail_->installEventFilter(this);
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName(QStringLiteral("split"));

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -295,6 +297,66 @@ TEST_F(ExplorerViewTest, EveryControlOfEveryPageShowsWhereTheKeyboardFocusIs) {
         }
     }
     Appearance::apply(QStringLiteral("light"));
+}
+
+// A window the screen holds smaller than a page's least size (1024x600 at a large font or
+// scale) scrolls the page: every control Tab reaches on the page comes whole into view.
+// With room, no page scrolls as a whole.
+TEST_F(ExplorerViewTest, AWindowSmallerThanAPageScrollsItAndEveryControlComesIntoView) {
+    tree.writeSize("home/Downloads/big.iso", 3'000'000);
+    auto& v = open(ExplorerSection::compress);
+    activate();
+    // The Cleanup List with its bottom bar.
+    ASSERT_TRUE(model->stage(home + "/Downloads/big.iso", 3'000'000, QStringLiteral("Find")));
+    auto* scroller = v.findChild<QScrollArea*>(QStringLiteral("pageScroller"));
+    ASSERT_NE(scroller, nullptr);
+    v.resize(1180, 740);
+    settle();
+    ASSERT_EQ(v.size(), QSize(1180, 740));
+    for (const ExplorerSection section : ExplorerSections::allCases()) {
+        SCOPED_TRACE(std::string(ExplorerSections::title(section)));
+        model->setSection(section);
+        settle();
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+    }
+    v.setMinimumSize(0, 0);
+    v.resize(560, 380);
+    settle();
+    for (const ExplorerSection section :
+         {ExplorerSection::compress, ExplorerSection::search, ExplorerSection::duplicates, ExplorerSection::cleanup}) {
+        SCOPED_TRACE(std::string(ExplorerSections::title(section)));
+        model->setSection(section);
+        settle();
+        QWidget* page = v.page();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible() || scroller->verticalScrollBar()->isVisible())
+            << "the page is larger than its room";
+        v.sidebar()->setFocus(Qt::TabFocusReason);
+        int reached = 0;
+        for (int step = 0; step < 60; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!page->isAncestorOf(focus)) {
+                if (reached > 0) break;  // round the window and back out of the page
+                continue;
+            }
+            ++reached;
+            // Whole inside every widget around it, up to the window: nothing cuts it off. A
+            // list taller than the room scrolls its own rows, so it need only be in sight.
+            const bool scrollsItself = qobject_cast<QAbstractScrollArea*>(focus) != nullptr;
+            for (QWidget* at = focus->parentWidget(); at; at = at->parentWidget()) {
+                const QRect there(focus->mapTo(at, QPoint(0, 0)), focus->size());
+                EXPECT_TRUE(scrollsItself ? at->rect().intersects(there) : at->rect().contains(there))
+                    << focus->metaObject()->className() << " " << focus->objectName().toStdString() << " cut by "
+                    << at->metaObject()->className() << " " << at->objectName().toStdString();
+                if (at->isWindow()) break;
+            }
+        }
+        EXPECT_GT(reached, 2);
+    }
 }
 
 TEST_F(ExplorerViewTest, ArrowKeysInTheSidebarStepOverTheGroupHeadings) {
