@@ -203,7 +203,7 @@ protected:
             EXPECT_EQ(list.file(rows->currentIndex()), file);
 
             QTest::keyClick(rows, key.key, key.modifiers);
-            EXPECT_TRUE(runUntil([&] { return key.asked() != before; }, 5000)) << "the next key acts";
+            EXPECT_TRUE(runUntil([&] { return key.asked() != before; })) << "the next key acts";
             settle();
             EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)});
         }

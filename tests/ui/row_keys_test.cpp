@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <functional>
@@ -288,7 +290,7 @@ TEST_F(RowKeysTest, AShortcutMarkedAsActingOnARowShowsTheRowFirst) {
     QTest::simulateEvent(field, false, Qt::Key_Delete, Qt::ControlModifier, QString(), false);
     QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(pressed.size(), 1);
-    EXPECT_TRUE(runUntil([&] { return clicked.size() == 1; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return clicked.size() == 1; }));
     EXPECT_EQ(tree->keys.size(), 0);
 }
 
@@ -313,6 +315,49 @@ TEST_F(RowKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     pressMenuKey();
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(tree->keys, QStringList{QStringLiteral("Menu")});
+}
+
+// A list on a page that scrolls as a whole (a window smaller than the page): the row is out
+// of sight when the page took it away, though the list's own viewport still holds it.
+TEST(RowKeysOnAScrolledPage, TheFirstKeyShowsTheRowThroughThePageAndTheNextActs) {
+    KeyboardFocus::start();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pageScroller = new QScrollArea;
+    pageScroller->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* list = new Logged<QListView>;
+    list->setModel(fortyRows(&window));
+    list->setFixedHeight(200);
+    column->addWidget(list);
+    column->addSpacing(600);
+    pageScroller->setWidget(page);
+    layout->addWidget(pageScroller);
+    window.resize(300, 240);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settleFocus();
+    const QModelIndex row = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    settleFocus();
+    list->keys.clear();
+    pageScroller->verticalScrollBar()->setValue(pageScroller->verticalScrollBar()->maximum());
+    settleFocus();
+    ASSERT_TRUE(wholeInView(list, row)) << "the list's own viewport still holds it";
+    const QRect there(list->viewport()->mapTo(pageScroller->viewport(), list->visualRect(row).topLeft()),
+                      list->visualRect(row).size());
+    ASSERT_FALSE(pageScroller->viewport()->rect().intersects(there)) << "the page took it away";
+    QTest::keyClick(list, Qt::Key_Delete);
+    settleFocus();
+    EXPECT_TRUE(list->keys.isEmpty()) << list->keys.join(QLatin1Char(' ')).toStdString();
+    const QRect shown(list->viewport()->mapTo(pageScroller->viewport(), list->visualRect(row).topLeft()),
+                      list->visualRect(row).size());
+    EXPECT_TRUE(pageScroller->viewport()->rect().contains(shown)) << "the page brought it back";
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->keys, QStringList{QStringLiteral("Del")});
 }
 
 }  // namespace
