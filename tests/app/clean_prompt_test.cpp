@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -107,11 +109,12 @@ TEST(CleanPrompt, AnAnsweringServerAsksByNotice) {
     StandInNotifications server(true);
     ASSERT_TRUE(registerStandIn(bus, server));
 
-    CleanPrompt prompt(bus.client(), 1500);
+    // A server that answers is waited for as long as a loaded machine needs.
+    CleanPrompt prompt(bus.client(), 60'000);
     std::optional<bool> answer;
     prompt.ask("npm", 67'100'000, [&](bool yes) { answer = yes; });
     EXPECT_EQ(server.calls, 0);  // nothing was sent while the caller waited
-    ASSERT_TRUE(runUntil([&] { return server.calls == 2; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return server.calls == 2; }));
     EXPECT_EQ(server.lastSummary, QStringLiteral("Clean npm (67.1 MB)?"));
 
     // Another notice's action is not ours.
@@ -122,11 +125,19 @@ TEST(CleanPrompt, AnAnsweringServerAsksByNotice) {
         signal << id << key;
         bus.service().send(signal);
     };
-    // The question is waiting once the reply to Notify has been handled.
-    QTest::qWait(200);
+    // The question is waiting once the reply to Notify has been handled, and hears the
+    // server once the bus has taken the prompt's wish to listen: the bus answers a later
+    // call on that connection only after it.
+    ASSERT_TRUE(runUntil([&] {
+        const auto held = prompt.children();
+        return std::any_of(held.begin(), held.end(), [](const QObject* child) {
+            return QByteArray(child->metaObject()->className()).endsWith("PendingQuestion");
+        });
+    }));
+    ASSERT_TRUE(bus.client().interface()->isServiceRegistered(name).isValid());
     invoke(8, QStringLiteral("clean"));
     invoke(7, QStringLiteral("clean"));
-    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     EXPECT_EQ(shownQuestion(), nullptr);
 }

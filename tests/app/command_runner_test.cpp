@@ -424,11 +424,10 @@ TEST_F(CommandLineTools, ADockerThatNeverAnswersCostsTenSecondsAndShowsNoSize) {
 }
 
 TEST_F(CommandLineTools, CleaningOneCategoryMeasuresOnlyThatOne) {
-    // A Docker that would hang for its whole time limit: naming another category must not ask it.
+    // A Docker that would hang for its whole time limit: naming another category must not
+    // ask it, which it would note before anything else.
     writeDocker("echo asked >> '" + outside / "docker-asked" + "'\nexec sleep 600");
-    const auto started = std::chrono::steady_clock::now();
     expectRun({"clean", "maven"}, 1, "This would clean Maven repository (37 KB). Add --yes to do it.\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     EXPECT_FALSE(test::exists(outside / "docker-asked"));
     expectRun({"clean", "nothing-by-that-name"}, 1, "No cache called 'nothing-by-that-name'. See `korvane caches`.\n");
     EXPECT_FALSE(test::exists(outside / "docker-asked"));

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "apps/app_matcher.h"
 #include "support/temp_tree.h"
@@ -168,12 +171,19 @@ TEST(AppActivity, SamplesARealProcessByItsProgram) {
     TempTree tree;
     const std::string program = tree / "Sleeper";
     ASSERT_EQ(::system(("cp /bin/sleep '" + program + "'").c_str()), 0);
+    // The child's end of the pipe closes as it becomes the program, however long that takes.
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     pid_t child = ::fork();
     if (child == 0) {
         ::execl(program.c_str(), "Sleeper", "30", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::usleep(100'000);
+    ::close(started[1]);
+    char byte = 0;
+    while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(started[0]);
     const auto sample = AppActivity::sample({app("sleeper", "Sleeper", program)}, "/proc");
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

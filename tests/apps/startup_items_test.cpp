@@ -870,20 +870,26 @@ TEST(StartupItems, AToolThatNeverAnswersCountsAsNoAnswer) {
     fixture.desktop.script("systemctl", "list-unit-files", "exec sleep 600\n");
     fixture.desktop.answer("dpkg-query", "", "");
     fixture.desktop.tree.write("fake/dpkg-query.sh", "exec sleep 600\n");
-    const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(300);
-    auto reading = StartupItems::read(fixture.folders, fixture.home, limit);
+    // Each question is given up at the limit asked for, not at the probe limit it would
+    // have by default (let alone the tools' own 600 s).
+    const auto withinLimit = [](const auto& ask) {
+        const auto start = std::chrono::steady_clock::now();
+        auto answer = ask();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, Shell::probeLimit);
+        return answer;
+    };
+    auto reading = withinLimit([&] { return StartupItems::read(fixture.folders, fixture.home, limit); });
     EXPECT_EQ(reading.unanswered, std::vector<std::string>{"systemctl"});
     std::vector<std::string> unanswered;
-    auto disabled = LaunchControl::disabledLabels(fixture.home, limit, &unanswered);
+    auto disabled = withinLimit([&] { return LaunchControl::disabledLabels(fixture.home, limit, &unanswered); });
     EXPECT_EQ(unanswered, std::vector<std::string>{"systemctl"});
     EXPECT_TRUE(disabled.contains("Backup.desktop"));  // what the files tell still counts
     unanswered.clear();
     std::vector<StartupItem> items = {{"/a", "a", "/usr/bin/true", true, "You", StartupKind::autostart, {}}};
-    auto packaged = SecurityCheck::packageTest(items, fixture.home, limit, &unanswered);
+    auto packaged = withinLimit([&] { return SecurityCheck::packageTest(items, fixture.home, limit, &unanswered); });
     EXPECT_EQ(unanswered, std::vector<std::string>{"dpkg-query"});
     EXPECT_EQ(packaged("/usr/bin/true"), std::nullopt);  // cannot tell, so no finding
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     // The units are still listed, their state read from the folder's links.
     std::vector<std::string> labels;
     for (const auto& item : reading.items) labels.push_back(item.label);

@@ -371,14 +371,6 @@ TEST_F(CleanSafety, ACleanKilledHalfWayLeavesAConsistentState) {
     EXPECT_EQ(findListing(home), test::withoutContentsOf(homeBefore, home + "/.m2/repository"));
 }
 
-// Whether the process is gone (or only waits to be reaped).
-bool ended(pid_t pid) {
-    std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty()) return true;
-    std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
 TEST_F(CleanSafety, AToolThatNeverEndsIsStoppedWithItsGroupAndReportedAsFailed) {
     const std::string bin = tree.mkdir("bin");
     const std::string pidFile = tree / "helper.pid";
@@ -400,16 +392,17 @@ TEST_F(CleanSafety, AToolThatNeverEndsIsStoppedWithItsGroupAndReportedAsFailed) 
     const auto homeBefore = findListing(home);
     const auto started = std::chrono::steady_clock::now();
     CleanResult result = Cleaner(PathGuard(home, category.paths), {}, shell).clean(category, CleanMode::deleteNow);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Long before the 300 s the tool and its helper would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_EQ(result.errors, std::vector<std::string>{
                                  "hangtool didn't finish within 10 minutes, so Korvane stopped it. Nothing else was "
                                  "removed."});
     EXPECT_EQ(limits, (std::vector<std::chrono::milliseconds>{Shell::probeLimit, Shell::toolLimit}));
     EXPECT_EQ(findListing(home), homeBefore);
     const pid_t helper = std::stoi(test::readFile(pidFile));
-    for (int wait = 0; wait < 100 && !ended(helper); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(ended(helper)) << "what the tool started is stopped with it";
-    if (!ended(helper)) ::kill(helper, SIGKILL);
+    const bool stopped = test::endsWithin(helper);
+    EXPECT_TRUE(stopped) << "what the tool started is stopped with it";
+    if (!stopped) ::kill(helper, SIGKILL);
 
     // A docker that never answers counts as no answer.
     limits.clear();

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
+#include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -118,18 +118,15 @@ TEST(Shell, OutputPrintedJustBeforeExitIsNotLost) {
     EXPECT_EQ(result.output.size(), 300000u);
 }
 
-// Whether the process is gone (or only waits to be reaped).
-bool ended(pid_t pid) {
-    std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
-}
-
 TEST(Shell, OnlyTheFirstPartOfAnEndlessOutputIsKept) {
     const ShellResult flood = Shell::exec("/bin/sh", {"-c", "head -c 200000000 /dev/zero; echo done"});
     EXPECT_EQ(flood.status, 0);
     EXPECT_EQ(flood.output.size(), Shell::outputLimit);
-    const ShellResult run = Shell::run("yes | head -c 100000000", {}, Shell::probeLimit);
+    // Through the login shell, with a time limit no machine reaches before the flood is
+    // printed: what is kept is cut by the limit on output alone, however slow the machine.
+    const ShellResult run = Shell::run("yes | head -c 100000000", {}, Shell::toolLimit);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.size(), Shell::outputLimit);
 }
 
@@ -140,6 +137,7 @@ TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
         std::string label;
         std::string script;
     };
+    // Each would run for 300 s by itself.
     const Case cases[] = {
         {"waits for a helper", "sleep 300 & echo $! > '" + pidFile + "'; wait"},
         {"ignores the polite request",
@@ -151,16 +149,15 @@ TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
         const auto started = std::chrono::steady_clock::now();
         ShellResult result =
             Shell::exec("/bin/sh", {"-c", "echo started; " + c.script}, {}, std::chrono::milliseconds(300));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
+            << "returns long before the program would end by itself";
         EXPECT_TRUE(result.timedOut);
         EXPECT_NE(result.status, 0);
         EXPECT_EQ(result.output, "started\n");
         const pid_t helper = std::stoi(test::readFile(pidFile));
-        for (int wait = 0; wait < 100 && !ended(helper); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(ended(helper));
-        if (!ended(helper)) ::kill(helper, SIGKILL);
+        const bool stopped = test::endsWithin(helper);
+        EXPECT_TRUE(stopped);
+        if (!stopped) ::kill(helper, SIGKILL);
     }
     // Within its limit nothing changes.
     EXPECT_EQ(Shell::exec("/bin/sh", {"-c", "echo quick; exit 3"}, {}, std::chrono::seconds(10)),

@@ -2,29 +2,39 @@
 // on a temporary home: files to find, old files, duplicates, a staged Cleanup List, a
 // picture to compress and login items, with stand-ins on the path for every program a page
 // would start outside the home. On every control, the short sequences a user presses
-// without looking remove, move or empty nothing that the ring did not stand on.
+// without looking remove, move or empty nothing that the ring did not stand on. Each page
+// is swept in parts that run side by side.
 
 #include <QApplication>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
+#include "apps/startup_view.h"
 #include "compress/compress_model.h"
 #include "compress/compress_page.h"
+#include "developer/developer_model.h"
 #include "explorer/explorer_model.h"
+#include "explorer/scan_scope.h"
 #include "explorer_window/explorer_view.h"
+#include "spacemap/space_map_page.h"
 #include "support/keyboard_sweep.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "system/system_storage_model.h"
 #include "ui/run_until.h"
 
 namespace korvane::test {
@@ -32,7 +42,45 @@ namespace {
 
 constexpr std::int64_t yearsAgo = 1'600'000'000;  // September 2020
 
-class ExplorerKeyboardSweepTest : public ::testing::Test {
+// A page as a sequence starts on it: a section, the map either as it opens or with a file
+// picked first, where "Add to Cleanup List" then acts on the file rather than on the
+// folder shown (a folder right in the home, which is never staged whole).
+struct Page {
+    std::string name;
+    ExplorerSection section = ExplorerSection::overview;
+    bool picksAFile = false;
+    std::size_t parts = 1;  // swept in parts of at most about ten stops, each well within a minute
+};
+
+// Every section in order (the first with the toolbar and the sidebar), then the Space Map
+// with a file picked.
+const std::vector<Page>& pages() {
+    static const std::vector<Page> all = [] {
+        const std::map<ExplorerSection, std::size_t> parts = {
+            {ExplorerSection::overview, 5},
+            {ExplorerSection::map, 2},
+            {ExplorerSection::search, 2},
+            {ExplorerSection::compress, 3},
+        };
+        std::vector<Page> pages;
+        for (const ExplorerSection section : ExplorerSections::allCases()) {
+            pages.push_back({std::string(ExplorerSections::title(section)), section, false,
+                             parts.count(section) ? parts.at(section) : 1});
+        }
+        pages.push_back({"Space Map, a file picked", ExplorerSection::map, true, 2});
+        return pages;
+    }();
+    return all;
+}
+
+std::vector<SweepShare> pageShares() {
+    std::vector<std::pair<std::string, std::size_t>> views;
+    for (const Page& page : pages()) views.emplace_back(page.name, page.parts);
+    return sweepShares(views);
+}
+
+// Each instance sweeps one part of one page in a window of its own.
+class ExplorerKeyboardSweepTest : public ::testing::TestWithParam<SweepShare> {
 protected:
     void SetUp() override {
         home = tree / "home";
@@ -110,6 +158,9 @@ protected:
         model.reset();
         settleSweep();
         writeHome();
+        // Nor the index the last model saved, of the home before it was written anew: read
+        // back, it would take the copies for changed and drop them from Duplicates.
+        removeTree(tree / "data");
         // The settings as the sweep began: what a switch a sequence turned on does never
         // carries over into the next.
         settings.reset();
@@ -126,38 +177,78 @@ protected:
         model->findDuplicates();
         ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates(); }));
         model->navigateMap({home, home + "/Videos"});
+        mapAsMade = model->mapPath();
     }
 
-    void show(ExplorerSection section) {
+    // Whether a key changed the model beyond what showing a page puts back, which the next
+    // sequence would otherwise start from: the scope, the folder the map shows, the copies
+    // ticked, or what the Cleanup List holds besides the file staged for it (an item
+    // already staged has no "Add to Cleanup List").
+    bool movedOn() const {
+        const auto& queued = model->queue().items;
+        const bool queueAsMade =
+            queued.empty() || (queued.size() == 1 && queued.front().url == home + "/Downloads/old.iso");
+        return !(model->scope() == ScanScope::home()) || model->mapPath() != mapAsMade ||
+               model->duplicateSelection() != tickedAsShown || !queueAsMade;
+    }
+
+    void show(const Page& page) {
         delete view;
         settleSweep();
         if (model->queue().items.empty()) model->stage(home + "/Downloads/old.iso", 3'000'000, QStringLiteral("Find"));
         if (model->compress().jobs().empty())
             model->compress().add(std::vector<std::string>{home + "/Pictures/photo.jpg"});
         compressOptions.putBack(model->compress());
-        model->setSection(section);
+        tickedAsShown = model->duplicateSelection();
+        model->setSection(page.section);
         view = new ExplorerView(*model, *settings);
         view->show();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
         awaitQuiet();
+        if (page.picksAFile) {
+            auto* map = qobject_cast<SpaceMapPage*>(view->page());
+            ASSERT_NE(map, nullptr);
+            map->select({home + "/Videos/Film.mp4", 6'000'000, false});
+            awaitQuiet();
+        }
     }
 
+    // Until the work a page or a key started is done: the model's, what the page reads in
+    // the background to show (its stops among it) and what it does there for a key, with
+    // whatever that starts in turn, however long a loaded machine takes. A key may pick a
+    // scope outside the home: the machine's own files, which change nothing in the home,
+    // are then not waited for, and the world is built anew after them. Their scan cannot
+    // be called off and runs on to its end after its model has gone, so from then on only
+    // the work the models and pages report is waited for, not the whole shared pool.
     void awaitQuiet() {
+        if (!(model->scope() == ScanScope::home())) {
+            settleSweep();
+            return;
+        }
         const auto busy = [this] {
+            const auto* startup = view ? view->findChild<StartupView*>() : nullptr;
+            const auto* developer = model->findChild<DeveloperModel*>();
             return model->isIndexing() || model->isSearching() || model->isFindingDuplicates() ||
-                   model->compress().isRunning();
+                   model->compress().isRunning() || model->apps().isLoading() || model->apps().isLoadingLeftovers() ||
+                   model->system().isLoading() || (developer && developer->isLoading()) ||
+                   (startup && (startup->isLoading() || !startup->pending().empty()));
         };
-        runUntil([&] {
-            QThreadPool::globalInstance()->waitForDone(50);
-            return !busy();
-        });
-        settleSweep();
+        QThreadPool* pool = QThreadPool::globalInstance();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if ((!leftAScan && !pool->waitForDone(50)) || busy()) return false;
+                settleSweep();
+                return (leftAScan || pool->activeThreadCount() == 0) && !busy();
+            },
+            120'000));
     }
 
-    void sweep(KeyboardSweep& sweeper, ExplorerSection section, bool withToolbar) {
-        show(section);
+    void sweep(KeyboardSweep& sweeper, const Page& page, bool withToolbar, const SweepShare& share) {
+        show(page);
         SweepWorld world;
+        world.part = share.part;
+        world.parts = share.parts;
         world.window = [this] { return static_cast<QWidget*>(view.data()); };
         // Less the toolkit's own note of where a file dialog was last opened.
         world.snapshot = [this] {
@@ -167,9 +258,10 @@ protected:
             return snapshot;
         };
         world.awaitQuiet = [this] { awaitQuiet(); };
-        world.putBack = [this, section](bool diskChanged) {
-            if (diskChanged) makeWorld();
-            show(section);
+        world.putBack = [this, &page](bool diskChanged) {
+            if (!(model->scope() == ScanScope::home())) leftAScan = true;
+            if (diskChanged || movedOn()) makeWorld();
+            show(page);
         };
         // The toolbar and the sidebar are the same on every page: swept once. A stop button
         // quits one of the machine's own processes, outside the test's world.
@@ -177,7 +269,7 @@ protected:
         world.sweeps = [this, withToolbar, mayPress = world.mayPress](const QWidget* stop) {
             return mayPress(stop) && (withToolbar || view->page()->isAncestorOf(stop));
         };
-        sweeper.sweep(world, "On " + std::string(ExplorerSections::title(section)));
+        sweeper.sweep(world, "On " + page.name);
     }
 
     // Compress's options as a new model has them: the model keeps them only in memory, so
@@ -210,19 +302,21 @@ protected:
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
+    std::vector<std::string> mapAsMade;
+    std::set<std::string> tickedAsShown;
+    bool leftAScan = false;  // a key picked a scope outside the home, whose scan runs on
     CompressOptions compressOptions;
 };
 
-TEST_F(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
+TEST_P(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
     KeyboardSweep sweeper;
-    bool first = true;
-    for (const ExplorerSection section : ExplorerSections::allCases()) {
-        sweep(sweeper, section, first);
-        first = false;
-    }
+    sweep(sweeper, pages()[GetParam().view], GetParam().view == 0, GetParam());
+    EXPECT_GT(sweeper.swept(), 0u);
     const std::vector<SweepFault> faults = sweeper.faults();
     EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, ExplorerKeyboardSweepTest, ::testing::ValuesIn(pageShares()));
 
 }  // namespace
 }  // namespace korvane::test

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +88,13 @@ void settle() {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
+}
+
+// Whether the window's toasts have come to rest: no slide in, out or to a new place runs.
+bool toastsAtRest(const QWidget* window) {
+    const auto slides = window->findChildren<QPropertyAnimation*>();
+    return std::none_of(slides.begin(), slides.end(),
+                        [](const QPropertyAnimation* slide) { return slide->state() == QAbstractAnimation::Running; });
 }
 
 // Every path below a folder, as `find` lists them, sorted.
@@ -877,7 +885,7 @@ TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
     ASSERT_NE(v.toast(), nullptr);
     EXPECT_EQ(v.toast()->message(), QStringLiteral("Moved 1 item (1 MB) to the Trash."));
     EXPECT_EQ(clearOfTheBars("at once"), 1);
-    QTest::qWait(300);  // the way in is over
+    ASSERT_TRUE(runUntil([&] { return toastsAtRest(&v); }));  // the way in is over
     EXPECT_EQ(clearOfTheBars("after the way in"), 1);
     EXPECT_EQ(shownToasts(), 1);
 
@@ -900,7 +908,8 @@ TEST_F(ExplorerViewTest, OneToastAtATimeClosedByEscapeAndClearOfTheActionBar) {
     ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && !model->duplicates().empty(); }));
     settle();
     ASSERT_NE(v.toast(), nullptr);
-    QTest::qWait(300);  // a toast still on its way in heads for its new place
+    // A toast still on its way in heads for its new place.
+    ASSERT_TRUE(runUntil([&] { return toastsAtRest(&v); }));
     EXPECT_EQ(clearOfTheBars("when the results form brings its bar"), 1);
 }
 
@@ -920,7 +929,7 @@ TEST_F(ExplorerViewTest, ToastStandsAboveATrashBarAtAPagesFoot) {
     model->setMessage(QStringLiteral("Nothing was moved."));
     settle();
     ASSERT_NE(v.toast(), nullptr);
-    QTest::qWait(300);  // the way in
+    ASSERT_TRUE(runUntil([&] { return toastsAtRest(&v); }));  // the way in
     const QRect toast(v.toast()->mapTo(&v, QPoint(0, 0)), v.toast()->size());
     const QRect frame(bar->mapTo(&v, QPoint(0, 0)), bar->size());
     EXPECT_FALSE(toast.intersects(frame)) << toast.bottom() << " over a bar from " << frame.top();

@@ -1,19 +1,23 @@
 // The keyboard swept through every tab of the popover over a real main model on a
 // temporary home with caches to clean, old downloads with their pick list, something in
 // the Trash and a history: on every control, the short sequences a user presses without
-// looking remove, move or empty nothing that the ring did not stand on.
+// looking remove, move or empty nothing that the ring did not stand on. Each tab is swept
+// in parts that run side by side.
 
 #include <QApplication>
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_model_fixture.h"
 #include "app/app_settings.h"
@@ -29,16 +33,36 @@
 namespace korvane::test {
 namespace {
 
-class PopoverKeyboardSweepTest : public AppModelFixture {
-protected:
-    // How the popover shows when a sequence starts.
-    struct Scene {
-        std::string name;
-        PopoverTab tab = PopoverTab::clean;
-        std::set<std::string> ticked;
-        std::optional<std::string> confirming;
-    };
+// How the popover shows when a sequence starts.
+struct Scene {
+    std::string name;
+    PopoverTab tab = PopoverTab::clean;
+    std::set<std::string> ticked;
+    std::optional<std::string> confirming;
+    std::size_t parts = 1;  // swept in parts of at most about ten stops, each well within a minute
+};
 
+// Every tab, the Clean tab both with rows ticked and with the downloads' pick list open.
+const std::vector<Scene>& scenes() {
+    static const std::vector<Scene> all = {
+        {"Clean, two rows ticked", PopoverTab::clean, {"npm", "pip"}, std::nullopt, 4},
+        {"Clean, the downloads' pick list", PopoverTab::clean, {}, std::string("downloads"), 4},
+        {"Space", PopoverTab::space, {}, std::nullopt, 3},
+        {"History", PopoverTab::history, {}, std::nullopt, 3},
+        {"Settings", PopoverTab::settings, {}, std::nullopt, 5},
+    };
+    return all;
+}
+
+std::vector<SweepShare> sceneShares() {
+    std::vector<std::pair<std::string, std::size_t>> views;
+    for (const Scene& scene : scenes()) views.emplace_back(scene.name, scene.parts);
+    return sweepShares(views);
+}
+
+// Each instance sweeps one part of one scene in a popover of its own.
+class PopoverKeyboardSweepTest : public AppModelFixture, public ::testing::WithParamInterface<SweepShare> {
+protected:
     void SetUp() override {
         // Openers that open nothing: a link or "Open Trash" stays inside the test.
         for (const char* opener : {"bin/gio", "bin/xdg-open"}) {
@@ -82,6 +106,24 @@ protected:
         AppModel& model = makeModel();
         await([&](auto done) { model.rescan(done); });
         homeAsMade = snapshotOf(tree / "home");
+        picksAsMade = model.picks();
+    }
+
+    // The picks ticked as the world was made: the model keeps them, and a sequence that
+    // unticked them all would leave the next one without "Move to Trash".
+    void putBackPicks() {
+        std::vector<std::pair<std::string, std::string>> toggled;
+        for (const auto& [category, rows] : owned->picks()) {
+            const auto made = picksAsMade.find(category);
+            if (made == picksAsMade.end()) continue;
+            for (const PickRow& row : rows) {
+                const bool wasSelected =
+                    std::any_of(made->second.begin(), made->second.end(),
+                                [&](const PickRow& pick) { return pick.url == row.url && pick.isSelected; });
+                if (row.isSelected != wasSelected) toggled.emplace_back(category, row.url);
+            }
+        }
+        for (const auto& [category, url] : toggled) owned->togglePick(category, url);
     }
 
     // The settings as the sweep began, put back through the model where it keeps them, so
@@ -141,9 +183,11 @@ protected:
         settleSweep();
     }
 
-    void sweep(KeyboardSweep& sweeper, const Scene& scene) {
+    void sweep(KeyboardSweep& sweeper, const Scene& scene, const SweepShare& share) {
         show(scene);
         SweepWorld world;
+        world.part = share.part;
+        world.parts = share.parts;
         world.window = [this] { return static_cast<QWidget*>(view.get()); };
         world.snapshot = [this] {
             HomeSnapshot snapshot = snapshotOf(tree / "home");
@@ -157,8 +201,9 @@ protected:
             view.reset();
             if (diskChanged && snapshotOf(tree / "home") != homeAsMade) {
                 makeWorld();
-            } else if (diskChanged) {
-                putBackSettings();
+            } else {
+                if (diskChanged) putBackSettings();
+                putBackPicks();
             }
             show(scene);
         };
@@ -170,26 +215,23 @@ protected:
 
     std::unique_ptr<PopoverView> view;
     HomeSnapshot homeAsMade;
+    std::map<std::string, std::vector<PickRow>> picksAsMade;
 };
 
-TEST_F(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
+TEST_P(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
     Store(tree / "data")
         .addRecord(CleanRecord{Date::now().adding(-86'400.0), "Cleaned npm cache", 2'000'000, false,
                                CleanSource::cleanup, std::nullopt});
     makeWorld();
     std::filesystem::copy_file(tree / "settings.conf", tree / "settings.start");
-    const std::vector<Scene> scenes = {
-        {"Clean, two rows ticked", PopoverTab::clean, {"npm", "pip"}, std::nullopt},
-        {"Clean, the downloads' pick list", PopoverTab::clean, {}, std::string("downloads")},
-        {"Space", PopoverTab::space, {}, std::nullopt},
-        {"History", PopoverTab::history, {}, std::nullopt},
-        {"Settings", PopoverTab::settings, {}, std::nullopt},
-    };
     KeyboardSweep sweeper;
-    for (const Scene& scene : scenes) sweep(sweeper, scene);
+    sweep(sweeper, scenes()[GetParam().view], GetParam());
+    EXPECT_GT(sweeper.swept(), 0u);
     const std::vector<SweepFault> faults = sweeper.faults();
     EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PopoverKeyboardSweepTest, ::testing::ValuesIn(sceneShares()));
 
 }  // namespace
 }  // namespace korvane::test

@@ -714,8 +714,11 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
         SCOPED_TRACE(round.file);
         ASSERT_EQ(::mount(pipe.c_str(), table.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
         std::atomic<bool> reading = false;
+        std::atomic<int> ticks = 0;
         std::thread writer([&] {
-            // Opens once the inspector opens the table, holds it for a while, then fills it.
+            // Opens once the inspector opens the table, holds it until the window's thread
+            // has ticked a few times meanwhile (or long enough to tell that it cannot), then
+            // fills it.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             int out = -1;
             while ((out = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
@@ -724,14 +727,16 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
             }
             if (out < 0) return;
             reading = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (ticks <= 2 && std::chrono::steady_clock::now() < held) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             reading = false;
             const std::string line =
                 "40 1 0:50 / " + root + " rw,relatime shared:1 - btrfs /dev/vdb " + round.options + "\n";
             (void)!::write(out, line.data(), line.size());
             ::close(out);
         });
-        int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             if (reading) ++ticks;
@@ -742,9 +747,8 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
         writer.join();
         ::umount2(table.c_str(), MNT_DETACH);
         ASSERT_TRUE(applied);
-        // A blocked window's thread ticks not at all while the table is held; a busy machine
-        // may let it tick only a few times in those 600 ms.
-        EXPECT_GT(ticks, 2) << "the window's thread waited for the mount table";
+        // A blocked window's thread ticks not at all while the table is held.
+        EXPECT_GT(ticks.load(), 2) << "the window's thread waited for the mount table";
         EXPECT_TRUE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.line)));
         EXPECT_FALSE(inspector->findChild<QWidget*>(QStringLiteral("value:") + QString::fromLatin1(round.otherLine)));
     }

@@ -8,6 +8,9 @@
 // on a confirmation's own action. Whatever else it removed, moved, emptied or made is a
 // fault.
 //
+// A long sweep may be taken in parts, each a test of its own that sweeps a share of a
+// view's stops in a world of its own (SweepShare).
+//
 // The sweep knows a control by ViewPlace::identity, so it finds it again in a view put
 // back between sequences. It brings the focus there by keyboard (Tab from the stop before
 // it), so the ring shows as it would for a user, and presses each key on whatever holds
@@ -26,13 +29,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/focus_marks.h"
@@ -144,6 +150,10 @@ struct SweepWorld {
     // itself where the sweep did not start there (all by default).
     std::function<bool(const QWidget*)> mayPress;
     std::size_t mostPerPage = 0;  // 0: every stop; else this many, evenly spread
+    // The share of those stops this sweep takes: the part-th of `parts` even runs of them,
+    // so that the sweeps of every part take each stop once between them.
+    std::size_t part = 0;
+    std::size_t parts = 1;
 };
 
 struct SweepFault {
@@ -358,10 +368,23 @@ public:
                 spread.push_back(stops[i * stops.size() / world.mostPerPage]);
             stops = spread;
         }
+        if (world.parts > 1) {
+            // A part is an even run of the stops taken in the order of their identities,
+            // which every instance sees alike (rows of equal rank may come in another order);
+            // its stops are swept in the chain's order.
+            std::vector<Stop> ordered = stops;
+            std::sort(ordered.begin(), ordered.end());
+            const auto from = [&](std::size_t part) {
+                return ordered.begin() + static_cast<std::ptrdiff_t>(part * ordered.size() / world.parts);
+            };
+            const std::set<Stop> share(from(world.part), from(world.part + 1));
+            std::erase_if(stops, [&](const Stop& stop) { return !share.count(stop); });
+        }
         const std::size_t firstTried = tried_.size();
         for (const Stop& stop : stops) {
             sweep_detail::Outcome first = sweep_detail::press(world, stop, {{Qt::Key_Space}});
             if (!first.reached) continue;  // gone with a rebuild; its place is swept by what took it
+            ++swept_;
             learn(stop, first.changes);
             for (const SweepSequence& sequence : sequences_) {
                 sweep_detail::Outcome outcome = sweep_detail::press(world, stop, sequence.keys);
@@ -397,6 +420,9 @@ public:
             }
         }
     }
+
+    // How many stops the sweeps reached and pressed the sequences on.
+    std::size_t swept() const { return swept_; }
 
     // Every sequence that changed more than Space alone does on the controls it acted on,
     // without acting on a confirmation's own action. A control Space was never pressed on
@@ -441,7 +467,43 @@ private:
     std::vector<SweepSequence> sequences_;
     std::map<sweep_detail::Stop, std::set<std::string>> alone_;  // the paths Space alone changes
     std::vector<Tried> tried_;
+    std::size_t swept_ = 0;
 };
+
+// One part of one view's sweep: a test instance of its own, so that the parts of a long
+// sweep run side by side.
+struct SweepShare {
+    std::size_t view = 0;  // which of the test's views
+    std::size_t part = 0;
+    std::size_t parts = 1;
+    std::string name;  // the view's name in words run together, and the part: "CleanTwoRows_2of3"
+};
+
+// How GoogleTest, and CTest after it, names the instance.
+inline void PrintTo(const SweepShare& share, std::ostream* out) {
+    *out << share.name;
+}
+
+// Every part of every view, in order: each view's name and in how many parts it is swept.
+inline std::vector<SweepShare> sweepShares(const std::vector<std::pair<std::string, std::size_t>>& views) {
+    std::vector<SweepShare> shares;
+    for (std::size_t view = 0; view < views.size(); ++view) {
+        const auto& [title, parts] = views[view];
+        std::string words;
+        bool wordStarts = true;
+        for (const char c : title) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (letter) words += wordStarts && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            wordStarts = !letter;
+        }
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::string which =
+                parts > 1 ? "_" + std::to_string(part + 1) + "of" + std::to_string(parts) : std::string();
+            shares.push_back({view, part, parts, words + which});
+        }
+    }
+    return shares;
+}
 
 // Every fault in one message.
 inline std::string describeFaults(const std::vector<SweepFault>& faults) {

@@ -8,7 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -105,6 +108,28 @@ std::string shellQuote(const std::string& value) {
 
 bool hasProgram(const std::string& name) {
     return shell("command -v " + shellQuote(name) + " >/dev/null 2>&1").status == 0;
+}
+
+namespace {
+
+bool ended(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (stat.empty()) return true;
+    // The state follows the name, which may hold anything up to its last ")".
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+}  // namespace
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!ended(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace korvane::test

@@ -3,6 +3,9 @@
 // Runs real programs from tests: the built korvane executable, the outside tools whose
 // answers the engines are compared with (du, find, trash-list, jdupes, ...).
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,5 +30,9 @@ std::string shellQuote(const std::string& value);
 
 // True when the program is on PATH.
 bool hasProgram(const std::string& name);
+
+// Whether the process ends (is gone, or only waits to be reaped) within `patience`: a
+// loaded machine may take its time before a signalled process is through.
+bool endsWithin(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 }  // namespace korvane::test

@@ -20,6 +20,9 @@
 namespace korvane {
 namespace {
 
+// The work runs below the main thread's priority: on a loaded machine it may come late.
+constexpr int patience = 60'000;
+
 int niceOfThisThread() {
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
 }
@@ -42,7 +45,7 @@ TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
             applied = result == 42;
             appliedOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return applied; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return applied; }, patience));
     EXPECT_TRUE(appliedOnMain);
     EXPECT_FALSE(workOnMain);
     EXPECT_EQ(workNice, std::min(main + 10, 19));
@@ -59,7 +62,7 @@ TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
         },
         [&](int) { appliedLate = true; });
     owner.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return worked.load(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worked.load(); }, patience));
     QTest::qWait(50);
     EXPECT_FALSE(appliedLate);
 }

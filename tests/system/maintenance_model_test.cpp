@@ -13,6 +13,9 @@
 namespace korvane {
 namespace {
 
+// Background work runs below the window's priority: on a loaded machine it may come late.
+constexpr int patience = 60'000;
+
 TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
     std::mutex mutex;
     std::condition_variable released;
@@ -41,7 +44,7 @@ TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
         hold = false;
     }
     released.notify_all();
-    ASSERT_TRUE(results.wait(5000));
+    ASSERT_TRUE(results.wait(patience));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(model.running());
     EXPECT_EQ(model.result("dns"), QStringLiteral("Done 14:05"));
@@ -49,11 +52,11 @@ TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
 
     answer = "Cancelled";
     model.run(tasks[0]);
-    ASSERT_TRUE(results.wait(5000));
+    ASSERT_TRUE(results.wait(patience));
     EXPECT_EQ(model.result("dns"), QStringLiteral("Not done: Cancelled"));
     answer = "";
     model.run(tasks[4]);
-    ASSERT_TRUE(results.wait(5000));
+    ASSERT_TRUE(results.wait(patience));
     EXPECT_EQ(model.result("fonts"), QStringLiteral("Not done: "));
     EXPECT_EQ(model.result("dns"), QStringLiteral("Not done: Cancelled"));
 }

@@ -17,6 +17,9 @@
 namespace korvane {
 namespace {
 
+// Background work runs below the window's priority: on a loaded machine it may come late.
+constexpr int patience = 60'000;
+
 // Readings the test steers; listings count their calls and can be held back.
 struct Script {
     CPUTicks ticks{100, 100, 100, 100};
@@ -184,18 +187,18 @@ TEST_F(MonitorModelTest, ViewerReadingsAndPortsEveryFifthTick) {
     model.start();
     ASSERT_TRUE(model.battery());
     EXPECT_EQ(model.battery()->percent, 80);
-    ASSERT_TRUE(processes.wait(5000));
-    ASSERT_TRUE(ports.count() > 0 || ports.wait(5000));
+    ASSERT_TRUE(processes.wait(patience));
+    ASSERT_TRUE(ports.count() > 0 || ports.wait(patience));
     EXPECT_EQ(model.processes().size(), 2u);
     EXPECT_EQ(model.ports().size(), 2u);
     EXPECT_EQ(model.volumes().size(), 1u);
     for (int tick = 0; tick < 4; ++tick) {
         model.refresh();
-        QTRY_COMPARE(processes.count(), tick + 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return processes.count() == tick + 2; }, patience)) << processes.count();
     }
     EXPECT_EQ(script.portCalls, 1);
     model.refresh();  // the sixth viewer tick
-    QTRY_COMPARE(ports.count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ports.count() == 2; }, patience)) << ports.count();
     EXPECT_EQ(script.portCalls, 2);
     EXPECT_EQ(script.driveCalls, 1);
     model.stop();
@@ -208,14 +211,14 @@ TEST_F(MonitorModelTest, SlowListingsNeverPileUp) {
     model.start();
     // Background work runs below the main thread's priority: on a busy machine it may
     // start late, so the ticks come once the first listing is known to be running.
-    QTRY_COMPARE(script.processCalls.load(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.processCalls == 1; }, patience)) << script.processCalls;
     for (int tick = 0; tick < 5; ++tick) model.refresh();
     QTest::qWait(50);
     EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other";
     script.release();
-    ASSERT_TRUE(processes.wait(5000));
+    ASSERT_TRUE(processes.wait(patience));
     model.refresh();
-    QTRY_COMPARE(script.processCalls.load(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.processCalls == 2; }, patience)) << script.processCalls;
     model.stop();
     // The drive read does not start again while the list is still being read or once it holds drives.
     EXPECT_EQ(script.driveCalls, 1);
@@ -226,8 +229,8 @@ TEST_F(MonitorModelTest, StoppingAProcess) {
     QSignalSpy processes(&model, &MonitorModel::processesChanged);
     QSignalSpy ports(&model, &MonitorModel::portsChanged);
     model.start();
-    ASSERT_TRUE(processes.wait(5000));
-    QTRY_VERIFY(!model.ports().empty());
+    ASSERT_TRUE(processes.wait(patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.ports().empty(); }, patience));
 
     script.stopAnswer = "That process belongs to another user or the system";
     model.stopProcess(50, "db");
@@ -253,7 +256,7 @@ TEST(MonitorModelRealTest, RealMachineSample) {
     MonitorModel model;
     QSignalSpy processes(&model, &MonitorModel::processesChanged);
     model.start();
-    ASSERT_TRUE(processes.wait(10000));
+    ASSERT_TRUE(processes.wait(patience));
     EXPECT_FALSE(model.processes().empty());
     EXPECT_LE(model.processes().size(), 8u);
     EXPECT_TRUE(model.memory());

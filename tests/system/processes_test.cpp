@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -114,9 +115,10 @@ TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
     if (found != snapshot.processes.end()) refusal = Processes::stop({child, found->name, found->startTime});
     int status = 0;
     bool reaped = false;
-    for (int attempt = 0; attempt < 400 && !reaped; ++attempt) {
-        reaped = ::waitpid(child, &status, WNOHANG) == child;
-        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A loaded machine may take its time before the stopped child is through.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(reaped = ::waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!reaped) {
         ::kill(child, SIGKILL);

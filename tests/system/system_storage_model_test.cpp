@@ -17,6 +17,9 @@ namespace {
 
 using test::TempTree;
 
+// Background work runs below the window's priority: on a loaded machine it may come late.
+constexpr int patience = 60'000;
+
 struct Facts {
     std::atomic<int> loads{0};
     std::atomic<int> thins{0};
@@ -58,7 +61,7 @@ TEST_F(SystemStorageModelTest, LoadPublishesBreakdownThenFacts) {
     model.load();
     model.load();  // runs while the first is still going: does nothing
     EXPECT_TRUE(model.isLoading());
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_EQ(breakdown.count(), 1);
     EXPECT_EQ(facts.loads, 1);
     EXPECT_FALSE(model.isLoading());
@@ -77,12 +80,12 @@ TEST_F(SystemStorageModelTest, UsesTheHomeIndexWhenTheExplorerHasOne) {
     model.setHomeIndexSource([index] { return index; });
     QSignalSpy loaded(&model, &SystemStorageModel::loaded);
     model.load();
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_TRUE(facts.sawIndex);
     // The explorer moved to another volume: no index.
     model.setHomeIndexSource([] { return std::shared_ptr<const DiskIndex>(); });
     model.load();
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_FALSE(facts.sawIndex);
 }
 
@@ -93,7 +96,7 @@ TEST_F(SystemStorageModelTest, ThinningTellsTheOutcomeAndMeasuresAgain) {
         SystemStorageModel model(facts.sources(), settings, "/home/ann");
         QSignalSpy loaded(&model, &SystemStorageModel::loaded);
         model.thinSnapshots();
-        ASSERT_TRUE(loaded.wait(5000)) << status;
+        ASSERT_TRUE(loaded.wait(patience)) << status;
         ASSERT_TRUE(model.message());
         EXPECT_EQ(*model.message(), status == 0 ? QStringLiteral("Snapper thinned the snapshots it could.")
                                                 : QStringLiteral("Snapper needs an admin password for this. Run in "
@@ -109,7 +112,7 @@ TEST_F(SystemStorageModelTest, ThinningDuringALoadMeasuresAgainAfterIt) {
     QSignalSpy message(&model, &SystemStorageModel::messageChanged);
     model.load();
     model.thinSnapshots();
-    QTRY_COMPARE(loaded.count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 2; }, patience)) << loaded.count();
     EXPECT_EQ(message.count(), 1);
     EXPECT_EQ(facts.loads, 2) << "the facts are measured once more after the thinning";
     EXPECT_EQ(model.systemData()[0].bytes, 2000);
