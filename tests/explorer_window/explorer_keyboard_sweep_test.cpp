@@ -269,6 +269,14 @@ protected:
         world.sweeps = [this, withToolbar, mayPress = world.mayPress](const QWidget* stop) {
             return mayPress(stop) && (withToolbar || view->page()->isAncestorOf(stop));
         };
+        // The scope menu's keys would pick the whole system, whose scan of the machine's own
+        // files takes as long as the machine has files; its keys are tried on their own.
+        world.mayPress = [mayPress = world.mayPress](const QWidget* stop) {
+            return mayPress(stop) && stop->objectName() != QStringLiteral("scopeMenu");
+        };
+        world.sweeps = [sweeps = world.sweeps, mayPress = world.mayPress](const QWidget* stop) {
+            return sweeps(stop) && mayPress(stop);
+        };
         sweeper.sweep(world, "On " + page.name);
     }
 
@@ -312,6 +320,7 @@ TEST_P(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
     KeyboardSweep sweeper;
     sweep(sweeper, pages()[GetParam().view], GetParam().view == 0, GetParam());
     EXPECT_GT(sweeper.swept(), 0u);
+    EXPECT_FALSE(leftAScan) << "a key picked a scope outside the test's home";
     const std::vector<SweepFault> faults = sweeper.faults();
     EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
