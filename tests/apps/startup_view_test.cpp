@@ -429,11 +429,13 @@ TEST(StartupView, UnitsTooLargeForSystemctlLoadAtOnceAndRefuseTheirSwitch) {
     desktop.script("systemctl", "is-enabled", "exec sleep 600\n");
     StartupView view(desktop.home());
     // Every stand-in but those answers at once: a limit no busy machine reaches, so only a
-    // question about the big units can run it out.
-    view.setToolTimeLimit(std::chrono::seconds(60));
+    // question about the big units can run it out. The limit counts from the start of the
+    // page's reading, which a machine loaded twice over stretches past a minute under the
+    // sanitizers.
+    view.setToolTimeLimit(std::chrono::seconds(200));
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(180'000));
+    ASSERT_TRUE(loaded.wait(240'000));
     EXPECT_EQ(view.unanswered(), std::vector<std::string>{});
     for (const char* label : {"big.service", "big@x.service"}) {
         QWidget* row = rowOf(view, label);

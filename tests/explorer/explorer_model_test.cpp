@@ -307,7 +307,9 @@ TEST_F(ExplorerModelTest, CatchUpOfFiveThousandFoldersUpdatesAndOneMoreRebuilds)
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
 
     for (int i = 0; i < 5000; ++i) tree.write("home/many/f" + std::to_string(i) + "/new.txt", "x");
-    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
+    // Five thousand folders listed again take a loaded machine well over a minute under
+    // the sanitizers.
+    ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }, 240'000));
     EXPECT_TRUE(m.indexStatus()->startsWith(QStringLiteral("Up to date · 5000 folders changed · ")))
         << m.indexStatus()->toStdString();
 
