@@ -62,6 +62,7 @@
 #include "explorer_window/scope_capacity.h"
 #include "explorer_window/storage_bar.h"
 #include "index/disk_status.h"
+#include "support/explorer_test_home.h"
 #include "support/focus_marks.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
@@ -168,16 +169,8 @@ void confirm(QWidget* page) {
 
 constexpr std::int64_t yearsAgo = 1'600'000'000;  // September 2020
 
-class ExplorerViewTest : public ::testing::Test {
+class ExplorerViewTest : public ::testing::Test, protected test::ExplorerTestHome {
 protected:
-    void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        environment.set("KORVANE_DATA_DIR", tree / "data");
-        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
-        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
-    }
-
     void TearDown() override {
         if (view) view->close();
         QCoreApplication::processEvents();
@@ -212,10 +205,6 @@ protected:
         return shown;
     }
 
-    TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
 };

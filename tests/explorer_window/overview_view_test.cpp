@@ -25,6 +25,7 @@
 
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
+#include "support/explorer_test_home.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -43,14 +44,9 @@ void settle() {
     }
 }
 
-class OverviewViewTest : public ::testing::Test {
+class OverviewViewTest : public ::testing::Test, protected test::ExplorerTestHome {
 protected:
     void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        environment.set("KORVANE_DATA_DIR", tree / "data");
-        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
-        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
         ExplorerModel::Environment env;
         env.home = home;
         env.settings = settings.get();
@@ -86,10 +82,6 @@ protected:
         return note ? note->fullText() : QString();
     }
 
-    TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     std::unique_ptr<OverviewView> view;
 };

@@ -39,6 +39,7 @@
 #include "spacemap/space_list_model.h"
 #include "spacemap/space_list_view.h"
 #include "spacemap/space_map_page.h"
+#include "support/explorer_test_home.h"
 #include "support/quick_explorer_environment.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
@@ -108,16 +109,8 @@ struct ShownList {
     std::function<bool(const QModelIndex&)> isItem = [](const QModelIndex&) { return true; };
 };
 
-class RowsOutOfViewTest : public ::testing::Test {
+class RowsOutOfViewTest : public ::testing::Test, protected test::ExplorerTestHome {
 protected:
-    void SetUp() override {
-        home = tree.mkdir("home");
-        environment.useHome(home);
-        environment.set("KORVANE_DATA_DIR", tree / "data");
-        settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
-        settings->setValue(QStringLiteral("backgroundUpdateInterval"), 0);
-    }
-
     void TearDown() override {
         if (view) view->close();
         QCoreApplication::processEvents();
@@ -209,10 +202,6 @@ protected:
         }
     }
 
-    test::TempTree tree;
-    test::ScopedEnvironment environment;
-    std::string home;
-    std::unique_ptr<Settings> settings;
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
     test::RecordingFileCommands commands;
