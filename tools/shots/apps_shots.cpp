@@ -14,6 +14,7 @@
 #include "apps/apps_view.h"
 #include "apps/startup_view.h"
 #include "fixture_home.h"
+#include "fixture_pages.h"
 #include "shot_registry.h"
 
 namespace {
@@ -220,12 +221,11 @@ const ShotRegistrar updatesList{"apps", "updates", "list", pageSize, [] {
                                     return new AppsPicture(state, AppsTab::updates);
                                 }};
 
-StartupView* startupPicture() {
-    auto* view = new StartupView(home());
-    view->setLoadsOnShow(false);
+void startupItems(StartupView& view) {
+    view.setLoadsOnShow(false);
     using S = SecurityFinding::Severity;
     const std::string autostart = home() + "/.config/autostart/";
-    view->setItems(
+    view.setItems(
         {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You", StartupKind::autostart,
           "Nextcloud Desktop"},
          {autostart + "org.gnome.Updater.desktop", "org.gnome.Updater", home() + "/.hidden/updater", true, "You",
@@ -249,7 +249,12 @@ StartupView* startupPicture() {
            {S::info, "Script, not from a package (normal for scripts)"}}},
          {"/etc/systemd/system/old-agent.service",
           {{S::info, "No program listed (empty or leftover file; harmless)"}}}});
-    view->setDisabled({"syncthing.service"});
+    view.setDisabled({"syncthing.service"});
+}
+
+StartupView* startupPicture() {
+    auto* view = new StartupView(home());
+    startupItems(*view);
     return view;
 }
 
@@ -290,3 +295,19 @@ const ShotRegistrar startupClean{"apps", "startup", "nothingUnusual", pageSize, 
                                  }};
 
 }  // namespace
+
+namespace korvane::shots {
+
+AppsModel::State listedApps() {
+    return listed();
+}
+
+void recordAppActivity(AppsModel& model) {
+    recordActivity(model);
+}
+
+void fillStartupItems(StartupView& view) {
+    startupItems(view);
+}
+
+}  // namespace korvane::shots

@@ -5,16 +5,33 @@ and nothing else was written. Then the same for the Explorer's pictures at a 14-
 desktop font, where each must be listed and drawn taller than at the default font, as
 its page grows with the text.
 
+Then the Explorer's pictures on given screens (SCREENS): each run draws the window at
+the size it opens with on that screen, or at its smallest, and fails where a page's bar
+of commands is not whole in the window or content is out of reach; every picture must be
+written, all of one size, and no larger than the screen.
+
 usage: check_shots.py PATH/TO/korvane-shots
 """
+import json
 import os
 import struct
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 LARGE_FONT = "14"
 LARGE_ONLY = "explorer_window"
+
+# (screen width, height, desktop font in points, drawn at the window's smallest size)
+SCREENS = [
+    (1024, 600, "10", False),
+    (1024, 600, "12", False),
+    (1366, 768, "14", False),
+    # A screen with room for the window's smallest size, 900 by 560 points.
+    (1920, 1080, "10", True),
+]
+SMALLEST_AT_10_PT = (900, 560)
 
 
 def png_size(path):
@@ -34,15 +51,24 @@ def listing(tool, extra):
     return sizes
 
 
+def run(tool, outdir, extra, env=None):
+    return subprocess.run([tool, outdir, *extra], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          env=env)
+
+
+# What a run said of itself: its exit status and the lines it names problems with.
+def failures(run, label, problems):
+    if run.returncode != 0:
+        lines = [line for line in run.stderr.splitlines() if line.startswith("korvane-shots:")]
+        problems.append(f"exit status {run.returncode} with {label}")
+        problems.extend(f"{label}: {line.removeprefix('korvane-shots: ')}" for line in lines)
+
+
 # Draws the pictures into a fresh folder and compares them with `expected`; a run that
 # fails (a view larger than its picture) is a problem with its own words.
 def draw(tool, expected, extra, problems):
     with tempfile.TemporaryDirectory(prefix="korvane-shots-") as outdir:
-        run = subprocess.run([tool, outdir, *extra], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        if run.returncode != 0:
-            lines = [line for line in run.stderr.splitlines() if line.startswith("korvane-shots:")]
-            problems.append(f"exit status {run.returncode} with {' '.join(extra) or 'the defaults'}")
-            problems.extend(line.removeprefix("korvane-shots: ") for line in lines)
+        failures(run(tool, outdir, extra), " ".join(extra) or "the defaults", problems)
         written = set(os.listdir(outdir))
         for name, size in sorted(expected.items()):
             path = os.path.join(outdir, name)
@@ -54,6 +80,43 @@ def draw(tool, expected, extra, problems):
                 problems.append(f"{name}: {png_size(path)} instead of {size}")
         for name in sorted(written - set(expected)):
             problems.append(f"{name}: not listed")
+
+
+# The Explorer's pictures on one given screen; returns the problems found.
+def draw_on_screen(tool, names, screen):
+    width, height, points, smallest = screen
+    label = f"{width}x{height} at {points} pt" + (", smallest window" if smallest else "")
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="korvane-shots-") as outdir:
+        layout = os.path.join(outdir, "screens.json")
+        with open(layout, "w") as f:
+            json.dump({"screens": [{"name": "screen", "x": 0, "y": 0, "width": width, "height": height,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
+        pictures = os.path.join(outdir, "pictures")
+        env = dict(os.environ, QT_QPA_PLATFORM=f"offscreen:configfile={layout}")
+        extra = ["--only", LARGE_ONLY, "--font-size", points] + (["--smallest"] if smallest else [])
+        failures(run(tool, pictures, extra, env), label, problems)
+        written = set(os.listdir(pictures)) if os.path.isdir(pictures) else set()
+        sizes = set()
+        for name in sorted(names):
+            path = os.path.join(pictures, name)
+            if name not in written:
+                problems.append(f"{label}: {name}: missing")
+            elif png_size(path) is None:
+                problems.append(f"{label}: {name}: not a PNG")
+            else:
+                sizes.add(png_size(path))
+        for name in sorted(written - set(names)):
+            problems.append(f"{label}: {name}: not listed")
+        if len(sizes) > 1:
+            problems.append(f"{label}: the window drawn at {len(sizes)} sizes: {sorted(sizes)}")
+        for size in sizes:
+            if size[0] > width or size[1] > height:
+                problems.append(f"{label}: the window drawn at {size[0]}x{size[1]}, larger than the screen")
+            if smallest and points == "10" and size != SMALLEST_AT_10_PT:
+                problems.append(f"{label}: the window drawn at {size[0]}x{size[1]}, not its smallest "
+                                f"{SMALLEST_AT_10_PT[0]}x{SMALLEST_AT_10_PT[1]}")
+    return problems
 
 
 def main():
@@ -80,9 +143,18 @@ def main():
     draw(tool, {name: size for name, size in large.items() if name.startswith(LARGE_ONLY)},
          ["--font-size", LARGE_FONT, "--only", LARGE_ONLY], problems)
 
+    # The screens are drawn side by side: each run is one process of its own.
+    names = {}
+    for screen in SCREENS:
+        names[screen] = [name for name in listing(tool, ["--font-size", screen[2]]) if name.startswith(LARGE_ONLY)]
+    with ThreadPoolExecutor(max_workers=max(1, min(len(SCREENS), os.cpu_count() or 1))) as pool:
+        for found in pool.map(lambda screen: draw_on_screen(tool, names[screen], screen), SCREENS):
+            problems.extend(found)
+
     for problem in problems:
         print("korvane-shots:", problem)
     checked = len(expected) + sum(1 for name in large if name.startswith(LARGE_ONLY))
+    checked += sum(len(found) for found in names.values())
     print(f"korvane-shots: {checked} pictures checked, {len(problems)} problems")
     return 1 if problems else 0
 

@@ -16,6 +16,7 @@
 #include "developer/developer_model.h"
 #include "developer/developer_view.h"
 #include "fixture_home.h"
+#include "fixture_pages.h"
 #include "shot_registry.h"
 
 namespace {
@@ -143,12 +144,11 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
-// The page in a window with the toolbar the Explorer gives it, over a model that has
-// published the scene's findings.
-QWidget* page(Scene scene) {
+// Tools that find `result` and only pretend to act.
+DeveloperTools madeUpTools(DeveloperScan::Result result) {
     DeveloperTools tools;
     tools.clock = [] { return now; };
-    tools.scan = [result = scene.result](const DeveloperScan::Input&) {
+    tools.scan = [result = std::move(result)](const DeveloperScan::Input&) {
         while (scanHeld) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return result;
     };
@@ -158,8 +158,15 @@ QWidget* page(Scene scene) {
     tools.pruneDanglingImages = done;
     tools.pruneWorktrees = [](const std::string&) { return ShellResult{0, {}}; };
     tools.removeWorktree = [](const std::string&, const std::string&) { return ShellResult{0, {}}; };
+    return tools;
+}
+
+// The page in a window with the toolbar the Explorer gives it, over a model that has
+// published the scene's findings.
+QWidget* page(Scene scene) {
     auto* window = new QWidget;
-    auto* model = new DeveloperModel(FixtureHome::shared().path().toStdString(), tools, window);
+    auto* model =
+        new DeveloperModel(FixtureHome::shared().path().toStdString(), madeUpTools(scene.result), window);
     model->load();
     settle();
     if (scene.act) {
@@ -258,3 +265,16 @@ const ShotRegistrar confirmSims{
     }};
 
 }  // namespace
+
+namespace korvane::shots {
+
+QWidget* developerPage() {
+    auto* model = new DeveloperModel(FixtureHome::shared().path().toStdString(), madeUpTools(everything()));
+    model->load();
+    settle();
+    auto* view = new DeveloperView(*model);
+    model->setParent(view);
+    return view;
+}
+
+}  // namespace korvane::shots

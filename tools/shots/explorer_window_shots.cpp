@@ -1,22 +1,33 @@
-// Pictures of the Explorer window: the scan in progress, every page filled from the
-// fixture home, the empty states and a confirmation. On a screen layout of the caller's
-// (see main.cpp) the window is drawn at the size it opens with on that screen.
+// Pictures of the Explorer window: the scan in progress, every one of its pages filled
+// from the fixture home, the empty states and a confirmation. On a screen layout of the
+// caller's (see main.cpp) the window is drawn at the size it opens with on that screen,
+// and each picture is checked for bars and content out of reach (see reach_check.h).
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/settings.h"
+#include "apps/apps_model.h"
+#include "apps/startup_view.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/cleanup_list_view.h"
 #include "explorer_window/explorer_view.h"
 #include "fixture_explorer.h"
 #include "fixture_home.h"
+#include "fixture_pages.h"
 #include "shot_registry.h"
+#include "spacemap/space_map_page.h"
+#include "spacemap/treemap_view.h"
 #include "ui/appearance.h"
 #include "ui/trash_bar.h"
+#include "ui/view_place.h"
 
 namespace {
 
@@ -209,5 +220,94 @@ const ShotRegistrar findToast{"explorer_window", "find", "toast", windowSize, []
                                   model.setMessage(QStringLiteral("Moved 1 item (5.78 GB) to the Trash."));
                                   return window(model, ExplorerSection::search);
                               }};
+
+// ---- The pages that read the machine -------------------------------------------------
+
+// Shows the window as the tool will draw it, and lets what its page works out in the
+// background arrive, until `ready` holds.
+ExplorerView* settled(ExplorerView* view, const std::function<bool()>& ready = {}) {
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    if (ready) FixtureExplorer::waitFor(ready, 20'000);
+    return view;
+}
+
+// The window with `page` in place of the page it made for its section, whose model would
+// read this machine (its apps, processes, disks, tools): the same page over made-up
+// content. The window's own page stays hidden where the window keeps it, never shown, so
+// it never reads anything; the new page's toolbar items stand where its items stood.
+ExplorerView* hosting(ExplorerView* view, QWidget* page) {
+    QWidget* made = view->page();
+    QWidget* holder = made->parentWidget();
+    if (auto* toolbar = view->findChild<QToolBar*>(QStringLiteral("toolbar"))) {
+        QAction* before = nullptr;
+        for (QAction* action : toolbar->actions()) {
+            const QWidget* shown = toolbar->widgetForAction(action);
+            if (shown && shown->objectName() == QLatin1String("searchSpinner")) before = action;
+        }
+        for (QAction* action : made->actions()) toolbar->removeAction(action);
+        for (QAction* action : page->actions()) toolbar->insertAction(before, action);
+    }
+    if (auto* stack = qobject_cast<QStackedLayout*>(holder->layout())) {
+        stack->addWidget(page);
+        stack->setCurrentWidget(page);
+    } else if (auto* area = qobject_cast<QScrollArea*>(holder->parentWidget()); area && area->widget() == made) {
+        area->takeWidget();
+        made->setParent(view);
+        made->hide();
+        area->setWidget(page);
+    } else if (holder->layout()) {
+        delete holder->layout()->replaceWidget(made, page);
+        made->hide();
+    }
+    ViewPlace::followLayout(view);
+    return view;
+}
+
+const ShotRegistrar spaceMap{"explorer_window", "spaceMap", "treemap", windowSize, [] {
+                                 auto* view = window(FixtureExplorer::model(), ExplorerSection::map);
+                                 return settled(view, [view] {
+                                     auto* page = view->findChild<SpaceMapPage*>();
+                                     return page && !page->items().empty();
+                                 });
+                             }};
+
+const ShotRegistrar apps{"explorer_window", "apps", "installed", windowSize, [] {
+                             ExplorerModel& model = FixtureExplorer::model();
+                             // Listed before the page shows, so it does not ask the package tools.
+                             model.apps().setState(shots::listedApps());
+                             shots::recordAppActivity(model.apps());
+                             return window(model, ExplorerSection::apps);
+                         }};
+
+const ShotRegistrar startupItems{"explorer_window", "startupItems", "list", windowSize, [] {
+                                     auto* view = window(FixtureExplorer::model(), ExplorerSection::startup);
+                                     if (auto* page = view->findChild<StartupView*>()) shots::fillStartupItems(*page);
+                                     return view;
+                                 }};
+
+const ShotRegistrar systemData{
+    "explorer_window", "systemData", "loaded", windowSize, [] {
+        return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::system), shots::systemDataPage()));
+    }};
+
+const ShotRegistrar activity{
+    "explorer_window", "activity", "running", windowSize, [] {
+        return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::monitor), shots::activityPage(90)));
+    }};
+
+const ShotRegistrar maintenance{"explorer_window", "maintenance", "default", windowSize, [] {
+                                    return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::maintenance),
+                                                           shots::maintenancePage()));
+                                }};
+
+const ShotRegistrar developer{
+    "explorer_window", "developer", "everything", windowSize, [] {
+        return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::developer), shots::developerPage()));
+    }};
 
 }  // namespace

@@ -1,4 +1,4 @@
-// korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS]
+// korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]
 // korvane-shots --list [--font-size POINTS]
 //
 // Renders every registered view (see shot_registry.h) offscreen, in the light and the dark
@@ -11,7 +11,12 @@
 // <height>" for every picture a full run writes, so a check can compare. Under
 // QT_QPA_PLATFORM=offscreen:configfile=FILE the views are drawn on the screens FILE
 // describes, and a window that sizes itself for its screen (the Explorer) at the size it
-// opens with there, which --list does not know.
+// opens with there, which --list does not know; --smallest draws such a window at the
+// smallest size it takes on its screen instead.
+//
+// A window that sizes itself is also checked as drawn (see reach_check.h): a bar of
+// commands not whole in the window, or content nothing can bring into view, is named on
+// stderr ("korvane-shots: <shot>: <what>") and fails the run.
 
 #include <QApplication>
 #include <QDialog>
@@ -23,7 +28,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
+#include "reach_check.h"
 #include "shot_registry.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
@@ -48,12 +55,35 @@ bool onGivenScreens() {
     return qEnvironmentVariable("QT_QPA_PLATFORM").contains(QLatin1String("configfile="));
 }
 
+// Whether a window that sizes itself is drawn at its smallest size (--smallest).
+bool smallest = false;
+
+// The lines already said: the dark picture of a shot repeats the light one's problems.
+std::set<QString>& said() {
+    static std::set<QString> lines;
+    return lines;
+}
+
+void say(const Shot& shot, const QString& problem) {
+    const QString line = shot.name() + QStringLiteral(": ") + problem;
+    if (said().insert(line).second) std::fprintf(stderr, "korvane-shots: %s\n", qPrintable(line));
+}
+
+// The size a shot is drawn at: its picture's, or for a window that sizes itself on the
+// caller's screens, the size it opened with there (or its smallest).
+QSize drawnSize(const Shot& shot, const QWidget& widget) {
+    if (!shot.opensOnScreen) return shot.pictureSize();
+    if (smallest && !widget.minimumSize().isEmpty()) return widget.minimumSize();
+    return onGivenScreens() ? widget.size() : shot.pictureSize();
+}
+
 // The widget at its size, with any dialog it opened drawn centred over it under a
 // shadow, as the user would see the sheet. A widget that will not shrink to the picture
-// loses its edges in it (a page's bottom bar): `whole` says whether all of it is drawn.
+// loses its edges in it (a page's bottom bar): `whole` says whether all of it is drawn,
+// and, for a window that sizes itself, whether all it lays out can be reached.
 QImage render(const Shot& shot, bool& whole) {
     std::unique_ptr<QWidget> widget(shot.build());
-    const QSize size = shot.opensOnScreen && onGivenScreens() ? widget->size() : shot.pictureSize();
+    const QSize size = drawnSize(shot, *widget);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(size);
     widget->show();
@@ -62,8 +92,16 @@ QImage render(const Shot& shot, bool& whole) {
     settle();
     whole = widget->width() <= size.width() && widget->height() <= size.height();
     if (!whole) {
-        std::fprintf(stderr, "korvane-shots: %s needs %dx%d, more than its picture's %dx%d\n", qPrintable(shot.name()),
-                     widget->width(), widget->height(), size.width(), size.height());
+        say(shot, QStringLiteral("needs %1x%2, more than its picture's %3x%4")
+                      .arg(widget->width())
+                      .arg(widget->height())
+                      .arg(size.width())
+                      .arg(size.height()));
+    }
+    if (shot.opensOnScreen) {
+        const QStringList problems = korvane::shots::reachProblems(*widget);
+        for (const QString& problem : problems) say(shot, problem);
+        if (!problems.isEmpty()) whole = false;
     }
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(widget->palette().color(QPalette::Window));
@@ -96,7 +134,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int usage() {
     std::fputs(
-        "usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS]\n"
+        "usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]\n"
         "       korvane-shots --list [--font-size POINTS]\n",
         stderr);
     return 2;
@@ -122,6 +160,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--list")) {
             list = true;
+        } else if (arguments[i] == QLatin1String("--smallest")) {
+            smallest = true;
         } else if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
             only = arguments[++i];
         } else if (arguments[i] == QLatin1String("--icon-theme") && i + 1 < arguments.size()) {
@@ -140,7 +180,7 @@ int main(int argc, char** argv) {
     font.setPointSizeF(fontSize);
     QApplication::setFont(font);
     if (list) {
-        if (!outdir.isEmpty() || !only.isEmpty()) return usage();
+        if (!outdir.isEmpty() || !only.isEmpty() || smallest) return usage();
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             const QSize size = shot.pictureSize();
             for (const bool dark : {false, true}) {

@@ -15,6 +15,7 @@
 
 #include "app/settings.h"
 #include "fixture_home.h"
+#include "fixture_pages.h"
 #include "shot_registry.h"
 #include "system/activity_page.h"
 #include "system/maintenance_model.h"
@@ -118,8 +119,8 @@ MonitorModel::Sources sources(std::shared_ptr<Machine> machine) {
     return sources;
 }
 
-// The Activity page after `samples` ticks (the first one included).
-ActivityPage* activity(int samples, std::shared_ptr<Machine> machine = std::make_shared<Machine>()) {
+// The Activity page after `samples` ticks (the first one included), not yet shown.
+ActivityPage* unshownActivity(int samples, std::shared_ptr<Machine> machine = std::make_shared<Machine>()) {
     auto* model = new MonitorModel(sources(machine));
     model->start();
     settle();
@@ -132,8 +133,11 @@ ActivityPage* activity(int samples, std::shared_ptr<Machine> machine = std::make
     auto* page = new ActivityPage(*model);
     model->setParent(page);
     model->stop();  // the page is the viewer from now on
-    shown(page, true, activitySize);
     return page;
+}
+
+ActivityPage* activity(int samples, std::shared_ptr<Machine> machine = std::make_shared<Machine>()) {
+    return static_cast<ActivityPage*>(shown(unshownActivity(samples, std::move(machine)), true, activitySize));
 }
 
 const ShotRegistrar activityDefault{"system", "activity", "default", activitySize, [] { return activity(90); }};
@@ -188,7 +192,7 @@ struct Storage {
     int delaySeconds = 0;  // keeps the page measuring while it is drawn
 };
 
-SystemDataPage* systemData(const Storage& storage, bool wait = true) {
+SystemDataPage* unshownSystemData(const Storage& storage) {
     SystemStorageModel::Sources sources;
     sources.breakdown = [storage](std::shared_ptr<const DiskIndex>, const std::string&) {
         std::this_thread::sleep_for(std::chrono::seconds(storage.delaySeconds));
@@ -200,8 +204,11 @@ SystemDataPage* systemData(const Storage& storage, bool wait = true) {
     auto* model = new SystemStorageModel(sources, shotSettings(), FixtureHome::shared().path().toStdString());
     auto* page = new SystemDataPage(*model);
     model->setParent(page);
-    shown(page, wait);
     return page;
+}
+
+SystemDataPage* systemData(const Storage& storage, bool wait = true) {
+    return static_cast<SystemDataPage*>(shown(unshownSystemData(storage), wait));
 }
 
 Storage snapperHome() {
@@ -259,14 +266,17 @@ std::optional<std::string> lookup(const std::string& name) {
     return "/usr/bin/" + name;
 }
 
-MaintenancePage* maintenance(MaintenanceModel::Runner runner) {
+MaintenancePage* unshownMaintenance(MaintenanceModel::Runner runner) {
     auto* model = new MaintenanceModel(
         Maintenance::makeTasks(FixtureHome::shared().path().toStdString(), lookup, Maintenance::Desktop::gnome),
         std::move(runner), [] { return QStringLiteral("14:05"); });
     auto* page = new MaintenancePage(*model);
     model->setParent(page);
-    shown(page);
     return page;
+}
+
+MaintenancePage* maintenance(MaintenanceModel::Runner runner) {
+    return static_cast<MaintenancePage*>(shown(unshownMaintenance(std::move(runner))));
 }
 
 std::optional<std::string> done(const MaintenanceTask&) {
@@ -320,3 +330,19 @@ const ShotRegistrar maintenanceNarrow{"system", "maintenance", "oneColumn", {520
                                       }};
 
 }  // namespace
+
+namespace korvane::shots {
+
+QWidget* activityPage(int samples) {
+    return unshownActivity(samples);
+}
+
+QWidget* systemDataPage() {
+    return unshownSystemData(snapperHome());
+}
+
+QWidget* maintenancePage() {
+    return unshownMaintenance(done);
+}
+
+}  // namespace korvane::shots

@@ -1,0 +1,227 @@
+#include "reach_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFocusFrame>
+#include <QLabel>
+#include <QMargins>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <set>
+
+#include "spacemap/path_bar_view.h"
+#include "ui/bottom_bar.h"
+#include "ui/text_label.h"
+#include "ui/trash_bar.h"
+
+namespace korvane::shots {
+
+namespace {
+
+// More lines than this for one picture only repeat what its first ones say.
+constexpr int mostCutsNamed = 8;
+
+bool isCommandBar(const QWidget* widget) {
+    return qobject_cast<const BottomBar*>(widget) || qobject_cast<const TrashBar*>(widget) ||
+           qobject_cast<const PathBarView*>(widget);
+}
+
+QString className(const QObject* object) {
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    name.remove(QStringLiteral("korvane::"));
+    return name;
+}
+
+QString shortened(QString text) {
+    text = text.simplified();
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.size() > 40 ? text.left(39) + QChar(0x2026) : text;
+}
+
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const TextLabel*>(widget)) return shortened(label->fullText());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return shortened(label->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return shortened(button->text());
+    return {};
+}
+
+QString describe(const QWidget* widget) {
+    QString text = className(widget);
+    if (!widget->objectName().isEmpty()) text += QLatin1Char('#') + widget->objectName();
+    const QString words = shownText(widget);
+    if (!words.isEmpty()) text += QStringLiteral(" \"") + words + QLatin1Char('"');
+    if (isCommandBar(widget)) {
+        QStringList buttons;
+        for (const QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && !shownText(button).isEmpty()) buttons << shownText(button);
+        }
+        if (!buttons.isEmpty()) text += QStringLiteral(" [") + buttons.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return text;
+}
+
+// The scrolling area whose viewport `widget` is, if it is one.
+const QAbstractScrollArea* areaOfViewport(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    return area && area->viewport() == widget ? area : nullptr;
+}
+
+// What cuts: a scrolling area rather than its viewport, the window by its edge.
+QString describeCutter(const QWidget* widget, const QWidget& window) {
+    if (widget == &window) return QStringLiteral("the window's edge");
+    if (const QAbstractScrollArea* area = areaOfViewport(widget)) return QStringLiteral("scrolling ") + describe(area);
+    return describe(widget);
+}
+
+// Where a widget sits: the nearest named widget around it.
+QString place(const QWidget* widget, const QWidget& window) {
+    for (const QWidget* at = widget->parentWidget(); at && at != &window; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty() && !at->objectName().startsWith(QLatin1String("qt_"))) {
+            return QStringLiteral(" in ") + className(at) + QLatin1Char('#') + at->objectName();
+        }
+    }
+    return {};
+}
+
+QMargins beyond(const QRect& inner, const QRect& room) {
+    return {std::max(0, room.left() - inner.left()), std::max(0, room.top() - inner.top()),
+            std::max(0, inner.right() - room.right()), std::max(0, inner.bottom() - room.bottom())};
+}
+
+QString sides(const QMargins& cut) {
+    QStringList parts;
+    if (cut.left() > 0) parts << QStringLiteral("%1 px at the left").arg(cut.left());
+    if (cut.right() > 0) parts << QStringLiteral("%1 px at the right").arg(cut.right());
+    if (cut.top() > 0) parts << QStringLiteral("%1 px at the top").arg(cut.top());
+    if (cut.bottom() > 0) parts << QStringLiteral("%1 px at the foot").arg(cut.bottom());
+    return parts.join(QStringLiteral(", "));
+}
+
+// Why `area` cannot bring every part of a child overhanging its viewport by `cut` into
+// view; empty when it can, by the range of its scroll bars.
+QString whyOutOfReach(const QAbstractScrollArea& area, const QMargins& cut) {
+    const bool itemView = qobject_cast<const QAbstractItemView*>(&area) != nullptr;
+    const auto check = [&](Qt::Orientation orientation, int before, int after) -> QString {
+        if (before <= 0 && after <= 0) return {};
+        const bool sideways = orientation == Qt::Horizontal;
+        const QScrollBar* bar = sideways ? area.horizontalScrollBar() : area.verticalScrollBar();
+        const Qt::ScrollBarPolicy policy =
+            sideways ? area.horizontalScrollBarPolicy() : area.verticalScrollBarPolicy();
+        if (policy == Qt::ScrollBarAlwaysOff) {
+            return sideways ? QStringLiteral("its sideways scroll bar is off") : QStringLiteral("its scroll bar is off");
+        }
+        // An item view counts its range in rows; whether it scrolls at all is what it can say.
+        if (itemView) return bar->maximum() > bar->minimum() ? QString() : QStringLiteral("it does not scroll");
+        const int back = bar->value() - bar->minimum();
+        const int on = bar->maximum() - bar->value();
+        if (before <= back && after <= on) return {};
+        return QStringLiteral("it scrolls only %1 px that way").arg(std::max(back, on));
+    };
+    const QString across = check(Qt::Horizontal, cut.left(), cut.right());
+    return across.isEmpty() ? check(Qt::Vertical, cut.top(), cut.bottom()) : across;
+}
+
+bool inside(const QWidget* widget, const std::set<const QWidget*>& named) {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (named.count(at)) return true;
+    }
+    return false;
+}
+
+// Every bar of commands must stand whole in the window: what of it each widget around it
+// leaves in sight, the window included.
+void checkBars(const QWidget& window, QStringList& problems, std::set<const QWidget*>& named) {
+    for (const QWidget* bar : window.findChildren<QWidget*>()) {
+        if (!isCommandBar(bar) || !bar->isVisible() || bar->window() != &window || inside(bar, named)) continue;
+        const QRect whole(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        QRect seen = whole;
+        const QWidget* cutter = nullptr;
+        for (const QWidget* at = bar->parentWidget(); at; at = at->parentWidget()) {
+            const QRect box = at == &window ? window.rect() : QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+            if (!cutter && !box.contains(seen)) cutter = at;
+            seen &= box;
+            if (at == &window) break;
+        }
+        if (!cutter) continue;
+        named.insert(bar);
+        const QString inSight = seen.isEmpty() ? QStringLiteral("none of it in sight")
+                                               : QStringLiteral("%1x%2 of its %3x%4 px in sight")
+                                                     .arg(seen.width())
+                                                     .arg(seen.height())
+                                                     .arg(whole.width())
+                                                     .arg(whole.height());
+        problems << QStringLiteral("bar %1%2 is not whole in the %3x%4 window: %5 (it spans x %6-%7, y %8-%9), cut by %10")
+                        .arg(describe(bar), place(bar, window))
+                        .arg(window.width())
+                        .arg(window.height())
+                        .arg(inSight)
+                        .arg(whole.left())
+                        .arg(whole.right() + 1)
+                        .arg(whole.top())
+                        .arg(whole.bottom() + 1)
+                        .arg(describeCutter(cutter, window));
+    }
+}
+
+// A widget overhanging the widget it stands in, where that cannot scroll it into view.
+// Only the outermost of a cut widget's family is named: what it holds is cut with it.
+void checkCuts(const QWidget& window, QStringList& problems, std::set<const QWidget*>& named) {
+    int cuts = 0;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &window || widget->size().isEmpty()) continue;
+        if (qobject_cast<const QFocusFrame*>(widget) || inside(widget, named)) continue;
+        const QWidget* parent = widget->parentWidget();
+        const QMargins cut = beyond(widget->geometry(), parent->rect());
+        if (cut.isNull()) continue;
+        QString why;
+        if (const QAbstractScrollArea* area = areaOfViewport(parent)) {
+            why = whyOutOfReach(*area, cut);
+            if (why.isEmpty()) continue;
+        } else if (parent == &window) {
+            why = QStringLiteral("the window cannot scroll");
+        } else {
+            why = QStringLiteral("it does not scroll");
+        }
+        named.insert(widget);
+        if (++cuts > mostCutsNamed) continue;
+        problems << QStringLiteral("%1%2 is cut %3 by %4, and %5")
+                        .arg(describe(widget), place(widget, window), sides(cut), describeCutter(parent, window), why);
+    }
+    if (cuts > mostCutsNamed) problems << QStringLiteral("%1 more widgets cut").arg(cuts - mostCutsNamed);
+}
+
+// A page's content that scrolls sideways; a bar's own strip of crumbs may.
+void checkSideways(const QWidget& window, QStringList& problems) {
+    for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
+        if (!area->isVisible() || area->window() != &window) continue;
+        bool inBar = false;
+        for (const QWidget* at = area; at && !inBar; at = at->parentWidget()) inBar = isCommandBar(at);
+        if (inBar || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        const QScrollBar* bar = area->horizontalScrollBar();
+        if (bar->maximum() <= bar->minimum()) continue;
+        problems << QStringLiteral("%1%2 scrolls sideways by %3 px (its content %4 px wide in a %5 px view)")
+                        .arg(describe(area), place(area, window))
+                        .arg(bar->maximum() - bar->minimum())
+                        .arg(area->widget() ? area->widget()->width() : 0)
+                        .arg(area->viewport()->width());
+    }
+}
+
+}  // namespace
+
+QStringList reachProblems(const QWidget& window) {
+    QStringList problems;
+    std::set<const QWidget*> named;
+    checkBars(window, problems, named);
+    checkCuts(window, problems, named);
+    checkSideways(window, problems);
+    return problems;
+}
+
+}  // namespace korvane::shots

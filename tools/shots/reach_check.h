@@ -1,0 +1,23 @@
+#pragma once
+
+// What a window's pictures cannot show by themselves: whether everything the window lays
+// out can be seen. Run on a shown window at the size it is drawn with, it names
+//   - a page's bar of commands (a BottomBar, a TrashBar, the space map's path bar) that
+//     is not whole inside the window: cut by the window's edge, or by anything around it,
+//     a scrolling area included, since a bar that scrolls away is out of reach;
+//   - a visible widget cut by something around it that cannot scroll it into view: a
+//     plain widget, a scrolling area whose bar that way is turned off, or one whose range
+//     ends before the widget does;
+//   - a scrolling area holding a page's content that scrolls sideways.
+// Each problem is one line naming the widget, what cuts it and by how many pixels. A
+// widget cut inside another one already named is not named again.
+
+#include <QStringList>
+
+class QWidget;
+
+namespace korvane::shots {
+
+QStringList reachProblems(const QWidget& window);
+
+}  // namespace korvane::shots
