@@ -225,30 +225,29 @@ void startupItems(StartupView& view) {
     view.setLoadsOnShow(false);
     using S = SecurityFinding::Severity;
     const std::string autostart = home() + "/.config/autostart/";
-    view.setItems(
-        {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You", StartupKind::autostart,
-          "Nextcloud Desktop"},
-         {autostart + "org.gnome.Updater.desktop", "org.gnome.Updater", home() + "/.hidden/updater", true, "You",
-          StartupKind::autostart},
-         {home() + "/.config/systemd/user/syncthing.service", "syncthing.service", "/usr/bin/syncthing", true, "You",
-          StartupKind::userUnit},
-         {home() + "/.config/systemd/user/*.service", "*.service", home() + "/bin/agent", false, "You",
-          StartupKind::userUnit},
-         {"/etc/xdg/autostart/print-applet.desktop", "print-applet", "/usr/bin/system-config-printer-applet", true,
-          "All users", StartupKind::autostart},
-         {"/etc/systemd/system/backup.service", "backup.service", "/tmp/backup.sh", true, "System",
-          StartupKind::systemUnit},
-         {"/etc/systemd/system/old-agent.service", "old-agent.service", std::nullopt, false, "System",
-          StartupKind::systemUnit}},
-        {{autostart + "org.gnome.Updater.desktop",
-          {{S::warning, "Named like a system item but isn't a system file"},
-           {S::warning, "Runs from a hidden folder"},
-           {S::warning, "Program isn't from a package"}}},
-         {"/etc/systemd/system/backup.service",
-          {{S::warning, "Runs from a temporary or shared folder"},
-           {S::info, "Script, not from a package (normal for scripts)"}}},
-         {"/etc/systemd/system/old-agent.service",
-          {{S::info, "No program listed (empty or leftover file; harmless)"}}}});
+    view.setItems({{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You",
+                    StartupKind::autostart, "Nextcloud Desktop"},
+                   {autostart + "org.gnome.Updater.desktop", "org.gnome.Updater", home() + "/.hidden/updater", true,
+                    "You", StartupKind::autostart},
+                   {home() + "/.config/systemd/user/syncthing.service", "syncthing.service", "/usr/bin/syncthing", true,
+                    "You", StartupKind::userUnit},
+                   {home() + "/.config/systemd/user/*.service", "*.service", home() + "/bin/agent", false, "You",
+                    StartupKind::userUnit},
+                   {"/etc/xdg/autostart/print-applet.desktop", "print-applet", "/usr/bin/system-config-printer-applet",
+                    true, "All users", StartupKind::autostart},
+                   {"/etc/systemd/system/backup.service", "backup.service", "/tmp/backup.sh", true, "System",
+                    StartupKind::systemUnit},
+                   {"/etc/systemd/system/old-agent.service", "old-agent.service", std::nullopt, false, "System",
+                    StartupKind::systemUnit}},
+                  {{autostart + "org.gnome.Updater.desktop",
+                    {{S::warning, "Named like a system item but isn't a system file"},
+                     {S::warning, "Runs from a hidden folder"},
+                     {S::warning, "Program isn't from a package"}}},
+                   {"/etc/systemd/system/backup.service",
+                    {{S::warning, "Runs from a temporary or shared folder"},
+                     {S::info, "Script, not from a package (normal for scripts)"}}},
+                   {"/etc/systemd/system/old-agent.service",
+                    {{S::info, "No program listed (empty or leftover file; harmless)"}}}});
     view.setDisabled({"syncthing.service"});
 }
 
@@ -267,23 +266,25 @@ const ShotRegistrar startupNoAnswer{"apps", "startup", "noAnswer", pageSize, [] 
                                     }};
 
 // An entry too large to read whole: what was read of it is shown, and flagged for a look.
-const ShotRegistrar startupTooLarge{"apps", "startup", "tooLarge", pageSize, [] {
-                                        auto* view = new StartupView(home());
-                                        view->setLoadsOnShow(false);
-                                        using S = SecurityFinding::Severity;
-                                        const std::string autostart = home() + "/.config/autostart/";
-                                        StartupItem huge{autostart + "session-helper.desktop", "session-helper",
-                                                         "/usr/bin/true", true, "You", StartupKind::autostart};
-                                        huge.readWhole = false;
-                                        view->setItems(
-                                            {{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true,
-                                              "You", StartupKind::autostart, "Nextcloud Desktop"},
-                                             huge},
-                                            {{huge.url,
-                                              {{S::warning,
-                                                "File too large to read whole (it may start more than is shown)"}}}});
-                                        return view;
-                                    }};
+const ShotRegistrar startupTooLarge{
+    "apps", "startup", "tooLarge", pageSize, [] {
+        auto* view = new StartupView(home());
+        view->setLoadsOnShow(false);
+        using S = SecurityFinding::Severity;
+        const std::string autostart = home() + "/.config/autostart/";
+        StartupItem huge{autostart + "session-helper.desktop",
+                         "session-helper",
+                         "/usr/bin/true",
+                         true,
+                         "You",
+                         StartupKind::autostart};
+        huge.readWhole = false;
+        view->setItems({{autostart + "nextcloud.desktop", "nextcloud", "/usr/bin/nextcloud", true, "You",
+                         StartupKind::autostart, "Nextcloud Desktop"},
+                        huge},
+                       {{huge.url, {{S::warning, "File too large to read whole (it may start more than is shown)"}}}});
+        return view;
+    }};
 
 const ShotRegistrar startupClean{"apps", "startup", "nothingUnusual", pageSize, [] {
                                      auto* view = new StartupView(home());

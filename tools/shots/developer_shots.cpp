@@ -165,8 +165,7 @@ DeveloperTools madeUpTools(DeveloperScan::Result result) {
 // published the scene's findings.
 QWidget* page(Scene scene) {
     auto* window = new QWidget;
-    auto* model =
-        new DeveloperModel(FixtureHome::shared().path().toStdString(), madeUpTools(scene.result), window);
+    auto* model = new DeveloperModel(FixtureHome::shared().path().toStdString(), madeUpTools(scene.result), window);
     model->load();
     settle();
     if (scene.act) {

@@ -300,10 +300,11 @@ const ShotRegistrar activity{
         return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::monitor), shots::activityPage(90)));
     }};
 
-const ShotRegistrar maintenance{"explorer_window", "maintenance", "default", windowSize, [] {
-                                    return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::maintenance),
-                                                           shots::maintenancePage()));
-                                }};
+const ShotRegistrar maintenance{
+    "explorer_window", "maintenance", "default", windowSize, [] {
+        return settled(
+            hosting(window(FixtureExplorer::model(), ExplorerSection::maintenance), shots::maintenancePage()));
+    }};
 
 const ShotRegistrar developer{
     "explorer_window", "developer", "everything", windowSize, [] {

@@ -64,9 +64,12 @@ std::set<QString>& said() {
     return lines;
 }
 
-void say(const Shot& shot, const QString& problem) {
+// A dark picture's own problem is marked as the dark one's.
+void say(const Shot& shot, bool dark, const QString& problem) {
     const QString line = shot.name() + QStringLiteral(": ") + problem;
-    if (said().insert(line).second) std::fprintf(stderr, "korvane-shots: %s\n", qPrintable(line));
+    if (!said().insert(line).second) return;
+    const QString named = dark ? shot.name() + QStringLiteral(" (dark): ") + problem : line;
+    std::fprintf(stderr, "korvane-shots: %s\n", qPrintable(named));
 }
 
 // The size a shot is drawn at: its picture's, or for a window that sizes itself on the
@@ -81,7 +84,7 @@ QSize drawnSize(const Shot& shot, const QWidget& widget) {
 // shadow, as the user would see the sheet. A widget that will not shrink to the picture
 // loses its edges in it (a page's bottom bar): `whole` says whether all of it is drawn,
 // and, for a window that sizes itself, whether all it lays out can be reached.
-QImage render(const Shot& shot, bool& whole) {
+QImage render(const Shot& shot, bool dark, bool& whole) {
     std::unique_ptr<QWidget> widget(shot.build());
     const QSize size = drawnSize(shot, *widget);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
@@ -92,15 +95,16 @@ QImage render(const Shot& shot, bool& whole) {
     settle();
     whole = widget->width() <= size.width() && widget->height() <= size.height();
     if (!whole) {
-        say(shot, QStringLiteral("needs %1x%2, more than its picture's %3x%4")
-                      .arg(widget->width())
-                      .arg(widget->height())
-                      .arg(size.width())
-                      .arg(size.height()));
+        say(shot, dark,
+            QStringLiteral("needs %1x%2, more than its picture's %3x%4")
+                .arg(widget->width())
+                .arg(widget->height())
+                .arg(size.width())
+                .arg(size.height()));
     }
     if (shot.opensOnScreen) {
         const QStringList problems = korvane::shots::reachProblems(*widget);
-        for (const QString& problem : problems) say(shot, problem);
+        for (const QString& problem : problems) say(shot, dark, problem);
         if (!problems.isEmpty()) whole = false;
     }
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
@@ -203,7 +207,7 @@ int main(int argc, char** argv) {
             if (!shot.name().startsWith(only)) continue;
             const QString path = QDir(outdir).filePath(fileName(shot, dark));
             bool whole = true;
-            if (render(shot, whole).save(path, "PNG")) {
+            if (render(shot, dark, whole).save(path, "PNG")) {
                 ++written;
                 if (!whole) ++failed;
             } else {

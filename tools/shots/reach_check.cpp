@@ -59,7 +59,9 @@ QString describe(const QWidget* widget) {
     if (isCommandBar(widget)) {
         QStringList buttons;
         for (const QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && !shownText(button).isEmpty()) buttons << shownText(button);
+            if (button->isVisible() && button->window() == widget->window() && !shownText(button).isEmpty()) {
+                buttons << shownText(button);
+            }
         }
         if (!buttons.isEmpty()) text += QStringLiteral(" [") + buttons.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
@@ -103,28 +105,45 @@ QString sides(const QMargins& cut) {
     return parts.join(QStringLiteral(", "));
 }
 
-// Why `area` cannot bring every part of a child overhanging its viewport by `cut` into
-// view; empty when it can, by the range of its scroll bars.
-QString whyOutOfReach(const QAbstractScrollArea& area, const QMargins& cut) {
+// The sides of a child overhanging a scrolling area's viewport by `cut` that the area
+// cannot bring into view by the range of its scroll bars, and why; none when it can.
+struct OutOfReach {
+    QMargins cut;
+    QStringList why;
+};
+
+OutOfReach outOfReach(const QAbstractScrollArea& area, const QMargins& cut) {
     const bool itemView = qobject_cast<const QAbstractItemView*>(&area) != nullptr;
     const auto check = [&](Qt::Orientation orientation, int before, int after) -> QString {
         if (before <= 0 && after <= 0) return {};
         const bool sideways = orientation == Qt::Horizontal;
         const QScrollBar* bar = sideways ? area.horizontalScrollBar() : area.verticalScrollBar();
-        const Qt::ScrollBarPolicy policy =
-            sideways ? area.horizontalScrollBarPolicy() : area.verticalScrollBarPolicy();
+        const Qt::ScrollBarPolicy policy = sideways ? area.horizontalScrollBarPolicy() : area.verticalScrollBarPolicy();
         if (policy == Qt::ScrollBarAlwaysOff) {
-            return sideways ? QStringLiteral("its sideways scroll bar is off") : QStringLiteral("its scroll bar is off");
+            return sideways ? QStringLiteral("its sideways scroll bar is off")
+                            : QStringLiteral("its scroll bar is off");
         }
         // An item view counts its range in rows; whether it scrolls at all is what it can say.
         if (itemView) return bar->maximum() > bar->minimum() ? QString() : QStringLiteral("it does not scroll");
         const int back = bar->value() - bar->minimum();
         const int on = bar->maximum() - bar->value();
         if (before <= back && after <= on) return {};
-        return QStringLiteral("it scrolls only %1 px that way").arg(std::max(back, on));
+        return QStringLiteral("it scrolls only %1 px %2")
+            .arg(std::max(back, on))
+            .arg(sideways ? "sideways" : "up and down");
     };
-    const QString across = check(Qt::Horizontal, cut.left(), cut.right());
-    return across.isEmpty() ? check(Qt::Vertical, cut.top(), cut.bottom()) : across;
+    OutOfReach out;
+    if (const QString why = check(Qt::Horizontal, cut.left(), cut.right()); !why.isEmpty()) {
+        out.cut.setLeft(cut.left());
+        out.cut.setRight(cut.right());
+        out.why << why;
+    }
+    if (const QString why = check(Qt::Vertical, cut.top(), cut.bottom()); !why.isEmpty()) {
+        out.cut.setTop(cut.top());
+        out.cut.setBottom(cut.bottom());
+        out.why << why;
+    }
+    return out;
 }
 
 bool inside(const QWidget* widget, const std::set<const QWidget*>& named) {
@@ -156,7 +175,8 @@ void checkBars(const QWidget& window, QStringList& problems, std::set<const QWid
                                                      .arg(seen.height())
                                                      .arg(whole.width())
                                                      .arg(whole.height());
-        problems << QStringLiteral("bar %1%2 is not whole in the %3x%4 window: %5 (it spans x %6-%7, y %8-%9), cut by %10")
+        problems << QStringLiteral(
+                        "bar %1%2 is not whole in the %3x%4 window: %5 (it spans x %6-%7, y %8-%9), cut by %10")
                         .arg(describe(bar), place(bar, window))
                         .arg(window.width())
                         .arg(window.height())
@@ -179,19 +199,19 @@ void checkCuts(const QWidget& window, QStringList& problems, std::set<const QWid
         const QWidget* parent = widget->parentWidget();
         const QMargins cut = beyond(widget->geometry(), parent->rect());
         if (cut.isNull()) continue;
-        QString why;
+        OutOfReach out{cut, {}};
         if (const QAbstractScrollArea* area = areaOfViewport(parent)) {
-            why = whyOutOfReach(*area, cut);
-            if (why.isEmpty()) continue;
-        } else if (parent == &window) {
-            why = QStringLiteral("the window cannot scroll");
+            out = outOfReach(*area, cut);
+            if (out.why.isEmpty()) continue;
         } else {
-            why = QStringLiteral("it does not scroll");
+            out.why << (parent == &window ? QStringLiteral("the window does not scroll")
+                                          : QStringLiteral("it does not scroll"));
         }
         named.insert(widget);
         if (++cuts > mostCutsNamed) continue;
         problems << QStringLiteral("%1%2 is cut %3 by %4, and %5")
-                        .arg(describe(widget), place(widget, window), sides(cut), describeCutter(parent, window), why);
+                        .arg(describe(widget), place(widget, window), sides(out.cut), describeCutter(parent, window),
+                             out.why.join(QStringLiteral(" and ")));
     }
     if (cuts > mostCutsNamed) problems << QStringLiteral("%1 more widgets cut").arg(cuts - mostCutsNamed);
 }

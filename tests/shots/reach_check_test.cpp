@@ -1,0 +1,185 @@
+// The pictures' check of what a window leaves out of reach, on small windows built to
+// show each case: a bar of commands scrolled away or past the window's edge, a widget cut
+// by a box that cannot scroll, a scrolling area whose sideways bar is off, a page that
+// scrolls sideways, and what can be scrolled into view, which is no problem.
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reach_check.h"
+#include "ui/bottom_bar.h"
+#include "ui/trash_bar.h"
+
+namespace korvane {
+namespace {
+
+constexpr QSize windowSize(400, 300);
+
+QWidget* named(QWidget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* tall(int height, const char* text = "content") {
+    auto* label = new QLabel(QString::fromLatin1(text));
+    label->setMinimumHeight(height);
+    return label;
+}
+
+QWidget* barWith(QWidget* inside = nullptr) {
+    auto* bar = new BottomBar;
+    bar->row()->addWidget(inside ? inside : new QLabel(QStringLiteral("Compress")));
+    return bar;
+}
+
+// A page of `content` above `bar`, in a scrolling area filling the window.
+void scrollingPage(QWidget& window, QWidget* content, QWidget* bar) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(content, 1);
+    column->addWidget(bar);
+    auto* scroller = new QScrollArea(&window);
+    scroller->setObjectName(QStringLiteral("pageScroller"));
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(page);
+    scroller->setGeometry(window.rect());
+}
+
+// A content `width` wide in a scrolling area "cards" filling the window, its sideways
+// bar as `policy` says.
+void wideCards(QWidget& window, int width, Qt::ScrollBarPolicy policy) {
+    auto* cards = new QScrollArea(&window);
+    cards->setObjectName(QStringLiteral("cards"));
+    cards->setWidgetResizable(true);
+    cards->setHorizontalScrollBarPolicy(policy);
+    auto* content = named(new QWidget, "cardsContent");
+    content->setMinimumWidth(width);
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("Free space")));
+    cards->setWidget(content);
+    cards->setGeometry(window.rect());
+}
+
+struct Case {
+    const char* name;
+    std::function<void(QWidget& window)> build;
+    // Per line the check names, words it holds.
+    std::vector<std::vector<std::string>> lines;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"bar at the foot of a page that fits", [](QWidget& w) { scrollingPage(w, tall(100), barWith()); }, {}},
+        {"bar scrolled below the window",
+         [](QWidget& w) { scrollingPage(w, tall(600), barWith()); },
+         {{"bar BottomBar#bottomBar in QScrollArea#pageScroller is not whole in the 400x300 window",
+           "none of it in sight", "cut by scrolling QScrollArea#pageScroller"}}},
+        {"Trash bar in a bottom bar scrolled away, named once",
+         [](QWidget& w) { scrollingPage(w, tall(600), barWith(new TrashBar(2, 3'000'000, [] {}))); },
+         {{"bar BottomBar#bottomBar [Move to Trash", "none of it in sight"}}},
+        {"bar past the window's edge",
+         [](QWidget& w) {
+             auto* page = named(new QWidget(&w), "page");
+             page->setGeometry(0, 0, 400, 360);
+             auto* bar = barWith();
+             bar->setParent(page);
+             bar->setGeometry(0, 300, 400, 60);
+         },
+         {{"bar BottomBar", "none of it in sight", "y 300-360", "cut by the window's edge"},
+          {"QWidget#page is cut 60 px at the foot by the window's edge, and the window does not scroll"}}},
+        {"label cut by a box that does not scroll",
+         [](QWidget& w) {
+             auto* box = named(new QWidget(&w), "box");
+             box->setGeometry(10, 10, 200, 100);
+             auto* label = new QLabel(QStringLiteral("Free space"), box);
+             label->setGeometry(0, 0, 260, 20);
+         },
+         {{"QLabel \"Free space\" in QWidget#box is cut 60 px at the right by QWidget#box, and it does not scroll"}}},
+        {"what a cut widget holds is not named again",
+         [](QWidget& w) {
+             auto* box = named(new QWidget(&w), "box");
+             box->setGeometry(0, 0, 200, 100);
+             auto* row = named(new QWidget(box), "row");
+             row->setGeometry(0, 0, 300, 40);
+             for (int i = 0; i < 3; ++i) (new QLabel(QStringLiteral("wide"), row))->setGeometry(i * 100, 0, 120, 40);
+         },
+         {{"QWidget#row in QWidget#box is cut 100 px at the right"}}},
+        {"content wider than a scrolling area whose sideways bar is off",
+         [](QWidget& w) { wideCards(w, 700, Qt::ScrollBarAlwaysOff); },
+         {{"QWidget#cardsContent in QScrollArea#cards is cut", "px at the right by scrolling QScrollArea#cards",
+           "its sideways scroll bar is off"}}},
+        {"page that scrolls sideways",
+         [](QWidget& w) { wideCards(w, 700, Qt::ScrollBarAsNeeded); },
+         {{"QScrollArea#cards scrolls sideways by", "its content 700 px wide"}}},
+        {"tall content a scrolling area reaches",
+         [](QWidget& w) {
+             auto* area = new QScrollArea(&w);
+             area->setWidgetResizable(true);
+             area->setWidget(tall(1000));
+             area->setGeometry(w.rect());
+         },
+         {}},
+        {"content scrolled to its end, its top reachable",
+         [](QWidget& w) {
+             auto* area = new QScrollArea(&w);
+             area->setWidgetResizable(true);
+             area->setWidget(tall(1000));
+             area->setGeometry(w.rect());
+             QApplication::processEvents();
+             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+         },
+         {}},
+        {"label past the window's edge",
+         [](QWidget& w) { (new QLabel(QStringLiteral("x"), &w))->setGeometry(350, 0, 100, 20); },
+         {{"QLabel \"x\" is cut 50 px at the right by the window's edge"}}},
+    };
+    return all;
+}
+
+TEST(ReachCheck, NamesWhatIsOutOfReach) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->setFixedSize(windowSize);
+        c.build(*window);
+        window->show();
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        const QStringList problems = shots::reachProblems(*window);
+        ASSERT_EQ(static_cast<std::size_t>(problems.size()), c.lines.size())
+            << problems.join(QLatin1Char('\n')).toStdString();
+        for (std::size_t line = 0; line < c.lines.size(); ++line) {
+            for (const std::string& words : c.lines[line]) {
+                EXPECT_TRUE(problems[static_cast<qsizetype>(line)].contains(QString::fromStdString(words)))
+                    << problems[static_cast<qsizetype>(line)].toStdString() << "\n  lacks: " << words;
+            }
+        }
+    }
+}
+
+// A widget hidden, or not yet shown, is nothing the user could miss.
+TEST(ReachCheck, IgnoresHiddenWidgets) {
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->setFixedSize(windowSize);
+    auto* label = new QLabel(QStringLiteral("hidden"), window.get());
+    label->setGeometry(350, 0, 100, 20);
+    label->hide();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shots::reachProblems(*window).isEmpty())
+        << shots::reachProblems(*window).join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace korvane
