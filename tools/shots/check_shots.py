@@ -5,10 +5,10 @@ and nothing else was written. Then the same for the Explorer's pictures at a 14-
 desktop font, where each must be listed and drawn taller than at the default font, as
 its page grows with the text.
 
-Then the Explorer's pictures on given screens (SCREENS): each run draws the window at
-the size it opens with on that screen, or at its smallest, and fails where a page's bar
-of commands is not whole in the window or content is out of reach; every picture must be
-written, all of one size, and no larger than the screen.
+Then the Explorer's pictures on given screens (SCREENS), in the light appearance: each
+run draws the window at the size it opens with on that screen, or at its smallest, and
+fails where a page's bar of commands is not whole in the window or content is out of
+reach; every picture must be written, all of one size, and no larger than the screen.
 
 usage: check_shots.py PATH/TO/korvane-shots
 """
@@ -94,7 +94,9 @@ def draw_on_screen(tool, names, screen):
                                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
         pictures = os.path.join(outdir, "pictures")
         env = dict(os.environ, QT_QPA_PLATFORM=f"offscreen:configfile={layout}")
-        extra = ["--only", LARGE_ONLY, "--font-size", points] + (["--smallest"] if smallest else [])
+        # The layout is the same in both appearances, which the runs without a given screen draw.
+        extra = ["--only", LARGE_ONLY, "--font-size", points, "--appearance", "light"]
+        extra += ["--smallest"] if smallest else []
         failures(run(tool, pictures, extra, env), label, problems)
         written = set(os.listdir(pictures)) if os.path.isdir(pictures) else set()
         sizes = set()
@@ -146,7 +148,8 @@ def main():
     # The screens are drawn side by side: each run is one process of its own.
     names = {}
     for screen in SCREENS:
-        names[screen] = [name for name in listing(tool, ["--font-size", screen[2]]) if name.startswith(LARGE_ONLY)]
+        names[screen] = [name for name in listing(tool, ["--font-size", screen[2]])
+                         if name.startswith(LARGE_ONLY) and name.endswith("-light.png")]
     with ThreadPoolExecutor(max_workers=max(1, min(len(SCREENS), os.cpu_count() or 1))) as pool:
         for found in pool.map(lambda screen: draw_on_screen(tool, names[screen], screen), SCREENS):
             problems.extend(found)

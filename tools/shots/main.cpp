@@ -1,8 +1,10 @@
 // korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]
+//                      [--appearance light|dark]
 // korvane-shots --list [--font-size POINTS]
 //
 // Renders every registered view (see shot_registry.h) offscreen, in the light and the dark
-// appearance, to OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
+// appearance (or only the one --appearance names), to
+// OUTDIR/<area>-<page>-<state>-<light|dark>.png. --only keeps the shots
 // whose name starts with PREFIX; --icon-theme draws the symbols as a desktop with that
 // icon theme (Adwaita, say) would, instead of Breeze; --font-size draws them with the
 // desktop's font at that size instead of 10 points, each picture as much wider and taller
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "reach_check.h"
 #include "shot_registry.h"
@@ -139,6 +142,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 int usage() {
     std::fputs(
         "usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]\n"
+        "                     [--appearance light|dark]\n"
         "       korvane-shots --list [--font-size POINTS]\n",
         stderr);
     return 2;
@@ -160,10 +164,15 @@ int main(int argc, char** argv) {
     QString outdir;
     QString only;
     bool list = false;
+    std::vector<bool> appearances{false, true};  // dark or not
     double fontSize = 10;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--list")) {
             list = true;
+        } else if (arguments[i] == QLatin1String("--appearance") && i + 1 < arguments.size()) {
+            const QString name = arguments[++i];
+            if (name != QLatin1String("light") && name != QLatin1String("dark")) return usage();
+            appearances = {name == QLatin1String("dark")};
         } else if (arguments[i] == QLatin1String("--smallest")) {
             smallest = true;
         } else if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
@@ -184,7 +193,7 @@ int main(int argc, char** argv) {
     font.setPointSizeF(fontSize);
     QApplication::setFont(font);
     if (list) {
-        if (!outdir.isEmpty() || !only.isEmpty() || smallest) return usage();
+        if (!outdir.isEmpty() || !only.isEmpty() || smallest || appearances.size() == 1) return usage();
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             const QSize size = shot.pictureSize();
             for (const bool dark : {false, true}) {
@@ -201,7 +210,7 @@ int main(int argc, char** argv) {
 
     int written = 0;
     int failed = 0;
-    for (const bool dark : {false, true}) {
+    for (const bool dark : appearances) {
         korvane::Appearance::apply(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             if (!shot.name().startsWith(only)) continue;
