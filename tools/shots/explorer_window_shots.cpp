@@ -24,7 +24,6 @@
 #include "fixture_pages.h"
 #include "shot_registry.h"
 #include "spacemap/space_map_page.h"
-#include "spacemap/treemap_view.h"
 #include "ui/appearance.h"
 #include "ui/trash_bar.h"
 #include "ui/view_place.h"
