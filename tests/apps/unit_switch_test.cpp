@@ -743,22 +743,21 @@ TEST(LaunchControl, PuttingTheLinksBackRemovesOnlyLinksUnderTheFolder) {
 // the switch hold: links made since whose targets end in "..", "." or "/" stay, as does
 // every link when the names are only such.
 TEST(LaunchControl, NamesThatLeaveTheirFolderNeverAct) {
-    TempTree tree;
-    const std::string folder = tree / "units";
-    tree.write("units/a.service", installable(""));
-    tree.mkdir("units/sub");
-    const auto before = LaunchControl::noteLinks(folder);
-    ASSERT_TRUE(before);
-    tree.symlink("..", "units/up.service");
-    tree.symlink(".", "units/here.service");
-    tree.symlink("sub/", "units/slash.service");
-    tree.symlink("a/b", "units/ab.service");
-    const auto after = LaunchControl::noteLinks(folder, &*before);
-    ASSERT_TRUE(after);
-    const auto made = treeOf(folder);
-    for (const std::set<std::string>& names :
-         {std::set<std::string>{".."}, std::set<std::string>{"."}, std::set<std::string>{""},
-          std::set<std::string>{"a/b"}, std::set<std::string>{"..", ".", "", "a/b", "sub/"}}) {
+    const std::vector<std::set<std::string>> cases = {{".."}, {"."}, {""}, {"a/b"}, {"..", ".", "", "a/b", "sub/"}};
+    for (const auto& names : cases) {
+        TempTree tree;
+        const std::string folder = tree / "units";
+        tree.write("units/a.service", installable(""));
+        tree.mkdir("units/sub");
+        const auto before = LaunchControl::noteLinks(folder);
+        ASSERT_TRUE(before);
+        tree.symlink("..", "units/up.service");
+        tree.symlink(".", "units/here.service");
+        tree.symlink("sub/", "units/slash.service");
+        tree.symlink("a/b", "units/ab.service");
+        const auto after = LaunchControl::noteLinks(folder, &*before);
+        ASSERT_TRUE(after);
+        const auto made = treeOf(folder);
         LaunchControl::restoreLinks(folder, *before, *after, names);
         EXPECT_EQ(treeOf(folder), made) << names.size() << " names, the first \"" << *names.begin() << "\"";
     }
