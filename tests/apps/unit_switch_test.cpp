@@ -414,8 +414,8 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
 // A failed switch takes away every link systemctl made, whatever it is named: names it
 // fills in from "%q" (the pretty host name, else the short one), in Also= and in a plain
 // unit's or a template's Alias=, and names that start with "-" or hold "..", of units
-// Also= names and of a template's aliases. The whole home and what systemctl lists are
-// as before.
+// Also= names and of a template's aliases; a failed switch off puts back every such link
+// it removed. The whole home and what systemctl lists are as before.
 TEST(LaunchControl, AFailedSwitchTakesAwayTheLinksOfEveryNameSystemctlGives) {
     const auto host = hostAsSystemctlNamesIt();
     if (!host) GTEST_SKIP() << "systemctl isn't installed, or makes no unit name of the host's name";
@@ -423,8 +423,10 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheLinksOfEveryNameSystemctlGives) {
     struct Case {
         std::string name;
         std::map<std::string, std::string> units;  // in the unit folder, "HOST" for the host's name
-        std::string unit;                          // what is switched on
-        std::vector<std::string> made;             // links systemctl makes before it fails
+        std::string unit;                          // what is switched
+        std::vector<std::string> changed;          // links systemctl makes (removes) before it fails
+        bool on = true;
+        std::vector<std::string> enabled = {};  // units with a link in default.target.wants before
     };
     const std::vector<Case> cases = {
         {"%q in Also=",
@@ -456,22 +458,45 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheLinksOfEveryNameSystemctlGives) {
          {{"foo@.service", wanted + "Alias=b..r@.service\nAlso=c.service\n"}},
          "foo@x.service",
          {"b..r@x.service"}},
+        {"switched off, Also= names -x.service, x..y.service and %q-h.service",
+         {{"a.service", wanted + "Also=-x.service x..y.service %q-h.service c.service\n"},
+          {"-x.service", wanted},
+          {"x..y.service", wanted},
+          {"HOST-h.service", wanted}},
+         "a.service",
+         {"default.target.wants/-x.service", "default.target.wants/x..y.service",
+          "default.target.wants/HOST-h.service"},
+         false,
+         {"a.service", "-x.service", "x..y.service", "HOST-h.service"}},
     };
     for (const auto& c : cases) {
+        // Root writes into a folder whatever its mode says.
+        if (!c.on && ::geteuid() == 0) continue;
         FakeDesktop desktop;
         auto& tree = desktop.tree;
         desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
         desktop.environment.set("SYSTEMD_OFFLINE", "1");
         ASSERT_TRUE(desktop.useRealTool("systemctl"));
         tree.mkdir("run");
-        // Enabling c.service needs a folder where a file is: the switch fails there.
+        // Enabling c.service needs a folder where a file is, and disabling it a link in a
+        // folder that can't be written: the switch fails there.
         tree.write(user + "c.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=blocked.target\n");
-        tree.write(user + "blocked.target.wants", "not a folder");
+        if (c.on) {
+            tree.write(user + "blocked.target.wants", "not a folder");
+        } else {
+            tree.mkdir(user + "blocked.target.wants");
+            tree.symlink(tree / (user + "c.service"), user + "blocked.target.wants/c.service");
+            tree.chmod(user + "blocked.target.wants", 0555);
+        }
         // Another unit's wants link, which stays.
         tree.write(user + "other.service", wanted);
         tree.mkdir(user + "default.target.wants");
         tree.symlink(tree / (user + "other.service"), user + "default.target.wants/other.service");
         for (const auto& [file, text] : c.units) tree.write(user + withHost(file, *host), text);
+        for (const auto& unit : c.enabled) {
+            const std::string name = withHost(unit, *host);
+            tree.symlink(tree / (user + name), user + "default.target.wants/" + name);
+        }
         const std::string file = StartupItems::templateOf(c.unit).value_or(c.unit);
         const StartupItem item(tree / (user + file), c.unit, "/usr/bin/true", false, "You", StartupKind::userUnit);
         const auto listed = [] {
@@ -482,17 +507,17 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheLinksOfEveryNameSystemctlGives) {
         const auto before = treeOf(tree / "home");
         const std::string listedBefore = listed();
         const auto answer =
-            LaunchControl::setEnabled(item, true, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
+            LaunchControl::setEnabled(item, c.on, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
         ASSERT_TRUE(answer) << c.name;
         EXPECT_NE(answer->find("blocked.target.wants/c.service"), std::string::npos) << c.name << ": " << *answer;
-        for (const auto& link : c.made) {
-            EXPECT_NE(
-                answer->find("Created symlink " + desktop.home() + "/.config/systemd/user/" + withHost(link, *host)),
-                std::string::npos)
+        for (const auto& link : c.changed) {
+            const std::string path = desktop.home() + "/.config/systemd/user/" + withHost(link, *host);
+            EXPECT_NE(answer->find(c.on ? "Created symlink " + path : "Removed \"" + path + "\""), std::string::npos)
                 << c.name << ", " << link << ": " << *answer;
         }
         EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
         EXPECT_EQ(listed(), listedBefore) << c.name;
+        if (!c.on) tree.chmod(user + "blocked.target.wants", 0755);
     }
 }
 
