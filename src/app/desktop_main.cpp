@@ -69,8 +69,10 @@ bool handOverToStartingInstance(const QString& request) {
     return false;
 }
 
-// SIGTERM (the session ending, systemd stopping the app) and SIGINT (Ctrl+C where it was
-// started) quit the app the way its Quit does, so a file being written is finished.
+// SIGTERM (the session ending, systemd stopping the app), SIGINT (Ctrl+C where it was
+// started) and SIGHUP (the terminal it was started from closed, the user logging out)
+// quit the app the way its Quit does, so a file being written is finished and the tools
+// it started end with it. A SIGHUP ignored when the app started (nohup) stays ignored.
 int quitSignalPipe[2] = {-1, -1};
 
 void onQuitSignal(int) {
@@ -95,6 +97,9 @@ void quitOnSignals(QObject* context) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    struct sigaction hangUp {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &action, nullptr);
 }
 
 bool hasDisplay() {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "apps/startup_items.h"
+#include "apps/unit_install.h"
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
 
@@ -80,11 +81,14 @@ private:
 
 void putBack(int root, const LinkTree& before, const LinkTree& after, const std::set<std::string>& names) {
     Reach reach(root, after);
+    // Only a name that stays inside its folder ever acts, whatever `names` holds: a
+    // target "..", "." or ending in "/" is not a unit of the switch's.
+    const auto named = [&](const std::string& name) { return UnitInstall::isLinkName(name) && names.contains(name); };
     // An instance's link leads to its template's file, as the links of its other
     // instances do: it is the switch's only by its own name.
     const auto ours = [&](const std::string& path, const std::string& target) {
         const std::string name = lastComponent(path);
-        return names.contains(name) || (names.contains(lastComponent(target)) && !StartupItems::templateOf(name));
+        return named(name) || (named(lastComponent(target)) && !StartupItems::templateOf(name));
     };
     std::set<std::string> removed;
     for (const auto& [path, target] : after.links) {

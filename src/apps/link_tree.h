@@ -65,6 +65,7 @@ std::optional<LinkTree> noteLinks(const std::string& folder, const LinkTree* bef
 // removed come back (and those this replaced), the folders made go while empty, and the
 // folders that went come back. Nothing but such links and empty folders is ever removed,
 // a link only while it is still that link, and never a link of the user's to a folder.
+// A name in `names` that is empty, "." or "..", or holds a "/", never acts.
 void restoreLinks(const std::string& folder, const LinkTree& before, const LinkTree& after,
                   const std::set<std::string>& names);
 

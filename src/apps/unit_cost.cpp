@@ -299,12 +299,12 @@ SwitchReach switchReach(const std::string& unit, const std::vector<std::string>&
         if (cost > unitLimit) return refuse(name);
         total = sum(total, cost);
         if (total > questionLimit || queue.size() > switchUnitsLimit) return refuse(unit);
-        // Every unit reached is measured; one named in a file names links only by a name
-        // of its own that can't be taken for another.
-        const bool named = next == 0 || UnitInstall::isLinkName(name);
-        if (named) reach.names.insert(name);
-        if (auto templateName = StartupItems::templateOf(name); named && templateName)
-            reach.names.insert(*templateName);
+        // Every unit reached is measured, and names the links systemctl makes for it.
+        const auto addName = [&](const std::string& link) {
+            if (UnitInstall::isLinkName(link)) reach.names.insert(link);
+        };
+        addName(name);
+        if (auto templateName = StartupItems::templateOf(name)) addName(*templateName);
         const auto add = [&](const std::string& other) {
             if (StartupItems::isUnitName(other) && seen.insert(other).second) queue.push_back(other);
         };
@@ -313,7 +313,7 @@ SwitchReach switchReach(const std::string& unit, const std::vector<std::string>&
         // template by that template's instance.
         const auto file = StartupItems::findUnitFile(name, searchPath);
         if (!file) continue;
-        if (named) reach.names.insert(file->substr(file->rfind('/') + 1));
+        addName(file->substr(file->rfind('/') + 1));
         bool alias = false;
         std::array<char, 4096> target{};
         const ssize_t length = ::readlink(file->c_str(), target.data(), target.size());
@@ -340,7 +340,7 @@ SwitchReach switchReach(const std::string& unit, const std::vector<std::string>&
         // leads to.
         if (alias) continue;
         for (const auto& word : install.aliases) {
-            if (auto made = UnitInstall::aliasName(word, specifiers)) reach.names.insert(*made);
+            if (auto made = UnitInstall::aliasName(word, specifiers)) addName(*made);
         }
     }
     return reach;

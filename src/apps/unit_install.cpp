@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -96,17 +97,26 @@ NameParts partsOf(std::string_view name) {
     return parts;
 }
 
+// The first bytes of a small system file, or absent without it. A few hundred bytes on
+// any real system: what lies further tells nothing more.
+std::optional<std::string> systemFile(const char* path, bool* whole = nullptr) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    std::string text(64 * 1024 + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (whole != nullptr) *whole = text.size() <= 64 * 1024 && !file.bad();
+    if (text.size() > 64 * 1024) text.resize(64 * 1024);
+    return text;
+}
+
 // A field of the system's os-release file ("" when it has none), its quotes taken away;
 // absent without the file.
 std::optional<std::string> osRelease(std::string_view field) {
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream file(path);
-        if (!file) continue;
-        // A few hundred bytes on any real system: what lies further tells nothing more.
-        std::string text(64 * 1024, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
-        std::istringstream lines(text);
+        const auto text = systemFile(path);
+        if (!text) continue;
+        std::istringstream lines(*text);
         for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != '=') continue;
             std::string value(trimmed(std::string_view(line).substr(field.size() + 1)));
@@ -141,6 +151,41 @@ std::optional<std::string> groupName() {
     if (::getgrgid_r(::getgid(), &own, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return std::nullopt;
     return std::string(own.gr_name);
+}
+
+// Text as systemd takes it for UTF-8: well formed, and no surrogate or noncharacter.
+bool isSystemdUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80             ? 1
+                                   : (lead & 0xE0) == 0xC0 ? 2
+                                   : (lead & 0xF0) == 0xE0 ? 3
+                                   : (lead & 0xF8) == 0xF0 ? 4
+                                                           : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        const std::size_t shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (shortest != length || code >= 0x110000 || (code & 0xFFFFF800) == 0xD800 ||
+            (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The pretty host name, else the short one, as systemd fills in "%q". A machine-info
+// larger than what is read here (no real one is) gives no pretty name.
+std::string prettyOrShortHostName(const StartupItems::UnitSpecifiers& specifiers) {
+    bool whole = false;
+    if (const auto text = systemFile("/etc/machine-info", &whole); text && whole) {
+        if (auto pretty = prettyHostName(*text)) return *pretty;
+    }
+    return StartupItems::expandSpecifiers("%l", specifiers).value_or(std::string());
 }
 
 // What the specifiers of [Install] that name the system and the user's group stand for;
@@ -192,7 +237,150 @@ std::vector<std::string> dropIns(const std::string& unit, const std::vector<std:
 }
 
 bool isLinkName(std::string_view name) {
-    return StartupItems::isUnitName(name) && name.front() != '-' && name.find("..") == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::optional<std::string> prettyHostName(std::string_view text) {
+    // systemd reads the file as one string and refuses it when a NUL would cut it short.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    enum class State {
+        beforeKey,
+        key,
+        beforeValue,
+        value,
+        valueEscape,
+        singleQuoted,
+        doubleQuoted,
+        doubleQuotedEscape,
+        comment,
+        commentEscape
+    };
+    const auto isNewline = [](char c) { return c == '\n' || c == '\r'; };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    constexpr std::size_t none = std::string::npos;
+    State state = State::beforeKey;
+    std::string key;
+    std::optional<std::string> value;  // absent until a byte of it is taken
+    std::size_t keyBlank = none;       // where the blanks that end the key start
+    std::size_t valueBlank = none;     // where the blanks that end the value start
+    std::optional<std::string> pretty;
+    bool refused = false;
+    const auto append = [&](char c) {
+        if (!value) value.emplace();
+        *value += c;
+    };
+    // One assignment; a key or value that is not UTF-8 makes systemd refuse the file.
+    const auto take = [&](bool trimValue) {
+        if (keyBlank != none) key.resize(keyBlank);
+        if (trimValue && value && valueBlank != none) value->resize(valueBlank);
+        if (!isSystemdUtf8(key) || (value && !isSystemdUtf8(*value))) refused = true;
+        if (key == "PRETTY_HOSTNAME") pretty = value;
+        key.clear();
+        value.reset();
+    };
+    for (const char c : text) {
+        if (refused) break;
+        switch (state) {
+            case State::beforeKey:
+                if (c == '#' || c == ';') {
+                    state = State::comment;
+                } else if (!isBlank(c)) {
+                    state = State::key;
+                    keyBlank = none;
+                    key += c;
+                }
+                break;
+            case State::key:
+                if (isNewline(c)) {
+                    state = State::beforeKey;
+                    key.clear();
+                } else if (c == '=') {
+                    state = State::beforeValue;
+                    valueBlank = none;
+                } else {
+                    if (!isBlank(c))
+                        keyBlank = none;
+                    else if (keyBlank == none)
+                        keyBlank = key.size();
+                    key += c;
+                }
+                break;
+            case State::beforeValue:
+                if (isNewline(c)) {
+                    state = State::beforeKey;
+                    take(false);
+                } else if (c == '\'') {
+                    state = State::singleQuoted;
+                } else if (c == '"') {
+                    state = State::doubleQuoted;
+                } else if (c == '\\') {
+                    state = State::valueEscape;
+                } else if (!isBlank(c)) {
+                    state = State::value;
+                    append(c);
+                }
+                break;
+            case State::value:
+                if (isNewline(c)) {
+                    state = State::beforeKey;
+                    take(true);
+                } else if (c == '\\') {
+                    state = State::valueEscape;
+                    valueBlank = none;
+                } else {
+                    if (!isBlank(c))
+                        valueBlank = none;
+                    else if (valueBlank == none)
+                        valueBlank = value ? value->size() : 0;
+                    append(c);
+                }
+                break;
+            case State::valueEscape:
+                // An escaped line end joins the next line.
+                state = State::value;
+                if (!isNewline(c)) append(c);
+                break;
+            case State::singleQuoted:
+                if (c == '\'')
+                    state = State::beforeValue;
+                else
+                    append(c);
+                break;
+            case State::doubleQuoted:
+                if (c == '"')
+                    state = State::beforeValue;
+                else if (c == '\\')
+                    state = State::doubleQuotedEscape;
+                else
+                    append(c);
+                break;
+            case State::doubleQuotedEscape:
+                // As the shell: only these lose their "\", and an escaped line feed goes.
+                state = State::doubleQuoted;
+                if (std::string_view("\"\\`$").find(c) != std::string_view::npos) {
+                    append(c);
+                } else if (c != '\n') {
+                    append('\\');
+                    append(c);
+                }
+                break;
+            case State::comment:
+                if (c == '\\')
+                    state = State::commentEscape;
+                else if (isNewline(c))
+                    state = State::beforeKey;
+                break;
+            case State::commentEscape:
+                // A comment ending in "\" goes on in the next line.
+                state = State::comment;
+                break;
+        }
+    }
+    if (!refused && state != State::beforeKey && state != State::key && state != State::comment &&
+        state != State::commentEscape)
+        take(state == State::value);
+    if (refused || !pretty || pretty->empty()) return std::nullopt;
+    return pretty;
 }
 
 std::string withInstanceOf(const std::string& name, const std::string& unit) {
@@ -211,6 +399,10 @@ std::optional<std::string> expanded(std::string_view word, const StartupItems::U
             continue;
         }
         const char letter = word[++i];
+        if (letter == 'q') {
+            out += prettyOrShortHostName(specifiers);
+            continue;
+        }
         if (auto machine = machineSpecifier(letter)) {
             if (!*machine) return std::nullopt;
             out += **machine;
@@ -232,7 +424,7 @@ std::optional<std::string> aliasName(std::string_view word, const StartupItems::
     auto name = expanded(word, specifiers);
     if (!name || !StartupItems::isUnitName(*name)) return std::nullopt;
     *name = withInstanceOf(*name, unit);
-    if (!isLinkName(*name) || *name == unit) return std::nullopt;
+    if (!StartupItems::isUnitName(*name) || *name == unit) return std::nullopt;
     // Of the unit's own kind and type, and of its instance.
     const NameParts own = partsOf(unit);
     const NameParts parts = partsOf(*name);

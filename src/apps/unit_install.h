@@ -35,9 +35,17 @@ void read(std::string_view text, Section& section);
 // entries than a unit folder does counts as empty.
 std::vector<std::string> dropIns(const std::string& unit, const std::vector<std::string>& searchPath);
 
-// True for a name read from a unit file that may name the links of a switch: one of
-// systemd's unit names, not starting with "-" and holding no "..".
+// True for a name that may name a link of a switch in the folder it lies in: not empty,
+// not "." or "..", and without a "/". Every unit name is one ("-x.service" and
+// "x..y.service" too: systemctl makes links of those names).
 bool isLinkName(std::string_view name);
+
+// The pretty host name ("%q") that the text of /etc/machine-info gives, read as systemd
+// reads that file: shell-like assignments, quotes and escapes undone, the last
+// PRETTY_HOSTNAME= holding. Absent where it gives none: no such key, an empty value, or
+// a text systemd refuses whole (a NUL byte, a key or value that is not UTF-8); systemd
+// then takes the short host name.
+std::optional<std::string> prettyHostName(std::string_view machineInfo);
 
 // A template's name ("bar@.service") given the instance of `unit` ("bar@x.service" for
 // "foo@x.service"), as systemd gives a template named for an instance its instance; any
@@ -50,10 +58,9 @@ std::optional<std::string> expanded(std::string_view word, const StartupItems::U
 
 // The name of the link an Alias= word makes for the unit of `specifiers`: its
 // specifiers filled in and, for an instance, its template's name given the same
-// instance. Absent where systemctl makes no such link (a name of another kind or type
-// than the unit's, or the unit's own), and for every name `isLinkName` refuses: such a
-// word never names a link here. A word with a "/" makes a link in a wants folder, named
-// after the unit itself: absent.
+// instance. Absent where systemctl makes no such link (no unit name, a name of another
+// kind or type than the unit's, or the unit's own). A word with a "/" makes a link in a
+// wants folder, named after the unit itself: absent.
 std::optional<std::string> aliasName(std::string_view word, const StartupItems::UnitSpecifiers& specifiers);
 
 }  // namespace korvane::UnitInstall

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +25,9 @@
 #include "app/single_instance.h"
 #include "index/disk_index.h"
 #include "platform/data_folder.h"
-#include "ui/run_until.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 namespace {
@@ -70,7 +71,8 @@ TEST(QuitTest, ATerminationSignalQuitsLikeQuit) {
     tree.mkdir("run");
     ::chmod((tree / "run").c_str(), 0700);
     const QProcessEnvironment environment = appEnvironment(tree);
-    for (const int signal : {SIGTERM, SIGINT}) {
+    // The session ending, Ctrl+C, the terminal it was started from closed.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         QProcess app;
         app.setProcessEnvironment(environment);
@@ -87,6 +89,43 @@ TEST(QuitTest, ATerminationSignalQuitsLikeQuit) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
         EXPECT_EQ(app.exitCode(), 0);
     }
+}
+
+// Started with the hang-up ignored (nohup), the app goes on when its terminal closes: the
+// signal is dropped as it is sent, and the app still answers; the session's end still
+// quits it.
+TEST(QuitTest, AHangUpIgnoredAtTheStartLeavesTheAppRunning) {
+    TempTree tree;
+    tree.mkdir("home");
+    tree.mkdir("run");
+    ::chmod((tree / "run").c_str(), 0700);
+    QProcess app;
+    app.setProcessEnvironment(appEnvironment(tree));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    app.start(QStringLiteral(KORVANE_EXE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ScopedEnvironment runtime;
+    runtime.set("XDG_RUNTIME_DIR", tree / "run");
+    const auto answers = [] { return SingleInstance::handOver(SingleInstance::openRequest(), 200); };
+    ASSERT_TRUE(runUntil(answers, 30000)) << app.readAll().toStdString();
+    // Answering, it has set what it does on each signal: the hang-up is ignored, not caught.
+    const auto hangUpIn = [&](const std::string& mask) {
+        std::ifstream status("/proc/" + std::to_string(app.processId()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(mask + ":")) return (std::stoull(line.substr(mask.size() + 1), nullptr, 16) & 1u) != 0;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hangUpIn("SigIgn"));
+    EXPECT_FALSE(hangUpIn("SigCgt"));
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGHUP), 0);
+    EXPECT_TRUE(runUntil(answers, 30000)) << app.readAll().toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 // The quitting app waits for writes under way; one that a background task starts after

@@ -1,8 +1,10 @@
 #include "apps/unit_cost.h"
+#include "apps/unit_install.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,7 +70,8 @@ TEST(UnitCost, WhatSystemctlSpendsOnAUnitsText) {
 // it): from the unit's file and the drop-ins of its name and its template, repeated keys
 // adding, an empty one clearing, specifiers filled in, a template's alias given the
 // instance, and an alias's own read under the name it leads to. A word that names no
-// unit of the unit's kind and type, starts with "-" or holds ".." names nothing.
+// unit of the unit's kind and type names nothing; a unit name starting with "-" or
+// holding ".." is a name like any other.
 TEST(UnitCost, TheLinksASwitchMayMakeAreNamedAsSystemctlNamesThem) {
     const std::string head = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
     struct Case {
@@ -97,12 +100,20 @@ TEST(UnitCost, TheLinksASwitchMayMakeAreNamedAsSystemctlNamesThem) {
          {"foo@x.service", "foo@.service", "bar@x.service", "q@x.service", "az@x.service", "foo-two@x.service",
           "drop@x.service", "tmpl@x.service", "c.service", "d@x.service", "d@.service", "e@x.service"}},
         {"words that name no link of the unit's",
-         {{"config/a.service", head + "Alias=.. ../up.service -dash.service x..y.service sub/dir.service %h.service "
+         {{"config/a.service", head + "Alias=. .. ../up.service ./a.service sub/dir.service %h.service "
                                       "%t.service \"\" a.service b@.service c@x.service a.socket 'open.service\n"
-                                      "Also=-also.service x..z.service ../p.service\n"}},
+                                      "Also=../p.service ./q.service . .. \"\"\n"}},
          {},
          "a.service",
          {"a.service"}},
+        {"names starting with \"-\" or holding \"..\"",
+         {{"config/a.service",
+           head + "Alias=-dash.service x..y.service\nAlso=-also.service x..z.service t@y.service\n"},
+          {"config/t@.service", head + "Alias=-bar@.service b..r@.service\n"}},
+         {},
+         "a.service",
+         {"a.service", "-dash.service", "x..y.service", "-also.service", "x..z.service", "t@y.service", "t@.service",
+          "-bar@y.service", "b..r@y.service"}},
         {"an alias's own aliases come from the unit it leads to",
          {{"config/a.service", head + "Also=pal.service al@y.service\n"},
           {"data/plain.service", head + "Alias=%p-x.service\n"},
@@ -122,6 +133,62 @@ TEST(UnitCost, TheLinksASwitchMayMakeAreNamedAsSystemctlNamesThem) {
         EXPECT_FALSE(reach.tooLarge) << c.name;
         EXPECT_EQ(reach.names, c.names) << c.name;
     }
+}
+
+// The pretty host name ("%q") is read from machine-info as systemd 252 reads that file:
+// each case tried with systemctl, the file put in place in a mount namespace of its own.
+// Where it gives none, systemd takes the short host name.
+TEST(UnitInstall, ThePrettyHostNameIsReadAsSystemdReadsMachineInfo) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::optional<std::string> pretty;
+    };
+    const std::vector<Case> cases = {
+        {"PRETTY_HOSTNAME=pretty\n", "pretty"},
+        {"PRETTY_HOSTNAME=\"dq\"\n", "dq"},
+        {"PRETTY_HOSTNAME='sq'\n", "sq"},
+        {"PRETTY_HOSTNAME=noend", "noend"},
+        {"PRETTY_HOSTNAME=a\nPRETTY_HOSTNAME=b\n", "b"},
+        {"  PRETTY_HOSTNAME  =  sp  \n", "sp"},
+        {"PRETTY_HOSTNAME=tab\t\n", "tab"},
+        {"PRETTY_HOSTNAME=My Host\n", "My Host"},
+        {"PRETTY_HOSTNAME=x # y\n", "x # y"},
+        {"PRETTY_HOSTNAME=a\rOTHER=b\n", "a"},
+        {"PRETTY_HOSTNAME=a\\\nb\n", "ab"},
+        {"PRETTY_HOSTNAME=\"a\"b\n", "ab"},
+        {"PRETTY_HOSTNAME=\"a\" \"b\"\n", "ab"},
+        {"PRETTY_HOSTNAME=\"a\\\nb\"\n", "ab"},
+        {"PRETTY_HOSTNAME=a\\\\b\n", "a\\b"},
+        {"PRETTY_HOSTNAME=\"a\\\\b\"\n", "a\\b"},
+        {"PRETTY_HOSTNAME=\"a\\-b\"\n", "a\\-b"},
+        {"PRETTY_HOSTNAME='a\\b'\n", "a\\b"},
+        {"PRETTY_HOSTNAME=\"unclosed\n", "unclosed\n"},
+        {"PRETTY_HOSTNAME= \\ a\n", " a"},
+        {"PRETTY_HOSTNAME=a\\ \n", "a "},
+        {"PRETTY_HOSTNAME=a \\\n", "a "},
+        {"PRETTY_HOSTNAME=\xc3\xa9\n", "\xc3\xa9"},
+        {"PRETTY_HOSTNAME=ok\nK\xff\n", "ok"},
+        {"PRETTY_HOSTNAME=ok\n#\xff\n", "ok"},
+        {"PRETTY_HOSTNAME=\n", std::nullopt},
+        {"PRETTY_HOSTNAME=\\\n", std::nullopt},
+        {"PRETTY_HOSTNAME\n", std::nullopt},
+        {"#PRETTY_HOSTNAME=c\n", std::nullopt},
+        {";PRETTY_HOSTNAME=semi\n", std::nullopt},
+        {"#x\\\nPRETTY_HOSTNAME=cont\n", std::nullopt},
+        {"export PRETTY_HOSTNAME=e\n", std::nullopt},
+        {"OTHER=x\n", std::nullopt},
+        {"PRETTY_HOSTNAME=x\0y\n"s, std::nullopt},
+        {"PRETTY_HOSTNAME=ok\n\0"s, std::nullopt},
+        {"PRETTY_HOSTNAME=ok\nOTHER=\xff\n", std::nullopt},
+        {"OTHER=\xff\nPRETTY_HOSTNAME=ok\n", std::nullopt},
+        {"\xffKEY=1\nPRETTY_HOSTNAME=ok\n", std::nullopt},
+        {"PRETTY_HOSTNAME=\xef\xbf\xbe\n", std::nullopt},
+        {"PRETTY_HOSTNAME=\xef\xb7\x90\n", std::nullopt},
+        {"PRETTY_HOSTNAME=\xed\xa0\x80\n", std::nullopt},
+        {"PRETTY_HOSTNAME=\xc0\x81\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UnitInstall::prettyHostName(c.text), c.pretty) << c.text;
 }
 
 }  // namespace korvane::test

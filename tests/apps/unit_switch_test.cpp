@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,33 @@ void writeLong(TempTree& tree, const std::string& relative, const std::string& t
     ASSERT_EQ(::truncate(path.c_str(), length), 0) << path;
 }
 
+// What systemctl fills in for "%q" in [Install] on this machine (the pretty host name,
+// else the short one), asked in a home of its own: the name of the alias it makes for
+// "Alias=q-%q.service". Absent without systemctl, or where that makes no alias (a
+// pretty host name that can't be part of a unit's name).
+std::optional<std::string> hostAsSystemctlNamesIt() {
+    FakeDesktop desktop;
+    desktop.environment.set("XDG_RUNTIME_DIR", desktop.tree / "run");
+    desktop.environment.set("SYSTEMD_OFFLINE", "1");
+    if (!desktop.useRealTool("systemctl")) return std::nullopt;
+    desktop.tree.mkdir("run");
+    desktop.tree.write(user + "p.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nAlias=q-%q.service\n");
+    StartupItems::askTool("systemctl", {"--user", "enable", "--", "p.service"}, std::chrono::seconds(60));
+    for (const auto& entry : std::filesystem::directory_iterator(desktop.tree / user)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("q-") && name.ends_with(".service") && entry.is_symlink())
+            return name.substr(2, name.size() - 2 - 8);
+    }
+    return std::nullopt;
+}
+
+// `text` with each "HOST" in it replaced by `host`.
+std::string withHost(std::string text, const std::string& host) {
+    for (std::size_t at = text.find("HOST"); at != std::string::npos; at = text.find("HOST", at + host.size()))
+        text.replace(at, 4, host);
+    return text;
+}
+
 StartupItem userItem(const std::string& home, const std::string& label) {
     const auto items = StartupItems::read({StartupItems::defaultFolders(home)[1]}, home).items;
     auto item = std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.label == label; });
@@ -74,12 +102,13 @@ StartupItem userItem(const std::string& home, const std::string& label) {
 // is installed: asked, it would make the unit's own link, then read for minutes.
 TEST(LaunchControl, ASwitchThatWouldReachAUnitTooLargeToReadChangesNothing) {
     const std::int64_t huge = std::int64_t{2} << 30;
+    const auto host = hostAsSystemctlNamesIt();
     struct Case {
         std::string name;
         std::function<void(TempTree&)> make;
         std::string tooLarge;  // under the tree; "" for the unit's own file
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"Also= names a 2 GiB unit",
          [&](TempTree& tree) {
              tree.write(user + "small.service", installable("Also=big.service\n"));
@@ -140,6 +169,17 @@ TEST(LaunchControl, ASwitchThatWouldReachAUnitTooLargeToReadChangesNothing) {
          },
          ""},
     };
+    // Named through a specifier: the unit systemctl fills the name in to.
+    if (host) {
+        cases.push_back({"Also= names a 600 KB unit through the host's pretty name",
+                         [&](TempTree& tree) {
+                             tree.write(user + "small.service", installable("Also=other.service %q-big.service\n"));
+                             tree.write(user + "other.service", installable(""));
+                             tree.write(user + *host + "-big.service",
+                                        installable("X=\\\n" + repeated("\\\n", 600 << 10)));
+                         },
+                         user + *host + "-big.service"});
+    }
     for (const auto& c : cases) {
         for (const bool on : {true, false}) {
             FakeDesktop desktop;
@@ -371,6 +411,116 @@ TEST(LaunchControl, AFailedSwitchTakesAwayTheAliasesItMade) {
     }
 }
 
+// A failed switch takes away every link systemctl made, whatever it is named: names it
+// fills in from "%q" (the pretty host name, else the short one), in Also= and in a plain
+// unit's or a template's Alias=, and names that start with "-" or hold "..", of units
+// Also= names and of a template's aliases; a failed switch off puts back every such link
+// it removed. The whole home and what systemctl lists are as before.
+TEST(LaunchControl, AFailedSwitchTakesAwayTheLinksOfEveryNameSystemctlGives) {
+    const auto host = hostAsSystemctlNamesIt();
+    if (!host) GTEST_SKIP() << "systemctl isn't installed, or makes no unit name of the host's name";
+    const std::string wanted = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> units;  // in the unit folder, "HOST" for the host's name
+        std::string unit;                          // what is switched
+        std::vector<std::string> changed;          // links systemctl makes (removes) before it fails
+        bool on = true;
+        std::vector<std::string> enabled = {};  // units with a link in default.target.wants before
+    };
+    const std::vector<Case> cases = {
+        {"%q in Also=",
+         {{"a.service", wanted + "Also=%q-h.service c.service\n"},
+          {"HOST-h.service", wanted + "Alias=h-alias.service\n"}},
+         "a.service",
+         {"default.target.wants/HOST-h.service", "h-alias.service"}},
+        {"%q in a plain unit's Alias=",
+         {{"a.service", wanted + "Alias=t-%q.service\nAlso=c.service\n"}},
+         "a.service",
+         {"t-HOST.service"}},
+        {"%q in a template's Alias=",
+         {{"foo@.service", wanted + "Alias=t-%q@.service\nAlso=c.service\n"}},
+         "foo@x.service",
+         {"t-HOST@x.service"}},
+        {"Also= names -x.service",
+         {{"a.service", wanted + "Also=-x.service c.service\n"}, {"-x.service", wanted}},
+         "a.service",
+         {"default.target.wants/-x.service"}},
+        {"Also= names x..y.service",
+         {{"a.service", wanted + "Also=x..y.service c.service\n"}, {"x..y.service", wanted}},
+         "a.service",
+         {"default.target.wants/x..y.service"}},
+        {"a template's alias -bar@.service",
+         {{"foo@.service", wanted + "Alias=-bar@.service\nAlso=c.service\n"}},
+         "foo@x.service",
+         {"-bar@x.service"}},
+        {"a template's alias b..r@.service",
+         {{"foo@.service", wanted + "Alias=b..r@.service\nAlso=c.service\n"}},
+         "foo@x.service",
+         {"b..r@x.service"}},
+        {"switched off, Also= names -x.service, x..y.service and %q-h.service",
+         {{"a.service", wanted + "Also=-x.service x..y.service %q-h.service c.service\n"},
+          {"-x.service", wanted},
+          {"x..y.service", wanted},
+          {"HOST-h.service", wanted}},
+         "a.service",
+         {"default.target.wants/-x.service", "default.target.wants/x..y.service",
+          "default.target.wants/HOST-h.service"},
+         false,
+         {"a.service", "-x.service", "x..y.service", "HOST-h.service"}},
+    };
+    for (const auto& c : cases) {
+        // Root writes into a folder whatever its mode says.
+        if (!c.on && ::geteuid() == 0) continue;
+        FakeDesktop desktop;
+        auto& tree = desktop.tree;
+        desktop.environment.set("XDG_RUNTIME_DIR", tree / "run");
+        desktop.environment.set("SYSTEMD_OFFLINE", "1");
+        ASSERT_TRUE(desktop.useRealTool("systemctl"));
+        tree.mkdir("run");
+        // Enabling c.service needs a folder where a file is, and disabling it a link in a
+        // folder that can't be written: the switch fails there.
+        tree.write(user + "c.service", "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=blocked.target\n");
+        if (c.on) {
+            tree.write(user + "blocked.target.wants", "not a folder");
+        } else {
+            tree.mkdir(user + "blocked.target.wants");
+            tree.symlink(tree / (user + "c.service"), user + "blocked.target.wants/c.service");
+            tree.chmod(user + "blocked.target.wants", 0555);
+        }
+        // Another unit's wants link, which stays.
+        tree.write(user + "other.service", wanted);
+        tree.mkdir(user + "default.target.wants");
+        tree.symlink(tree / (user + "other.service"), user + "default.target.wants/other.service");
+        for (const auto& [file, text] : c.units) tree.write(user + withHost(file, *host), text);
+        for (const auto& unit : c.enabled) {
+            const std::string name = withHost(unit, *host);
+            tree.symlink(tree / (user + name), user + "default.target.wants/" + name);
+        }
+        const std::string file = StartupItems::templateOf(c.unit).value_or(c.unit);
+        const StartupItem item(tree / (user + file), c.unit, "/usr/bin/true", false, "You", StartupKind::userUnit);
+        const auto listed = [] {
+            const auto answer = StartupItems::askTool("systemctl", {"--user", "list-unit-files", "--no-legend"},
+                                                      std::chrono::seconds(60));
+            return answer && answer->status == 0 && !answer->timedOut ? answer->output : std::string("no answer");
+        };
+        const auto before = treeOf(tree / "home");
+        const std::string listedBefore = listed();
+        const auto answer =
+            LaunchControl::setEnabled(item, c.on, desktop.home(), tree / "etc/xdg/autostart", std::chrono::seconds(60));
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_NE(answer->find("blocked.target.wants/c.service"), std::string::npos) << c.name << ": " << *answer;
+        for (const auto& link : c.changed) {
+            const std::string path = desktop.home() + "/.config/systemd/user/" + withHost(link, *host);
+            EXPECT_NE(answer->find(c.on ? "Created symlink " + path : "Removed \"" + path + "\""), std::string::npos)
+                << c.name << ", " << link << ": " << *answer;
+        }
+        EXPECT_EQ(treeOf(tree / "home"), before) << c.name;
+        EXPECT_EQ(listed(), listedBefore) << c.name;
+        if (!c.on) tree.chmod(user + "blocked.target.wants", 0755);
+    }
+}
+
 // A switch that fails after systemctl made or removed a link puts back exactly what it
 // changed: through the folders the user keeps elsewhere behind links (the links stay),
 // leaving what something else made meanwhile and no folder of its own making, and it
@@ -445,8 +595,9 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
          "Failed to enable unit: Input/output error\n",
          {},
          true},
-        // Only a name of systemd's grammar, and none starting with "-" or holding "..",
-        // names a link of the switch's: the links of these names, leading elsewhere, stay.
+        // Only a unit's name names a link of the switch's: the links of these names,
+        // leading elsewhere, stay. Those of the aliases "-dash.service" and "x..y.service",
+        // which systemctl makes, go.
         {"Alias= words that are no unit's own name",
          true,
          [](TempTree&) {},
@@ -454,9 +605,7 @@ TEST(LaunchControl, AFailedSwitchPutsBackExactlyWhatItChanged) {
              "for n in -dash.service x..y.service dir.service home.service; do ln -s ../other.service \"" + units +
              "/$n\"; done\nln -s .. \"" + units + "/dots.service\"\n" + fail,
          "Failed to enable unit: Input/output error\n",
-         {{"/.config/systemd/user/-dash.service", "link to ../other.service"},
-          {"/.config/systemd/user/x..y.service", "link to ../other.service"},
-          {"/.config/systemd/user/dir.service", "link to ../other.service"},
+         {{"/.config/systemd/user/dir.service", "link to ../other.service"},
           {"/.config/systemd/user/home.service", "link to ../other.service"},
           {"/.config/systemd/user/dots.service", "link to .."}},
          false,
@@ -612,6 +761,30 @@ TEST(LaunchControl, PuttingTheLinksBackRemovesOnlyLinksUnderTheFolder) {
         ASSERT_TRUE(elsewhere.contains("/" + c.path)) << c.name;
         LaunchControl::restoreLinks(folder, *before, *after, {"a.service"});
         EXPECT_EQ(treeOf(tree / "elsewhere"), elsewhere) << c.name;
+    }
+}
+
+// A name that leaves its folder never makes a link the switch's, whatever the names of
+// the switch hold: links made since whose targets end in "..", "." or "/" stay, as does
+// every link when the names are only such.
+TEST(LaunchControl, NamesThatLeaveTheirFolderNeverAct) {
+    const std::vector<std::set<std::string>> cases = {{".."}, {"."}, {""}, {"a/b"}, {"..", ".", "", "a/b", "sub/"}};
+    for (const auto& names : cases) {
+        TempTree tree;
+        const std::string folder = tree / "units";
+        tree.write("units/a.service", installable(""));
+        tree.mkdir("units/sub");
+        const auto before = LaunchControl::noteLinks(folder);
+        ASSERT_TRUE(before);
+        tree.symlink("..", "units/up.service");
+        tree.symlink(".", "units/here.service");
+        tree.symlink("sub/", "units/slash.service");
+        tree.symlink("a/b", "units/ab.service");
+        const auto after = LaunchControl::noteLinks(folder, &*before);
+        ASSERT_TRUE(after);
+        const auto made = treeOf(folder);
+        LaunchControl::restoreLinks(folder, *before, *after, names);
+        EXPECT_EQ(treeOf(folder), made) << names.size() << " names, the first \"" << *names.begin() << "\"";
     }
 }
 
