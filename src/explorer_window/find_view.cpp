@@ -21,6 +21,7 @@
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_row_delegate.h"
 #include "ui/bottom_bar.h"
+#include "ui/fitting_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
@@ -115,7 +116,7 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     emptyHolder_->setAutoFillBackground(true);
     new QVBoxLayout(emptyHolder_);
     emptyHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
+    stack_ = new FittingStack(this);
     stack_->addWidget(table_);
     stack_->addWidget(emptyHolder_);
 
