@@ -72,7 +72,7 @@ int BarRow::lineHeight(const QList<QLayoutItem*>& items, int width) const {
 
 bool BarRow::breaksAt(int width) const {
     Lines lines;
-    return split(lines) && width < QHBoxLayout::minimumSize().width();
+    return split(lines) && width < QHBoxLayout::sizeHint().width();
 }
 
 bool BarRow::hasHeightForWidth() const {

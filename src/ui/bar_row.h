@@ -1,7 +1,7 @@
 #pragma once
 
 // The row of a bar of commands: one line of controls while the bar is wide enough for
-// all of them at their least sizes; narrower, it breaks at its first stretch into two
+// all of them as they would like to be; narrower, it breaks at its first stretch into two
 // lines, what stood before the stretch on the first line at the left, what stood after it
 // on the second line at the right, so the bar narrows and grows a line rather than cut
 // off its last control. A row without a stretch is a plain row.

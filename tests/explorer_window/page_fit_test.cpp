@@ -12,15 +12,18 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTest>
 #include <QThreadPool>
 
@@ -71,6 +74,10 @@ std::string describe(const QWidget* widget) {
         text += " \"" + button->text().toStdString() + "\"";
     }
     return text;
+}
+
+std::string describe(const QSize& size) {
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
 }
 
 std::string describe(const QRect& rect) {
@@ -151,6 +158,19 @@ void checkPage(QMainWindow& window, QWidget& page, bool needsBar, bool mayScroll
         }
     }
 
+    // Laid out in less room than its layout needs, a widget's controls overlap.
+    for (QWidget* widget : QList<QWidget*>{&page} + widgets) {
+        if (!widget->isVisibleTo(&window) || !widget->layout() || insideScrollingItems(widget, &page)) continue;
+        // A stack lays out only the widget it shows, which answers for itself.
+        if (qobject_cast<QStackedLayout*>(widget->layout())) continue;
+        const QSize least = widget->layout()->totalMinimumSize();
+        const bool tooShort = !widget->layout()->hasHeightForWidth() && widget->height() < least.height();
+        if (widget->width() < least.width() || tooShort) {
+            checks.fail(describe(widget) + " is laid out in " + describe(widget->size()) + ", less than the " +
+                        describe(least) + " its controls need");
+        }
+    }
+
     // Each cut told once: not again for what the cut widget holds.
     QList<const QWidget*> cut;
     const auto inCut = [&cut](const QWidget* widget) {
@@ -159,6 +179,16 @@ void checkPage(QMainWindow& window, QWidget& page, bool needsBar, bool mayScroll
     for (QWidget* widget : widgets) {
         if (!widget->isVisibleTo(&window) || widget->width() <= 0 || widget->height() <= 0) continue;
         if (qobject_cast<QScrollBar*>(widget) || insideScrollingItems(widget, &page) || inCut(widget)) continue;
+        // A control given less than it needs draws its words cut even inside its room.
+        const bool ownPart = qobject_cast<QLineEdit*>(widget->parentWidget()) != nullptr;  // a field's clear button
+        if ((qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)) && !ownPart) {
+            const QSize least = widget->minimumSizeHint();
+            const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : least.height();
+            if (widget->width() < least.width() || widget->height() < height) {
+                checks.fail(describe(widget) + " is squeezed to " + describe(widget->size()) + ", less than " +
+                            std::to_string(least.width()) + "x" + std::to_string(height));
+            }
+        }
         // Up to the first scrolling area around it: beyond that the area answers for it.
         for (QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
             const QRect there(widget->mapTo(at, QPoint(0, 0)), widget->size());
