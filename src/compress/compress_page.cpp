@@ -27,6 +27,7 @@
 
 #include "compress/compress_page_row.h"
 #include "ui/bottom_bar.h"
+#include "ui/fitting_stack.h"
 #include "ui/card.h"
 #include "ui/colors.h"
 #include "ui/divider.h"
@@ -268,7 +269,7 @@ CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(pare
 }
 
 QWidget* CompressPage::filesPane() {
-    files_ = new QStackedWidget(this);
+    files_ = new FittingStack(this);
 
     auto* zone = new DropZone(files_);
     dropZone_ = zone;

@@ -13,10 +13,12 @@
 #include "explorer_window/file_list_view.h"
 #include "index/disk_status.h"
 #include "platform/path_parts.h"
+#include "ui/bar_row.h"
 #include "ui/byte_text.h"
 #include "ui/card.h"
 #include "ui/confirmation_dialog.h"
 #include "ui/empty_state.h"
+#include "ui/fitting_stack.h"
 #include "ui/file_commands.h"
 #include "ui/page.h"
 #include "ui/prominent_button.h"
@@ -83,7 +85,7 @@ CleanupListView::CleanupListView(ExplorerModel& model, QWidget* parent) : QWidge
     column->addWidget(list_, 1);
 
     auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
+    auto* row = new BarRow(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* clear = new QPushButton(tr("Clear List"), bar);
@@ -99,7 +101,7 @@ CleanupListView::CleanupListView(ExplorerModel& model, QWidget* parent) : QWidge
     row->addWidget(trash_);
     filled_ = new Page(tr("Protected places (system, cloud-synced folders, git data) can't be added."), content, bar);
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new FittingStack(this);
     stack_->addWidget(empty_);
     stack_->addWidget(filled_);
     auto* layout = new QVBoxLayout(this);

@@ -14,10 +14,12 @@
 #include "explorer/explorer_model.h"
 #include "explorer_window/file_list_view.h"
 #include "platform/path_parts.h"
+#include "ui/bar_row.h"
 #include "ui/byte_text.h"
 #include "ui/card.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
+#include "ui/fitting_stack.h"
 #include "ui/icons.h"
 #include "ui/keyboard_focus.h"
 #include "ui/loading_line.h"
@@ -48,7 +50,7 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
 
     list_ = new FileListView;
     auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
+    auto* row = new BarRow(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* again = new QPushButton(tr("Search Again"), bar);
@@ -79,11 +81,12 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
     row->addWidget(noiseBox_);
     row->addWidget(stage_);
     row->addWidget(movingLine_);
-    row->addWidget(trashBar_, 1);
+    row->addStretch(1);
+    row->addWidget(trashBar_);
     page_ = new Page(QString(), list_, bar);
     page_->setObjectName(QStringLiteral("results"));
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new FittingStack(this);
     stack_->addWidget(start_);
     stack_->addWidget(searching_);
     stack_->addWidget(page_);

@@ -10,7 +10,6 @@
 #include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -79,7 +78,7 @@ QList<QWidget*> footBars(const QWidget* page) {
 
 // The pages, one at a time. A page fills the room it is given and never asks for more
 // than its least size: its preferred height for a width (wrapped text above a list) would
-// make the scroller around it scroll where the page itself would rather squeeze its list.
+// hold the window taller where the page itself would rather squeeze its list.
 class PageStack : public QStackedLayout {
 public:
     using QStackedLayout::QStackedLayout;
@@ -124,23 +123,14 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     detail_->setObjectName(QStringLiteral("detail"));
     auto* detailLayout = new QVBoxLayout(detail_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
-    // A window the screen holds smaller than a page's least size (a small screen, a large
-    // font) scrolls the page rather than cutting off its edges, so every control the focus
-    // can reach can be seen.
-    auto* pageScroller = new QScrollArea;
-    pageScroller->setObjectName(QStringLiteral("pageScroller"));
-    pageScroller->setFrameShape(QFrame::NoFrame);
-    pageScroller->setWidgetResizable(true);
-    // No Tab stop of its own: the focus moving through the page scrolls it.
-    pageScroller->setFocusPolicy(Qt::NoFocus);
+    // Each page keeps its bar of commands whole at its foot and scrolls its own content
+    // where the window is too small for it, so the window never scrolls a page whole.
     auto* pages = new QWidget;
     pages->setObjectName(QStringLiteral("pages"));
     pageHolder_ = new PageStack(pages);
     pageHolder_->setContentsMargins(0, 0, 0, 0);
-    pageScroller->setWidget(pages);
     pages->setAutoFillBackground(false);
-    pageScroller->viewport()->setAutoFillBackground(false);
-    detailLayout->addWidget(pageScroller);
+    detailLayout->addWidget(pages);
     detail_->installEventFilter(this);
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName(QStringLiteral("split"));

@@ -20,7 +20,9 @@
 #include "explorer_window/delete_key.h"
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_row_delegate.h"
+#include "ui/bar_row.h"
 #include "ui/bottom_bar.h"
+#include "ui/fitting_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
@@ -115,7 +117,7 @@ FindView::FindView(ExplorerModel& model, QWidget* parent)
     emptyHolder_->setAutoFillBackground(true);
     new QVBoxLayout(emptyHolder_);
     emptyHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
+    stack_ = new FittingStack(this);
     stack_->addWidget(table_);
     stack_->addWidget(emptyHolder_);
 
@@ -143,7 +145,8 @@ QWidget* FindView::filterBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("scopeBar"));
     bar->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(bar);
+    // The pickers on one line, the switch on the next where the page is narrow.
+    auto* row = new BarRow(bar);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(14);
     const QFont small = TypeScale::font(TextStyle::callout);

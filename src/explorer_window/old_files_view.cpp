@@ -8,8 +8,10 @@
 #include "compress/compress_model.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/file_list_view.h"
+#include "ui/bar_row.h"
 #include "ui/byte_text.h"
 #include "ui/empty_state.h"
+#include "ui/fitting_stack.h"
 #include "ui/page.h"
 #include "ui/trash_bar.h"
 
@@ -46,7 +48,7 @@ OldFilesView::OldFilesView(ExplorerModel& model, QWidget* parent) : QWidget(pare
 
     list_ = new FileListView;
     auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
+    auto* row = new BarRow(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     stage_ = new QPushButton(tr("Add to Cleanup List"), bar);
@@ -62,12 +64,13 @@ OldFilesView::OldFilesView(ExplorerModel& model, QWidget* parent) : QWidget(pare
     row->addWidget(stage_);
     row->addWidget(archive_);
     row->addWidget(compress_);
-    row->addWidget(trashBar_, 1);
+    row->addStretch(1);
+    row->addWidget(trashBar_);
     page_ = new Page(tr("Files over 50 MB you haven't opened or changed in a year, plus installers and archives "
                         "downloaded over 30 days ago. Developer files, caches and apps are skipped."),
                      list_, bar);
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new FittingStack(this);
     stack_->addWidget(empty_);
     stack_->addWidget(page_);
     auto* layout = new QVBoxLayout(this);

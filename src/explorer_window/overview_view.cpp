@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -38,6 +37,7 @@
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/type_scale.h"
+#include "ui/wrapping_grid.h"
 
 namespace korvane {
 
@@ -223,7 +223,6 @@ OverviewView::OverviewView(ExplorerModel& model, QWidget* parent) : QWidget(pare
     scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("overviewContent"));
     column_ = new QVBoxLayout(inner);
@@ -399,10 +398,8 @@ QWidget* OverviewView::storageCard() {
     bar->setSegments(std::move(barParts), total);
     card->body()->addWidget(bar);
 
-    auto* legend = new QGridLayout;
-    legend->setHorizontalSpacing(12);
-    legend->setVerticalSpacing(6);
-    int at = 0;
+    // Four to a row, fewer where the card is narrow.
+    auto* legend = new WrappingGrid(4, 12, 6, true);
     for (const KindBytes& part : legendOrder(parts)) {
         const bool other = part.first == FileKind::other;
         const QString label =
@@ -410,23 +407,18 @@ QWidget* OverviewView::storageCard() {
                   : QString::fromUtf8(part.first.rawValue().data(), static_cast<int>(part.first.rawValue().size()));
         legend->addWidget(
             legendEntry(fileKindColor(part.first), 1, label, part.second,
-                        other ? tr("App data, databases and files of no particular type") : QString(), card),
-            at / 4, at % 4);
-        ++at;
+                        other ? tr("App data, databases and files of no particular type") : QString(), card));
     }
-    legend->addWidget(legendEntry(QColor(), 0.45, tr("System & unscanned"), rest, QString(), card), at / 4, at % 4);
-    for (int c = 0; c < 4; ++c) legend->setColumnStretch(c, 1);
+    legend->addWidget(legendEntry(QColor(), 0.45, tr("System & unscanned"), rest, QString(), card));
     card->body()->addSpacing(0);
     card->body()->addLayout(legend);
     return card;
 }
 
 QWidget* OverviewView::summaryCards() {
+    // Side by side, fewer to a row where the page is narrow.
     auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(14);
-    layout->setVerticalSpacing(14);
+    auto* layout = new WrappingGrid(3, 14, 14, true, grid);
     struct Summary {
         QString title;
         QString value;
@@ -450,7 +442,6 @@ QWidget* OverviewView::summaryCards() {
         {tr("Untouched for a year"), sizeText(model_.untouched().bytes), untouchedNote, QStringLiteral("clock"),
          Colors::file(), true, QStringLiteral("untouched")},
     };
-    int column = 0;
     for (const Summary& summary : cards) {
         auto* card = new Card(14, grid);
         card->setObjectName(summary.name);
@@ -480,18 +471,15 @@ QWidget* OverviewView::summaryCards() {
             connect(review, &QPushButton::clicked, this, [this] { model_.setSection(ExplorerSection::oldFiles); });
             card->body()->addWidget(review, 0, Qt::AlignLeft);
         }
-        layout->addWidget(card, 0, column);
-        layout->setColumnStretch(column, 1);
-        ++column;
+        layout->addWidget(card);
     }
     return grid;
 }
 
 QWidget* OverviewView::lists() {
+    // Side by side, one above the other where the page is narrow.
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = new WrappingGrid(2, 14, 14, false, row);
     auto list = [this, row](const QString& title, const QString& name, const std::vector<FolderSize>& items,
                             bool showInMap) {
         auto* card = new Card(14, row);
@@ -533,9 +521,8 @@ QWidget* OverviewView::lists() {
             if (folders.size() == 6) break;
         }
     }
-    layout->addWidget(list(tr("Largest folders"), QStringLiteral("largestFolders"), folders, true), 1, Qt::AlignTop);
-    layout->addWidget(list(tr("Biggest files"), QStringLiteral("biggestFiles"), model_.biggestFiles(), false), 1,
-                      Qt::AlignTop);
+    layout->addWidget(list(tr("Largest folders"), QStringLiteral("largestFolders"), folders, true));
+    layout->addWidget(list(tr("Biggest files"), QStringLiteral("biggestFiles"), model_.biggestFiles(), false));
     return row;
 }
 
@@ -574,10 +561,8 @@ QWidget* OverviewView::whatChanged() {
         card->body()->addWidget(empty);
         return card;
     }
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(8);
-    int at = 0;
+    // Two to a row, one where the card is narrow.
+    auto* grid = new WrappingGrid(2, 20, 8, true);
     for (const FolderChange& change : changes) {
         const std::int64_t delta = change.delta();
         const bool grew = delta > 0;
@@ -591,11 +576,8 @@ QWidget* OverviewView::whatChanged() {
         button->setToolTip(tr("Show in the Space Map"));
         const std::string path = change.path;
         connect(button, &QAbstractButton::clicked, this, [this, path] { model_.showInMap(path); });
-        grid->addWidget(button, at / 2, at % 2);
-        ++at;
+        grid->addWidget(button);
     }
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
     card->body()->addLayout(grid);
     return card;
 }

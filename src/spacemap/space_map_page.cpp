@@ -46,6 +46,17 @@ namespace korvane {
 
 namespace {
 
+// The filter field: 200 wide where the toolbar has room, narrowing to 90 before the
+// toolbar's other controls are squeezed.
+class FilterField : public QLineEdit {
+public:
+    explicit FilterField(QWidget* parent) : QLineEdit(parent) {
+        setMinimumWidth(TypeScale::pixels(90));
+        setMaximumWidth(TypeScale::pixels(200));
+    }
+    QSize sizeHint() const override { return {TypeScale::pixels(200), QLineEdit::sizeHint().height()}; }
+};
+
 constexpr int chartPadding = 12;
 constexpr int legendInset = 18;
 constexpr int legendPadding = 8;
@@ -422,13 +433,12 @@ void SpaceMapPage::buildToolbar(QWidget* bar) {
     row->addWidget(modes_);
     row->addStretch(1);
 
-    filterField_ = new QLineEdit(bar);
+    filterField_ = new FilterField(bar);
     filterField_->setObjectName(QStringLiteral("filter"));
     filterField_->setPlaceholderText(tr("Filter This Folder"));
     filterField_->setAccessibleName(tr("Filter This Folder"));
     filterField_->setClearButtonEnabled(true);
     filterIcon_ = filterField_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    filterField_->setFixedWidth(TypeScale::pixels(200));
     // Hidden in the modes without a filter, it keeps its place, so the switcher never
     // moves under the pointer while the modes are clicked through.
     QSizePolicy keepPlace = filterField_->sizePolicy();

@@ -27,6 +27,8 @@ ActivityTileView::ActivityTileView(const QString& title, const QString& symbol, 
     value_->setObjectName(QStringLiteral("value"));
     value_->setTextStyle(TextStyle::title2, QFont::DemiBold);
     value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Still too wide once shrunk as far as it may, it ends in an ellipsis rather than cut.
+    value_->setElide(Qt::ElideRight);
     detail_->setObjectName(QStringLiteral("detail"));
     detail_->setMaxLines(2);
     chart_->setParent(this);

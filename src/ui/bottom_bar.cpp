@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-BottomBar::BottomBar(QWidget* content, QWidget* parent) : QWidget(parent), row_(new QHBoxLayout) {
+BottomBar::BottomBar(QWidget* content, QWidget* parent) : QWidget(parent), row_(new BarRow) {
     setObjectName(QStringLiteral("bottomBar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,10 +2,12 @@
 
 // The bar at the foot of a page: a divider, then one row of controls 8 apart, padded 16
 // left and right and 10 above and below, on the bar material. Callers add their widgets
-// to row() (a stretch first puts them at the right).
+// to row() (a stretch first puts them at the right). Too narrow for its controls on one
+// line, the row breaks at its stretch into two (see BarRow).
 
-#include <QHBoxLayout>
 #include <QWidget>
+
+#include "ui/bar_row.h"
 
 namespace korvane {
 
@@ -14,7 +16,7 @@ class BottomBar : public QWidget {
 public:
     explicit BottomBar(QWidget* content = nullptr, QWidget* parent = nullptr);
 
-    QHBoxLayout* row() const { return row_; }
+    BarRow* row() const { return row_; }
 
     // The bar keeps its height (it never stretches), so its hint is the height its row
     // needs at the bar's own width: a text in it that wraps when the page is narrow
@@ -26,7 +28,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QHBoxLayout* row_;
+    BarRow* row_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/bottom_bar.h"
@@ -7,26 +8,54 @@
 
 namespace korvane {
 
+namespace {
+
+// What the page's scrolling area holds: the intro and content, laid out for their width
+// inside, yet asking the area only for their least size, so the area squeezes a list to
+// its room instead of scrolling it whole at the height it would like.
+class ContentHolder : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+
+}  // namespace
+
 Page::Page(const std::optional<QString>& intro, QWidget* content, QWidget* bar, QWidget* parent)
     : QWidget(parent), content_(content) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* stack = new QVBoxLayout;
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pageContent"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    // No Tab stop of its own: the focus moving through the content scrolls it.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    auto* holder = new QWidget(scroller);
+    auto* holderLayout = new ContentHolder(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QWidget(holder);
+    holderLayout->addWidget(inner);
+    scroller->setWidget(holder);
+    holder->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+
+    auto* stack = new QVBoxLayout(inner);
     stack->setSpacing(introSpacing);
     stack->setContentsMargins(sideMargin, topMargin, sideMargin, bar ? bottomMarginWithBar : bottomMarginWithoutBar);
     if (intro) {
-        intro_ = new PageIntro(*intro, this);
+        intro_ = new PageIntro(*intro, inner);
         stack->addWidget(intro_);
     }
     if (content_) {
-        content_->setParent(this);
+        content_->setParent(inner);
         stack->addWidget(content_, 1);
     } else {
         stack->addStretch(1);
     }
-    outer->addLayout(stack, 1);
+    outer->addWidget(scroller, 1);
     if (bar) {
         bar_ = new BottomBar(bar, this);
         outer->addWidget(bar_);

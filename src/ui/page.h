@@ -4,6 +4,10 @@
 // both padded 20 left and right and 16 at the top, filling the page from the top-left;
 // and, when the page has a bar, a BottomBar at the foot. The padding below the content
 // is 16 without a bar and 10 with one.
+//
+// The bar stays whole at the page's foot at any size: the intro and content above it
+// shrink, and where they cannot shrink far enough (a small screen, a large font) they
+// scroll in their own area ("pageContent") between the top of the page and the bar.
 
 #include <QString>
 #include <QWidget>

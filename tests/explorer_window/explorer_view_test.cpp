@@ -299,26 +299,28 @@ TEST_F(ExplorerViewTest, EveryControlOfEveryPageShowsWhereTheKeyboardFocusIs) {
 // A window the screen holds smaller than a page's least size (1024x600 at a large font or
 // scale) scrolls the page: every control Tab reaches on the page comes whole into view.
 // With room, no page scrolls as a whole.
-TEST_F(ExplorerViewTest, AWindowSmallerThanAPageScrollsItAndEveryControlComesIntoView) {
+TEST_F(ExplorerViewTest, AWindowLowerThanAPageKeepsItsBarWholeAndScrollsItsContentSoEveryControlComesIntoView) {
     tree.writeSize("home/Downloads/big.iso", 3'000'000);
     auto& v = open(ExplorerSection::compress);
     activate();
     // The Cleanup List with its bottom bar.
     ASSERT_TRUE(model->stage(home + "/Downloads/big.iso", 3'000'000, QStringLiteral("Find")));
-    auto* scroller = v.findChild<QScrollArea*>(QStringLiteral("pageScroller"));
-    ASSERT_NE(scroller, nullptr);
     v.resize(1180, 740);
     settle();
     ASSERT_EQ(v.size(), QSize(1180, 740));
+    // With room, nothing around a page's content scrolls.
     for (const ExplorerSection section : ExplorerSections::allCases()) {
         SCOPED_TRACE(std::string(ExplorerSections::title(section)));
         model->setSection(section);
         settle();
-        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
-        EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+        for (const QScrollArea* content : v.page()->findChildren<QScrollArea*>(QStringLiteral("pageContent"))) {
+            if (!content->isVisibleTo(&v)) continue;
+            EXPECT_FALSE(content->horizontalScrollBar()->isVisibleTo(&v));
+            EXPECT_FALSE(content->verticalScrollBar()->isVisibleTo(&v));
+        }
     }
     v.setMinimumSize(0, 0);
-    v.resize(560, 380);
+    v.resize(900, 400);
     settle();
     for (const ExplorerSection section :
          {ExplorerSection::compress, ExplorerSection::search, ExplorerSection::duplicates, ExplorerSection::cleanup}) {
@@ -327,8 +329,13 @@ TEST_F(ExplorerViewTest, AWindowSmallerThanAPageScrollsItAndEveryControlComesInt
         settle();
         QWidget* page = v.page();
         ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible() || scroller->verticalScrollBar()->isVisible())
-            << "the page is larger than its room";
+        // The bar stands whole at the window's foot, however low the window.
+        auto* bar = page->findChild<BottomBar*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisibleTo(&v));
+        const QRect barInWindow(bar->mapTo(&v, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(v.rect().contains(barInWindow));
+        EXPECT_LE(v.height() - barInWindow.bottom(), 24) << "at the foot";
         v.sidebar()->setFocus(Qt::TabFocusReason);
         int reached = 0;
         for (int step = 0; step < 60; ++step) {

@@ -31,6 +31,7 @@
 
 #include "support/recording_file_commands.h"
 #include "ui/appearance.h"
+#include "ui/bar_row.h"
 #include "ui/bottom_bar.h"
 #include "ui/card.h"
 #include "ui/check_row.h"
@@ -217,12 +218,97 @@ TEST(Page, MarginsWithAndWithoutBar) {
     for (const Case c : {Case{true, true, 10}, Case{false, false, 16}, Case{true, false, 16}}) {
         Page page(c.intro ? std::optional<QString>(QStringLiteral("Intro")) : std::nullopt, new QWidget,
                   c.bar ? new QLabel(QStringLiteral("bar")) : nullptr);
-        auto* stack = page.layout()->itemAt(0)->layout();
+        auto* stack = page.content()->parentWidget()->layout();
         ASSERT_NE(stack, nullptr);
         EXPECT_EQ(stack->contentsMargins(), QMargins(20, 16, 20, c.bottom));
         EXPECT_EQ(stack->spacing(), 14);
         EXPECT_EQ(page.intro() != nullptr, c.intro);
         EXPECT_EQ(page.bottomBar() != nullptr, c.bar);
+    }
+}
+
+// However low the window, a page's bar stands whole at its foot: the intro and content
+// above it scroll in their own area, and they scroll only where they cannot shrink.
+TEST(Page, TheBarStaysWholeAtTheFootWhileTheContentScrolls) {
+    struct Case {
+        int height;
+        bool scrolls;
+    };
+    for (const Case c : {Case{600, false}, Case{260, true}, Case{120, true}}) {
+        SCOPED_TRACE(c.height);
+        auto* content = new QWidget;
+        content->setMinimumHeight(300);
+        auto* button = new QPushButton(QStringLiteral("Move to Trash…"));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* page = new Page(QStringLiteral("Intro"), content, button);
+        column->addWidget(page);
+        window.resize(500, c.height);
+        window.show();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(window.height(), c.height);
+        BottomBar* bar = page->bottomBar();
+        const QRect inWindow(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(window.rect().contains(inWindow));
+        EXPECT_EQ(inWindow.bottom(), window.rect().bottom());
+        EXPECT_TRUE(bar->rect().contains(QRect(button->mapTo(bar, QPoint(0, 0)), button->size())));
+        auto* scroller = page->findChild<QScrollArea*>(QStringLiteral("pageContent"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), c.scrolls)
+            << scroller->viewport()->height() << " " << scroller->widget()->height() << " "
+            << scroller->widget()->minimumSizeHint().height();
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+        if (c.scrolls) {
+            // Every bit of the content is within the scroll's reach.
+            EXPECT_EQ(scroller->verticalScrollBar()->maximum(),
+                      scroller->widget()->height() - scroller->viewport()->height());
+        }
+    }
+}
+
+// A bar narrower than its controls would like breaks at its stretch onto two lines, the
+// controls after the stretch on the second line at the right; no control is ever given
+// less than its least width, and the bar asks only for the wider line's least width.
+TEST(BarRow, BreaksAtItsStretchWhenTooNarrowForOneLine) {
+    QWidget bar;
+    auto* row = new BarRow(&bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    QList<QPushButton*> leading;
+    for (const char* text : {"Add to Cleanup List", "Move to Drive…", "Compress…"}) {
+        leading.append(new QPushButton(QString::fromUtf8(text), &bar));
+        row->addWidget(leading.back());
+    }
+    row->addStretch(1);
+    auto* trash = new QPushButton(QStringLiteral("Move to Trash…"), &bar);
+    row->addWidget(trash);
+    bar.show();
+    const int oneLine = row->sizeHint().width();
+    const int twoLines = row->minimumSize().width();
+    ASSERT_LT(twoLines, oneLine);
+    for (const int width : {oneLine + 40, oneLine, oneLine - 1, twoLines}) {
+        SCOPED_TRACE(width);
+        const bool breaks = width < oneLine;
+        EXPECT_EQ(row->breaksAt(width), breaks);
+        const int height = row->heightForWidth(width);
+        bar.resize(width, height);
+        QApplication::processEvents();
+        const QRect room = bar.rect().marginsRemoved(row->contentsMargins());
+        for (QPushButton* button : leading + QList<QPushButton*>{trash}) {
+            EXPECT_TRUE(room.contains(button->geometry())) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        }
+        EXPECT_EQ(trash->geometry().right(), room.right());
+        if (breaks) {
+            EXPECT_GT(trash->geometry().top(), leading.back()->geometry().bottom());
+            EXPECT_GT(height, row->sizeHint().height());
+        } else {
+            EXPECT_EQ(trash->geometry().center().y(), leading.back()->geometry().center().y());
+        }
     }
 }
 
