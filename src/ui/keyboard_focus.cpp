@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -184,9 +185,44 @@ bool isEscape(const QKeyEvent* key) {
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
 }
 
-// A key that presses the control it falls on.
-bool pressesControl(const QKeyEvent* key) {
-    return isReturn(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+// A key pressed on its own that only changes what the next key means.
+bool isModifier(const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What a key that acts does in a field that takes typed text: it types or erases there.
+bool editsText(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Space || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+}
+
+// A key that moves a list's current row.
+bool movesCurrentRow(const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // A key that acts on the control it falls on, rather than type or call a shortcut.
@@ -239,6 +275,32 @@ QAbstractButton* cancelAround(QWidget* focus) {
         if (!ViewPlace::isCancel(button) || !button->isVisible() || !button->isEnabled()) continue;
         const QWidget* confirmation = confirmationOf(button);
         if (confirmation && (confirmation == focus || confirmation->isAncestorOf(focus))) return button;
+    }
+    return nullptr;
+}
+
+// The row whose menu the menu key asks for with the focus on `focus`: the nearest widget
+// around it, inside the list that holds it, that has a menu of its own or stands for an
+// item (a row, a pick); else the focused control itself.
+QWidget* menuOwner(QWidget* focus) {
+    for (QWidget* at = focus; at && !at->isWindow(); at = at->parentWidget()) {
+        // The list's viewport: the rows are inside it.
+        if (at != focus && qobject_cast<const QAbstractScrollArea*>(at->parentWidget())) break;
+        const Qt::ContextMenuPolicy policy = at->contextMenuPolicy();
+        if (policy == Qt::CustomContextMenu || (policy == Qt::ActionsContextMenu && !at->actions().isEmpty()) ||
+            ViewPlace::identifies(at)) {
+            return at;
+        }
+    }
+    return focus;
+}
+
+// The row a click fell in, inside a scrolling list of row widgets, if any.
+QWidget* clickedRow(QWidget* clicked) {
+    QWidget* row = menuOwner(clicked);
+    if (row == clicked && !ViewPlace::identifies(clicked)) return nullptr;
+    for (QWidget* at = row->parentWidget(); at && !at->isWindow(); at = at->parentWidget()) {
+        if (qobject_cast<QScrollArea*>(at)) return row;
     }
     return nullptr;
 }
@@ -317,26 +379,38 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::TouchBegin:
             mouseTookOver(watched);
             break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                clicked(qobject_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->position().toPoint());
+            }
+            break;
         case QEvent::FocusIn:
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) mouseTookOver(watched);
             break;
         case QEvent::Wheel:
-            if (auto* widget = qobject_cast<QWidget*>(watched)) wheeled_ = widget->window();
+            if (auto* widget = qobject_cast<QWidget*>(watched)) lookedAway_ = widget->window();
             break;
         case QEvent::ContextMenu:
-            // The menu key asks for the menu of the focused view's current row.
-            if (auto* view = qobject_cast<QAbstractItemView*>(watched);
-                view && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
-                showsRowFirst(view, view->currentIndex(), Qt::Key_Menu)) {
-                menuKeyShown_ = true;
-                event->accept();
-                return true;
+            // The menu key asks the focused control for its menu, or that of the row it
+            // stands in (the request goes on to the widgets around it); a list, for that of
+            // its current row. The desktop sends the request before the key itself.
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && widget == QApplication::focusWidget() && !ownsItsKeys(widget) &&
+                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+                auto* view = qobject_cast<QAbstractItemView*>(widget);
+                if (view ? showsRowFirst(view, view->currentIndex(), Qt::Key_Menu)
+                         : showsFirst(menuOwner(widget), Qt::Key_Menu)) {
+                    ring(widget);
+                    menuKeyShown_ = true;
+                    event->accept();
+                    return true;
+                }
             }
             break;
         case QEvent::Shortcut:
             if (const auto bound = RowKeys::boundRow(watched)) {
                 const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
-                if (rowKeyHeld_ || (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
+                if (shownKeyHeld_ || (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
                     event->accept();
                     return true;
                 }
@@ -351,7 +425,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             // the focus, and so does a shortcut that only focuses its control.
             pressed_ = nullptr;
             refreshSoon();
-            rowKeyHeld_ = heldOnShownRow(static_cast<QKeyEvent*>(event));
+            shownKeyHeld_ = heldOnShown(static_cast<QKeyEvent*>(event));
             if (overridesShortcut(static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
@@ -384,23 +458,11 @@ bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
 bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     if (ownsItsKeys(receiver)) return false;
     startKeyTurn();
-    const bool wheeledAway = wheeled_ && wheeled_ == receiver->window();
-    wheeled_ = nullptr;
-    // The same key that brought a row into view: its press after the menu request, or its
-    // repeats while it is held down.
-    if ((std::exchange(menuKeyShown_, false) && key->key() == Qt::Key_Menu) || heldOnShownRow(key)) {
-        key->accept();
-        return true;
-    }
-    // The wheel took the focused control out of sight: the first key that would press it
-    // brings it back into view, ringed, and presses nothing, so no key acts on a control
-    // unseen. With the mouse in use Return goes to the default action, not to the control.
-    // A list's keys act on its row, which the rule for rows below looks at instead.
-    if (wheeledAway && pressesControl(key) && (inKeyboardUse(receiver) || !isReturn(key)) && key != pressed_ &&
-        !takesText(receiver) && !qobject_cast<QAbstractItemView*>(receiver) &&
-        receiver->visibleRegion().boundingRect() != receiver->rect()) {
-        receiver->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-        showWhole(receiver, KitStyle::focusRingMargin());
+    // A key ends the user's look elsewhere; Shift, Ctrl or Alt alone changes nothing.
+    if (!isModifier(key)) lookedAway_ = nullptr;
+    // The same key that brought its control or row into sight: its press after the menu
+    // request, or its repeats while it is held down.
+    if ((std::exchange(menuKeyShown_, false) && key->key() == Qt::Key_Menu) || heldOnShown(key)) {
         key->accept();
         return true;
     }
@@ -414,15 +476,18 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     QWidget* control = passedOn ? pressedOn_.data() : receiver;
     QWidget* window = control->window();
     const bool wasInKeyboardUse = inKeyboardUse(control);
-    // A key on a list's row out of view brings the row into view and acts on nothing;
-    // Return and Enter that go to a default action do not act on the row.
-    if (auto* view = qobject_cast<QAbstractItemView*>(control);
-        view && !passedOn && RowKeys::actsOnRow(key) &&
-        !(isReturn(key) && !wasInKeyboardUse && defaultActionFor(view)) &&
-        showsRowFirst(view, view->currentIndex(), key->key())) {
-        window->setAttribute(Qt::WA_KeyboardFocusChange);
+    // A key that would act on what is not whole in sight brings it into sight and does
+    // nothing else.
+    if (!passedOn && RowKeys::actsOnRow(key) && showsTargetFirst(control, key, wasInKeyboardUse)) {
         key->accept();
         return true;
+    }
+    // A key that moves a list's current row keeps that row whole in sight, through the
+    // page around the list too, once the list has moved it.
+    if (auto* view = qobject_cast<QAbstractItemView*>(control); view && !passedOn && movesCurrentRow(key)) {
+        QTimer::singleShot(0, view, [view] {
+            if (view->isVisible()) RowKeys::bring(view, view->currentIndex());
+        });
     }
     if (!passedOn && actsOnControl(key) && !takesText(control) && !wasInKeyboardUse) {
         window->setAttribute(Qt::WA_KeyboardFocusChange);
@@ -459,22 +524,78 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     return false;
 }
 
-// Brings the row into view when it is out of it; the key that asked does nothing else, nor
+// What the key would act on, when it is not whole in sight, is brought into sight: the
+// default action that Return and Enter press with the mouse in use; a list's current row;
+// the menu key's row; else the control. The control is ringed, so the next key's target
+// shows; a default action is not, as ringing would give Return to the control instead.
+bool KeyboardFocus::showsTargetFirst(QWidget* control, const QKeyEvent* key, bool keyboardUse) {
+    if (isReturn(key) && !keyboardUse) {
+        if (QAbstractButton* action = defaultActionFor(control)) return showsFirst(action, key->key());
+    }
+    bool shown = false;
+    if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+        shown = showsRowFirst(view, view->currentIndex(), key->key());
+    } else if (!(takesText(control) && editsText(key))) {
+        shown = showsFirst(key->key() == Qt::Key_Menu ? menuOwner(control) : control, key->key());
+    }
+    if (shown) ring(control);
+    return shown;
+}
+
+// Brings the row into sight when it is out of it; the key that asked does nothing else, nor
 // do its repeats while it is held down.
 bool KeyboardFocus::showsRowFirst(QAbstractItemView* view, const QModelIndex& row, int key) {
     if (!RowKeys::showFirst(view, row)) return false;
-    rowKey_ = key;
+    shownKey_ = key;
     return true;
 }
 
-// Whether the key is the one that last brought a row into view, still held down; a new
-// press lets it go.
-bool KeyboardFocus::heldOnShownRow(const QKeyEvent* key) {
+// The same for a widget, brought with the room of the focus ring around it. Where nothing
+// could move it is as much in sight as it can be, and the key acts.
+bool KeyboardFocus::showsFirst(QWidget* widget, int key) {
+    if (!widget || !widget->isVisible() || inSight(widget, widget->rect())) return false;
+    if (!showWhole(widget, KitStyle::focusRingMargin())) return false;
+    shownKey_ = key;
+    return true;
+}
+
+void KeyboardFocus::ring(QWidget* control) {
+    control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    refreshSoon();
+}
+
+// Whether the key is the one that last brought something into sight, still held down; a
+// new press lets it go.
+bool KeyboardFocus::heldOnShown(const QKeyEvent* key) {
     if (!key->isAutoRepeat()) {
-        rowKey_ = 0;
+        shownKey_ = 0;
         return false;
     }
-    return rowKey_ != 0 && key->key() == rowKey_;
+    return shownKey_ != 0 && key->key() == shownKey_;
+}
+
+// A click brings the row it fell in whole into sight, once the click is done: a list's
+// row that became current, a row of a list built of row widgets. A row longer than the
+// room stays where it is, under the pointer.
+void KeyboardFocus::clicked(QWidget* widget, QPoint at) {
+    if (!widget || clickPending_) return;
+    auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+    if (view && view->viewport() != widget) view = nullptr;
+    const QPersistentModelIndex row = view ? QPersistentModelIndex(view->indexAt(at)) : QPersistentModelIndex();
+    QPointer<QWidget> rowWidget = view ? nullptr : clickedRow(widget);
+    if (view ? !row.isValid() : !rowWidget) return;
+    clickPending_ = true;
+    QTimer::singleShot(0, this, [this, list = QPointer<QAbstractItemView>(view), row, rowWidget] {
+        clickPending_ = false;
+        if (list) {
+            if (list->isVisible() && list->currentIndex() == row &&
+                fitsInSight(list->viewport(), list->visualRect(row))) {
+                RowKeys::bring(list, row);
+            }
+        } else if (rowWidget && rowWidget->isVisible() && fitsInSight(rowWidget, rowWidget->rect())) {
+            showWhole(rowWidget, 0);
+        }
+    });
 }
 
 void KeyboardFocus::startKeyTurn() {
@@ -542,7 +663,7 @@ void KeyboardFocus::refresh() {
 bool KeyboardFocus::movesFocusedControl(const QWidget* widget, QEvent::Type type) const {
     QWidget* focus = QApplication::focusWidget();
     if (!widget || !focus || (widget != focus && !widget->isAncestorOf(focus))) return false;
-    if (!inKeyboardUse(focus) || focus->window() == wheeled_) return false;
+    if (!inKeyboardUse(focus) || focus->window() == lookedAway_) return false;
     if (type == QEvent::Move) {
         const QWidget* viewport = widget->parentWidget();
         const auto* area = qobject_cast<const QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
@@ -562,8 +683,12 @@ void KeyboardFocus::reveal() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     revealPending_ = false;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || !inKeyboardUse(focus) || focus->window() == wheeled_ || !focus->isVisible()) return;
-    showWhole(focus, KitStyle::focusRingMargin());
+    if (!focus || !inKeyboardUse(focus) || focus->window() == lookedAway_ || !focus->isVisible()) return;
+    // A list taller than the room shows its current row rather than its top.
+    auto* view = qobject_cast<QAbstractItemView*>(focus);
+    const bool onRow = view && view->currentIndex().isValid();
+    if (!onRow || fitsInSight(focus, focus->rect())) showWhole(focus, KitStyle::focusRingMargin());
+    if (onRow) RowKeys::bring(view, view->currentIndex());
 }
 
 }  // namespace korvane

@@ -14,10 +14,22 @@
 //   to a dialog's default button. Two keys pressed in turn on what the ring shows can never
 //   carry out the action of a control the ring never reached;
 // - every scrolling area keeps the focused control whole in view, as the focus moves and as
-//   the content moves under it, until the wheel scrolls: where to look is then the user's.
-// Whatever the keyboard's use, a key acts on a row of a list or table only where that row
-// is in view (see RowKeys): the first key that would act on a row out of view brings it
-// into view and does nothing else; held down, it goes on doing nothing until let go.
+//   the content moves under it, until the wheel scrolls: where to look is then the user's;
+// - a key that moves a list's current row keeps that row whole in sight, through every
+//   scrolling area around the list.
+// Whatever the keyboard's use, a key that acts (Space, Return, Enter, Delete, Backspace and
+// the menu key, alone or with Shift or Ctrl, and a page's shortcuts on a row) acts only on
+// what stands whole in sight (see scroll_reveal.h): inside every scrolling area around it
+// and under nothing drawn over it, such as a toast. It is judged when the key comes, by
+// where the target is, whatever scrolled it there (the wheel, the scroll bar, the program,
+// an update). The target is the focused control; a list's current row (see RowKeys); for
+// the menu key, the row the focused control stands in; for Return and Enter with the mouse
+// in use, the default action. A key whose target is not whole in sight brings it whole
+// into sight, rings the focused control, and does nothing else; held down, it goes on
+// doing nothing until let go; the next press acts. Where nothing can move it further, the
+// target is as much in sight as it can be, and the key acts. In a field that takes text,
+// Space, Delete and Backspace type as ever. Shift, Ctrl or Alt alone changes nothing.
+// A click on a row brings that row whole into sight.
 // With the mouse in use, Return and Enter press the default action of the place the focus
 // is in, as a click on it would.
 //
@@ -67,8 +79,12 @@ protected:
 private:
     explicit KeyboardFocus(QApplication* application);
     bool keyPressed(QWidget* receiver, QKeyEvent* key);
+    bool showsTargetFirst(QWidget* control, const QKeyEvent* key, bool keyboardUse);
     bool showsRowFirst(QAbstractItemView* view, const QModelIndex& row, int key);
-    bool heldOnShownRow(const QKeyEvent* key);
+    bool showsFirst(QWidget* widget, int key);
+    void ring(QWidget* control);
+    bool heldOnShown(const QKeyEvent* key);
+    void clicked(QWidget* widget, QPoint at);
     bool overridesShortcut(QKeyEvent* key) const;
     void startKeyTurn();
     void mouseTookOver(QObject* watched);
@@ -84,6 +100,7 @@ private:
     bool paintedShown_ = false;
     bool refreshPending_ = false;
     bool revealPending_ = false;
+    bool clickPending_ = false;
     // A key's turn lasts until what it set going is done: a window shown meanwhile was
     // opened by that key.
     bool keyTurn_ = false;
@@ -91,13 +108,15 @@ private:
     // The key press on its way and the control it fell on first, until the next key.
     const QKeyEvent* pressed_ = nullptr;
     QPointer<QWidget> pressedOn_;
-    // The window the wheel last scrolled in, until the next key.
-    QPointer<QWidget> wheeled_;
-    // The key whose press last brought a row into view, until it is let go; and whether
-    // the key on its way (its shortcut's turn) is that key held down.
-    int rowKey_ = 0;
-    bool rowKeyHeld_ = false;
-    // The menu key's menu request that brought a row into view: the press of that key
+    // The window the wheel scrolled in since the last key: there the scrolling areas stop
+    // keeping the focused control in view, as where to look is the user's. Whether a key
+    // acts never depends on it, only on where its target is when the key comes.
+    QPointer<QWidget> lookedAway_;
+    // The key whose press last brought a control or row into sight, until it is let go;
+    // and whether the key on its way (its shortcut's turn) is that key held down.
+    int shownKey_ = 0;
+    bool shownKeyHeld_ = false;
+    // The menu key's menu request that brought its row into sight: the press of that key
     // that follows is the same key, not the next.
     bool menuKeyShown_ = false;
 };

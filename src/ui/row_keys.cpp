@@ -3,11 +3,11 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 
 #include <utility>
-#include <vector>
+
+#include "ui/scroll_reveal.h"
 
 namespace korvane::RowKeys {
 
@@ -33,13 +33,6 @@ private:
     std::function<QModelIndex()> row_;
 };
 
-// Whether [start, start + length) stands whole in [from, from + room); what is longer than
-// the room, where it fills it.
-bool whole(int start, int length, int from, int room) {
-    if (length >= room) return start <= from && start + length >= from + room;
-    return start >= from && start + length <= from + room;
-}
-
 }  // namespace
 
 bool actsOnRow(const QKeyEvent* key) {
@@ -63,46 +56,38 @@ bool inView(const QAbstractItemView* view, const QModelIndex& row) {
     const QRect shape = view->visualRect(row);
     // A row the view does not lay out (hidden, collapsed away) has nowhere to be shown.
     if (shape.isEmpty()) return true;
-    // What of the list the user sees: its viewport, less what the widgets around it cut off
-    // (a page scrolled within a window smaller than it).
-    const QWidget* viewport = view->viewport();
-    QRect sight = viewport->rect();
-    for (const QWidget* at = viewport->parentWidget(); at; at = at->parentWidget()) {
-        sight &= QRect(viewport->mapFrom(at, QPoint(0, 0)), at->size());
-        if (at->isWindow()) break;
-    }
-    return whole(shape.x(), shape.width(), sight.x(), sight.width()) &&
-           whole(shape.y(), shape.height(), sight.y(), sight.height());
+    return inSight(view->viewport(), shape);
 }
 
 bool showFirst(QAbstractItemView* view, const QModelIndex& row) {
     if (!view || !view->isVisible() || !row.isValid() || row.model() != view->model() || inView(view, row)) {
         return false;
     }
-    // The scroll bars that may bring the row into sight: the list's own, then those of the
-    // scrolling areas around it.
-    std::vector<QScrollBar*> bars = {view->horizontalScrollBar(), view->verticalScrollBar()};
-    std::vector<QScrollArea*> areas;
-    for (QWidget* at = view->parentWidget(); at && !at->isWindow(); at = at->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(at); area && area->widget() && area->widget()->isAncestorOf(view)) {
-            areas.push_back(area);
-            bars.push_back(area->horizontalScrollBar());
-            bars.push_back(area->verticalScrollBar());
-        }
-    }
-    std::vector<int> before;
-    for (const QScrollBar* bar : bars) before.push_back(bar->value());
-    view->scrollTo(row);
-    for (QScrollArea* area : areas) {
-        const QRect shape = view->visualRect(row);
-        const QPoint centre = view->viewport()->mapTo(area->widget(), shape.center());
-        area->ensureVisible(centre.x(), centre.y(), shape.width() / 2, shape.height() / 2);
-    }
-    // Where nothing could move (a row wider than every room around it), the key is not
-    // held back for good: it acts on the row as far as it shows.
+    return bring(view, row);
+}
+
+bool bring(QAbstractItemView* view, const QModelIndex& row) {
+    if (!view || !row.isValid() || row.model() != view->model() || view->visualRect(row).isEmpty()) return false;
+    QScrollBar* sideways = view->horizontalScrollBar();
+    QScrollBar* upDown = view->verticalScrollBar();
+    const QPoint before(sideways->value(), upDown->value());
     bool moved = false;
-    for (std::size_t i = 0; i < bars.size(); ++i) moved = moved || bars[i]->value() != before[i];
-    return moved || inView(view, row);
+    // An area around the list that moves may take the row under a cover again.
+    for (int round = 0; round < 3; ++round) {
+        view->scrollTo(row);
+        // Clear of a cover over the list: a row at a time, or the pixels it takes.
+        for (int step = 0; step < 256; ++step) {
+            const int shift = shiftClearOfCovers(view->viewport(), view->visualRect(row));
+            const int at = upDown->value();
+            if (shift == 0) break;
+            const bool perPixel = view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
+            upDown->setValue(at + (perPixel ? shift : (shift > 0 ? 1 : -1)));
+            if (upDown->value() == at) break;
+        }
+        if (!bringIntoSight(view->viewport(), view->visualRect(row), 0)) break;
+        moved = true;
+    }
+    return moved || QPoint(sideways->value(), upDown->value()) != before;
 }
 
 void bind(QObject* binding, QAbstractItemView* view, std::function<QModelIndex()> row) {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The keys that act on a row of a list or table, and whether that row is where the user
-// can see it. KeyboardFocus holds every such key to one rule: it acts only on a row in
-// view. A row out of view (the wheel or the scroll bar took it away, a sort moved it) is
-// first brought into view, and that key does nothing else.
+// can see it. KeyboardFocus holds every such key to one rule: it acts only on a row whole
+// in sight, judged when the key comes by where the row is (see scroll_reveal.h). A row out
+// of sight (the wheel, the scroll bar or the program took it away, an update moved it, a
+// toast lies over it, the page around the list scrolled) is first brought into sight, and
+// that key does nothing else.
 //
 // The view's own keys act on its current row. A shortcut, or a button's shortcut, that acts
 // on a row of a view is marked as such by its page (KeyboardFocus::setActsOnRow): the kit
@@ -26,13 +28,19 @@ namespace korvane::RowKeys {
 // itself.
 bool actsOnRow(const QKeyEvent* key);
 
-// Whether the row stands whole inside the view's viewport; a row longer than the viewport
-// in a direction, where it fills it. A row cut at the edge counts as out of view, as a
-// control does: the key would act on what the user reads only in part.
+// Whether the row stands whole in sight: inside the view's viewport and every widget
+// around it, under nothing drawn over it; a row longer than the room in a direction, where
+// it fills the room, a row wider than it from its leading edge. A row cut at an edge counts as out of sight, as
+// a control does: the key would act on what the user reads only in part.
 bool inView(const QAbstractItemView* view, const QModelIndex& row);
 
-// Scrolls the row into view when it is out of it, shown and valid; whether it did.
+// Scrolls the row whole into sight through the view and every scrolling area around it
+// when it is out of sight, shown and valid; whether anything moved. Where nothing could
+// move, the row is as much in sight as it can be.
 bool showFirst(QAbstractItemView* view, const QModelIndex& row);
+
+// Scrolls the row whole into sight, whatever it was; whether anything moved.
+bool bring(QAbstractItemView* view, const QModelIndex& row);
 
 // Marks `binding` as acting on the row `row` gives of `view` (its current row when none).
 void bind(QObject* binding, QAbstractItemView* view, std::function<QModelIndex()> row);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -238,6 +239,66 @@ TEST_F(RowsOutOfViewTest, CleanupList) {
     const std::string file = list.file(row);
     const Lines before = queued();
     QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(changed(before, queued()), Lines{file});
+}
+
+// A toast over part of a Cleanup List row: the row is not whole in sight, so the first
+// Delete moves it clear of the toast and removes nothing; the next removes it.
+TEST_F(RowsOutOfViewTest, ACleanupListRowUnderTheToast) {
+    open(ExplorerSection::cleanup);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(
+            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
+    }
+    settle();
+    const ShownList list = fileList(page<CleanupListView>()->list());
+    QAbstractItemView* rows = list.view;
+    model->setMessage(QStringLiteral("Moved 1 item to the Trash"));
+    QWidget* toast = view->findChild<QWidget*>(QStringLiteral("toast"));
+    ASSERT_TRUE(toast);
+    // Once it has slid in.
+    ASSERT_TRUE(runUntil([&] { return toast->findChildren<QPropertyAnimation*>().isEmpty(); }));
+    settle();
+    const auto inWindow = [&](const QWidget* widget, const QRect& shape) {
+        return QRect(widget->mapTo(view, shape.topLeft()), shape.size());
+    };
+    const auto underToast = [&](const QModelIndex& row) {
+        return inWindow(rows->viewport(), rows->visualRect(row)).intersects(inWindow(toast, toast->rect()));
+    };
+    const QRect toastShape = inWindow(toast, toast->rect());
+    const QRect listShape = inWindow(rows->viewport(), rows->viewport()->rect());
+    ASSERT_TRUE(listShape.intersects(toastShape) && toastShape.top() > listShape.top() &&
+                toastShape.top() < listShape.bottom())
+        << "the toast stands over the list";
+    const int toastTop = rows->viewport()->mapFrom(view, toastShape.topLeft()).y();
+    // An item that starts below the toast's top with the list at its top.
+    rows->scrollToTop();
+    settle();
+    QModelIndex row;
+    for (int at = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
+        const QModelIndex index = rows->model()->index(at, 0);
+        if (list.isItem(index) && rows->visualRect(index).top() > toastTop) row = index;
+    }
+    ASSERT_TRUE(row.isValid());
+    rows->scrollTo(row, QAbstractItemView::PositionAtTop);
+    settle();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+    settle();
+    ASSERT_EQ(rows->currentIndex(), row);
+    // Then scrolled by the program under the toast, all of it but its top 9 px.
+    QScrollBar* bar = rows->verticalScrollBar();
+    bar->setValue(bar->value() + rows->visualRect(row).top() - (toastTop - 9));
+    settle();
+    ASSERT_TRUE(underToast(row));
+    const std::string file = list.file(row);
+    const Lines before = queued();
+    QTest::keyClick(rows, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(queued(), before) << "the first Delete removes nothing";
+    EXPECT_FALSE(underToast(row)) << "and moves the row clear of the toast";
+    EXPECT_TRUE(wholeInView(rows, row));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_TRUE(runUntil([&] { return queued() != before; }));
     EXPECT_EQ(changed(before, queued()), Lines{file});
 }
 

@@ -1,0 +1,200 @@
+// The Startup Items page over a temporary home, in a window too small for its rows: after
+// the wheel (with or without a bare Shift, Ctrl or Alt after it) or the program scrolled
+// a switch out of sight, the first key that would flip it (Space, with Shift or Ctrl,
+// Return) flips nothing, leaves its autostart entry as it was and brings the switch whole
+// into sight, ringed; the next one flips it. The menu key shows its row before its menu.
+
+#include "apps/startup_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_desktop.h"
+#include "ui/keyboard_focus.h"
+#include "ui/kit_style.h"
+#include "ui/run_until.h"
+
+namespace korvane::test {
+namespace {
+
+void settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool wholeInSight(const QWidget* widget) {
+    QRect shown = widget->rect();
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        shown &= QRect(widget->mapFrom(at, QPoint(0, 0)), at->size());
+        if (at->isWindow()) break;
+    }
+    return shown == widget->rect();
+}
+
+QWidget* rowOf(StartupView& view, const QString& label) {
+    for (auto* row : view.findChildren<QWidget*>(QStringLiteral("startupRow")))
+        if (row->accessibleName() == label) return row;
+    return nullptr;
+}
+
+QCheckBox* switchOf(StartupView& view, const QString& label) {
+    QWidget* row = rowOf(view, label);
+    return row ? row->findChild<QCheckBox*>(QStringLiteral("switch")) : nullptr;
+}
+
+void wheelDown(QScrollArea* area) {
+    const QPointF at = QRectF(area->viewport()->rect()).center();
+    QWheelEvent event(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 40), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &event);
+    settle();
+}
+
+class StartupKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KeyboardFocus::start();
+        for (int at = 0; at < 30; ++at) {
+            const std::string name = "app" + std::to_string(10 + at);
+            desktop.tree.write("home/.config/autostart/" + name + ".desktop",
+                               "[Desktop Entry]\nExec=/usr/bin/" + name + "\n");
+        }
+        entry = desktop.home() + "/.config/autostart/app10.desktop";
+        original = readFile(entry);
+        view = std::make_unique<StartupView>(desktop.home());
+        QSignalSpy loaded(view.get(), &StartupView::loaded);
+        view->resize(520, 360);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(loaded.wait(60'000));
+        settle();
+        area = view->findChild<QScrollArea*>();
+        ASSERT_TRUE(area);
+        ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the rows need more room than the window has";
+        ASSERT_TRUE(switchOf(*view, QStringLiteral("app10")));
+    }
+
+    FakeDesktop desktop;
+    std::string entry;
+    std::string original;
+    std::unique_ptr<StartupView> view;
+    QScrollArea* area = nullptr;
+};
+
+TEST_F(StartupKeysTest, AKeyOnASwitchOutOfSightFlipsNothingAndShowsItFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(QScrollArea*)> away;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const auto bare = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](QScrollArea* rows) {
+            wheelDown(rows);
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"wheel, Shift+Space", wheelDown, Qt::Key_Space,
+         Qt::ShiftModifier},
+        {"wheel, Ctrl+Space", wheelDown, Qt::Key_Space,
+         Qt::ControlModifier},
+        {"wheel, a bare Shift, Space", bare(Qt::Key_Shift, Qt::ShiftModifier), Qt::Key_Space, Qt::NoModifier},
+        {"wheel, a bare Ctrl, Return", bare(Qt::Key_Control, Qt::ControlModifier), Qt::Key_Return, Qt::NoModifier},
+        {"wheel, a bare Alt, Space", bare(Qt::Key_Alt, Qt::AltModifier), Qt::Key_Space, Qt::NoModifier},
+        {"the program's scroll, Space",
+         [](QScrollArea* rows) {
+             rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+             settle();
+         },
+         Qt::Key_Space, Qt::NoModifier},
+    };
+    QSignalSpy toggled(view.get(), &StartupView::toggled);
+    bool off = false;
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const std::string before = readFile(entry);
+        area->verticalScrollBar()->setValue(0);
+        settle();
+        QCheckBox* toggle = switchOf(*view, QStringLiteral("app10"));
+        toggle->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(wholeInSight(toggle));
+        step.away(area);
+        ASSERT_FALSE(wholeInSight(switchOf(*view, QStringLiteral("app10")))) << "scrolled out of sight";
+
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        settle();
+        EXPECT_TRUE(view->pending().empty()) << "the first key asked for no switch";
+        EXPECT_EQ(toggled.size(), 0);
+        EXPECT_EQ(readFile(entry), before);
+        toggle = switchOf(*view, QStringLiteral("app10"));
+        ASSERT_EQ(QApplication::focusWidget(), toggle);
+        EXPECT_TRUE(wholeInSight(toggle)) << "and brought the switch into sight";
+        EXPECT_TRUE(KitStyle::showsFocusRing(toggle));
+
+        QTest::keyClick(toggle, step.key, step.modifiers);
+        ASSERT_TRUE(runUntil([&] { return toggled.size() == 1; })) << "the next key flips it";
+        off = !off;
+        EXPECT_EQ(readFile(entry).find("Hidden=true") != std::string::npos, off);
+        toggled.clear();
+        settle();
+    }
+    EXPECT_NE(original, std::string()) << "the entry was read";
+}
+
+// The menu key on a switch whose row the program scrolled out of sight shows the row and
+// opens no menu; the next press opens the row's menu.
+TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
+    QCheckBox* toggle = switchOf(*view, QStringLiteral("app10"));
+    toggle->setFocus(Qt::TabFocusReason);
+    settle();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    QWidget* row = rowOf(*view, QStringLiteral("app10"));
+    ASSERT_FALSE(wholeInSight(row));
+    int menus = 0;
+    const auto pressMenuKey = [&] {
+        // The row's menu runs its own loop until it is closed: it is counted and closed
+        // from there.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                ++menus;
+                menu->close();
+            }
+        });
+        closer.start(10);
+        QWidget* focus = QApplication::focusWidget();
+        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &request);
+        QTest::keyClick(focus, Qt::Key_Menu);
+        settle();
+    };
+    pressMenuKey();
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
+    pressMenuKey();
+    EXPECT_EQ(menus, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
