@@ -2,7 +2,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,7 +21,6 @@
 
 #include <utility>
 
-#include "app/explorer_window.h"
 #include "app/settings.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
@@ -101,10 +99,6 @@ QSize ExplorerView::smallestSize(const QScreen* screen) {
     return screen ? smallest.boundedTo(WindowFit::room(*screen).size()) : smallest;
 }
 
-void ExplorerView::placeWindow(QWidget& window, const QByteArray& savedFrame) {
-    WindowFit::open(window, openingSize(), smallestSize(nullptr), savedFrame);
-}
-
 ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
@@ -115,9 +109,6 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    placeWindow(*this, settings_.frame(QString::fromLatin1(frameName)));
-    ExplorerWindow::keepFrameSaved(*this, settings_, QString::fromLatin1(frameName),
-                                   [this] { model_.flushLiveSoon(); });
 
     sidebar_ = new ExplorerSidebar;
     detail_ = new QWidget;
@@ -511,11 +502,13 @@ void ExplorerView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExplorerView::onScreen() const {
-    return ExplorerWindow::countsAsOnScreen(*this);
+    return isVisible() && !window()->isMinimized();
 }
 
 void ExplorerView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // Coming to the front shows what changed while the window was behind others.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) model_.flushLiveSoon();
     if (event->type() == QEvent::PaletteChange) {
         rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
         searchIcon_->setIcon(toolIcon(QStringLiteral("magnifyingglass"), this));
@@ -527,11 +520,6 @@ void ExplorerView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     model_.buildIndexIfNeeded();
     model_.flushLiveSoon();
-}
-
-void ExplorerView::closeEvent(QCloseEvent* event) {
-    settings_.setFrame(QString::fromLatin1(frameName), saveGeometry());
-    QMainWindow::closeEvent(event);
 }
 
 }  // namespace korvane
