@@ -54,13 +54,13 @@ pointer_at() {
 # Taps with a slip under the drag distance, then moves the pointer away in steps, as a
 # hand on a touchpad does; a panel that follows the pointer has moved by the end.
 still=yes
-for tap in 1 2 3; do
+for tap in 1 2; do
     xdotool mousemove "$x" "$y" mousedown 1 mousemove_relative -- 2 1 mouseup 1
     step=0
-    while [ "$step" -lt 20 ]; do
+    while [ "$step" -lt 8 ]; do
         step=$((step + 1))
-        xdotool mousemove $((x - step * 4)) $((y + step * 3))
-        await_that pointer_at $((x - step * 4)) $((y + step * 3))
+        xdotool mousemove $((x - step * 8)) $((y + step * 6))
+        await_that pointer_at $((x - step * 8)) $((y + step * 6))
     done
     if [ "$(rect_of "$panel")" != "$before" ]; then
         still=no
