@@ -57,7 +57,22 @@ open_explorer() {
     await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; return 1; }
     echo "explorer inside the screen ok"
 }
-open_explorer || exit 1
+# A window manager may open a window nearly the size of the screen maximised (mutter
+# does): restored, it must come back inside the screen.
+explorer_shown() {
+    explorer=$(explorer_window)
+    [ -n "$explorer" ] && [ "$(rect_of "$explorer" | awk '{print $3}')" -gt 600 ] &&
+        xprop -id "$explorer" _NET_FRAME_EXTENTS | grep -q '='
+}
+"$exe" korvane://report >>"$work/app.log" 2>&1 &
+app=$!
+await_that explorer_shown || { echo "no explorer"; exit 1; }
+if maximised; then
+    echo "opened maximised by the window manager"
+    wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
+fi
+await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; exit 1; }
+echo "explorer inside the screen ok"
 before=$(rect_of "$explorer")
 echo "explorer at $before"
 
