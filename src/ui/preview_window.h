@@ -51,10 +51,10 @@ private:
     std::string path_;
     QString name_;
 
-    // Where the window may lie on its screen, its frame aside; empty without a screen.
-    QRect room_;
     Kind kind_ = Kind::details;
     bool loading_ = false;
+    // Where the window may lie on its screen, its frame aside; empty without a screen.
+    QRect room_;
 };
 
 }  // namespace korvane

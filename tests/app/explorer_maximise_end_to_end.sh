@@ -81,8 +81,12 @@ wait_limit=30
 same_place() {
     [ "$(rect_of "$explorer")" = "$before" ]
 }
+# Maximised, and grown unless the window already filled the screen's free area.
 grown() {
-    maximised && [ "$(rect_of "$explorer")" != "$before" ]
+    maximised || return 1
+    [ "$(rect_of "$explorer")" != "$before" ] && return 0
+    set -- $(frame_of "$explorer")
+    [ "$1" -le 0 ] && [ "$3" -ge "$width" ]
 }
 right=0
 cycle=0
