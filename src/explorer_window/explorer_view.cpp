@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -109,6 +110,12 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
+    // Its size, as much of it as the screen has room for; the window that hosts the view
+    // places it on its screen.
+    const QSize room = QGuiApplication::primaryScreen() ? WindowFit::room(*QGuiApplication::primaryScreen()).size()
+                                                        : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(smallestSize(nullptr).boundedTo(room));
+    resize(openingSize().boundedTo(room));
 
     sidebar_ = new ExplorerSidebar;
     detail_ = new QWidget;
