@@ -96,7 +96,9 @@ protected:
         if (pressedAt_ && event->buttons().testFlag(Qt::LeftButton) &&
             (event->globalPosition().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
             pressedAt_.reset();
-            if (windowHandle()) windowHandle()->startSystemMove();
+            // The toolkit may not have heard the release (a window manager can keep it):
+            // the window system says whether the button is still down.
+            if (windowHandle() && WindowManager::primaryButtonHeld().value_or(true)) windowHandle()->startSystemMove();
         }
         QWidget::mouseMoveEvent(event);
     }

@@ -215,7 +215,9 @@ QMargins frameAllowance() {
 }
 
 QRect room(const QScreen& screen, const QMargins& frame) {
-    return screen.availableGeometry().marginsRemoved(frame);
+    // A frame exactly as large as the free area is taken by some window managers (xfwm4,
+    // mutter) for a window asking to be maximised; a pixel short of that keeps it normal.
+    return screen.availableGeometry().marginsRemoved(frame).adjusted(0, 0, 0, -1);
 }
 
 QRect inside(const QRect& geometry, const QRect& room) {

@@ -31,7 +31,8 @@ namespace korvane::WindowFit {
 // a title bar as high as a comfortable line of the desktop's font, a thin border.
 QMargins frameAllowance();
 
-// Where a window's own area (without its frame) may lie on `screen`: the free area less `frame`.
+// Where a window's own area (without its frame) may lie on `screen`: the free area less
+// `frame`, and a pixel less high.
 QRect room(const QScreen& screen, const QMargins& frame = frameAllowance());
 
 // `geometry` made no larger than `room` and moved only as far as it must to lie inside it.

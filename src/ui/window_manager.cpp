@@ -223,9 +223,20 @@ std::optional<QRect> placeNow(const QWidget& window) {
     return QRect(logical(place->dst_x), logical(place->dst_y), logical(size->width), logical(size->height));
 }
 
+std::optional<bool> primaryButtonHeld() {
+    xcb_connection_t* x = connection();
+    if (!x) return std::nullopt;
+    auto pointer = owned(xcb_query_pointer_reply(x, xcb_query_pointer(x, rootOf(x)), nullptr));
+    if (!pointer) return std::nullopt;
+    return (pointer->mask & XCB_BUTTON_MASK_1) != 0;
+}
+
 #else
 
 void showOnEveryWorkspace(QWidget&) {}
+std::optional<bool> primaryButtonHeld() {
+    return std::nullopt;
+}
 std::optional<QRect> placeNow(const QWidget&) {
     return std::nullopt;
 }

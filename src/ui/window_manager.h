@@ -33,4 +33,9 @@ std::optional<bool> framedNormally(const QWidget& window);
 // toolkit hears of a change a moment later). None where it cannot be asked.
 std::optional<QRect> placeNow(const QWidget& window);
 
+// Whether the pointer's first button is held down this moment, as the X server has it: a
+// window manager may take a release for itself, leaving the toolkit to think the button
+// still held. None where it cannot be asked.
+std::optional<bool> primaryButtonHeld();
+
 }  // namespace korvane::WindowManager
