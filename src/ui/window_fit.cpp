@@ -151,7 +151,8 @@ bool isFramedWindow(const QWidget& widget) {
 class ShowWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        // The app showing a window, not the window system bringing a minimised one back.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             // A window `open` placed is watched already and kept where it was put.
             if (isFramedWindow(*window) && !watchOf(*window) && !window->testAttribute(Qt::WA_DontShowOnScreen) &&

@@ -69,8 +69,9 @@ private:
 void open(QWidget& window, const QSize& size, const QSize& smallest, const QByteArray& savedFrame);
 
 // From now on, every ordinary window and dialog of the app (not menus, tool tips or
-// frameless panels) is sized to the room on its screen as it is shown, its smallest size
-// too, placed whole inside it, and kept inside once framed as `open` keeps its windows.
+// frameless panels) is sized to the room on its screen as the app shows it, its smallest
+// size too; one the app placed is moved whole inside (the window manager places the
+// others), and each is kept inside once framed as `open` keeps its windows.
 void keepWindowsInside();
 
 }  // namespace korvane::WindowFit
