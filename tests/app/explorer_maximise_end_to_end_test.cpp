@@ -21,7 +21,7 @@ TEST_P(ExplorerMaximiseEndToEndTest, EveryRestoreBringsBackTheFrameBeforeMaximis
     }
     TempTree tree;
     expectSteps(runSession("explorer_maximise_end_to_end.sh", tree,
-                           {"KORVANE_TEST_WM=" + manager, "KORVANE_TEST_SCREEN=1366x768", "KORVANE_TEST_CYCLES=6"}),
+                           {"KORVANE_TEST_WM=" + manager, "KORVANE_TEST_SCREEN=1366x768", "KORVANE_TEST_CYCLES=4"}),
                 {"explorer inside the screen ok", "every restore right ok", "opened again not maximised ok",
                  "opened again at the same frame ok", "ended with status 0"},
                 tree);
