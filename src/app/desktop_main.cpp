@@ -37,6 +37,7 @@
 #include "popover/pinned_panel.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
+#include "ui/window_fit.h"
 
 namespace {
 
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Dialogs, previews and pickers too open whole on small screens and large fonts.
+    korvane::WindowFit::keepWindowsInside();
 
     korvane::SingleInstance instance;
     if (!instance.listen()) {

@@ -10,6 +10,7 @@
 #include "app/explorer_access.h"
 #include "app/settings.h"
 #include "explorer_window/explorer_view.h"
+#include "ui/window_fit.h"
 
 namespace korvane {
 
@@ -67,25 +68,24 @@ private:
     QTimer pause_;
 };
 
-// Deleted on close, so the next show builds anew.
-class ExplorerMainWindow : public QMainWindow {
-public:
-    explicit ExplorerMainWindow(Settings& settings) { ExplorerWindow::keepFrameSaved(*this, settings, frameName); }
-};
-
 }  // namespace
 
 QPointer<QMainWindow> ExplorerWindow::window_;
 
 void ExplorerWindow::show(ExplorerAccess& explorer, Settings& settings) {
-    if (!window_) window_ = explorer.makeWindow(settings);
     if (!window_) {
-        auto* window = new ExplorerMainWindow(settings);
-        window->setObjectName(QStringLiteral("explorerWindow"));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Korvane"));
-        window->setCentralWidget(explorer.makeView(window));
-        ExplorerView::placeWindow(*window, settings.frame(frameName));
+        QMainWindow* window = explorer.makeWindow(settings);
+        if (!window) {
+            window = new QMainWindow;
+            window->setObjectName(QStringLiteral("explorerWindow"));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setWindowTitle(QStringLiteral("Korvane"));
+            window->setCentralWidget(explorer.makeView(window));
+        }
+        // Whichever window holds the Explorer, it opens and keeps its frame the same way.
+        WindowFit::open(*window, ExplorerView::openingSize(), ExplorerView::smallestSize(nullptr),
+                        settings.frame(frameName));
+        keepFrameSaved(*window, settings, frameName);
         window_ = window;
     }
     explorer.flushLiveSoon();

@@ -10,6 +10,7 @@
 #include "app/app_model.h"
 #include "popover/pinned_panel.h"
 #include "popover/popover_view.h"
+#include "ui/window_fit.h"
 
 namespace korvane {
 
@@ -17,7 +18,7 @@ PopoverHost::PopoverHost(AppModel& model, bool asPopup, QWidget* parent)
     : QWidget(parent, asPopup ? popupFlags : Qt::Window), model_(model) {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Korvane"));
-    setFixedSize(PopoverView::pixelWidth(), PopoverView::windowHeight());
+    setFixedSize(asPopup ? QSize(PopoverView::pixelWidth(), PopoverView::windowHeight()) : standInSize());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -45,6 +46,12 @@ QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const Q
     return origin;
 }
 
+QSize PopoverHost::standInSize() {
+    const QSize size(PopoverView::pixelWidth(), PopoverView::windowHeight());
+    QScreen* screen = isVisible() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(WindowFit::room(*screen, WindowFit::expectedFrame(*this)).size()) : size;
+}
+
 void PopoverHost::becomePopup() {
     if (isPopup()) return;
     hide();
@@ -61,7 +68,7 @@ void PopoverHost::open(const QRect& anchor) {
         return;
     }
     if (!isPopup()) {
-        setFixedSize(PopoverView::pixelWidth(), PopoverView::windowHeight());
+        setFixedSize(standInSize());
         if (isMinimized()) showNormal();
         show();
         raise();

@@ -39,6 +39,10 @@ public:
     static QPoint placement(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available);
 
 private:
+    // The window standing in for a missing tray is framed by the window manager: it takes
+    // the popover's size, less what its screen has no room for beside the frame.
+    QSize standInSize();
+
     AppModel& model_;
     QWidget* content_ = nullptr;
     PopoverView* view_ = nullptr;

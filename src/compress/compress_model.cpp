@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -114,6 +115,8 @@ CompressModel::CompressModel(QObject* parent) : QObject(parent) {
             QStringLiteral("Choose photos or videos. Compressed copies are saved next to the originals."));
         dialog.setWindowTitle(
             QStringLiteral("Choose photos or videos. Compressed copies are saved next to the originals."));
+        // The sentence wraps rather than widening the picker past a small screen.
+        if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))) label->setWordWrap(true);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
         for (const QUrl& url : dialog.selectedUrls()) {

@@ -2,7 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,7 +21,6 @@
 
 #include <utility>
 
-#include "app/explorer_window.h"
 #include "app/settings.h"
 #include "cleanup/trash.h"
 #include "explorer/explorer_model.h"
@@ -100,10 +99,6 @@ QSize ExplorerView::smallestSize(const QScreen* screen) {
     return screen ? smallest.boundedTo(WindowFit::room(*screen).size()) : smallest;
 }
 
-void ExplorerView::placeWindow(QWidget& window, const QByteArray& savedFrame) {
-    WindowFit::open(window, openingSize(), smallestSize(nullptr), savedFrame);
-}
-
 ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("explorerWindow"));
@@ -114,9 +109,12 @@ ExplorerView::ExplorerView(ExplorerModel& model, Settings& settings, QWidget* pa
     // work keep the focus near them rather than passing it on.
     ViewPlace::holdFocusInPlace();
     setWindowTitle(QStringLiteral("Korvane"));
-    placeWindow(*this, settings_.frame(QString::fromLatin1(frameName)));
-    ExplorerWindow::keepFrameSaved(*this, settings_, QString::fromLatin1(frameName),
-                                   [this] { model_.flushLiveSoon(); });
+    // Its size, as much of it as the screen has room for; the window that hosts the view
+    // places it on its screen.
+    const QSize room = QGuiApplication::primaryScreen() ? WindowFit::room(*QGuiApplication::primaryScreen()).size()
+                                                        : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(smallestSize(nullptr).boundedTo(room));
+    resize(openingSize().boundedTo(room));
 
     sidebar_ = new ExplorerSidebar;
     detail_ = new QWidget;
@@ -501,11 +499,13 @@ void ExplorerView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExplorerView::onScreen() const {
-    return ExplorerWindow::countsAsOnScreen(*this);
+    return isVisible() && !window()->isMinimized();
 }
 
 void ExplorerView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // Coming to the front shows what changed while the window was behind others.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) model_.flushLiveSoon();
     if (event->type() == QEvent::PaletteChange) {
         rescanButton_->setIcon(toolIcon(QStringLiteral("arrow.clockwise"), this));
         searchIcon_->setIcon(toolIcon(QStringLiteral("magnifyingglass"), this));
@@ -517,11 +517,6 @@ void ExplorerView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     model_.buildIndexIfNeeded();
     model_.flushLiveSoon();
-}
-
-void ExplorerView::closeEvent(QCloseEvent* event) {
-    settings_.setFrame(QString::fromLatin1(frameName), saveGeometry());
-    QMainWindow::closeEvent(event);
 }
 
 }  // namespace korvane

@@ -7,8 +7,8 @@
 // action bar, a new message taking the place of the one on show. It holds no state of its own: section, scope, index,
 // progress and messages live in the one ExplorerModel, and every control calls it.
 //
-// The window is made on demand and deletes itself when closed (its frame is kept under
-// "KorvaneExplorer"); the model lives on, so the next window shows the same state. Every
+// The window is made on demand and deletes itself when closed (the window that hosts it
+// places it on its screen and keeps its frame); the model lives on, so the next window shows the same state. Every
 // time it comes on screen it asks the model to load or build the scope's index and to
 // apply pending live changes soon.
 
@@ -42,7 +42,6 @@ public:
     ExplorerView(ExplorerModel& model, Settings& settings, QWidget* parent = nullptr);
     ~ExplorerView() override;
 
-    static constexpr const char* frameName = "KorvaneExplorer";
     // The window's size where the screen has room for it: 1180 by 740 points of the
     // desktop's font, never fewer pixels.
     static QSize openingSize();
@@ -50,10 +49,6 @@ public:
     // than `screen` has room for (when given), so a large font on a small screen still
     // leaves a window to use.
     static QSize smallestSize(const QScreen* screen);
-    // Sizes and places a new Explorer window (this view, or a plain window hosting it):
-    // centred on the primary screen, or at `savedFrame` when there is one, and whole
-    // inside the screen it opens on, title bar included.
-    static void placeWindow(QWidget& window, const QByteArray& savedFrame);
     // "Scanning Home folder · 12,345 files", or the scope and the first part of the status.
     static QString subtitle(bool isIndexing, const ScanScope& scope, std::int64_t indexedFiles,
                             const std::optional<QString>& indexStatus);
@@ -71,7 +66,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -14,53 +14,21 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#ifdef KORVANE_HAS_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
-
 #include "app/app_model.h"
 #include "popover/popover_view.h"
+#include "ui/window_manager.h"
 
 namespace korvane {
 
 namespace {
 
-// Asks an X11 window manager to show the window on every workspace (the EWMH desktop
-// 0xFFFFFFFF). Set just before the window is mapped, the manager reads it as it takes the
-// window on; it drops the value whenever the window is hidden, so every showing sets it.
-void showOnEveryWorkspace(QWidget* window) {
-#ifdef KORVANE_HAS_XCB
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* connection = x11->connection();
-    static const xcb_atom_t desktop = [connection] {
-        constexpr char name[] = "_NET_WM_DESKTOP";
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }();
-    if (desktop == XCB_ATOM_NONE) return;
-    const std::uint32_t everyWorkspace = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,
-                        XCB_ATOM_CARDINAL, 32, 1, &everyWorkspace);
-    xcb_flush(connection);
-#else
-    (void)window;
-#endif
-}
-
 // The panel window: frameless, on top, a tool window so it stays out of the task bar,
 // on every workspace; Esc and the window manager's close unpin it; dragging its
-// background moves it; the corner grip resizes it; every move and resize is saved (a
+// background moves it (a press and release in place, a touchpad's tap, leaves it); the corner grip resizes it; every move and resize is saved (a
 // moment later, so a drag writes once).
 class FloatingPanel : public QWidget {
 public:
@@ -105,7 +73,7 @@ protected:
         QWidget::keyPressEvent(event);
     }
     void showEvent(QShowEvent* event) override {
-        showOnEveryWorkspace(this);
+        WindowManager::showOnEveryWorkspace(*this);
         QWidget::showEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
@@ -118,8 +86,25 @@ protected:
         });
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+        if (event->button() == Qt::LeftButton) pressedAt_ = event->globalPosition().toPoint();
         QWidget::mousePressEvent(event);
+    }
+    // The window manager's move starts only once the pointer has gone the drag distance
+    // with the button held: started on the press, a quick tap left the manager moving the
+    // panel after a pointer whose button was already up.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressedAt_ && event->buttons().testFlag(Qt::LeftButton) &&
+            (event->globalPosition().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedAt_.reset();
+            // The toolkit may not have heard the release (a window manager can keep it):
+            // the window system says whether the button is still down.
+            if (windowHandle() && WindowManager::primaryButtonHeld().value_or(true)) windowHandle()->startSystemMove();
+        }
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) pressedAt_.reset();
+        QWidget::mouseReleaseEvent(event);
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
@@ -146,6 +131,7 @@ private:
     PopoverView* view_;
     QWidget* grip_;
     QTimer save_;
+    std::optional<QPoint> pressedAt_;
 };
 
 QPointer<FloatingPanel>& thePanel() {

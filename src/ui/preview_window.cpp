@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -23,11 +25,13 @@
 #include "ui/file_icon.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
+#include "ui/window_fit.h"
 
 namespace korvane {
 
 namespace {
 
+// The largest picture shown, where the screen has room for it.
 const QSize imageBox(900, 640);
 
 // What the file system says about the path, asked by its bytes.
@@ -81,6 +85,8 @@ PreviewWindow* PreviewWindow::showFile(const QString& path) {
 PreviewWindow* PreviewWindow::showFile(const std::string& path) {
     auto* window = new PreviewWindow(path);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    WindowFit::open(*window, size, window->minimumSizeHint(), {});
     window->show();
     window->raise();
     window->activateWindow();
@@ -94,6 +100,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
     : QWidget(parent, Qt::Window), path_(path), name_(QString::fromStdString(lastPathComponent(path))) {
     setObjectName(QStringLiteral("previewWindow"));
     setWindowTitle(name_);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) room_ = WindowFit::room(*screen, WindowFit::expectedFrame(*this));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -121,14 +128,14 @@ QWidget* PreviewWindow::imageView() {
     // picture takes the spinner's place when it is ready.
     runInBackground(
         this,
-        [path = path_] {
+        [path = path_, box = imageBox.boundedTo(room_.size())] {
             QFile file;
             if (!openForReading(file, path)) return QImage();
             QImageReader reader(&file);
             reader.setAutoTransform(true);
             QSize size = reader.size();
-            if (size.isValid() && (size.width() > imageBox.width() || size.height() > imageBox.height())) {
-                size.scale(imageBox, Qt::KeepAspectRatio);
+            if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
+                size.scale(box, Qt::KeepAspectRatio);
                 reader.setScaledSize(size);
             }
             return reader.read();
@@ -158,7 +165,7 @@ void PreviewWindow::showImage(QWidget* holder, QWidget* spinner, const QImage& i
     label->setAccessibleName(name_);
     holder->layout()->addWidget(label);
     label->show();
-    if (isWindow()) resize(sizeHint().expandedTo(size()));
+    if (isWindow()) fitInRoom(sizeHint().expandedTo(size()));
     emit loaded();
 }
 
@@ -172,7 +179,7 @@ QWidget* PreviewWindow::textView() {
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setPlainText(QString::fromUtf8(file.read(textLimit)));
     text->setAccessibleName(name_);
-    resize(720, 520);
+    fitInRoom(QSize(720, 520));
     return text;
 }
 
@@ -202,6 +209,21 @@ QWidget* PreviewWindow::detailsView() {
     column->addSpacing(8);
     column->addWidget(open, 0, Qt::AlignHCenter);
     return panel;
+}
+
+void PreviewWindow::fitInRoom(const QSize& size) {
+    if (room_.isEmpty()) {
+        resize(size);
+        return;
+    }
+    setMinimumSize(minimumSize().boundedTo(room_.size()));
+    const QSize bounded = size.boundedTo(room_.size());
+    // Grown on screen, the window may now reach past the screen's edge: it moves back in.
+    if (isVisible()) {
+        setGeometry(WindowFit::inside(QRect(geometry().topLeft(), bounded), room_));
+    } else {
+        resize(bounded);
+    }
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {

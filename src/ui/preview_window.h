@@ -7,6 +7,7 @@
 // is read by its path's bytes, so a name that is no UTF-8 is previewed as itself.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ private:
     QWidget* textView();
     QWidget* detailsView();
     void showImage(QWidget* holder, QWidget* spinner, const QImage& image);
+    // Takes `size`, or as much of it as the screen has room for, whole inside the screen.
+    void fitInRoom(const QSize& size);
 
     // The file's path as the file system's bytes, and its name as shown.
     std::string path_;
@@ -50,6 +53,8 @@ private:
 
     Kind kind_ = Kind::details;
     bool loading_ = false;
+    // Where the window may lie on its screen, its frame aside; empty without a screen.
+    QRect room_;
 };
 
 }  // namespace korvane

@@ -7,14 +7,20 @@
 // far as the screen's free area (less its panels) asks, with room left for the title bar
 // and border the window manager puts around it.
 //
-// Before the window is shown that frame is not known, so an allowance stands in for it.
-// Once the window manager has framed the window, a window that still sticks out of the
-// screen is brought inside; after that the window is where the user puts it.
+// Before the window is shown the window manager is asked how it will frame it; where it
+// cannot say, an allowance stands in for that frame. Once the window manager has framed
+// the window in its normal frame, a window that still sticks out of the screen is brought
+// inside, once; after that the window is where the user and the window manager put it:
+// maximising and restoring it, moving it, are theirs. A window the manager opened
+// maximised is brought inside when it is first restored.
 
 #include <QByteArray>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+
+#include <functional>
+#include <optional>
 
 class QScreen;
 class QWidget;
@@ -25,15 +31,47 @@ namespace korvane::WindowFit {
 // a title bar as high as a comfortable line of the desktop's font, a thin border.
 QMargins frameAllowance();
 
-// Where a window's own area (without its frame) may lie on `screen`: the free area less `frame`.
+// Where a window's own area (without its frame) may lie on `screen`: the free area less
+// `frame`, and a pixel less high.
 QRect room(const QScreen& screen, const QMargins& frame = frameAllowance());
 
 // `geometry` made no larger than `room` and moved only as far as it must to lie inside it.
 QRect inside(const QRect& geometry, const QRect& room);
 
+// The frame the window manager will draw around `window`, asked of it before the window is
+// shown; the allowance where it does not say.
+QMargins expectedFrame(QWidget& window);
+
+// Decides, as a shown window's place, size, state or frame changes, whether to bring it
+// inside its screen now. The window is fitted the first time it is seen in its normal
+// frame at a place that is not the one it had while maximised (a restore's new place
+// comes a moment after its state); after that, only a change of the frame itself, with
+// the window where it was fitted, fits it again. Whatever moves or sizes the window
+// otherwise (the user, a maximise and its restore) is left as it is.
+class FitMoment {
+public:
+    // `normal` says whether the window is in its normal frame now, or nothing while the
+    // toolkit's place is not yet the window system's (more news is on the way); it is
+    // asked only when the answer matters.
+    bool due(const QRect& geometry, const QMargins& frame, const std::function<std::optional<bool>()>& normal);
+    // The window now lies at `geometry` inside `frame`, fitted.
+    void fitted(const QRect& geometry, const QMargins& frame);
+
+private:
+    std::optional<QMargins> frame_;
+    QRect geometry_;
+    std::optional<QRect> maximised_;
+};
+
 // Sizes and places `window` before it is first shown: `size`, or the `savedFrame` when one
 // is given, and a smallest size of `smallest`, each bounded by the room on its screen; and
 // keeps the window inside once the window manager's real frame is known.
 void open(QWidget& window, const QSize& size, const QSize& smallest, const QByteArray& savedFrame);
+
+// From now on, every ordinary window and dialog of the app (not menus, tool tips or
+// frameless panels) is sized to the room on its screen as the app shows it, its smallest
+// size too; one the app placed is moved whole inside (the window manager places the
+// others), and each is kept inside once framed as `open` keeps its windows.
+void keepWindowsInside();
 
 }  // namespace korvane::WindowFit

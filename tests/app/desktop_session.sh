@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts, each run as SCRIPT KORVANE WORKDIR: takes the
 # executable as $exe and the working folder as $work, brings in window_helpers.sh, and
 # makes a throw-away home for the app ($work/home, with the usage question answered) and
-# an Xvfb display of its own, ended with the app and any tray when the script ends.
+# an Xvfb display of its own (1280 by 800 pixels, or $screen_size when the script sets it),
+# ended with the app and any tray when the script ends.
 exe=$1
 work=$2
 . "$(dirname "$0")/window_helpers.sh"
@@ -18,7 +19,7 @@ printf '[General]\nusageAsked=true\n' >"$HOME/.config/Korvane/Korvane.conf"
 # that connected just then is dropped before it is set up: on a loaded machine the probe
 # below leaving and the app (or window manager, or tray) arriving meet that way, and the
 # app ends with "could not connect to display".
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen_size:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
@@ -35,3 +36,25 @@ display_answers() {
     xdpyinfo >/dev/null 2>&1
 }
 await_that display_answers || { echo "no display"; exit 1; }
+
+# Starts the window manager named (openbox, fluxbox, icewm, xfwm4, metacity, mutter,
+# kwin_x11) as $manager with a workspace count of four where it can be set, and waits
+# until it manages the screen; without one the script ends. What it printed is kept in
+# $work/manager.log.
+window_manager_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+start_window_manager() {
+    case "$1" in
+        openbox) openbox --sm-disable >"$work/manager.log" 2>&1 & ;;
+        fluxbox) fluxbox >"$work/manager.log" 2>&1 & ;;
+        icewm) icewm >"$work/manager.log" 2>&1 & ;;
+        xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/manager.log" 2>&1 & ;;
+        metacity) metacity --replace >"$work/manager.log" 2>&1 & ;;
+        mutter) mutter --x11 --replace >"$work/manager.log" 2>&1 & ;;
+        kwin_x11) kwin_x11 --replace >"$work/manager.log" 2>&1 & ;;
+        *) echo "no such window manager: $1"; exit 1 ;;
+    esac
+    manager=$!
+    await_that window_manager_up || { echo "no window manager"; cat "$work/manager.log"; exit 1; }
+}

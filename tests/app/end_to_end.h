@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,14 @@ inline std::optional<std::string> missingTool(std::initializer_list<const char*>
 
 // Runs tests/app/`script` with the executable and `tree` as its working folder, in a
 // session bus of its own and with none of the caller's displays.
-inline ProcessResult runSession(const std::string& script, const TempTree& tree) {
+// `more` adds settings of the script's own ("NAME=value").
+inline ProcessResult runSession(const std::string& script, const TempTree& tree,
+                                std::initializer_list<std::string> more = {}) {
+    std::vector<std::string> environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"};
+    environment.insert(environment.end(), more.begin(), more.end());
     return run(
         {"dbus-run-session", "--", std::string(KORVANE_SOURCE_DIR "/tests/app/") + script, KORVANE_EXE, tree.path()},
-        {"DISPLAY=", "WAYLAND_DISPLAY=", "KORVANE_POPOVER_HEIGHT=660"});
+        environment);
 }
 
 // Every step was printed as done; the script's output and the app's log tell which was not.

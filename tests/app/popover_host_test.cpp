@@ -5,12 +5,17 @@
 #include "app/popover_host.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+
+#include <string>
 
 #include "app/app_model_fixture.h"
 #include "popover/popover_view.h"
 #include "popover/tab_bar.h"
+#include "support/scoped_environment.h"
+#include "ui/window_fit.h"
 
 namespace korvane::test {
 namespace {
@@ -67,6 +72,32 @@ TEST_F(PopoverHostTest, TheStandInBecomesThePopupOnTheTabItWasLeftOn) {
         EXPECT_EQ(host.view()->tab(), PopoverTab::history);
         host.close();
     }
+}
+
+// Without a tray the popover is a window the window manager frames: with its title bar it
+// stays inside the screen, where the popup at the icon takes the popover's whole height.
+TEST_F(PopoverHostTest, TheStandInWindowLeavesRoomOnTheScreenForItsTitleBar) {
+    AppModel& model = makeModel();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = WindowFit::room(*screen);
+    // A popover taller than the screen's room, as on a 1024 by 600 screen.
+    ScopedEnvironment tall;
+    tall.set("KORVANE_POPOVER_HEIGHT", std::to_string(room.height() + 40));
+    ASSERT_GT(PopoverView::windowHeight(), room.height());
+    PopoverHost standIn(model, false);
+    standIn.open(QRect());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(standIn.width(), PopoverView::pixelWidth());
+    EXPECT_LE(standIn.height(), room.height());
+    EXPECT_LE(standIn.maximumHeight(), room.height()) << "opened again, it keeps to the room";
+    standIn.close();
+
+    PopoverHost popup(model, true);
+    popup.open(QRect(100, 0, 24, 24));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popup.height(), PopoverView::windowHeight());
+    popup.close();
 }
 
 }  // namespace

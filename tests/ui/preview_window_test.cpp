@@ -4,16 +4,20 @@
 #include "ui/preview_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "ui/run_until.h"
+#include "ui/window_fit.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -53,12 +57,65 @@ TEST(PreviewWindow, ABigPictureIsDecodedInTheBackgroundAndShownScaledWhenReady) 
     auto* image = window.findChild<QLabel*>(QStringLiteral("image"));
     ASSERT_NE(image, nullptr);
     const QImage shown = image->pixmap().toImage();
-    // Scaled to fit 900 × 640, keeping the shape of the photo.
-    EXPECT_EQ(shown.size(), QSize(900, 600));
-    EXPECT_EQ(QColor(shown.pixel(100, 300)), QColor(Qt::red));
-    EXPECT_EQ(QColor(shown.pixel(800, 300)), QColor(Qt::blue));
+    // Scaled to fit 900 × 640, or the room on the screen where that is less, keeping the
+    // shape of the photo.
+    const QSize box = QSize(900, 640).boundedTo(WindowFit::room(*QGuiApplication::primaryScreen()).size());
+    EXPECT_EQ(shown.size(), QSize(6000, 4000).scaled(box, Qt::KeepAspectRatio));
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 8, shown.height() / 2)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shown.pixel(shown.width() * 7 / 8, shown.height() / 2)), QColor(Qt::blue));
     EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("loading")) == nullptr ||
                 !window.findChild<QWidget*>(QStringLiteral("loading"))->isVisible());
+}
+
+// A tall picture, a wide one, a long text: each window opens and stays whole inside the
+// room on its screen, title bar included, with the picture scaled to fit it.
+TEST(PreviewWindow, EveryPreviewFitsTheRoomOnItsScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = WindowFit::room(*screen);
+    TempTree tree;
+    struct Case {
+        const char* name;
+        QSize picture;  // none for a text
+    };
+    const std::vector<Case> cases = {
+        {"tall.png", QSize(1000, 3000)},
+        {"wide.png", QSize(3000, 1000)},
+        {"screen.png", room.size() + QSize(8, 8)},
+        {"notes.txt", QSize()},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const std::string path = one.picture.isValid() ? writePicture(tree, one.name, one.picture)
+                                                       : tree.write(one.name, std::string(400'000, 'x'));
+        PreviewWindow* window = PreviewWindow::showFile(QString::fromStdString(path));
+        QPointer<PreviewWindow> alive(window);
+        ASSERT_TRUE(runUntil([&] { return !window->isLoading() && window->isVisible(); }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_LE(window->width(), room.width());
+        EXPECT_LE(window->height(), room.height());
+        EXPECT_LE(window->minimumHeight(), room.height());
+        EXPECT_TRUE(room.contains(window->geometry()))
+            << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x"
+            << window->height() << " in " << room.width() << "x" << room.height();
+        if (one.picture.isValid()) {
+            auto* image = window->findChild<QLabel*>(QStringLiteral("image"));
+            ASSERT_NE(image, nullptr);
+            const QSize shown = image->pixmap().size();
+            EXPECT_LE(shown.width(), room.width());
+            EXPECT_LE(shown.height(), room.height());
+            // The picture's shape kept, give or take a pixel of rounding.
+            EXPECT_NEAR(double(shown.width()) / shown.height(),
+                        double(one.picture.width()) / one.picture.height(), 0.02);
+        }
+        window->close();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return alive.isNull();
+            },
+            10000));
+    }
 }
 
 TEST(PreviewWindow, WhatCannotBeDecodedShowsTheFileDetailsAndAClosedWindowTakesNoAnswer) {

@@ -1,13 +1,20 @@
 // A window opened whole inside its screen: before it is shown, with an allowance for the
 // frame the window manager will draw; once shown, a window that still sticks out of the
 // screen with its real frame is brought inside, and a move of the user's after that stays.
+// What the window manager does after (maximise, restore, in whichever order it tells the
+// state and the place) is never taken for a new frame to fit.
 
 #include "ui/window_fit.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTest>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +64,123 @@ TEST(WindowFit, AFrameSavedPartlyOffTheScreenComesBackInsideAtItsSize) {
     WindowFit::open(window, room.size(), QSize(0, 0), saved.saveGeometry());
     EXPECT_EQ(window.size(), size);
     EXPECT_TRUE(room.contains(window.geometry()));
+}
+
+// One thing the toolkit tells of a shown window: where it is, the frame around it, and
+// whether the window manager has it in its normal frame; and whether it is to be fitted now.
+struct Step {
+    QRect geometry;
+    QMargins frame;
+    std::optional<bool> normal;  // none: the toolkit's place is not the window system's yet
+    bool fits;
+};
+
+struct FitCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+TEST(WindowFit, AWindowIsFittedWhenFirstFramedNormallyAndNeverForAMaximiseOrItsRestore) {
+    const QRect placed(93, 60, 1180, 680);
+    const QRect maximised(0, 37, 1366, 731);
+    const QRect moved(300, 100, 1180, 680);
+    const QMargins frame(1, 37, 1, 1);
+    const QMargins bare(0, 37, 0, 0);  // many managers drop the border of a maximised window
+    const QMargins taller(1, 41, 1, 1);
+    const QMargins none;
+    const std::vector<FitCase> cases = {
+        {"framed at last",
+         {{placed, none, true, false}, {placed, frame, true, true}, {placed, frame, true, false}}},
+        {"maximised and restored, the state told first",
+         {{placed, frame, true, true},
+          {placed, frame, false, false},
+          {maximised, bare, false, false},
+          {maximised, bare, true, false},
+          {placed, frame, true, false}}},
+        {"maximised and restored, the place told first",
+         {{placed, frame, true, true},
+          {maximised, bare, true, false},
+          {maximised, bare, false, false},
+          {placed, bare, false, false},
+          {placed, frame, true, false}}},
+        {"ten maximises and restores",
+         {{placed, frame, true, true},
+          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
+          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
+          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
+          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false}}},
+        {"opened maximised, restored with the state told first",
+         {{maximised, bare, false, false},
+          {maximised, frame, true, false},
+          {placed, frame, true, true},
+          {placed, frame, true, false}}},
+        {"opened maximised, restored with the place told first",
+         {{placed, frame, false, false}, {maximised, bare, false, false}, {placed, frame, true, true}}},
+        {"moved by the user, then a new frame",
+         {{placed, frame, true, true}, {moved, frame, true, false}, {moved, taller, true, false}}},
+        {"a place the toolkit has not caught up with yet",
+         {{placed, none, std::nullopt, false},
+          {placed, frame, std::nullopt, false},
+          {placed, frame, true, true}}},
+        {"maximised before the toolkit caught up with the first frame",
+         {{placed, frame, std::nullopt, false},
+          {maximised, bare, false, false},
+          {maximised, frame, std::nullopt, false},
+          {placed, frame, true, true}}},
+        {"a new frame where the window was left",
+         {{placed, frame, true, true}, {placed, taller, true, true}, {placed, taller, true, false}}},
+    };
+    for (const FitCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        WindowFit::FitMoment moment;
+        for (std::size_t at = 0; at < one.steps.size(); ++at) {
+            const Step& step = one.steps[at];
+            const bool due = moment.due(step.geometry, step.frame, [&] { return step.normal; });
+
+            EXPECT_EQ(due, step.fits) << "step " << at;
+            if (due) moment.fitted(step.geometry, step.frame);
+        }
+    }
+}
+
+TEST(WindowFit, MovingAFittedWindowNeverAsksTheWindowManagersState) {
+    WindowFit::FitMoment moment;
+    const QMargins frame(1, 24, 1, 1);
+    int asked = 0;
+    const auto normal = [&] {
+        ++asked;
+        return std::optional<bool>(true);
+    };
+    ASSERT_TRUE(moment.due(QRect(10, 30, 800, 500), frame, normal));
+    moment.fitted(QRect(10, 30, 800, 500), frame);
+    asked = 0;
+    for (int x = 11; x < 200; ++x) EXPECT_FALSE(moment.due(QRect(x, 30, 800, 500), frame, normal));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(WindowFit, EveryOrdinaryWindowAndDialogIsShownWithinTheRoomOnItsScreen) {
+    WindowFit::keepWindowsInside();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = WindowFit::room(*screen);
+    // Wider and taller than the screen, and at least that large: a long label, a big font.
+    QDialog dialog;
+    dialog.setMinimumSize(room.size() + QSize(200, 150));
+    dialog.resize(dialog.minimumSize());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_LE(dialog.width(), room.width());
+    EXPECT_LE(dialog.height(), room.height());
+
+    // Placed by the app partly off the screen: moved back in.
+    QMainWindow window;
+    window.setGeometry(QRect(room.topLeft() + QPoint(room.width() / 2, room.height() / 2), room.size()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(room.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         if (model.index() && loaded == 0) loaded = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     });
     auto* view = new ExplorerView(model, settings);
+    view->resize(ExplorerView::openingSize());
     view->show();
     watch.counts = [&](QObject* object) {
         auto* page = qobject_cast<OverviewView*>(view->page());

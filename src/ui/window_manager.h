@@ -1,0 +1,41 @@
+#pragma once
+
+// What the app asks of and reads from an X11 window manager through the freedesktop
+// window-manager hints. Where there is no X11 window manager to ask (Wayland, the
+// offscreen platform, a bare X server) nothing is asked and nothing is known.
+
+#include <QMargins>
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace korvane::WindowManager {
+
+// Puts `window` on every workspace. Called as the window is about to be mapped, it asks
+// the way a manager reads while taking a window on (the desktop 0xFFFFFFFF and the sticky
+// state on the window); once the window is mapped it asks the running manager again with
+// the messages a pager sends, which every manager that follows the hints obeys.
+void showOnEveryWorkspace(QWidget& window);
+
+// The title bar and border the window manager will draw around `window`, asked of it
+// before the window is mapped (the window gets its native window for that). None when the
+// manager cannot say or does not answer within a moment.
+std::optional<QMargins> frameExtents(QWidget& window);
+
+// Whether the window manager shows `window` in its normal frame now, as its state on the
+// window says this moment: not maximised either way, not full screen, not minimised.
+// None where it cannot be asked.
+std::optional<bool> framedNormally(const QWidget& window);
+
+// Where `window`'s own area is on the screen this moment, as the X server has it (the
+// toolkit hears of a change a moment later). None where it cannot be asked.
+std::optional<QRect> placeNow(const QWidget& window);
+
+// Whether the pointer's first button is held down this moment, as the X server has it: a
+// window manager may take a release for itself, leaving the toolkit to think the button
+// still held. None where it cannot be asked.
+std::optional<bool> primaryButtonHeld();
+
+}  // namespace korvane::WindowManager

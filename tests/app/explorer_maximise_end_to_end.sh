@@ -1,0 +1,120 @@
+#!/bin/sh
+# Runs the real korvane executable under Xvfb ($KORVANE_TEST_SCREEN pixels) with the real
+# window manager $KORVANE_TEST_WM and opens the Explorer with a link; then maximises and
+# restores it $KORVANE_TEST_CYCLES times as a task bar does (wmctrl): each restore must
+# bring back the frame the window had before, and the next start must open at that frame,
+# not maximised.
+# Prints one line per step that worked; the test reads them.
+# Usage: explorer_maximise_end_to_end.sh KORVANE WORKDIR
+set -u
+screen_size=$KORVANE_TEST_SCREEN
+. "$(dirname "$0")/desktop_session.sh"
+start_window_manager "$KORVANE_TEST_WM"
+width=${screen_size%x*}
+height=${screen_size#*x}
+
+# The Explorer: the widest of Korvane's windows on the screen.
+explorer_window() {
+    for id in $(korvane_windows_shown); do
+        echo "$(rect_of "$id" | awk '{print $3}') $id"
+    done | sort -n | tail -n 1 | awk '{print $2}'
+}
+maximised() {
+    xprop -id "$explorer" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT\|_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ'
+}
+not_maximised() {
+    ! xprop -id "$explorer" _NET_WM_STATE | grep -q 'MAXIMIZED'
+}
+# "left top right bottom" of a window's frame: its own area widened by the frame the
+# window manager says it drew around it.
+frame_of() {
+    set -- $(rect_of "$1") $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
+    echo $(($1 - ${5:-0})) $(($2 - ${7:-0})) $(($1 + $3 + ${6:-0})) $(($2 + $4 + ${8:-0}))
+}
+# The Explorer is shown, in its normal frame, and that frame lies inside the screen.
+framed_inside() {
+    explorer=$(explorer_window)
+    [ -n "$explorer" ] && [ "$(rect_of "$explorer" | awk '{print $3}')" -gt 600 ] || return 1
+    not_maximised || return 1
+    xprop -id "$explorer" _NET_FRAME_EXTENTS | grep -q '=' || return 1
+    set -- $(frame_of "$explorer")
+    [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ "$3" -le "$width" ] && [ "$4" -le "$height" ]
+}
+# The frame is settled once the same place is read twice in a row, the window manager's
+# answer to the app's fitting included.
+last_place=
+settled_inside() {
+    framed_inside || return 1
+    place=$(rect_of "$explorer")
+    [ "$place" = "$last_place" ] && return 0
+    last_place=$place
+    return 1
+}
+open_explorer() {
+    "$exe" korvane://report >>"$work/app.log" 2>&1 &
+    app=$!
+    last_place=
+    await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; return 1; }
+    echo "explorer inside the screen ok"
+}
+# A window manager may open a window nearly the size of the screen maximised (mutter
+# does): restored, it must come back inside the screen.
+explorer_shown() {
+    explorer=$(explorer_window)
+    [ -n "$explorer" ] && [ "$(rect_of "$explorer" | awk '{print $3}')" -gt 600 ] &&
+        xprop -id "$explorer" _NET_FRAME_EXTENTS | grep -q '='
+}
+"$exe" korvane://report >>"$work/app.log" 2>&1 &
+app=$!
+await_that explorer_shown || { echo "no explorer"; exit 1; }
+if maximised; then
+    echo "opened maximised by the window manager"
+    wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
+fi
+await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; exit 1; }
+echo "explorer inside the screen ok"
+before=$(rect_of "$explorer")
+echo "explorer at $before"
+
+# A wait that fails is cut short: a restore that went wrong never comes right.
+wait_limit=30
+same_place() {
+    [ "$(rect_of "$explorer")" = "$before" ]
+}
+# Maximised, and grown unless the window already filled the screen's free area.
+grown() {
+    maximised || return 1
+    [ "$(rect_of "$explorer")" != "$before" ] && return 0
+    set -- $(frame_of "$explorer")
+    [ "$1" -le 0 ] && [ "$3" -ge "$width" ]
+}
+right=0
+cycle=0
+while [ "$cycle" -lt "$KORVANE_TEST_CYCLES" ]; do
+    cycle=$((cycle + 1))
+    wmctrl -i -r "$explorer" -b add,maximized_vert,maximized_horz
+    await_that grown || { echo "cycle $cycle: not maximised ($(rect_of "$explorer"))"; break; }
+    wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
+    if await_that not_maximised && await_that same_place; then
+        right=$((right + 1))
+    else
+        echo "cycle $cycle: restored to $(rect_of "$explorer") instead of $before"
+        # Every later cycle starts from the wrong frame; trials that count them all set
+        # KORVANE_TEST_ALL_CYCLES.
+        [ -n "${KORVANE_TEST_ALL_CYCLES:-}" ] || break
+    fi
+done
+echo "restores right $right of $KORVANE_TEST_CYCLES"
+[ "$right" = "$KORVANE_TEST_CYCLES" ] && echo "every restore right ok"
+
+# The frame kept as the app ends is the normal one: the next start opens there.
+wait_limit=120
+end_app >/dev/null
+open_explorer || exit 1
+not_maximised && echo "opened again not maximised ok"
+if same_place; then
+    echo "opened again at the same frame ok"
+else
+    echo "opened again at $(rect_of "$explorer") instead of $before"
+fi
+end_app
