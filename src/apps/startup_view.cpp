@@ -33,11 +33,13 @@ namespace korvane {
 
 namespace {
 
-// A slice of the list's work lasts about this long, and makes at least this many rows: a
-// handful of items is shown in one go, hundreds over a few turns of the event loop, each
-// leaving room for the window to draw, take keys and lay out what was added.
+// A slice of the list's work lasts about this long, once it has made a few rows or brought
+// a few dozen up to date, and never makes more than a few dozen: a handful of items is
+// shown in one go, hundreds or thousands over turns of the event loop, each leaving room
+// for the window to draw, take keys and lay out what was added.
 constexpr qint64 sliceMilliseconds = 20;
 constexpr int leastRowsPerSlice = 8;
+constexpr int leastLinesPerSlice = 64;
 constexpr int mostRowsPerSlice = 64;
 
 bool isTabStop(const QWidget* widget) {
@@ -448,11 +450,13 @@ void StartupView::fill() {
     // Qt lays the whole list out again each time a row of it is shown; the list is laid
     // out once for the slice instead, at the next turn of the event loop.
     sections_->setEnabled(false);
-    while (filled_ < wanted_.size() &&
-           !(made >= mostRowsPerSlice || (made >= leastRowsPerSlice && clock.elapsed() >= sliceMilliseconds))) {
+    int looked = 0;
+    while (filled_ < wanted_.size() && made < mostRowsPerSlice &&
+           !((made >= leastRowsPerSlice || looked >= leastLinesPerSlice) && clock.elapsed() >= sliceMilliseconds)) {
         const std::uint64_t generation = wantedGeneration_;
         const Line line = wanted_[filled_];
         made += place(filled_, line, gone) ? 1 : 0;
+        ++looked;
         // A state that changed meanwhile (a focus change that led to a switch) starts over.
         if (generation == wantedGeneration_) ++filled_;
     }

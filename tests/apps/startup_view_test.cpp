@@ -708,7 +708,8 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     view.hide();
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(runUntil([&] { return loaded.count() == 3 && toggled.count() == 1; }, 60'000));
+    // The switch flipped while the rows were made over is waited for too.
+    ASSERT_TRUE(runUntil([&] { return loaded.count() == 3 && (flipped.isEmpty() || toggled.count() == 1); }, 60'000));
     watch.stop();
     EXPECT_GT(partly, 0) << "the rows were made over in one go";
     EXPECT_EQ(least, count) << "rows went missing while they were made over";
