@@ -1,6 +1,6 @@
 // What huge startup entries cost the Startup Items page. For each case it makes a home in
-// a temporary folder, shows the page there offscreen and waits until it has loaded its
-// items and their states, as a user opening the page would. Cases:
+// a temporary folder, shows the page there offscreen, in a window already shown, and waits
+// until it has loaded its items and their states, as a user opening the page would. Cases:
 //   empty        a home without startup items
 //   exec-2mib    an autostart entry whose Exec= line is 2 MiB of short words
 //   exec-60mib   the same with 60 MiB
@@ -20,6 +20,9 @@
 //   units-3000   3000 tiny user units ("[Install]" and "WantedBy=a"), each linked in
 //                default.target.wants: systemctl searches the folders for links to each
 //   units-3000-unlinked  the same without the links
+//   items-553    a home as a busy desktop's: 300 user units (every other one enabled by
+//                its link), 200 enabled instances of one template and 50 autostart
+//                entries, each with a program that is there
 // Every case has a runtime folder of its own ($XDG_RUNTIME_DIR), empty unless the case
 // fills it. Each case runs in a process of its own, so that its peak memory is its own,
 // and ends with the line
@@ -27,16 +30,21 @@
 //       unanswered=<the tools the page says did not answer in time, or "-">
 // and, for a case that switches, after it
 //       switch_s=<seconds> refused=<yes|no> changed=<yes|no: whether the unit's link was made>
+// and, for a case of many items, after it
+//       rows=<the rows the page shows once loaded>
 // The load counts from the showing to the page's `loaded`, the switch from the flip to
 // the page's `toggled`; the stall is the longest gap between the ticks of a 5 ms timer on
-// the window's thread over the load. The temporary folder is removed.
+// the window's thread from the showing to half a second after the load, so that work the
+// load leaves for later turns of the event loop counts too. The temporary folder is removed.
 //
-// Usage: korvane-startup-items-bench [FOLDER]
+// Usage: korvane-startup-items-bench [--only CASE]... [FOLDER]
+//   CASE    a case to run; all of them when none is named
 //   FOLDER  where the temporary folder is made (default: the system's temporary folder)
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +66,10 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> cases = {
-    "empty",         "exec-2mib",   "exec-60mib",  "unit-2gib",    "entry-20gib", "unit-8mib",  "lines-16mib",
-    "template-2gib", "units-60kib", "lines-64kib", "runtime-2gib", "also-2gib",   "units-3000", "units-3000-unlinked"};
+const std::vector<std::string> cases = {"empty",       "exec-2mib",           "exec-60mib",   "unit-2gib",
+                                        "entry-20gib", "unit-8mib",           "lines-16mib",  "template-2gib",
+                                        "units-60kib", "lines-64kib",         "runtime-2gib", "also-2gib",
+                                        "units-3000",  "units-3000-unlinked", "items-553"};
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -134,6 +143,22 @@ void makeCase(const std::string& name, const fs::path& home) {
             if (name == "units-3000") fs::create_symlink("../" + unit, units / "default.target.wants" / unit);
         }
     }
+    if (name == "items-553") {
+        fs::create_directories(units / "default.target.wants");
+        const std::string install = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
+        for (int i = 0; i < 300; ++i) {
+            const std::string unit = "unit" + std::to_string(i) + ".service";
+            write(units / unit, "[Unit]\nDescription=Unit " + std::to_string(i) + "\n" + install);
+            if (i % 2 == 0) fs::create_symlink("../" + unit, units / "default.target.wants" / unit);
+        }
+        write(units / "worker@.service", "[Service]\nExecStart=/usr/bin/true %i\n[Install]\nWantedBy=default.target\n");
+        for (int i = 0; i < 200; ++i)
+            fs::create_symlink("../worker@.service",
+                               units / "default.target.wants" / ("worker@" + std::to_string(i) + ".service"));
+        for (int i = 0; i < 50; ++i)
+            write(config / "autostart" / ("entry" + std::to_string(i) + ".desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Entry " + std::to_string(i) + "\nExec=/usr/bin/true\n");
+    }
     if (name == "entry-20gib") {
         const fs::path entry = config / "autostart/big.desktop";
         write(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
@@ -163,21 +188,37 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
     QApplication application(argc, argv);
-    StartupView view(home.string());
-    view.resize(900, 700);
+    // The page opens in a window already on screen, as a page of the Explorer does: what
+    // a window's first showing costs (fonts, the style) is no part of the page's load.
+    QWidget window;
+    auto* host = new QVBoxLayout(&window);
+    host->setContentsMargins(0, 0, 0, 0);
+    window.resize(900, 700);
+    window.show();
+    QElapsedTimer settling;
+    settling.start();
+    runUntil([&settling] { return settling.elapsed() >= 300; }, 600'000);
+    auto* page = new StartupView(home.string());
+    StartupView& view = *page;
     bool loaded = false;
     QObject::connect(&view, &StartupView::loaded, [&loaded] { loaded = true; });
     QElapsedTimer sinceTick;
     qint64 stall = 0;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
+    ticks.setTimerType(Qt::PreciseTimer);
     ticks.start(5);
     sinceTick.start();
     QElapsedTimer clock;
     clock.start();
-    view.show();
+    host->addWidget(page);
+    page->show();
     const bool finished = runUntil([&loaded] { return loaded; }, 600'000);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    // What the load left for the next turns of the event loop holds the window too.
+    QElapsedTimer after;
+    after.start();
+    runUntil([&after] { return after.elapsed() >= 500; }, 600'000);
     stall = std::max(stall, sinceTick.elapsed());
     if (!finished) {
         std::fprintf(stderr, "case %s did not load within 10 minutes\n", name.c_str());
@@ -187,6 +228,9 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
     for (const auto& tool : view.unanswered()) unanswered += (unanswered.empty() ? "" : ",") + tool;
     std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f unanswered=%s", name.c_str(), seconds,
                 static_cast<long long>(stall), peakMib(), unanswered.empty() ? "-" : unanswered.c_str());
+    if (name == "items-553")
+        std::printf(" rows=%lld",
+                    static_cast<long long>(view.findChildren<QWidget*>(QStringLiteral("startupRow")).size()));
     if (name == "also-2gib") {
         const auto& items = view.items();
         const auto small = std::find_if(items.begin(), items.end(),
@@ -224,6 +268,16 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.size() >= 3 && words[0] == "--case") return runCase(argc, argv, words[1], words[2]);
+    std::vector<std::string> chosen;
+    while (words.size() >= 2 && words[0] == "--only") {
+        if (std::find(cases.begin(), cases.end(), words[1]) == cases.end()) {
+            std::fprintf(stderr, "no case named %s\n", words[1].c_str());
+            return 2;
+        }
+        chosen.push_back(words[1]);
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (chosen.empty()) chosen = cases;
     const fs::path base = words.empty() ? fs::temp_directory_path() : fs::path(words[0]);
     std::string pattern = (base / "korvane-startup-bench.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -232,7 +286,7 @@ int main(int argc, char** argv) {
     }
     const fs::path root = pattern;
     int failures = 0;
-    for (const auto& name : cases) {
+    for (const auto& name : chosen) {
         const fs::path folder = root / name;
         fs::create_directories(folder);
         const pid_t child = ::fork();

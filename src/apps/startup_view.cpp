@@ -1,10 +1,14 @@
 #include "apps/startup_view.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 #include "apps/apps_text.h"
 #include "apps/fitted_intro_view.h"
@@ -17,29 +21,57 @@
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
-#include "ui/layout_clear.h"
 #include "ui/page_intro.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
 #include "ui/type_scale.h"
+#include "ui/view_place.h"
 
 namespace korvane {
 
 namespace {
 
-// A row with the item's context menu ("Show in Files", "Show Program in Files"): it
-// keeps the two paths, not the item.
-class ItemRow : public QWidget {
+// A slice of the list's work lasts about this long, once it has made a few rows or brought
+// a few dozen up to date, and never makes more than a few dozen: a handful of items is
+// shown in one go, hundreds or thousands over turns of the event loop, each leaving room
+// for the window to draw, take keys and lay out what was added.
+constexpr qint64 sliceMilliseconds = 20;
+constexpr int leastRowsPerSlice = 8;
+constexpr int leastLinesPerSlice = 64;
+constexpr int mostRowsPerSlice = 64;
+
+bool isTabStop(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+}  // namespace
+
+// An item's row, with its context menu ("Show in Files", "Show Program in Files"). What
+// the item is and what was found about it are made once; the switch's position, its
+// waiting and "At login" follow the page's state in place.
+class StartupView::Row : public QWidget {
 public:
-    ItemRow(std::string file, std::optional<std::string> program)
-        : file_(std::move(file)), program_(std::move(program)) {}
+    Row(StartupView* view, std::size_t index);
+
+    // Whether the row shows that item, with those findings.
+    bool shows(const Items& items, std::size_t index, const std::vector<SecurityFinding>& findings) const {
+        if (items == items_ && index == index_) return findings == findings_;
+        return (*items)[index] == (*items_)[index_] && findings == findings_;
+    }
+    // Takes the item of a new list that is the same as its own.
+    void adopt(const Items& items, std::size_t index) {
+        items_ = items;
+        index_ = index;
+    }
+    void apply(const Line& line);
+    QWidget* tabStop() const { return switch_; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        menu.addAction(QObject::tr("Show in Files"), [file = file_] { FileCommands::reveal(file); });
+        menu.addAction(QObject::tr("Show in Files"), [file = item().url] { FileCommands::reveal(file); });
         if (program_) {
             menu.addAction(QObject::tr("Show Program in Files"), [path = *program_] { FileCommands::reveal(path); });
         }
@@ -47,11 +79,111 @@ protected:
     }
 
 private:
-    std::string file_;
+    const StartupItem& item() const { return (*items_)[index_]; }
+
+    StartupView* view_;
+    // The row holds the page's items, and its item by its place among them.
+    Items items_;
+    std::size_t index_;
+    std::vector<SecurityFinding> findings_;
     std::optional<std::string> program_;
+    QHBoxLayout* line_ = nullptr;
+    ToggleSwitch* switch_ = nullptr;
+    TextLabel* atLogin_ = nullptr;
+    bool waiting_ = false;
 };
 
-}  // namespace
+StartupView::Row::Row(StartupView* view, std::size_t index)
+    : view_(view), items_(view->items_), index_(index), program_(SecurityCheck::programPath(item())) {
+    const StartupItem& entry = item();
+    if (auto found = view->findings_.find(entry.url); found != view->findings_.end()) findings_ = found->second;
+    setObjectName(QStringLiteral("startupRow"));
+    setAccessibleName(QString::fromStdString(entry.label));
+    setProperty("url", QString::fromStdString(entry.url));
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(4, 2, 4, 2);
+    line_->setSpacing(10);
+    const bool yours = entry.scope == "You";
+    auto* symbol = new SymbolIcon(yours ? QStringLiteral("person.crop.circle") : QStringLiteral("gearshape.2"), 18,
+                                  Tone::secondary);
+    symbol->setFixedWidth(TypeScale::pixels(24));
+    line_->addWidget(symbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    // The entry's file id or the unit's name: what the item is switched and found by.
+    auto* label = new TextLabel(QString::fromStdString(entry.label));
+    label->setObjectName(QStringLiteral("label"));
+    label->setElideMiddle(true);
+    texts->addWidget(label);
+    auto* programLine = new TextLabel(program_ ? QString::fromStdString(PathDisplay::tilde(*program_, view->home_))
+                                               : StartupView::tr("No program listed"),
+                                      TextStyle::callout, Tone::secondary);
+    programLine->setObjectName(QStringLiteral("program"));
+    programLine->setElideMiddle(true);
+    texts->addWidget(programLine);
+    for (const auto& finding : findings_) {
+        const bool warning = finding.severity == SecurityFinding::Severity::warning;
+        auto* findingRow = new QHBoxLayout;
+        findingRow->setSpacing(4);
+        findingRow->addWidget(
+            new SymbolIcon(warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("info.circle"),
+                           10, warning ? Tone::warning : Tone::secondary));
+        auto* text = new TextLabel(QString::fromStdString(finding.message), TextStyle::caption,
+                                   warning ? Tone::warning : Tone::secondary);
+        text->setObjectName(QStringLiteral("finding"));
+        findingRow->addWidget(text, 1);
+        texts->addLayout(findingRow);
+    }
+    const auto refusal = LaunchControl::switchRefusal(entry);
+    if (yours && refusal) {
+        // Why an item of the user's own has no switch, where the eye reads the item.
+        auto* reason = new TextLabel(QString::fromStdString(*refusal), TextStyle::caption, Tone::secondary);
+        reason->setObjectName(QStringLiteral("noSwitch"));
+        reason->setElideMiddle(true);
+        texts->addWidget(reason);
+    }
+    line_->addLayout(texts, 1);
+    if (yours && !refusal) {
+        switch_ = new ToggleSwitch;
+        switch_->setObjectName(QStringLiteral("switch"));
+        switch_->setAccessibleName(QString::fromStdString(entry.label));
+        connect(switch_, &QCheckBox::clicked, this, [this](bool on) {
+            switch_->setChecked(!on);  // flips only once the change is confirmed
+            // While a switch waits for its change to be read back it stays enabled, so it
+            // keeps the keyboard focus, and a flip meanwhile is ignored.
+            if (!waiting_) view_->toggle(items_, index_, on);
+        });
+        line_->addWidget(switch_);
+    } else {
+        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(yours ? plainToolTip(QString::fromStdString(*refusal))
+                               : QString::fromStdString(entry.scope) +
+                                     StartupView::tr(": only changeable with an admin password"));
+        line_->addWidget(lock);
+    }
+}
+
+void StartupView::Row::apply(const Line& line) {
+    if (switch_) {
+        if (switch_->isChecked() == line.off) switch_->setChecked(!line.off);
+        const QString tip =
+            line.off ? StartupView::tr("Turned off: won't start") : StartupView::tr("Turned on: starts automatically");
+        if (switch_->toolTip() != tip) switch_->setToolTip(tip);
+        waiting_ = line.waiting;
+    }
+    if (line.atLogin == (atLogin_ != nullptr)) return;
+    if (!line.atLogin) {
+        delete atLogin_;
+        atLogin_ = nullptr;
+        return;
+    }
+    // Between the texts and the switch (or the lock).
+    atLogin_ = new TextLabel(StartupView::tr("At login"), TextStyle::caption, Tone::secondary);
+    atLogin_->setObjectName(QStringLiteral("atLogin"));
+    line_->insertWidget(line_->count() - 1, atLogin_);
+    if (isVisible()) atLogin_->show();
+}
 
 StartupView::StartupView(std::string home, QWidget* parent)
     : QWidget(parent), home_(home.empty() ? currentHome() : std::move(home)) {
@@ -96,12 +228,16 @@ StartupView::StartupView(std::string home, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    sections_ = new QVBoxLayout(list);
+    list_ = new QWidget;
+    sections_ = new QVBoxLayout(list_);
     sections_->setContentsMargins(0, 0, 0, 0);
     sections_->setSpacing(4);
-    scroll->setWidget(list);
+    sections_->addStretch(1);
+    scroll->setWidget(list_);
     layout->addWidget(scroll, 1);
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, &StartupView::fill);
     rebuild();
 }
 
@@ -154,15 +290,17 @@ void StartupView::readDisabled() {
     struct Read {
         std::set<std::string> labels;
         std::vector<std::string> unanswered;
+        std::uint64_t asked = 0;
     };
     runInBackground(
         this,
-        [home = home_, limit = toolTimeLimit_, items = items_, silent = unanswered_] {
+        [home = home_, limit = toolTimeLimit_, items = items_, silent = unanswered_, asked = ++statesAsked_] {
             Read read;
             // systemctl already let this load down: the files alone tell the states.
             const bool systemctlSilent = std::find(silent.begin(), silent.end(), "systemctl") != silent.end();
             read.labels = LaunchControl::disabledLabels(
                 home, systemctlSilent ? std::chrono::milliseconds::zero() : limit, &read.unanswered, *items);
+            read.asked = asked;
             return read;
         },
         [this](Read read) {
@@ -170,9 +308,8 @@ void StartupView::readDisabled() {
                 if (std::find(unanswered_.begin(), unanswered_.end(), tool) == unanswered_.end())
                     unanswered_.push_back(std::move(tool));
             }
-            loading_ = false;
-            setDisabled(std::move(read.labels));
-            emit loaded();
+            owesLoaded_ = true;
+            takeStates(read.asked, std::move(read.labels));
         });
 }
 
@@ -192,6 +329,17 @@ void StartupView::setItems(std::vector<StartupItem> items,
 void StartupView::setDisabled(std::set<std::string> disabled) {
     disabled_ = std::move(disabled);
     rebuild();
+}
+
+void StartupView::takeStates(std::uint64_t asked, std::set<std::string> disabled) {
+    // States read before those already shown were asked (the load's, while a switch was
+    // flipped and read back) would undo what the user just saw confirmed.
+    if (asked < statesShown_) {
+        rebuild();
+        return;
+    }
+    statesShown_ = asked;
+    setDisabled(std::move(disabled));
 }
 
 bool StartupView::runsAtLoad(const StartupItem& item) const {
@@ -226,13 +374,13 @@ void StartupView::toggle(const Items& items, std::size_t index, bool on) {
             rebuild();
             runInBackground(
                 this,
-                [home = home_, limit = toolTimeLimit_, items = items_] {
-                    return LaunchControl::disabledLabels(home, limit, nullptr, *items);
+                [home = home_, limit = toolTimeLimit_, items = items_, asked = ++statesAsked_] {
+                    return std::make_pair(asked, LaunchControl::disabledLabels(home, limit, nullptr, *items));
                 },
-                [this, url = shared->url](std::set<std::string> labels) {
+                [this, url = shared->url](std::pair<std::uint64_t, std::set<std::string>> read) {
                     pending_.erase(url);
-                    setDisabled(std::move(labels));
-                    emit toggled();
+                    ++owesToggled_;
+                    takeStates(read.first, std::move(read.second));
                 });
         });
 }
@@ -251,113 +399,220 @@ void StartupView::rebuild() {
                       .arg(QString::fromStdString(tool));
     unansweredLine_->setFullText(silent.join(QLatin1Char('\n')));
     unansweredLine_->setVisible(!silent.isEmpty());
-    // A switch the user just flipped is made anew with the rest: the focus stays on it.
-    refillLayout(sections_, [this] {
-        for (const bool yours : {true, false}) {
-            std::vector<const StartupItem*> members;
-            for (const auto& item : *items_) {
-                if ((item.scope == "You") == yours) members.push_back(&item);
-            }
-            if (members.empty()) continue;
-            auto* heading =
-                new GroupHeading(yours ? tr("Yours") : tr("All Users and System"), QString::number(members.size()));
-            heading->setObjectName(yours ? QStringLiteral("yoursHeading") : QStringLiteral("othersHeading"));
-            sections_->addWidget(heading);
-            for (const auto* item : members) sections_->addWidget(row(*item));
+
+    wanted_.clear();
+    wantedKeys_.clear();
+    std::map<std::string, int> seen;  // a file listed twice is two rows
+    for (const bool yours : {true, false}) {
+        std::vector<std::size_t> members;
+        for (std::size_t i = 0; i < items_->size(); ++i) {
+            if (((*items_)[i].scope == "You") == yours) members.push_back(i);
         }
-        sections_->addStretch(1);
-    });
+        if (members.empty()) continue;
+        Line heading;
+        heading.key = yours ? QStringLiteral("yoursHeading") : QStringLiteral("othersHeading");
+        heading.heading = true;
+        heading.yours = yours;
+        heading.count = static_cast<int>(members.size());
+        wanted_.push_back(std::move(heading));
+        for (const std::size_t index : members) {
+            const StartupItem& item = (*items_)[index];
+            Line line;
+            const int repeat = seen[item.url]++;
+            line.key = QString::fromStdString(item.url);
+            if (repeat > 0) line.key += QLatin1Char('\n') + QString::number(repeat);
+            line.index = index;
+            // The user's switch decides, as last confirmed, whatever the item said when it
+            // was read; an entry for another desktop (or without its TryExec program) starts
+            // in neither state.
+            const bool switchable = yours && !LaunchControl::switchRefusal(item);
+            line.off = switchable && disabled_.contains(LaunchControl::switchName(item));
+            line.waiting = switchable && pending_.contains(item.url);
+            line.atLogin = switchable ? (runsAtLoad(item) || item.startsWhenOn) && !line.off : runsAtLoad(item);
+            wanted_.push_back(std::move(line));
+        }
+    }
+    for (const Line& line : wanted_) wantedKeys_.insert(line.key);
+    ++wantedGeneration_;
+    filled_ = 0;
+    // The first slice at once: a few items, or the row a switch changed, show without a
+    // turn of the event loop in between.
+    if (!filling_) fill();
 }
 
-QWidget* StartupView::row(const StartupItem& item) {
-    auto program = SecurityCheck::programPath(item);
-    auto* widget = new ItemRow(item.url, program);
-    widget->setObjectName(QStringLiteral("startupRow"));
-    widget->setAccessibleName(QString::fromStdString(item.label));
-    widget->setProperty("url", QString::fromStdString(item.url));
-    auto* line = new QHBoxLayout(widget);
-    line->setContentsMargins(4, 2, 4, 2);
-    line->setSpacing(10);
-    const bool yours = item.scope == "You";
-    auto* symbol = new SymbolIcon(yours ? QStringLiteral("person.crop.circle") : QStringLiteral("gearshape.2"), 18,
-                                  Tone::secondary);
-    symbol->setFixedWidth(TypeScale::pixels(24));
-    line->addWidget(symbol);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    // The entry's file id or the unit's name: what the item is switched and found by.
-    auto* label = new TextLabel(QString::fromStdString(item.label));
-    label->setObjectName(QStringLiteral("label"));
-    label->setElideMiddle(true);
-    texts->addWidget(label);
-    auto* programLine =
-        new TextLabel(program ? QString::fromStdString(PathDisplay::tilde(*program, home_)) : tr("No program listed"),
-                      TextStyle::callout, Tone::secondary);
-    programLine->setObjectName(QStringLiteral("program"));
-    programLine->setElideMiddle(true);
-    texts->addWidget(programLine);
-    if (auto found = findings_.find(item.url); found != findings_.end()) {
-        for (const auto& finding : found->second) {
-            const bool warning = finding.severity == SecurityFinding::Severity::warning;
-            auto* findingRow = new QHBoxLayout;
-            findingRow->setSpacing(4);
-            findingRow->addWidget(new SymbolIcon(
-                warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("info.circle"), 10,
-                warning ? Tone::warning : Tone::secondary));
-            auto* text = new TextLabel(QString::fromStdString(finding.message), TextStyle::caption,
-                                       warning ? Tone::warning : Tone::secondary);
-            text->setObjectName(QStringLiteral("finding"));
-            findingRow->addWidget(text, 1);
-            texts->addLayout(findingRow);
+void StartupView::fill() {
+    nextSlice_.stop();
+    filling_ = true;
+    QElapsedTimer clock;
+    clock.start();
+    QWidget* gone = nullptr;
+    int made = 0;
+    // Qt lays the whole list out again each time a row of it is shown; the list is laid
+    // out once for the slice instead, at the next turn of the event loop.
+    sections_->setEnabled(false);
+    int looked = 0;
+    while (filled_ < wanted_.size() && made < mostRowsPerSlice &&
+           !((made >= leastRowsPerSlice || looked >= leastLinesPerSlice) && clock.elapsed() >= sliceMilliseconds)) {
+        const std::uint64_t generation = wantedGeneration_;
+        const Line line = wanted_[filled_];
+        made += place(filled_, line, gone) ? 1 : 0;
+        ++looked;
+        // A state that changed meanwhile (a focus change that led to a switch) starts over.
+        if (generation == wantedGeneration_) ++filled_;
+    }
+    if (filled_ >= wanted_.size()) {
+        while (shown_.size() > wanted_.size()) drop(shown_.size() - 1, gone);
+    }
+    sections_->setEnabled(true);
+    filling_ = false;
+    if (filled_ < wanted_.size()) {
+        nextSlice_.start();
+        return;
+    }
+    announce();
+}
+
+void StartupView::announce() {
+    if (owesLoaded_) {
+        owesLoaded_ = false;
+        loading_ = false;
+        emit loaded();
+    }
+    for (; owesToggled_ > 0; --owesToggled_) emit toggled();
+}
+
+bool StartupView::current(const Shown& shown, const Line& line) const {
+    if (shown.key != line.key) return false;
+    if (line.heading) return true;
+    const auto found = findings_.find((*items_)[line.index].url);
+    static const std::vector<SecurityFinding> none;
+    return shown.row->shows(items_, line.index, found == findings_.end() ? none : found->second);
+}
+
+void StartupView::update(const Shown& shown, const Line& line) {
+    if (line.heading) {
+        auto* heading = static_cast<GroupHeading*>(shown.widget);
+        const QString count = QString::number(line.count);
+        if (heading->trailing() != count) heading->setTrailing(count);
+        return;
+    }
+    shown.row->adopt(items_, line.index);
+    shown.row->apply(line);
+}
+
+bool StartupView::place(std::size_t at, const Line& line, QWidget*& gone) {
+    // Lines no longer wanted leave first.
+    while (at < shown_.size() && !wantedKeys_.contains(shown_[at].key)) drop(at, gone);
+    const auto same = std::find_if(shown_.begin() + static_cast<std::ptrdiff_t>(at), shown_.end(),
+                                   [&line](const Shown& shown) { return shown.key == line.key; });
+    if (same != shown_.end() && current(*same, line)) {
+        // Kept; moved up when what stood before it went or comes later.
+        if (same != shown_.begin() + static_cast<std::ptrdiff_t>(at)) {
+            const Shown kept = *same;
+            shown_.erase(same);
+            shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), kept);
+            sections_->removeWidget(kept.widget);
+            sections_->insertWidget(static_cast<int>(at), kept.widget);
+            orderTab(at);
+        }
+        update(shown_[at], line);
+        return false;
+    }
+    // Made anew: a new item, or one that changed since its row was made.
+    Shown made;
+    made.key = line.key;
+    if (line.heading) {
+        auto* heading =
+            new GroupHeading(line.yours ? tr("Yours") : tr("All Users and System"), QString::number(line.count));
+        heading->setObjectName(line.key);
+        made.widget = heading;
+    } else {
+        made.row = new Row(this, line.index);
+        made.row->apply(line);
+        made.widget = made.row;
+    }
+    // The focus on the row it replaces goes to the same control of the new one.
+    std::optional<ViewPlace> kept;
+    const std::ptrdiff_t old = same == shown_.end() ? -1 : same - shown_.begin();
+    if (old >= 0) {
+        QWidget* focus = window()->focusWidget();
+        QWidget* was = shown_[static_cast<std::size_t>(old)].widget;
+        if (focus && was->isVisible() && (focus == was || was->isAncestorOf(focus))) {
+            kept = ViewPlace::keep(list_);
+            focus->clearFocus();
+        }
+        drop(static_cast<std::size_t>(old), gone);
+    }
+    shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), made);
+    sections_->insertWidget(static_cast<int>(at), made.widget);
+    if (list_->isVisible()) made.widget->show();
+    orderTab(at);
+    if (kept) restoreWithin(*kept);
+    return true;
+}
+
+void StartupView::drop(std::size_t at, QWidget*& gone) {
+    QWidget* widget = shown_[at].widget;
+    QWidget* focus = window()->focusWidget();
+    std::optional<ViewPlace> kept;
+    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus))) {
+        // A focused control hidden with its row would pass the focus on to the next one.
+        kept = ViewPlace::keep(list_);
+        focus->clearFocus();
+    }
+    shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(at));
+    sections_->removeWidget(widget);
+    // It leaves the list at once and is deleted at the next turn of the event loop: its
+    // own signal may have led here.
+    widget->hide();
+    if (!gone) {
+        gone = new QWidget;
+        gone->deleteLater();
+    }
+    widget->setParent(gone);
+    if (kept) restoreWithin(*kept);
+}
+
+void StartupView::restoreWithin(ViewPlace& place) {
+    // The list is laid out first, so the focus is brought into view where its row stands.
+    const bool enabled = sections_->isEnabled();
+    sections_->setEnabled(true);
+    sections_->activate();
+    place.restore();
+    sections_->setEnabled(enabled);
+}
+
+void StartupView::orderTab(std::size_t at) {
+    if (!shown_[at].row) return;
+    QWidget* stop = shown_[at].row->tabStop();
+    if (!stop || !isTabStop(stop)) return;
+    const auto stopOf = [this](std::size_t i) -> QWidget* {
+        QWidget* found = shown_[i].row ? shown_[i].row->tabStop() : nullptr;
+        return found && isTabStop(found) ? found : nullptr;
+    };
+    // After the switch of the nearest row above.
+    for (std::size_t before = at; before-- > 0;) {
+        if (QWidget* previous = stopOf(before)) {
+            QWidget::setTabOrder(previous, stop);
+            return;
         }
     }
-    const auto refusal = LaunchControl::switchRefusal(item);
-    if (yours && refusal) {
-        // Why an item of the user's own has no switch, where the eye reads the item.
-        auto* reason = new TextLabel(QString::fromStdString(*refusal), TextStyle::caption, Tone::secondary);
-        reason->setObjectName(QStringLiteral("noSwitch"));
-        reason->setElideMiddle(true);
-        texts->addWidget(reason);
+    // Else before the switch of the nearest row below, after what Tab reaches before that.
+    for (std::size_t after = at + 1; after < shown_.size(); ++after) {
+        QWidget* next = stopOf(after);
+        if (!next) continue;
+        for (QWidget* previous = next->previousInFocusChain(); previous && previous != next;
+             previous = previous->previousInFocusChain()) {
+            if (previous->isWindow()) break;
+            if (previous != stop && isTabStop(previous)) {
+                QWidget::setTabOrder(previous, stop);
+                return;
+            }
+        }
+        break;
     }
-    line->addLayout(texts, 1);
-    // The user's switch decides, as last confirmed, whatever the item said when it was read;
-    // an entry for another desktop (or without its TryExec program) starts in neither state.
-    const bool switchable = yours && !refusal;
-    const bool switchedOff = switchable && disabled_.contains(LaunchControl::switchName(item));
-    if (switchable ? (runsAtLoad(item) || item.startsWhenOn) && !switchedOff : runsAtLoad(item)) {
-        auto* atLogin = new TextLabel(tr("At login"), TextStyle::caption, Tone::secondary);
-        atLogin->setObjectName(QStringLiteral("atLogin"));
-        line->addWidget(atLogin);
-    }
-    if (yours && !refusal) {
-        const bool off = disabled_.contains(LaunchControl::switchName(item));
-        const bool waiting = pending_.contains(item.url);
-        auto* toggle = new ToggleSwitch;
-        toggle->setObjectName(QStringLiteral("switch"));
-        toggle->setAccessibleName(QString::fromStdString(item.label));
-        toggle->setChecked(!off);
-        // While a switch waits for its change to be read back it stays enabled, so it keeps
-        // the keyboard focus, and a flip meanwhile is ignored.
-        toggle->setToolTip(off ? tr("Turned off: won't start") : tr("Turned on: starts automatically"));
-        // The switch holds the page's items, and its item by its place among them.
-        const auto index = static_cast<std::size_t>(&item - items_->data());
-        connect(toggle, &QCheckBox::clicked, this, [this, items = items_, index, toggle, waiting](bool on) {
-            toggle->setChecked(!on);  // flips only once the change is confirmed
-            if (!waiting) this->toggle(items, index, on);
-        });
-        line->addWidget(toggle);
-    } else if (yours) {
-        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
-        lock->setObjectName(QStringLiteral("lock"));
-        lock->setToolTip(plainToolTip(QString::fromStdString(*refusal)));
-        line->addWidget(lock);
-    } else {
-        auto* lock = new SymbolIcon(QStringLiteral("lock.fill"), 12, Tone::secondary);
-        lock->setObjectName(QStringLiteral("lock"));
-        lock->setToolTip(QString::fromStdString(item.scope) + tr(": only changeable with an admin password"));
-        line->addWidget(lock);
-    }
-    return widget;
+    // The list's only switch: in the window's order, while the list holds little else.
+    ViewPlace::followLayout(this);
 }
 
 }  // namespace korvane

@@ -7,7 +7,16 @@
 // shown (a showing while a load runs starts no second one); the reading and every switch
 // run on the thread pool. The items are shared, never copied, by the rows and the work
 // handed to the pool, however long an item's command line.
+//
+// The list follows the state a few rows at a time, one short slice of work per turn of the
+// event loop, so that hundreds of items never hold the window up. A row is made once for
+// its item and kept while the item and its findings stay the same (a load that finds the
+// same items, a switch): only its switch, the switch's waiting and "At login" follow the
+// state, in place. So the keyboard's focus, the list's scrolling and the Tab order stay
+// where the user left them, and the rows not yet made over never leave a gap.
 
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -29,6 +38,7 @@ namespace korvane {
 
 class SymbolIcon;
 class TextLabel;
+class ViewPlace;
 
 class StartupView : public QWidget {
     Q_OBJECT
@@ -55,11 +65,12 @@ public:
     const std::vector<std::string>& unanswered() const { return unanswered_; }
     // Items whose switch waits for its change to be confirmed.
     const std::set<std::string>& pending() const { return pending_; }
-    // Whether a load started by a showing has yet to deliver.
+    // Whether a load started by a showing has yet to deliver and show its rows.
     bool isLoading() const { return loading_; }
 
 signals:
-    // The items, then the disabled labels, arrived; a switch finished.
+    // The items, then the disabled labels, arrived and every row shows them; a switch
+    // finished and its row shows the outcome.
     void loaded();
     void toggled();
 
@@ -67,12 +78,45 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
-    QWidget* row(const StartupItem& item);
-    void readDisabled();
-    bool runsAtLoad(const StartupItem& item) const;
-
+    class Row;
     using Items = std::shared_ptr<const std::vector<StartupItem>>;
+
+    // One line of the list as the state wants it: a section's heading, or an item's row.
+    struct Line {
+        QString key;  // the section, or the item's file (with its repeat, if any)
+        bool heading = false;
+        bool yours = false;     // a heading's section
+        int count = 0;          // a heading's number of items
+        std::size_t index = 0;  // a row's item, by its place in items()
+        bool off = false;       // a row's switch: turned off
+        bool waiting = false;   // a row's switch: waits for its change to be confirmed
+        bool atLogin = false;   // a row's "At login"
+    };
+    // A line of the list as it stands.
+    struct Shown {
+        QString key;
+        QWidget* widget = nullptr;
+        Row* row = nullptr;  // none for a heading
+    };
+
+    // Sets the header at once and the list over the next slices.
+    void rebuild();
+    // Brings the list's next lines up to date, for as long as a slice lasts.
+    void fill();
+    // Puts the line at `at`; true when it had to make a widget for it.
+    bool place(std::size_t at, const Line& line, QWidget*& gone);
+    bool current(const Shown& shown, const Line& line) const;
+    void update(const Shown& shown, const Line& line);
+    void drop(std::size_t at, QWidget*& gone);
+    // Gives the focus back after its row was made anew or went.
+    void restoreWithin(ViewPlace& place);
+    // Puts the switch of the row at `at` in the Tab order where the list shows it.
+    void orderTab(std::size_t at);
+    void announce();
+    void readDisabled();
+    // The switches' states read in the background: `asked` counts when they were asked.
+    void takeStates(std::uint64_t asked, std::set<std::string> disabled);
+    bool runsAtLoad(const StartupItem& item) const;
     void toggle(const Items& items, std::size_t index, bool on);
 
     std::string home_;
@@ -87,13 +131,26 @@ private:
     std::chrono::milliseconds toolTimeLimit_ = Shell::probeLimit;
     std::map<std::string, std::vector<SecurityFinding>> findings_;
     std::uint64_t generation_ = 0;
+    std::uint64_t statesAsked_ = 0;
+    std::uint64_t statesShown_ = 0;
     bool loadsOnShow_ = true;
     bool loading_ = false;
+    std::vector<Line> wanted_;
+    std::set<QString> wantedKeys_;
+    std::uint64_t wantedGeneration_ = 0;
+    std::size_t filled_ = 0;
+    std::vector<Shown> shown_;
+    QTimer nextSlice_;
+    bool filling_ = false;
+    // Signals owed once the list shows what they announce.
+    bool owesLoaded_ = false;
+    int owesToggled_ = 0;
     SymbolIcon* shield_;
     TextLabel* headline_;
     QWidget* errorRow_;
     TextLabel* error_;
     TextLabel* unansweredLine_;
+    QWidget* list_;
     QVBoxLayout* sections_;
 };
 

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 
 #include "apps/link_tree.h"
@@ -19,6 +25,7 @@
 #include "fake_desktop.h"
 #include "support/repeated_text.h"
 #include "ui/group_heading.h"
+#include "ui/run_until.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
@@ -578,6 +585,145 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     ASSERT_TRUE(loaded.wait(10'000));
     EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 4);
     EXPECT_EQ(loaded.count(), 2);
+}
+
+// Hundreds of items. The rows are made a few at a time over turns of the event loop and
+// end whole, in order, with Tab going through the switches as the list shows them. A
+// reload that finds the same items keeps the very rows, the scrolling and the focus. A
+// reload that finds them changed makes the rows over a few at a time, the old ones
+// standing until their new ones come, so the list is never empty meanwhile; a switch
+// flipped while that goes on changes its entry.
+TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
+    FakeDesktop desktop;
+    constexpr int count = 200;
+    const auto name = [](int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "e%03d", i);
+        return std::string(text);
+    };
+    const auto writeEntries = [&](const std::string& program) {
+        for (int i = 0; i < count; ++i)
+            desktop.tree.write("home/.config/autostart/" + name(i) + ".desktop",
+                               "[Desktop Entry]\nType=Application\nExec=" + program + "\n");
+    };
+    writeEntries("/usr/bin/true");
+    desktop.answer("systemctl", "list-unit-files", "");
+    const QString autostart = QString::fromStdString(desktop.home() + "/.config/autostart/");
+    StartupView view(desktop.home());
+    view.resize(700, 500);
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(loaded.wait(60'000));
+
+    // The user's rows in the order the list holds them.
+    const auto yours = [&] {
+        std::vector<QWidget*> rows;
+        for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow")))
+            if (row->property("url").toString().startsWith(autostart)) rows.push_back(row);
+        if (rows.empty()) return rows;
+        const QLayout* list = rows.front()->parentWidget()->layout();
+        std::sort(rows.begin(), rows.end(),
+                  [list](QWidget* a, QWidget* b) { return list->indexOf(a) < list->indexOf(b); });
+        return rows;
+    };
+    const auto switchOf = [](QWidget* row) { return row->findChild<QCheckBox*>(QStringLiteral("switch")); };
+    const auto programOf = [](QWidget* row) {
+        return row->findChild<TextLabel*>(QStringLiteral("program"))->fullText();
+    };
+    const auto expectWhole = [&](const QString& program) {
+        const auto rows = yours();
+        ASSERT_EQ(rows.size(), std::size_t{count});
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(name(i));
+            EXPECT_EQ(rows[i]->accessibleName(), QString::fromStdString(name(i)));
+            EXPECT_EQ(programOf(rows[i]), program);
+            EXPECT_TRUE(rows[i]->isVisibleTo(&view));
+            ASSERT_TRUE(switchOf(rows[i]));
+        }
+        EXPECT_EQ(view.findChild<GroupHeading*>(QStringLiteral("yoursHeading"))->trailing(), QString::number(count));
+        // Tab and Shift+Tab go from switch to switch in the order of the rows.
+        for (const int from : {0, count / 2, count - 2}) {
+            switchOf(rows[from])->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), switchOf(rows[from + 1])) << "Tab from " << name(from);
+            if (from > 0) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                EXPECT_EQ(QApplication::focusWidget(), switchOf(rows[from - 1])) << "Shift+Tab from " << name(from);
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("loaded");
+        expectWhole(QStringLiteral("/usr/bin/true"));
+    }
+
+    // The user scrolls to the middle and puts the focus on a switch there.
+    const auto rows = yours();
+    QScrollArea* area = nullptr;
+    for (QWidget* at = rows.front(); at && !area; at = at->parentWidget()) area = qobject_cast<QScrollArea*>(at);
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(runUntil([&] { return bar->maximum() > 0; }, 20'000));
+    area->ensureWidgetVisible(rows[count / 2]);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QCheckBox* focused = switchOf(rows[count / 2]);
+    focused->setFocus(Qt::TabFocusReason);
+    {
+        SCOPED_TRACE("reloaded, the same items");
+        view.hide();
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(loaded.wait(60'000));
+        EXPECT_EQ(yours(), rows);
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(view.focusWidget(), focused);
+    }
+
+    // Every entry now starts another program: every row is made over.
+    writeEntries("/bin/true");
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    int least = INT_MAX;
+    int partly = 0;
+    QString flipped;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto now = yours();
+        least = std::min(least, static_cast<int>(now.size()));
+        const auto remade = std::count_if(now.begin(), now.end(),
+                                          [&](QWidget* row) { return programOf(row) == QStringLiteral("/bin/true"); });
+        if (remade == 0 || remade == count) return;
+        ++partly;
+        if (flipped.isEmpty() && programOf(now.front()) == QStringLiteral("/bin/true")) {
+            flipped = now.front()->accessibleName();
+            ASSERT_TRUE(switchOf(now.front())->isChecked());
+            switchOf(now.front())->click();
+        }
+    });
+    watch.start();
+    view.hide();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    // The switch flipped while the rows were made over is waited for too.
+    ASSERT_TRUE(runUntil([&] { return loaded.count() == 3 && (flipped.isEmpty() || toggled.count() == 1); }, 60'000));
+    watch.stop();
+    EXPECT_GT(partly, 0) << "the rows were made over in one go";
+    EXPECT_EQ(least, count) << "rows went missing while they were made over";
+    ASSERT_EQ(flipped, QString::fromStdString(name(0)));
+    EXPECT_FALSE(view.toggleError());
+    EXPECT_NE(readFile(desktop.home() + "/.config/autostart/" + name(0) + ".desktop").find("Hidden=true"),
+              std::string::npos);
+    {
+        SCOPED_TRACE("reloaded, every item changed");
+        expectWhole(QStringLiteral("/bin/true"));
+        const auto now = yours();
+        EXPECT_FALSE(switchOf(now[0])->isChecked());
+        for (int i = 1; i < count; ++i) EXPECT_TRUE(switchOf(now[i])->isChecked()) << name(i);
+    }
 }
 
 }  // namespace korvane::test

@@ -478,16 +478,18 @@ TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfStartupItem
         SCOPED_TRACE("loaded");
         expectToolbarSidebarPage(v);
     }
-    // A switch flipped with Space rebuilds the list once the change is read back.
+    // A switch flipped with Space turns over in place once the change is read back.
     auto* page = qobject_cast<StartupView*>(v.page());
     ASSERT_TRUE(page);
     QSignalSpy toggled(page, &StartupView::toggled);
     QCheckBox* flipped = switches().front();
+    ASSERT_TRUE(flipped->isChecked());
     flipped->setFocus(Qt::TabFocusReason);
     QTest::keyClick(flipped, Qt::Key_Space);
     ASSERT_TRUE(toggled.wait(20'000));
     settle();
-    ASSERT_FALSE(switches().contains(flipped)) << "the list is built anew";
+    ASSERT_TRUE(switches().contains(flipped));
+    ASSERT_FALSE(flipped->isChecked()) << "the switch did not turn off";
     SCOPED_TRACE("after a switch");
     expectToolbarSidebarPage(v);
 }
