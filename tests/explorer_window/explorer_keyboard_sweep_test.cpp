@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -197,6 +199,17 @@ protected:
         ExplorerModel::Environment setup = quickExplorerEnvironment(home, settings.get());
         // Scopes inside the home only: a key that picks one scans a few files of the test's.
         setup.scopes = [this] { return std::vector<ScanScope>{ScanScope::home(), ScanScope::volume(home + "/Videos")}; };
+        // An external drive of the test's own for "Move to Drive…", where the file system
+        // allows one: what it moves leaves the home, as a stray key's would.
+        removeTree(drive.path() + "/Backup");
+        setup.chooseArchiveFolder = [this](const QString&) -> std::optional<std::string> {
+            struct stat there {};
+            struct stat here {};
+            if (::stat(drive.path().c_str(), &there) != 0 || ::stat(home.c_str(), &here) != 0 ||
+                there.st_dev == here.st_dev)
+                return std::nullopt;
+            return drive.mkdir("Backup");
+        };
         model = std::make_unique<ExplorerModel>(std::move(setup));
         model->setSection(ExplorerSection::overview);
         view = new ExplorerView(*model, *settings);
@@ -365,6 +378,7 @@ protected:
     };
 
     TempTree tree;
+    TempTree drive{"/dev/shm"};
     ScopedEnvironment environment;
     std::string home;
     std::unique_ptr<Settings> settings;
