@@ -251,6 +251,19 @@ protected:
         for (const std::string& url : toToggle) model->toggleOldFile(url);
         if (state != PageState::leftoversTicked && !model->apps().leftoverSelection().empty())
             model->apps().setLeftoverSelection({});
+        // The search as the world made it: a key in the search field types into it, and the
+        // filters' keys narrow it.
+        const bool filtered = model->findKind() || model->findMinSize() != 0 || model->findWithinDays() ||
+                              model->findInMapFolder();
+        if (model->query() != QStringLiteral("i") || filtered || model->results().empty()) {
+            if (model->findKind()) model->setFindKind(std::nullopt);
+            if (model->findMinSize() != 0) model->setFindMinSize(0);
+            if (model->findWithinDays()) model->setFindWithinDays(std::nullopt);
+            if (model->findInMapFolder()) model->setFindInMapFolder(false);
+            model->setQuery(QStringLiteral("i"));
+            model->search();
+            ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }, 120'000));
+        }
         tickedAsShown = model->duplicateSelection();
         model->setSection(page.section);
         view = new ExplorerView(*model, *settings);
@@ -319,6 +332,22 @@ protected:
         };
         world.awaitQuiet = [this] { awaitQuiet(); };
         world.putBack = [this, page, state](bool diskChanged) {
+            // With the disk as it was, the scope and the map's folder are put back through
+            // the model, which is far quicker than building the world anew.
+            if (!diskChanged && !(model->scope() == ScanScope::home())) {
+                bool switched = false;
+                model->setScope(ScanScope::home(), [&] { switched = true; });
+                ASSERT_TRUE(runUntil([&] { return switched; }, 120'000));
+                awaitQuiet();
+                // What the other scope's index replaced: the results and the copies found.
+                model->setQuery(QStringLiteral("i"));
+                model->search();
+                ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }, 120'000));
+                model->findDuplicates();
+                ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates(); }, 120'000));
+                awaitQuiet();
+            }
+            if (!diskChanged && model->mapPath() != mapAsMade) model->navigateMap(mapAsMade);
             if (diskChanged || movedOn()) makeWorld();
             show(page, state);
         };

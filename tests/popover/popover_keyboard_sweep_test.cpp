@@ -201,8 +201,15 @@ protected:
     SweepWorld worldFor(const Scene& scene) {
         SweepWorld world;
         world.window = [this] { return static_cast<QWidget*>(view.get()); };
+        // Less the lock a clean takes so that no other clean of its kind runs beside it, which
+        // stays for the next: a ringed Free Up that cleans Docker leaves only that.
         world.snapshot = [this] {
             HomeSnapshot snapshot = snapshotOf(tree / "home");
+            const std::string locks = tree / "home/.local/share/Korvane/";
+            std::erase_if(snapshot, [&](const auto& entry) {
+                const std::string& path = entry.first;
+                return path == locks || (path.starts_with(locks + "korvane-clean-") && path.ends_with(".lock"));
+            });
             addSettings(snapshot, tree / "settings.conf");
             return snapshot;
         };
