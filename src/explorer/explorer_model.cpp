@@ -173,6 +173,10 @@ std::string ExplorerModel::rootForScope(const ScanScope& scope) const {
     return scope.root(home_);
 }
 
+std::vector<ScanScope> ExplorerModel::availableScopes() const {
+    return env_.scopes ? env_.scopes() : ScanScope::available();
+}
+
 std::string ExplorerModel::dataFolder() const {
     return env_.dataFolder.empty() ? Store::defaultDirectory() : env_.dataFolder;
 }

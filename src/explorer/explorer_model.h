@@ -109,6 +109,8 @@ public:
         std::size_t watchLimit = 0;
         // Above this many changed folders a catch-up gives way to a full scan.
         std::size_t catchUpFolderLimit = maxCatchUpFolders;
+        // The scopes offered to pick from; the machine's own (ScanScope::available) unless given.
+        std::function<std::vector<ScanScope>()> scopes;
     };
 
     // Fixed values of the model.
@@ -243,6 +245,8 @@ public:
     // The current scope's skip list, following "includeContainers" at the moment of the call.
     std::vector<std::string> skippedForScope(const ScanScope& scope) const;
     std::string rootForScope(const ScanScope& scope) const;
+    // The scopes the user may pick from, read again at each call.
+    std::vector<ScanScope> availableScopes() const;
     std::string indexFileForScope(const ScanScope& scope) const;
     std::string dataFolder() const;
 

@@ -272,7 +272,7 @@ void ExplorerView::fillScopeMenu() {
     heading->setObjectName(QStringLiteral("scanHeading"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
-    for (const ScanScope& scope : ScanScope::available()) {
+    for (const ScanScope& scope : model_.availableScopes()) {
         QAction* choice = menu->addAction(plainButtonText(QString::fromStdString(scope.title())));
         choice->setCheckable(true);
         choice->setChecked(scope == model_.scope());

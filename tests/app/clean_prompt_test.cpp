@@ -86,18 +86,18 @@ TEST(CleanPrompt, AHungServerNeverFreezesTheApp) {
     // While the server holds the call, timers on the main thread still fire.
     bool ticked = false;
     QTimer::singleShot(100, [&] { ticked = true; });
-    ASSERT_TRUE(runUntil([&] { return ticked; }, 1000));
+    ASSERT_TRUE(runUntil([&] { return ticked; }));
     EXPECT_EQ(server.calls, 1);
     EXPECT_EQ(shownQuestion(), nullptr);
 
-    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }, 10'000));
+    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }));
     QMessageBox* box = shownQuestion();
     EXPECT_EQ(box->text(), QStringLiteral("Clean npm (67.1 MB)?"));
     EXPECT_FALSE(answer.has_value());
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == QLatin1String("Cancel")) button->click();
     }
-    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
 }
 
@@ -148,11 +148,11 @@ TEST(CleanPrompt, WithoutABusTheDialogAsks) {
     std::optional<bool> answer;
     prompt.ask("Go", 2'000'000, [&](bool yes) { answer = yes; });
     EXPECT_EQ(shownQuestion(), nullptr);
-    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }, 2000));
+    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }));
     for (QAbstractButton* button : shownQuestion()->buttons()) {
         if (button->text() == QLatin1String("Clean")) button->click();
     }
-    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
 }
 
@@ -172,15 +172,17 @@ TEST(CleanPrompt, NoAnswerOutlivesThePrompt) {
         }
         return boxes;
     };
-    ASSERT_TRUE(runUntil([&] { return shownQuestions().size() == 2; }, 2000));
+    ASSERT_TRUE(runUntil([&] { return shownQuestions().size() == 2; }));
     const auto boxes = shownQuestions();
     prompt.reset();
     for (QAbstractButton* button : boxes[0]->buttons()) {
         if (button->text() == QLatin1String("Clean")) button->click();
     }
-    const auto gone = [](const QPointer<QMessageBox>& box) { return box.isNull() || !box->isVisible(); };
-    EXPECT_TRUE(runUntil([&] { return gone(boxes[0]) && gone(boxes[1]); }, 2000));
-    QTest::qWait(50);
+    // A box answers when clicked or when it goes: once both are gone, no answer can come.
+    EXPECT_TRUE(runUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return boxes[0].isNull() && boxes[1].isNull();
+    }));
     EXPECT_EQ(answers, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,7 +375,10 @@ TEST_F(CleanSafety, ACleanKilledHalfWayLeavesAConsistentState) {
 TEST_F(CleanSafety, AToolThatNeverEndsIsStoppedWithItsGroupAndReportedAsFailed) {
     const std::string bin = tree.mkdir("bin");
     const std::string pidFile = tree / "helper.pid";
-    tree.write("bin/hangtool", "#!/bin/sh\nsleep 300 &\necho $! > '" + pidFile + "'\nwait\n");
+    const std::string termStamp = tree / "term";
+    // It ignores the request to stop, as a hung tool may.
+    tree.write("bin/hangtool", "#!/bin/sh\n" + test::notesTermIn(termStamp) + "\nsleep 300 &\necho $! > '" + pidFile +
+                                   "'\nwhile :; do sleep 1; done\n");
     tree.chmod("bin/hangtool", 0755);
     tree.write("bin/docker", "#!/bin/sh\nexec sleep 300\n");
     tree.chmod("bin/docker", 0755);
@@ -392,8 +396,14 @@ TEST_F(CleanSafety, AToolThatNeverEndsIsStoppedWithItsGroupAndReportedAsFailed) 
     const auto homeBefore = findListing(home);
     const auto started = std::chrono::steady_clock::now();
     CleanResult result = Cleaner(PathGuard(home, category.paths), {}, shell).clean(category, CleanMode::deleteNow);
+    const double gone = test::secondsSinceBoot();
     // Long before the 300 s the tool and its helper would take.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    // Ended soon after it was asked, though it ignores the request: the shell that runs it
+    // goes at the request, and what it started goes with it then.
+    const std::optional<double> asked = test::termNotedIn(termStamp);
+    ASSERT_TRUE(asked.has_value()) << "asked to stop before it was made to";
+    EXPECT_LE(gone - *asked, 2.0 + 10) << "the wait after the request is the grace, not more";
     EXPECT_EQ(result.errors, std::vector<std::string>{
                                  "hangtool didn't finish within 10 minutes, so Korvane stopped it. Nothing else was "
                                  "removed."});

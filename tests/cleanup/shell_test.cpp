@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "support/process.h"
@@ -162,6 +163,27 @@ TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
     // Within its limit nothing changes.
     EXPECT_EQ(Shell::exec("/bin/sh", {"-c", "echo quick; exit 3"}, {}, std::chrono::seconds(10)),
               (ShellResult{3, "quick\n", false}));
+}
+
+// A program that ignores the polite request is ended about two seconds after it, not
+// later: the user waits that long on a hung tool. Measured from when the request reached
+// the program to when the caller saw it gone; a loaded machine only adds its delays to a
+// wait that is never shorter than the grace, so the bound above leaves ten seconds for them.
+TEST(Shell, AProgramThatIgnoresTheRequestToStopIsEndedAboutTwoSecondsLater) {
+    constexpr double grace = 2.0;
+    test::TempTree tree;
+    const std::string stamp = tree / "term";
+    const ShellResult result = Shell::exec(
+        "/bin/sh", {"-c", test::notesTermIn(stamp) + "echo started; while :; do sleep 1; done"}, {},
+        std::chrono::milliseconds(300));
+    const double gone = test::secondsSinceBoot();
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, 128 + SIGKILL);
+    EXPECT_EQ(result.output.rfind("started\n", 0), 0u) << result.output;
+    const std::optional<double> asked = test::termNotedIn(stamp);
+    ASSERT_TRUE(asked.has_value()) << "asked to stop before it was made to";
+    EXPECT_GE(gone - *asked, grace / 2) << "time to tidy up before it is made to stop";
+    EXPECT_LE(gone - *asked, grace + 10) << "the wait after the request is the grace, not more";
 }
 
 TEST(Shell, TheLoginShellIsAskedOnceAndToolsRunWithWhatItSetsUp) {

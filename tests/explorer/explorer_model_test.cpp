@@ -1259,15 +1259,23 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitTheBackgroundPassFindsWhatChangedOutO
     outOfViewInterval = 0.05;
     auto& m = makeModel();
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
-    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }));
     tree.write("home/wide/f3/unseen.txt", "x");
 
-    // With the window away and background updates turned off, the pass stays away too.
-    runUntil([] { return false; }, 300);
+    // With the window away and background updates turned off, the pass stays away too: the
+    // timer that would start it ticks, and what a tick started is through once the pool is.
+    QTimer* pass = nullptr;
+    for (QTimer* timer : m.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() == 50) pass = timer;
+    }
+    ASSERT_NE(pass, nullptr);
+    QSignalSpy ticks(pass, &QTimer::timeout);
+    ASSERT_TRUE(runUntil([&] { return ticks.count() >= 3; }));
+    settle();
     EXPECT_FALSE(m.index()->details(home + "/wide/f3/unseen.txt").has_value());
 
     settings->setValue(QStringLiteral("backgroundUpdateInterval"), 60);
-    ASSERT_TRUE(runUntil([&] { return m.index()->details(home + "/wide/f3/unseen.txt").has_value(); }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return m.index()->details(home + "/wide/f3/unseen.txt").has_value(); }));
     EXPECT_EQ(scans.size(), 1u);
     // A switch to another scope stops the pass with the watcher.
     ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::volume(tree.mkdir("elsewhere")), done); }));

@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QTest>
 #include <QThreadPool>
+#include <QTreeView>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +25,7 @@
 
 #include "app/settings.h"
 #include "apps/apps_model.h"
+#include "apps/apps_view.h"
 #include "apps/startup_view.h"
 #include "compress/compress_model.h"
 #include "compress/compress_page.h"
@@ -28,6 +33,8 @@
 #include "explorer/explorer_model.h"
 #include "explorer/scan_scope.h"
 #include "explorer_window/explorer_view.h"
+#include "explorer_window/find_results_model.h"
+#include "explorer_window/find_view.h"
 #include "spacemap/space_map_page.h"
 #include "support/keyboard_sweep.h"
 #include "support/process.h"
@@ -42,32 +49,49 @@ namespace {
 
 constexpr std::int64_t yearsAgo = 1'600'000'000;  // September 2020
 
-// A page as a sequence starts on it: a section, the map either as it opens or with a file
-// picked first, where "Add to Cleanup List" then acts on the file rather than on the
-// folder shown (a folder right in the home, which is never staged whole).
+// How a page shows as a sequence starts on it, beyond what the world holds: as it opens,
+// or in a state that enables its controls.
+enum class PageState {
+    asOpened,
+    // The map with a file picked, where "Add to Cleanup List" then acts on the file rather
+    // than on the folder shown (a folder right in the home, which is never staged whole).
+    filePicked,
+    oldFilesTicked,     // every old file ticked: the bar's commands act on them
+    resultHighlighted,  // Find's first result highlighted: Reveal, Preview and staging act on it
+    leftoversTicked,    // Apps showing the leftovers of a removed app, ticked for the Trash
+};
+
+// A page and the states it is swept in: between them they enable each of its controls.
 struct Page {
     std::string name;
     ExplorerSection section = ExplorerSection::overview;
-    bool picksAFile = false;
-    std::size_t parts = 1;  // swept in parts of at most about ten stops, each well within a minute
+    std::vector<PageState> states = {PageState::asOpened};
+    std::size_t parts = 1;  // swept in parts of a few stops, each well within a minute
 };
 
-// Every section in order (the first with the toolbar and the sidebar), then the Space Map
-// with a file picked.
+// Every section in order (the first with the toolbar and the sidebar).
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = [] {
+        const std::map<ExplorerSection, std::vector<PageState>> states = {
+            {ExplorerSection::map, {PageState::asOpened, PageState::filePicked}},
+            {ExplorerSection::oldFiles, {PageState::asOpened, PageState::oldFilesTicked}},
+            {ExplorerSection::search, {PageState::asOpened, PageState::resultHighlighted}},
+            {ExplorerSection::apps, {PageState::asOpened, PageState::leftoversTicked}},
+        };
+        // About three stops swept a part, fewer where a page is slow to put back.
         const std::map<ExplorerSection, std::size_t> parts = {
-            {ExplorerSection::overview, 5},
-            {ExplorerSection::map, 2},
-            {ExplorerSection::search, 2},
-            {ExplorerSection::compress, 3},
+            {ExplorerSection::overview, 7}, {ExplorerSection::map, 6},     {ExplorerSection::oldFiles, 2},
+            {ExplorerSection::duplicates, 3}, {ExplorerSection::search, 5}, {ExplorerSection::apps, 4},
+            {ExplorerSection::startup, 3},  {ExplorerSection::monitor, 1},  {ExplorerSection::compress, 7},
+            {ExplorerSection::developer, 1}, {ExplorerSection::maintenance, 3},
         };
         std::vector<Page> pages;
         for (const ExplorerSection section : ExplorerSections::allCases()) {
-            pages.push_back({std::string(ExplorerSections::title(section)), section, false,
-                             parts.count(section) ? parts.at(section) : 1});
+            Page page{std::string(ExplorerSections::title(section)), section};
+            if (states.count(section)) page.states = states.at(section);
+            page.parts = parts.count(section) ? parts.at(section) : 2;
+            pages.push_back(page);
         }
-        pages.push_back({"Space Map, a file picked", ExplorerSection::map, true, 2});
         return pages;
     }();
     return all;
@@ -90,7 +114,8 @@ protected:
         // system's file types, by which Compress knows a picture.
         tree.symlink("/usr/share/mime", "share/mime");
         environment.set("XDG_DATA_DIRS", tree / "share");
-        environment.set("XDG_CURRENT_DESKTOP", std::nullopt);
+        // A desktop whose file manager and panel Maintenance knows how to restart.
+        environment.set("XDG_CURRENT_DESKTOP", "XFCE");
         // Programs that answer at once and change nothing: openers, the service manager, the
         // package tools, the administrator's prompt and what maintenance runs.
         const std::vector<std::pair<const char*, int>> standIns = {
@@ -111,6 +136,8 @@ protected:
             {"fc-cache", 0},
             {"update-desktop-database", 0},
             {"update-mime-database", 0},
+            {"thunar", 0},
+            {"xfce4-panel", 0},
         };
         for (const auto& [name, status] : standIns) {
             const std::string path = std::string("bin/") + name;
@@ -140,8 +167,11 @@ protected:
         tree.writeSize("home/Videos/Film.mp4", 6'000'000);
         tree.writeSize("home/Downloads/old.iso", 3'000'000);
         tree.touch("home/Downloads/old.iso", yearsAgo);
-        tree.writeSize("home/archive/old-big.bin", 60'000'000);
-        tree.touch("home/archive/old-big.bin", yearsAgo);
+        // A video, which Old Files offers to compress.
+        tree.writeSize("home/archive/old-big.mov", 60'000'000);
+        tree.touch("home/archive/old-big.mov", yearsAgo);
+        // What an app that is gone left behind.
+        tree.writeSize("home/.config/org.gone.Game/settings", 3'000);
         const std::string copy(1'200'000, 'd');
         tree.write("home/a/copy.dat", copy);
         tree.write("home/b/copy.dat", copy);
@@ -166,7 +196,21 @@ protected:
         settings.reset();
         tree.write("Korvane.conf", "[General]\nbackgroundUpdateInterval=0\n");
         settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
-        model = std::make_unique<ExplorerModel>(quickExplorerEnvironment(home, settings.get()));
+        ExplorerModel::Environment setup = quickExplorerEnvironment(home, settings.get());
+        // Scopes inside the home only: a key that picks one scans a few files of the test's.
+        setup.scopes = [this] { return std::vector<ScanScope>{ScanScope::home(), ScanScope::volume(home + "/Videos")}; };
+        // An external drive of the test's own for "Move to Drive…", where the file system
+        // allows one: what it moves leaves the home, as a stray key's would.
+        removeTree(drive.path() + "/Backup");
+        setup.chooseArchiveFolder = [this](const QString&) -> std::optional<std::string> {
+            struct stat there {};
+            struct stat here {};
+            if (::stat(drive.path().c_str(), &there) != 0 || ::stat(home.c_str(), &here) != 0 ||
+                there.st_dev == here.st_dev)
+                return std::nullopt;
+            return drive.mkdir("Backup");
+        };
+        model = std::make_unique<ExplorerModel>(std::move(setup));
         model->setSection(ExplorerSection::overview);
         view = new ExplorerView(*model, *settings);
         view->show();
@@ -192,13 +236,34 @@ protected:
                model->duplicateSelection() != tickedAsShown || !queueAsMade;
     }
 
-    void show(const Page& page) {
+    void show(const Page& page, PageState state) {
         delete view;
         settleSweep();
         if (model->queue().items.empty()) model->stage(home + "/Downloads/old.iso", 3'000'000, QStringLiteral("Find"));
         if (model->compress().jobs().empty())
             model->compress().add(std::vector<std::string>{home + "/Pictures/photo.jpg"});
         compressOptions.putBack(model->compress());
+        // The old files ticked as the state has them: all, or none.
+        std::vector<std::string> toToggle;
+        for (const PickRow& row : model->oldFiles()) {
+            if (row.isSelected != (state == PageState::oldFilesTicked)) toToggle.push_back(row.url);
+        }
+        for (const std::string& url : toToggle) model->toggleOldFile(url);
+        if (state != PageState::leftoversTicked && !model->apps().leftoverSelection().empty())
+            model->apps().setLeftoverSelection({});
+        // The search as the world made it: a key in the search field types into it, and the
+        // filters' keys narrow it.
+        const bool filtered = model->findKind() || model->findMinSize() != 0 || model->findWithinDays() ||
+                              model->findInMapFolder();
+        if (model->query() != QStringLiteral("i") || filtered || model->results().empty()) {
+            if (model->findKind()) model->setFindKind(std::nullopt);
+            if (model->findMinSize() != 0) model->setFindMinSize(0);
+            if (model->findWithinDays()) model->setFindWithinDays(std::nullopt);
+            if (model->findInMapFolder()) model->setFindInMapFolder(false);
+            model->setQuery(QStringLiteral("i"));
+            model->search();
+            ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }, 120'000));
+        }
         tickedAsShown = model->duplicateSelection();
         model->setSection(page.section);
         view = new ExplorerView(*model, *settings);
@@ -206,26 +271,37 @@ protected:
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
         awaitQuiet();
-        if (page.picksAFile) {
+        if (state == PageState::filePicked) {
             auto* map = qobject_cast<SpaceMapPage*>(view->page());
             ASSERT_NE(map, nullptr);
             map->select({home + "/Videos/Film.mp4", 6'000'000, false});
+            awaitQuiet();
+        }
+        if (state == PageState::leftoversTicked) {
+            auto* apps = view->page()->findChild<AppsView*>();
+            if (!apps) apps = qobject_cast<AppsView*>(view->page());
+            ASSERT_NE(apps, nullptr);
+            apps->setTab(AppsTab::leftovers);
+            awaitQuiet();
+            ASSERT_FALSE(model->apps().leftovers().empty());
+            std::set<std::string> all;
+            for (const auto& leftover : model->apps().leftovers()) all.insert(leftover.url);
+            model->apps().setLeftoverSelection(all);
+            awaitQuiet();
+        }
+        if (state == PageState::resultHighlighted) {
+            auto* find = qobject_cast<FindView*>(view->page());
+            ASSERT_NE(find, nullptr);
+            ASSERT_GT(find->results()->rowCount(), 0);
+            find->table()->setCurrentIndex(find->results()->index(0, 0));
             awaitQuiet();
         }
     }
 
     // Until the work a page or a key started is done: the model's, what the page reads in
     // the background to show (its stops among it) and what it does there for a key, with
-    // whatever that starts in turn, however long a loaded machine takes. A key may pick a
-    // scope outside the home: the machine's own files, which change nothing in the home,
-    // are then not waited for, and the world is built anew after them. Their scan cannot
-    // be called off and runs on to its end after its model has gone, so from then on only
-    // the work the models and pages report is waited for, not the whole shared pool.
+    // whatever that starts in turn, however long a loaded machine takes.
     void awaitQuiet() {
-        if (!(model->scope() == ScanScope::home())) {
-            settleSweep();
-            return;
-        }
         const auto busy = [this] {
             const auto* startup = view ? view->findChild<StartupView*>() : nullptr;
             const auto* developer = model->findChild<DeveloperModel*>();
@@ -237,18 +313,15 @@ protected:
         QThreadPool* pool = QThreadPool::globalInstance();
         ASSERT_TRUE(runUntil(
             [&] {
-                if ((!leftAScan && !pool->waitForDone(50)) || busy()) return false;
+                if (!pool->waitForDone(50) || busy()) return false;
                 settleSweep();
-                return (leftAScan || pool->activeThreadCount() == 0) && !busy();
+                return pool->activeThreadCount() == 0 && !busy();
             },
             120'000));
     }
 
-    void sweep(KeyboardSweep& sweeper, const Page& page, bool withToolbar, const SweepShare& share) {
-        show(page);
+    SweepWorld worldFor(const Page& page, PageState state, bool withToolbar) {
         SweepWorld world;
-        world.part = share.part;
-        world.parts = share.parts;
         world.window = [this] { return static_cast<QWidget*>(view.data()); };
         // Less the toolkit's own note of where a file dialog was last opened.
         world.snapshot = [this] {
@@ -258,26 +331,55 @@ protected:
             return snapshot;
         };
         world.awaitQuiet = [this] { awaitQuiet(); };
-        world.putBack = [this, &page](bool diskChanged) {
-            if (!(model->scope() == ScanScope::home())) leftAScan = true;
+        world.putBack = [this, page, state](bool diskChanged) {
+            // With the disk as it was, the scope and the map's folder are put back through
+            // the model, which is far quicker than building the world anew.
+            if (!diskChanged && !(model->scope() == ScanScope::home())) {
+                bool switched = false;
+                model->setScope(ScanScope::home(), [&] { switched = true; });
+                ASSERT_TRUE(runUntil([&] { return switched; }, 120'000));
+                awaitQuiet();
+                // What the other scope's index replaced: the results and the copies found.
+                model->setQuery(QStringLiteral("i"));
+                model->search();
+                ASSERT_TRUE(runUntil([&] { return !model->isSearching(); }, 120'000));
+                model->findDuplicates();
+                ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates(); }, 120'000));
+                awaitQuiet();
+            }
+            if (!diskChanged && model->mapPath() != mapAsMade) model->navigateMap(mapAsMade);
             if (diskChanged || movedOn()) makeWorld();
-            show(page);
+            show(page, state);
         };
-        // The toolbar and the sidebar are the same on every page: swept once. A stop button
-        // quits one of the machine's own processes, outside the test's world.
+        // The toolbar and the sidebar are the same on every page: swept once, but for the
+        // search field, which shows with Find alone. A stop button quits one of the
+        // machine's own processes, outside the test's world.
         world.mayPress = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("stopButton"); };
-        world.sweeps = [this, withToolbar, mayPress = world.mayPress](const QWidget* stop) {
-            return mayPress(stop) && (withToolbar || view->page()->isAncestorOf(stop));
+        world.sweeps = [this, withToolbar, section = page.section, mayPress = world.mayPress](const QWidget* stop) {
+            if (!mayPress(stop)) return false;
+            if (view->page()->isAncestorOf(stop)) return true;
+            if (stop->objectName() == QStringLiteral("searchField")) return section == ExplorerSection::search;
+            return withToolbar;
         };
-        // The scope menu's keys would pick the whole system, whose scan of the machine's own
-        // files takes as long as the machine has files; its keys are tried on their own.
-        world.mayPress = [mayPress = world.mayPress](const QWidget* stop) {
-            return mayPress(stop) && stop->objectName() != QStringLiteral("scopeMenu");
-        };
-        world.sweeps = [sweeps = world.sweeps, mayPress = world.mayPress](const QWidget* stop) {
-            return sweeps(stop) && mayPress(stop);
-        };
-        sweeper.sweep(world, "On " + page.name);
+        return world;
+    }
+
+    // One part of the page: its share of the stops all its states show between them, swept
+    // in each state that lets the focus reach them.
+    void sweep(KeyboardSweep& sweeper, const Page& page, bool withToolbar, const SweepShare& share) {
+        std::vector<std::vector<sweep_detail::Stop>> stops;
+        for (const PageState state : page.states) {
+            show(page, state);
+            SweepWorld world = worldFor(page, state, withToolbar);
+            stops.push_back(KeyboardSweep::candidates(world));
+        }
+        const auto shared = KeyboardSweep::shareOf(stops, share.part, share.parts);
+        for (std::size_t at = 0; at < page.states.size(); ++at) {
+            show(page, page.states[at]);
+            SweepWorld world = worldFor(page, page.states[at], withToolbar);
+            world.share = shared;
+            sweeper.sweep(world, "On " + page.name + " (state " + std::to_string(at + 1) + ")");
+        }
     }
 
     // Compress's options as a new model has them: the model keeps them only in memory, so
@@ -305,6 +407,7 @@ protected:
     };
 
     TempTree tree;
+    TempTree drive{"/dev/shm"};
     ScopedEnvironment environment;
     std::string home;
     std::unique_ptr<Settings> settings;
@@ -312,7 +415,6 @@ protected:
     QPointer<ExplorerView> view;
     std::vector<std::string> mapAsMade;
     std::set<std::string> tickedAsShown;
-    bool leftAScan = false;  // a key picked a scope outside the home, whose scan runs on
     CompressOptions compressOptions;
 };
 
@@ -320,7 +422,10 @@ TEST_P(ExplorerKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
     KeyboardSweep sweeper;
     sweep(sweeper, pages()[GetParam().view], GetParam().view == 0, GetParam());
     EXPECT_GT(sweeper.swept(), 0u);
-    EXPECT_FALSE(leftAScan) << "a key picked a scope outside the test's home";
+    std::cout << "stops reached: " << sweeper.reachedCount() << " of " << sweeper.shareSize() << "\n";
+    std::string unreached;
+    for (const std::string& name : sweeper.unreached()) unreached += "\n    " + name;
+    EXPECT_TRUE(unreached.empty()) << "stops of this part no sweep reached:" << unreached;
     const std::vector<SweepFault> faults = sweeper.faults();
     EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }

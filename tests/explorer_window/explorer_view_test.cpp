@@ -947,7 +947,7 @@ TEST_F(ExplorerViewTest, TypingSearchesOnceAfterThePauseAndShowsOnlyTheLastText)
     ASSERT_TRUE(v.searchField()->isVisible());
     // The start state offers the presets.
     EXPECT_EQ(find->findChildren<QPushButton*>(QStringLiteral("preset")).size(), 5);
-    runUntil([&] { return !find->isWaiting(); }, 2000);
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching(); }));
     const std::int64_t before = model->searchGeneration();
 
     QTest::keyClicks(v.searchField(), QStringLiteral("alph"));
@@ -1001,7 +1001,7 @@ TEST_F(ExplorerViewTest, FindEmptyStateFollowsTheInputsAsTheyChange) {
     auto& v = open(ExplorerSection::search);
     auto* find = page<FindView>();
     ASSERT_NE(find, nullptr);
-    runUntil([&] { return !find->isWaiting(); }, 2000);
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching(); }));
     auto* size = child<QComboBox>(find, QStringLiteral("minSize"));
     auto chooseSize = [&](const QString& text) {
         size->setCurrentIndex(size->findText(text));
@@ -1065,7 +1065,7 @@ TEST_F(ExplorerViewTest, CtrlDeleteStagesTheFindHitAndAsksBeforeTrashingTheClean
     find->table()->setFocus();
     QTest::keyClick(find->table(), Qt::Key_Delete, Qt::ControlModifier);
     // A button's key shows the press before it clicks.
-    ASSERT_TRUE(runUntil([&] { return model->queue().items.size() == 1; }, 2000));
+    ASSERT_TRUE(runUntil([&] { return model->queue().items.size() == 1; }));
     EXPECT_EQ(model->queue().items[0].source, "Find");
 
     // The same key on the Cleanup List asks first, also while the sidebar has the focus.
@@ -1208,8 +1208,13 @@ TEST_F(ExplorerViewTest, FindCommandsActOnNothingOnceTheHighlightIsTakenOff) {
         QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
         QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
         QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        // A button's key shows the press, then clicks: once no button is held down, every
+        // click those keys started has come.
+        const auto buttons = v.findChildren<QAbstractButton*>();
+        ASSERT_TRUE(runUntil([&] {
+            return std::none_of(buttons.begin(), buttons.end(), [](const QAbstractButton* b) { return b->isDown(); });
+        }));
         settle();
-        QTest::qWait(100);
         EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(model->queue().items.empty());
         // The same search answered again: still nothing highlighted, nothing to act on.

@@ -5,12 +5,14 @@
 // in parts that run side by side.
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "popover/pinned_panel.h"
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
+#include "popover/popover_tab.h"
 #include "popover/tab_bar.h"
 #include "support/keyboard_sweep.h"
 #include "ui/run_until.h"
@@ -35,29 +38,35 @@ namespace {
 
 // How the popover shows when a sequence starts.
 struct Scene {
-    std::string name;
     PopoverTab tab = PopoverTab::clean;
     std::set<std::string> ticked;
     std::optional<std::string> confirming;
-    std::size_t parts = 1;  // swept in parts of at most about ten stops, each well within a minute
 };
 
-// Every tab, the Clean tab both with rows ticked and with the downloads' pick list open.
-const std::vector<Scene>& scenes() {
-    static const std::vector<Scene> all = {
-        {"Clean, two rows ticked", PopoverTab::clean, {"npm", "pip"}, std::nullopt, 4},
-        {"Clean, the downloads' pick list", PopoverTab::clean, {}, std::string("downloads"), 4},
-        {"Space", PopoverTab::space, {}, std::nullopt, 3},
-        {"History", PopoverTab::history, {}, std::nullopt, 3},
-        {"Settings", PopoverTab::settings, {}, std::nullopt, 5},
+// A tab and the scenes it is swept in: between them they enable each of its controls.
+struct View {
+    std::string name;
+    std::vector<Scene> scenes;
+    std::size_t parts = 1;  // swept in parts of about three stops, each well within a minute
+};
+
+// Every tab; the Clean tab with rows ticked, which enables its commands, and with the
+// downloads' pick list open.
+const std::vector<View>& views() {
+    static const std::vector<View> all = {
+        {"Clean", {{PopoverTab::clean, {"npm", "pip"}, std::nullopt}, {PopoverTab::clean, {}, std::string("downloads")}},
+         19},
+        {"Space", {{PopoverTab::space, {}, std::nullopt}}, 4},
+        {"History", {{PopoverTab::history, {}, std::nullopt}}, 4},
+        {"Settings", {{PopoverTab::settings, {}, std::nullopt}}, 10},
     };
     return all;
 }
 
-std::vector<SweepShare> sceneShares() {
-    std::vector<std::pair<std::string, std::size_t>> views;
-    for (const Scene& scene : scenes()) views.emplace_back(scene.name, scene.parts);
-    return sweepShares(views);
+std::vector<SweepShare> viewShares() {
+    std::vector<std::pair<std::string, std::size_t>> shares;
+    for (const View& view : views()) shares.emplace_back(view.name, view.parts);
+    return sweepShares(shares);
 }
 
 // Each instance sweeps one part of one scene in a popover of its own.
@@ -69,6 +78,10 @@ protected:
             tree.write(opener, "#!/bin/sh\nexit 0\n");
             tree.chmod(opener, 0755);
         }
+        // A Docker with space to reclaim, so its row can be ticked; its prune does nothing.
+        tree.write("bin/docker",
+                   "#!/bin/sh\nif [ \"$1 $2\" = 'system df' ]; then echo 'Images|1.2GB (50%)'; fi\nexit 0\n");
+        tree.chmod("bin/docker", 0755);
         environment.set("PATH", tree / "bin" + ":" + std::getenv("PATH"));
     }
 
@@ -81,6 +94,8 @@ protected:
     void writeHome() {
         removeTree(tree / "home");
         tree.mkdir("home/.config");
+        // The tools run through the login shell, which finds the stand-ins through this.
+        tree.write("home/.profile", "PATH=\"" + (tree / "bin") + ":$PATH\"; export PATH\n");
         tree.writeSize("home/.npm/_cacache/index-v5/a", 2'000'000);
         tree.writeSize("home/.cache/pip/http/c", 1'500'000);
         tree.writeSize("home/.ollama/models/blobs/m", 3'000'000);
@@ -183,14 +198,18 @@ protected:
         settleSweep();
     }
 
-    void sweep(KeyboardSweep& sweeper, const Scene& scene, const SweepShare& share) {
-        show(scene);
+    SweepWorld worldFor(const Scene& scene) {
         SweepWorld world;
-        world.part = share.part;
-        world.parts = share.parts;
         world.window = [this] { return static_cast<QWidget*>(view.get()); };
+        // Less the lock a clean takes so that no other clean of its kind runs beside it, which
+        // stays for the next: a ringed Free Up that cleans Docker leaves only that.
         world.snapshot = [this] {
             HomeSnapshot snapshot = snapshotOf(tree / "home");
+            const std::string locks = tree / "home/.local/share/Korvane/";
+            std::erase_if(snapshot, [&](const auto& entry) {
+                const std::string& path = entry.first;
+                return path == locks || (path.starts_with(locks + "korvane-clean-") && path.ends_with(".lock"));
+            });
             addSettings(snapshot, tree / "settings.conf");
             return snapshot;
         };
@@ -207,10 +226,39 @@ protected:
             }
             show(scene);
         };
-        // Quit leaves the test's world.
-        world.sweeps = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("quit"); };
-        world.mayPress = world.sweeps;
-        sweeper.sweep(world, "In " + scene.name);
+        // Quit leaves the test's world. The other tabs' pages are swept with their tabs.
+        world.sweeps = [scene](const QWidget* stop) {
+            if (stop->objectName() == QStringLiteral("quit")) return false;
+            for (const QWidget* at = stop; at; at = at->parentWidget()) {
+                const auto* page = qobject_cast<const QScrollArea*>(at);
+                if (page && page->objectName().startsWith(QStringLiteral("scroller")) &&
+                    page->objectName() != QStringLiteral("scroller") + PopoverTabs::title(scene.tab))
+                    return false;
+            }
+            return true;
+        };
+        world.mayPress = [](const QWidget* stop) { return stop->objectName() != QStringLiteral("quit"); };
+        return world;
+    }
+
+    // One part of the view: its share of the stops all its scenes show between them, swept
+    // in each scene that lets the focus reach them.
+    void sweep(KeyboardSweep& sweeper, const View& swept, const SweepShare& share) {
+        std::vector<std::vector<sweep_detail::Stop>> stops;
+        for (const Scene& scene : swept.scenes) {
+            show(scene);
+            SweepWorld world = worldFor(scene);
+            stops.push_back(KeyboardSweep::candidates(world));
+            view.reset();
+        }
+        const auto shared = KeyboardSweep::shareOf(stops, share.part, share.parts);
+        for (std::size_t at = 0; at < swept.scenes.size(); ++at) {
+            show(swept.scenes[at]);
+            SweepWorld world = worldFor(swept.scenes[at]);
+            world.share = shared;
+            sweeper.sweep(world, "In " + swept.name + " (scene " + std::to_string(at + 1) + ")");
+            view.reset();
+        }
     }
 
     std::unique_ptr<PopoverView> view;
@@ -225,13 +273,17 @@ TEST_P(PopoverKeyboardSweepTest, NoKeyRemovesWhatTheRingWasNotOn) {
     makeWorld();
     std::filesystem::copy_file(tree / "settings.conf", tree / "settings.start");
     KeyboardSweep sweeper;
-    sweep(sweeper, scenes()[GetParam().view], GetParam());
+    sweep(sweeper, views()[GetParam().view], GetParam());
     EXPECT_GT(sweeper.swept(), 0u);
+    std::cout << "stops reached: " << sweeper.reachedCount() << " of " << sweeper.shareSize() << "\n";
+    std::string unreached;
+    for (const std::string& name : sweeper.unreached()) unreached += "\n    " + name;
+    EXPECT_TRUE(unreached.empty()) << "stops of this part no sweep reached:" << unreached;
     const std::vector<SweepFault> faults = sweeper.faults();
     EXPECT_TRUE(faults.empty()) << describeFaults(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PopoverKeyboardSweepTest, ::testing::ValuesIn(sceneShares()));
+INSTANTIATE_TEST_SUITE_P(Tabs, PopoverKeyboardSweepTest, ::testing::ValuesIn(viewShares()));
 
 }  // namespace
 }  // namespace korvane::test

@@ -154,6 +154,9 @@ struct SweepWorld {
     // so that the sweeps of every part take each stop once between them.
     std::size_t part = 0;
     std::size_t parts = 1;
+    // Or the share given by identity (see KeyboardSweep::shareOf), for a view swept in
+    // several states that each enable other controls: the same share in each of them.
+    std::optional<std::set<std::pair<QString, int>>> share;
 };
 
 struct SweepFault {
@@ -353,22 +356,12 @@ public:
     // alone on the stops of this view a sequence acted on that were not swept.
     void sweep(SweepWorld& world, const std::string& where) {
         using sweep_detail::Stop;
-        std::vector<Stop> stops;
-        {
-            QWidget* window = world.window();
-            const std::vector<QWidget*> widgets = ViewPlace::tabStops(window);
-            const std::vector<Stop> all = sweep_detail::stopsOf(window, widgets);
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                if (!world.sweeps || world.sweeps(widgets[i])) stops.push_back(all[i]);
-            }
-        }
-        if (world.mostPerPage > 0 && stops.size() > world.mostPerPage) {
-            std::vector<Stop> spread;
-            for (std::size_t i = 0; i < world.mostPerPage; ++i)
-                spread.push_back(stops[i * stops.size() / world.mostPerPage]);
-            stops = spread;
-        }
-        if (world.parts > 1) {
+        std::vector<Stop> stops = candidates(world);
+        if (world.share) {
+            std::erase_if(stops,
+                          [&](const Stop& stop) { return !world.share->count({stop.identity, stop.occurrence}); });
+            for (const Stop& stop : stops) shared_.emplace(std::make_pair(stop.identity, stop.occurrence), stop.name);
+        } else if (world.parts > 1) {
             // A part is an even run of the stops taken in the order of their identities,
             // which every instance sees alike (rows of equal rank may come in another order);
             // its stops are swept in the chain's order.
@@ -380,11 +373,17 @@ public:
             const std::set<Stop> share(from(world.part), from(world.part + 1));
             std::erase_if(stops, [&](const Stop& stop) { return !share.count(stop); });
         }
+        if (!world.share) {
+            for (const Stop& stop : stops) shared_.emplace(std::make_pair(stop.identity, stop.occurrence), stop.name);
+        }
         const std::size_t firstTried = tried_.size();
         for (const Stop& stop : stops) {
+            // A stop that cannot take the focus in this state (disabled, hidden) is swept in
+            // a state that enables it; one no state enables is reported by unreached().
             sweep_detail::Outcome first = sweep_detail::press(world, stop, {{Qt::Key_Space}});
-            if (!first.reached) continue;  // gone with a rebuild; its place is swept by what took it
+            if (!first.reached) continue;
             ++swept_;
+            reached_.insert({stop.identity, stop.occurrence});
             learn(stop, first.changes);
             for (const SweepSequence& sequence : sequences_) {
                 sweep_detail::Outcome outcome = sweep_detail::press(world, stop, sequence.keys);
@@ -421,8 +420,57 @@ public:
         }
     }
 
-    // How many stops the sweeps reached and pressed the sequences on.
+    // How many stops the sweeps reached and pressed the sequences on (a stop once for each
+    // state it was swept in).
     std::size_t swept() const { return swept_; }
+
+    // The stops of the sweeps' shares that no sweep reached: controls no state the test
+    // shows enables, or that Tab never brings the focus to.
+    std::vector<std::string> unreached() const {
+        std::vector<std::string> names;
+        for (const auto& [stop, name] : shared_) {
+            if (!reached_.count(stop)) names.push_back(name);
+        }
+        return names;
+    }
+    std::size_t shareSize() const { return shared_.size(); }
+    std::size_t reachedCount() const { return shared_.size() - unreached().size(); }
+
+    // The stops a sweep of the window as it shows now takes before it is split in parts:
+    // every stop the world sweeps, or an even spread of them.
+    static std::vector<sweep_detail::Stop> candidates(SweepWorld& world) {
+        using sweep_detail::Stop;
+        std::vector<Stop> stops;
+        QWidget* window = world.window();
+        const std::vector<QWidget*> widgets = ViewPlace::tabStops(window);
+        const std::vector<Stop> all = sweep_detail::stopsOf(window, widgets);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!world.sweeps || world.sweeps(widgets[i])) stops.push_back(all[i]);
+        }
+        if (world.mostPerPage > 0 && stops.size() > world.mostPerPage) {
+            std::vector<Stop> spread;
+            for (std::size_t i = 0; i < world.mostPerPage; ++i)
+                spread.push_back(stops[i * stops.size() / world.mostPerPage]);
+            stops = spread;
+        }
+        return stops;
+    }
+
+    // The part-th of `parts` even runs of every stop the states show between them, taken
+    // in the order of their identities: the share of one part of a view swept in several
+    // states. `stopsInEachState` holds candidates() of each state.
+    static std::set<std::pair<QString, int>> shareOf(const std::vector<std::vector<sweep_detail::Stop>>& stopsInEachState,
+                                                    std::size_t part, std::size_t parts) {
+        std::set<std::pair<QString, int>> all;
+        for (const auto& stops : stopsInEachState) {
+            for (const auto& stop : stops) all.insert({stop.identity, stop.occurrence});
+        }
+        const std::vector<std::pair<QString, int>> ordered(all.begin(), all.end());
+        const auto from = [&](std::size_t at) {
+            return ordered.begin() + static_cast<std::ptrdiff_t>(at * ordered.size() / parts);
+        };
+        return {from(part), from(part + 1)};
+    }
 
     // Every sequence that changed more than Space alone does on the controls it acted on,
     // without acting on a confirmation's own action. A control Space was never pressed on
@@ -468,6 +516,8 @@ private:
     std::map<sweep_detail::Stop, std::set<std::string>> alone_;  // the paths Space alone changes
     std::vector<Tried> tried_;
     std::size_t swept_ = 0;
+    std::map<std::pair<QString, int>, std::string> shared_;  // the stops of the shares, with their names
+    std::set<std::pair<QString, int>> reached_;
 };
 
 // One part of one view's sweep: a test instance of its own, so that the parts of a long

@@ -132,4 +132,24 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds patience) {
     return true;
 }
 
+double secondsSinceBoot() {
+    std::ifstream file("/proc/uptime");
+    double seconds = 0;
+    file >> seconds;
+    return seconds;
+}
+
+std::string notesTermIn(const std::string& stampFile) {
+    // `read` is the shell's own, so the stamp is taken the moment the trap runs.
+    return "noteTerm() { read now rest < /proc/uptime; echo \"$now\" > " + shellQuote(stampFile) +
+           "; }; trap noteTerm TERM; ";
+}
+
+std::optional<double> termNotedIn(const std::string& stampFile) {
+    std::ifstream file(stampFile);
+    double seconds = 0;
+    if (!(file >> seconds)) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace korvane::test

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,17 @@ bool hasProgram(const std::string& name);
 // Whether the process ends (is gone, or only waits to be reaped) within `patience`: a
 // loaded machine may take its time before a signalled process is through.
 bool endsWithin(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+// The time since the machine started, in seconds, as /proc/uptime counts it: a clock a
+// shell script reads without starting a program, which the test reads alike.
+double secondsSinceBoot();
+
+// Shell lines for a stand-in that ignores SIGTERM and writes, into `stampFile`, when it
+// came (secondsSinceBoot). Only SIGKILL ends it then: once it is gone, the time since the
+// stamp is how long its stopper waited before insisting.
+std::string notesTermIn(const std::string& stampFile);
+
+// The stamp those lines wrote, if SIGTERM came.
+std::optional<double> termNotedIn(const std::string& stampFile);
 
 }  // namespace korvane::test

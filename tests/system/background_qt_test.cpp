@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,7 +64,12 @@ TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
         [&](int) { appliedLate = true; });
     owner.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return worked.load(); }, patience));
-    QTest::qWait(50);
+    // Once the pool is through, the result is on its way to the main thread; a step queued
+    // there after it comes after it.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
+    bool reached = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
     EXPECT_FALSE(appliedLate);
 }
 

@@ -213,10 +213,16 @@ TEST_F(MonitorModelTest, SlowListingsNeverPileUp) {
     // start late, so the ticks come once the first listing is known to be running.
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.processCalls == 1; }, patience)) << script.processCalls;
     for (int tick = 0; tick < 5; ++tick) model.refresh();
-    QTest::qWait(50);
-    EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other";
     script.release();
-    ASSERT_TRUE(processes.wait(patience));
+    ASSERT_TRUE(processes.count() > 0 || processes.wait(patience));
+    // Whatever those ticks started has run once the pool is through, and its result is
+    // applied once a step queued after it has come.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
+    bool reached = false;
+    QMetaObject::invokeMethod(&model, [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
+    EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other, now or later";
+    EXPECT_EQ(processes.count(), 1);
     model.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.processCalls == 2; }, patience)) << script.processCalls;
     model.stop();
