@@ -41,11 +41,8 @@ std::string fixturePath(const char* relative) {
     return FixtureHome::shared().file(QString::fromUtf8(relative)).toStdString();
 }
 
-// Each window opens as on a first start: the frame an earlier picture's window kept (the
-// window keeps its frame whenever it moves or is resized) would size this one.
 ExplorerView* window(ExplorerModel& model, ExplorerSection section) {
     model.setSection(section);
-    FixtureExplorer::settings().setFrame(QString::fromLatin1(ExplorerView::frameName), {});
     return new ExplorerView(model, FixtureExplorer::settings());
 }
 
