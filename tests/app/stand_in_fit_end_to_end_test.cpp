@@ -1,5 +1,5 @@
-// The real executable without a tray on a small screen, under the window managers of common
-// desktops: the window standing in for the popover, with its title bar, lies inside the
+// The real executable without a tray on a small screen, under window managers that bring no
+// tray of their own (fluxbox and icewm do): the window standing in for the popover, with its title bar, lies inside the
 // screen even when the popover is taller than the screen.
 
 #include <string>
@@ -24,7 +24,7 @@ TEST_P(StandInFitEndToEndTest, TheStandInAndItsTitleBarLieInsideASmallScreen) {
                 {"stand-in inside the screen ok", "ended with status 0"}, tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, StandInFitEndToEndTest, ::testing::Values("openbox", "fluxbox"));
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StandInFitEndToEndTest, ::testing::Values("openbox", "xfwm4"));
 
 }  // namespace
 }  // namespace korvane::test
