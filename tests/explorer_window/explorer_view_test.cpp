@@ -1531,6 +1531,10 @@ TEST_F(ExplorerViewTest, EachPageStagesOntoTheCleanupListWhichTrashesThemAsOneBa
     tree.write("home/a/copy.dat", content);
     tree.write("home/b/copy.dat", content);
     auto& v = open(ExplorerSection::search);
+    // Room for every page: in a window narrower than a page, a row its edge cuts takes a
+    // first key to be brought into sight.
+    v.resize(1180, 740);
+    settle();
 
     // Find: the selected hit.
     auto* find = page<FindView>();
