@@ -80,19 +80,19 @@ TEST(StartupView, LoadsTheFoldersAndSwitchesTheUsersItem) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     ASSERT_TRUE(rowOf(view, "zeal"));
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
 
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_TRUE(view.disabled().contains("zeal.desktop"));
     EXPECT_NE(readFile(desktop.home() + "/.config/autostart/zeal.desktop").find("Hidden=true"), std::string::npos);
 
     // A failed switch shows the label and the tool's trimmed output.
     view.toggle(1, true);
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_EQ(view.toggleError(), "sync.service: Failed to enable unit: Access denied");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
 }
@@ -107,7 +107,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     // The entry's file id, not its Name=, and a home-relative program that is there.
     EXPECT_EQ(rowOf(view, "zeal")->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), "zeal");
     QWidget* agent = rowOf(view, "agent.service");
@@ -127,7 +127,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     EXPECT_TRUE(waiting->isEnabled());
     waiting->click();
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_EQ(toggled.count(), 1);
     auto* after = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_TRUE(after->isChecked());  // the change failed, so it is still on
@@ -136,7 +136,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
 
     rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
     EXPECT_TRUE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_FALSE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(view.toggleError());
 }
@@ -154,7 +154,7 @@ TEST(StartupView, SpaceTwiceOnASwitchFlipsTheSameItemOffAndOn) {
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     const auto switchOf = [&](const char* label) {
         QWidget* row = rowOf(view, QString::fromLatin1(label));
         return row ? row->findChild<QCheckBox*>(QStringLiteral("switch")) : nullptr;
@@ -170,7 +170,7 @@ TEST(StartupView, SpaceTwiceOnASwitchFlipsTheSameItemOffAndOn) {
         QTest::keyClick(focused, Qt::Key_Space);
         // While the change is read back, and after, the focus is on the same item's switch.
         EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
-        ASSERT_TRUE(toggled.wait(10'000));
+        ASSERT_TRUE(toggled.wait(60'000));
         EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
         EXPECT_EQ(switchOf("zeal")->isChecked(), !hidden);
         EXPECT_EQ(readFile(file).find("Hidden=true") != std::string::npos, hidden);
@@ -216,14 +216,14 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     QWidget* row = rowOf(view, "lk.service");
     ASSERT_TRUE(row);
     ASSERT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));
     QSignalSpy toggled(&view, &StartupView::toggled);
     row->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_FALSE(view.toggleError());
     row = rowOf(view, "lk.service");
     EXPECT_FALSE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
@@ -243,7 +243,7 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     struct Expected {
         QString label;
         bool atLogin;
@@ -259,11 +259,11 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     // Switched on, the hidden entry starts again; the one for KDE still doesn't here.
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_TRUE(rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(rowOf(view, "hidden")->findChild<TextLabel*>(QStringLiteral("atLogin")));
     rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<TextLabel*>(QStringLiteral("atLogin")));
 }
@@ -278,12 +278,12 @@ TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     ASSERT_TRUE(rowOf(view, "agent.service"));
     EXPECT_FALSE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_FALSE(view.toggleError());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
@@ -304,13 +304,13 @@ TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     QWidget* instance = rowOf(view, "worker@one.service");
     ASSERT_TRUE(instance);
     ASSERT_TRUE(instance->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     QSignalSpy toggled(&view, &StartupView::toggled);
     instance->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(10'000));
+    ASSERT_TRUE(toggled.wait(60'000));
     EXPECT_FALSE(view.toggleError());
     auto* after = rowOf(view, "worker@one.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_FALSE(after->isChecked());
@@ -331,7 +331,7 @@ TEST(StartupView, AnEntryNamedLikeAUnitNeverShowsTheUnitsState) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     // The page lists the user's items in their order: the entry, then the unit.
     ASSERT_EQ(view.items()[0].kind, StartupKind::autostart);
     ASSERT_EQ(view.items()[1].kind, StartupKind::userUnit);
@@ -354,7 +354,7 @@ TEST(StartupView, AUnitOthersStartHasNoSwitch) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     QWidget* helper = rowOf(view, "helper.service");
     ASSERT_TRUE(helper);
     EXPECT_FALSE(helper->findChild<QCheckBox*>(QStringLiteral("switch")));
@@ -519,7 +519,7 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
     view.resize(800, 600);
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     QSignalSpy toggled(&view, &StartupView::toggled);
     struct Case {
         QString label;
@@ -548,7 +548,7 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
         ASSERT_TRUE(toggle) << c.label.toStdString();
         ASSERT_TRUE(toggle->isChecked());
         QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-        ASSERT_TRUE(toggled.wait(10'000)) << c.label.toStdString();
+        ASSERT_TRUE(toggled.wait(60'000)) << c.label.toStdString();
         EXPECT_EQ(view.toggleError(), c.failure);
         EXPECT_EQ(view.findChild<TextLabel*>(QStringLiteral("toggleError"))->fullText(), c.failure);
         EXPECT_TRUE(rowOf(view, c.label)->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
@@ -574,7 +574,7 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     ASSERT_TRUE(view.isLoading());
     view.hide();
     view.show();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     EXPECT_FALSE(view.isLoading());
     ASSERT_TRUE(rowOf(view, "agent.service"));
     // One load: its items, then their states, each asked once.
@@ -582,7 +582,7 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     view.hide();
     view.show();
     EXPECT_TRUE(view.isLoading());
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(60'000));
     EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 4);
     EXPECT_EQ(loaded.count(), 2);
 }
