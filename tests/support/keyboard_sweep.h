@@ -434,6 +434,7 @@ public:
         return names;
     }
     std::size_t shareSize() const { return shared_.size(); }
+    const std::set<std::pair<QString, int>>& reachedStops() const { return reached_; }
     std::size_t reachedCount() const { return shared_.size() - unreached().size(); }
 
     // The stops a sweep of the window as it shows now takes before it is split in parts:
