@@ -3,7 +3,8 @@
 // picture to compress and login items, with stand-ins on the path for every program a page
 // would start outside the home. On every control, the short sequences a user presses
 // without looking remove, move or empty nothing that the ring did not stand on. Each page
-// is swept in parts that run side by side.
+// is swept in the states that enable its controls, in parts that run side by side; the
+// scopes offered are the home and a folder inside it.
 
 #include <QApplication>
 #include <QTest>
