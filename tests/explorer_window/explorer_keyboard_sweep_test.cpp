@@ -3,7 +3,8 @@
 // picture to compress and login items, with stand-ins on the path for every program a page
 // would start outside the home. On every control, the short sequences a user presses
 // without looking remove, move or empty nothing that the ring did not stand on. Each page
-// is swept in parts that run side by side.
+// is swept in the states that enable its controls, in parts that run side by side; the
+// scopes offered are the home and a folder inside it.
 
 #include <QApplication>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "explorer_window/find_results_model.h"
 #include "explorer_window/find_view.h"
 #include "spacemap/space_map_page.h"
+#include "spacemap/space_mode.h"
 #include "support/keyboard_sweep.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
@@ -59,7 +61,37 @@ enum class PageState {
     oldFilesTicked,     // every old file ticked: the bar's commands act on them
     resultHighlighted,  // Find's first result highlighted: Reveal, Preview and staging act on it
     leftoversTicked,    // Apps showing the leftovers of a removed app, ticked for the Trash
+    // The map back from a folder it went into, so Forward leads there again; then drawn in
+    // each of its other modes, each with a chart of its own. Only the stops the states
+    // before did not reach are swept in these.
+    wentBack,
+    sunburst,
+    bubbles,
+    mindMap,
+    flame,
+    age,
+    list,
 };
+
+// The map's mode in a state: the treemap unless the state is one of the others.
+SpaceMode modeOf(PageState state) {
+    switch (state) {
+        case PageState::sunburst:
+            return SpaceMode::sunburst;
+        case PageState::bubbles:
+            return SpaceMode::bubbles;
+        case PageState::mindMap:
+            return SpaceMode::mindMap;
+        case PageState::flame:
+            return SpaceMode::flame;
+        case PageState::age:
+            return SpaceMode::age;
+        case PageState::list:
+            return SpaceMode::list;
+        default:
+            return SpaceMode::treemap;
+    }
+}
 
 // A page and the states it is swept in: between them they enable each of its controls.
 struct Page {
@@ -73,14 +105,16 @@ struct Page {
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = [] {
         const std::map<ExplorerSection, std::vector<PageState>> states = {
-            {ExplorerSection::map, {PageState::asOpened, PageState::filePicked}},
+            {ExplorerSection::map,
+             {PageState::asOpened, PageState::filePicked, PageState::sunburst, PageState::bubbles, PageState::mindMap,
+              PageState::flame, PageState::age, PageState::list, PageState::wentBack}},
             {ExplorerSection::oldFiles, {PageState::asOpened, PageState::oldFilesTicked}},
             {ExplorerSection::search, {PageState::asOpened, PageState::resultHighlighted}},
             {ExplorerSection::apps, {PageState::asOpened, PageState::leftoversTicked}},
         };
         // About three stops swept a part, fewer where a page is slow to put back.
         const std::map<ExplorerSection, std::size_t> parts = {
-            {ExplorerSection::overview, 7}, {ExplorerSection::map, 6},     {ExplorerSection::oldFiles, 2},
+            {ExplorerSection::overview, 7}, {ExplorerSection::map, 9},     {ExplorerSection::oldFiles, 2},
             {ExplorerSection::duplicates, 3}, {ExplorerSection::search, 5}, {ExplorerSection::apps, 4},
             {ExplorerSection::startup, 3},  {ExplorerSection::monitor, 1},  {ExplorerSection::compress, 7},
             {ExplorerSection::developer, 1}, {ExplorerSection::maintenance, 3},
@@ -271,6 +305,16 @@ protected:
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
         awaitQuiet();
+        if (auto* map = qobject_cast<SpaceMapPage*>(view->page()); map && map->mode() != modeOf(state)) {
+            map->setMode(modeOf(state));
+            awaitQuiet();
+        }
+        if (state == PageState::wentBack) {
+            model->navigateMap({home, home + "/Videos", home + "/Videos/Trips"});
+            awaitQuiet();
+            model->mapBack();
+            awaitQuiet();
+        }
         if (state == PageState::filePicked) {
             auto* map = qobject_cast<SpaceMapPage*>(view->page());
             ASSERT_NE(map, nullptr);
@@ -378,6 +422,10 @@ protected:
             show(page, page.states[at]);
             SweepWorld world = worldFor(page, page.states[at], withToolbar);
             world.share = shared;
+            if (modeOf(page.states[at]) != SpaceMode::treemap || page.states[at] == PageState::wentBack) {
+                // Only what the states before left: the chart of this mode.
+                for (const auto& stop : sweeper.reachedStops()) world.share->erase(stop);
+            }
             sweeper.sweep(world, "On " + page.name + " (state " + std::to_string(at + 1) + ")");
         }
     }

@@ -183,6 +183,7 @@ protected:
     ExplorerView& open(ExplorerSection section = ExplorerSection::overview, bool fullDiskAccess = true) {
         ExplorerModel::Environment env = test::quickExplorerEnvironment(home, settings.get());
         env.fullDiskAccess = [fullDiskAccess] { return fullDiskAccess; };
+        env.scopes = scopes;
         model = std::make_unique<ExplorerModel>(env);
         model->setSection(section);
         view = new ExplorerView(*model, *settings);
@@ -207,6 +208,7 @@ protected:
 
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
+    std::function<std::vector<ScanScope>()> scopes;  // the machine's own unless a test gives its own
 };
 
 // ---- Shell ------------------------------------------------------------------------------
@@ -675,6 +677,19 @@ TEST_F(ExplorerViewTest, ADriveNameWithAnAmpersandShowsAsWrittenAndTakesNoShortc
     settle();
     EXPECT_FALSE(opened);
     EXPECT_FALSE(button->menu()->isVisible());
+}
+
+// The menu offers the scopes the model is given, and nothing of the machine's besides.
+TEST_F(ExplorerViewTest, TheScopeMenuOffersTheScopesTheModelIsGiven) {
+    const std::string photos = tree.mkdir("home/Photos");
+    scopes = [photos] { return std::vector<ScanScope>{ScanScope::home(), ScanScope::volume(photos)}; };
+    auto& v = open();
+    v.fillScopeMenu();
+    QStringList offered;
+    for (QAction* action : v.scopeButton()->menu()->actions()) {
+        if (action->isCheckable()) offered << action->iconText();
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Home folder"), QStringLiteral("Photos")}));
 }
 
 TEST_F(ExplorerViewTest, ToastOffersUndoOnlyForItsBatchAndOpenTrashOnlyForTheTrash) {

@@ -9,7 +9,10 @@
 // fault.
 //
 // A long sweep may be taken in parts, each a test of its own that sweeps a share of a
-// view's stops in a world of its own (SweepShare).
+// view's stops in a world of its own (SweepShare). A view may be shown in several states
+// that between them enable each of its controls (rows ticked, results shown); a part then
+// takes the same share of their stops in each state, and a stop of its share that no state
+// let the focus reach is a fault of its own (unreached), not a stop passed over.
 //
 // The sweep knows a control by ViewPlace::identity, so it finds it again in a view put
 // back between sequences. It brings the focus there by keyboard (Tab from the stop before
@@ -434,6 +437,7 @@ public:
         return names;
     }
     std::size_t shareSize() const { return shared_.size(); }
+    const std::set<std::pair<QString, int>>& reachedStops() const { return reached_; }
     std::size_t reachedCount() const { return shared_.size() - unreached().size(); }
 
     // The stops a sweep of the window as it shows now takes before it is split in parts:
