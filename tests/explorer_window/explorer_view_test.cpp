@@ -331,13 +331,17 @@ TEST_F(ExplorerViewTest, AWindowLowerThanAPageKeepsItsBarWholeAndScrollsItsConte
         settle();
         QWidget* page = v.page();
         ASSERT_NE(page, nullptr);
-        // The bar stands whole at the window's foot, however low the window.
-        auto* bar = page->findChild<BottomBar*>();
-        ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(bar->isVisibleTo(&v));
-        const QRect barInWindow(bar->mapTo(&v, QPoint(0, 0)), bar->size());
-        EXPECT_TRUE(v.rect().contains(barInWindow));
-        EXPECT_LE(v.height() - barInWindow.bottom(), 24) << "at the foot";
+        // The bar stands whole at the window's foot, however low the window (the
+        // duplicate search's start form, with nothing found yet, has none).
+        int bars = 0;
+        for (const BottomBar* bar : page->findChildren<BottomBar*>()) {
+            if (!bar->isVisibleTo(&v)) continue;
+            ++bars;
+            const QRect barInWindow(bar->mapTo(&v, QPoint(0, 0)), bar->size());
+            EXPECT_TRUE(v.rect().contains(barInWindow));
+            EXPECT_LE(v.height() - barInWindow.bottom(), 24) << "at the foot";
+        }
+        EXPECT_EQ(bars, section == ExplorerSection::duplicates ? 0 : 1);
         v.sidebar()->setFocus(Qt::TabFocusReason);
         int reached = 0;
         for (int step = 0; step < 60; ++step) {

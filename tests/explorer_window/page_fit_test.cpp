@@ -43,7 +43,6 @@
 #include "support/process.h"
 #include "support/temp_tree.h"
 #include "ui/bottom_bar.h"
-#include "ui/run_until.h"
 #include "ui/trash_bar.h"
 
 namespace korvane {
@@ -264,8 +263,8 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
         settle();
         QWidget* page = view->page();
         ASSERT_NE(page, nullptr);
-        // Pages that read the system in the background lay themselves out again once it answers.
-        runUntil([] { return false; }, 300);
+        // Pages that read the system in the background lay themselves out again once it
+        // answers: the reads run on the shared pool, which settle() waits for.
         settle();
         Checks checks{one.name, {}};
         checkPage(*view, *page, one.needsBar, mayScroll, checks);
