@@ -359,6 +359,9 @@ QWidget* OverviewView::storageCard() {
     auto* card = new Card(16);
     card->setObjectName(QStringLiteral("storageCard"));
     card->body()->setSpacing(8);
+    // Its legend wraps onto more rows as the card narrows: the card's rows take the height
+    // its width gives, not the least height a top alignment would hold them to.
+    card->body()->setAlignment(Qt::Alignment());
 
     auto* header = new QHBoxLayout;
     auto* left = new QVBoxLayout;
