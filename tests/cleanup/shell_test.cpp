@@ -166,16 +166,18 @@ TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
 }
 
 // A program that ignores the polite request is ended about two seconds after it, not
-// later: the user waits that long on a hung tool. Measured from when the request reached
-// the program to when the caller saw it gone; a loaded machine only adds its delays to a
-// wait that is never shorter than the grace, so the bound above leaves ten seconds for them.
+// later: the user waits that long on a hung tool. Each bound is read from a clock that a
+// busy machine can only move the safe way: the caller sees the program gone no sooner than
+// it was ended, and the program's own last sign of life comes no later than its end, so a
+// slow machine widens neither bound's margin against the grace.
 TEST(Shell, AProgramThatIgnoresTheRequestToStopIsEndedAboutTwoSecondsLater) {
     constexpr double grace = 2.0;
     test::TempTree tree;
     const std::string stamp = tree / "term";
-    const ShellResult result = Shell::exec(
-        "/bin/sh", {"-c", test::notesTermIn(stamp) + "echo started; while :; do sleep 1; done"}, {},
-        std::chrono::milliseconds(300));
+    const std::string life = tree / "life";
+    const ShellResult result =
+        Shell::exec("/bin/sh", {"-c", test::notesTermIn(stamp) + "echo started; " + test::notesLifeIn(life)}, {},
+                    std::chrono::milliseconds(300));
     const double gone = test::secondsSinceBoot();
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, 128 + SIGKILL);
@@ -183,7 +185,9 @@ TEST(Shell, AProgramThatIgnoresTheRequestToStopIsEndedAboutTwoSecondsLater) {
     const std::optional<double> asked = test::termNotedIn(stamp);
     ASSERT_TRUE(asked.has_value()) << "asked to stop before it was made to";
     EXPECT_GE(gone - *asked, grace / 2) << "time to tidy up before it is made to stop";
-    EXPECT_LE(gone - *asked, grace + 10) << "the wait after the request is the grace, not more";
+    const std::optional<double> lastAlive = test::lastLifeNotedIn(life);
+    ASSERT_TRUE(lastAlive.has_value());
+    EXPECT_LE(*lastAlive - *asked, grace + 1) << "the wait after the request is the grace, not more";
 }
 
 TEST(Shell, TheLoginShellIsAskedOnceAndToolsRunWithWhatItSetsUp) {

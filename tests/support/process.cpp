@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -150,6 +151,23 @@ std::optional<double> termNotedIn(const std::string& stampFile) {
     double seconds = 0;
     if (!(file >> seconds)) return std::nullopt;
     return seconds;
+}
+
+std::string notesLifeIn(const std::string& stampFile) {
+    // A line is added in one write, so a kill never leaves half of one.
+    return "while :; do read now rest < /proc/uptime; echo \"$now\" >> " + shellQuote(stampFile) + "; sleep 0.1; done";
+}
+
+std::optional<double> lastLifeNotedIn(const std::string& stampFile) {
+    std::ifstream file(stampFile);
+    std::optional<double> last;
+    for (std::string line; std::getline(file, line);) {
+        try {
+            last = std::stod(line);
+        } catch (const std::exception&) {
+        }
+    }
+    return last;
 }
 
 }  // namespace korvane::test

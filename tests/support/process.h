@@ -48,4 +48,12 @@ std::string notesTermIn(const std::string& stampFile);
 // The stamp those lines wrote, if SIGTERM came.
 std::optional<double> termNotedIn(const std::string& stampFile);
 
+// Shell lines that loop for ever, adding the time (secondsSinceBoot) to `stampFile` about
+// ten times a second. The last line is a moment the program still lived: never later than
+// its end, and earlier only where a busy machine kept it from running.
+std::string notesLifeIn(const std::string& stampFile);
+
+// The last whole stamp those lines wrote, if any.
+std::optional<double> lastLifeNotedIn(const std::string& stampFile);
+
 }  // namespace korvane::test
