@@ -321,6 +321,14 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
         {"compress", ExplorerSection::compress, true},
     };
     int checked = 0;
+    const auto check = [&](const char* name, QWidget& page, bool needsBar) {
+        Checks checks{name, {}};
+        checkPage(*view, page, needsBar, mayScroll, checks);
+        if (!pictures.isEmpty()) view->grab().save(QDir(pictures).filePath(QString::fromLatin1(name) + ".png"));
+        checkScrolling(*view, page, mayScroll, checks);
+        for (const std::string& problem : checks.problems) std::printf("problem: %s\n", problem.c_str());
+        ++checked;
+    };
     for (const PageCase& one : pages) {
         model.setSection(one.section);
         settle();
@@ -329,25 +337,14 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
         // Pages that read the system in the background lay themselves out again once it
         // answers: the reads run on the shared pool, which settle() waits for.
         settle();
-        Checks checks{one.name, {}};
-        checkPage(*view, *page, one.needsBar, mayScroll, checks);
-        if (!pictures.isEmpty()) view->grab().save(QDir(pictures).filePath(QString::fromLatin1(one.name) + ".png"));
-        checkScrolling(*view, *page, mayScroll, checks);
-        for (const std::string& problem : checks.problems) std::printf("problem: %s\n", problem.c_str());
-        ++checked;
+        check(one.name, *page, one.needsBar);
     }
 
     // The Compress page with nothing queued: the drop zone beside the options.
     model.compress().clearJobs();
     model.setSection(ExplorerSection::compress);
     settle();
-    {
-        Checks checks{"compressEmpty", {}};
-        checkPage(*view, *view->page(), true, mayScroll, checks);
-        for (const std::string& problem : checks.problems) std::printf("problem: %s\n", problem.c_str());
-        if (!pictures.isEmpty()) view->grab().save(QDir(pictures).filePath(QStringLiteral("compressEmpty.png")));
-        ++checked;
-    }
+    check("compressEmpty", *view->page(), true);
 
     // The Activity page over the pictures' made-up readings (long drive names, a battery),
     // not this machine's, in place of the window's own.
@@ -356,13 +353,7 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
     QWidget* madeUp = shots::activityPage(90);
     hosting(view, madeUp);
     settle();
-    {
-        Checks checks{"activityMadeUp", {}};
-        checkPage(*view, *madeUp, false, mayScroll, checks);
-        for (const std::string& problem : checks.problems) std::printf("problem: %s\n", problem.c_str());
-        if (!pictures.isEmpty()) view->grab().save(QDir(pictures).filePath(QStringLiteral("activityMadeUp.png")));
-        ++checked;
-    }
+    check("activityMadeUp", *madeUp, false);
     std::printf("pages checked %d\n", checked);
     std::fflush(stdout);
     delete view;
