@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -27,10 +28,10 @@
 
 #include "compress/compress_page_row.h"
 #include "ui/bottom_bar.h"
-#include "ui/fitting_stack.h"
 #include "ui/card.h"
 #include "ui/colors.h"
 #include "ui/divider.h"
+#include "ui/fitting_stack.h"
 #include "ui/group_heading.h"
 #include "ui/keyboard_focus.h"
 #include "ui/plain_button_text.h"
@@ -82,21 +83,19 @@ public:
         update();
     }
     bool highlighted() const { return highlighted_; }
-    // The wrapped message under the title: at most `widest` wide, narrower when the zone
-    // is, and as tall as its lines at that width. Centred in a column, a wrapped label
-    // only gets the height of its lines when its width is fixed, so the zone sets both.
-    void setMessage(QLabel* message, int widest) {
-        message_ = message;
-        widest_ = widest;
-        fitMessage();
+    // The zone would like the room for its title on one line; narrower, the title wraps.
+    void setTitle(const QLabel* title) { title_ = title; }
+    QSize sizeHint() const override {
+        QSize hint = QWidget::sizeHint();
+        if (title_ && layout()) {
+            const QMargins margins = layout()->contentsMargins();
+            const int oneLine = title_->fontMetrics().horizontalAdvance(title_->text()) + 1;
+            hint.setWidth(std::max(hint.width(), oneLine + margins.left() + margins.right()));
+        }
+        return hint;
     }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        fitMessage();
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -117,19 +116,8 @@ protected:
     }
 
 private:
-    void fitMessage() {
-        if (!message_) return;
-        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-        const int room = width() - margins.left() - margins.right();
-        const int shown = std::clamp(room, 1, widest_);
-        // A label's height for a width is never below its minimum: free it first.
-        message_->setMinimumSize(0, 0);
-        message_->setFixedSize(shown, message_->heightForWidth(shown));
-    }
-
     bool highlighted_ = false;
-    QLabel* message_ = nullptr;
-    int widest_ = 0;
+    const QLabel* title_ = nullptr;
 };
 
 // The list's 2-point accent outline while files are dragged over it, drawn above the
@@ -153,6 +141,27 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Colors::of(Tone::accent, palette()), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+};
+
+// The options column: 330 points wide where the page has room for it beside the files;
+// on a page too narrow for both it gives up width, down to what its controls need (the
+// switches' labels taking more lines), rather than run past the page's edge.
+class OptionsColumn : public QScrollArea {
+public:
+    explicit OptionsColumn(QWidget* parent) : QScrollArea(parent) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override {
+        return {std::max(TypeScale::pixels(CompressPage::settingsWidth), least()), QScrollArea::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {least(), QScrollArea::minimumSizeHint().height()}; }
+
+private:
+    // The content's least width beside the room its scroll bar takes when it shows.
+    int least() const {
+        const int content = widget() ? widget()->minimumSizeHint().width() : 0;
+        return content + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
     }
 };
 
@@ -241,7 +250,10 @@ CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(pare
     auto* panes = new QHBoxLayout;
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
-    panes->addWidget(filesPane(), 1);
+    // The files take what the options leave. Short of room both give up width from what
+    // they would like, so neither is squeezed to its least while the other keeps all it
+    // wants (a stretch factor would make the files give up everything first).
+    panes->addWidget(filesPane());
     panes->addWidget(new Divider(Qt::Vertical, this));
     panes->addWidget(settingsColumn());
 
@@ -270,6 +282,7 @@ CompressPage::CompressPage(CompressModel& model, QWidget* parent) : QWidget(pare
 
 QWidget* CompressPage::filesPane() {
     files_ = new FittingStack(this);
+    files_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto* zone = new DropZone(files_);
     dropZone_ = zone;
@@ -277,28 +290,42 @@ QWidget* CompressPage::filesPane() {
     auto* symbol = new SymbolIcon(QStringLiteral("photo.on.rectangle.angled"), 44, Tone::secondary, zone);
     auto* title = new TextLabel(tr("Drop Photos and Videos Here"), TextStyle::title3, Tone::primary, zone);
     title->setTextStyle(TextStyle::title3, QFont::DemiBold);
+    // The title takes the zone's whole width and centres its lines, so a narrow pane
+    // wraps it instead of keeping the pane as wide as the title on one line. (The policy
+    // before the wrap: a wrapped label asks for the height of its lines through it.)
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     auto* message = new TextLabel(tr("Or use Compress from the Space Map, Find or Old Files. Copies are saved as "
                                      "\u201cname-compressed\u201d; originals stay unless you choose otherwise."),
                                   TextStyle::callout, Tone::secondary, zone);
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
+    message->setMaximumWidth(TypeScale::pixels(380));
     auto* choose = new QPushButton(tr("Choose Files…"), zone);
     choose->setObjectName(QStringLiteral("chooseFiles"));
     choose->setMinimumHeight(choose->sizeHint().height() + 8);  // the large control size
     choose->setFont(TypeScale::font(TextStyle::body));
     connect(choose, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
+    zone->setTitle(title);
     auto* stack = new QVBoxLayout(zone);
-    const int padding = TypeScale::pixels(40);
+    // The border's inset of 20 and 12 more inside it.
+    const int padding = TypeScale::pixels(32);
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(TypeScale::pixels(12));
     stack->addStretch(1);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
-    stack->addWidget(title, 0, Qt::AlignHCenter);
-    stack->addWidget(message, 0, Qt::AlignHCenter);
+    stack->addWidget(title);
+    // The message as wide as the zone up to its widest, centred between two stretches:
+    // given its width by the row, it gets the height of its wrapped lines.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(message, 1);
+    messageRow->addStretch(0);
+    stack->addLayout(messageRow);
     stack->addWidget(choose, 0, Qt::AlignHCenter);
     stack->addStretch(1);
-    zone->setMessage(message, TypeScale::pixels(380));
     files_->addWidget(dropZone_);
 
     listHolder_ = new QWidget(files_);
@@ -324,9 +351,8 @@ QWidget* CompressPage::filesPane() {
 }
 
 QWidget* CompressPage::settingsColumn() {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new OptionsColumn(this);
     scroll->setObjectName(QStringLiteral("settings"));
-    scroll->setFixedWidth(TypeScale::pixels(settingsWidth));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,9 +2,9 @@
 
 // The Explorer's Compress page over the one CompressModel the Explorer model owns: the job
 // list (or, while it is empty, the drop zone) on the left, the options for photos, videos
-// and output in a 330-point column on the right, and the bar with "Add Files…", "Clear
-// List", the run's spinner and "Compress". Files dropped anywhere on the page are queued
-// one by one. Every control writes to the model at once; the page keeps nothing but the
+// and output in a column on the right (330 points wide where the page has room, narrower
+// where it has not), and the bar with "Add Files…", "Clear List", the run's spinner and
+// "Compress". Files dropped anywhere on the page are queued one by one. Every control writes to the model at once; the page keeps nothing but the
 // drop highlight, so the list and the options survive leaving the page.
 //
 // Object names: "dropZone", "jobList", "listOutline", "chooseFiles", "addFiles", "clearList", "compress",

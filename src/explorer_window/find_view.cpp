@@ -22,10 +22,11 @@
 #include "explorer_window/find_row_delegate.h"
 #include "ui/bar_row.h"
 #include "ui/bottom_bar.h"
-#include "ui/fitting_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state.h"
 #include "ui/file_commands.h"
+#include "ui/fitting_stack.h"
+#include "ui/flow_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/layout_clear.h"
 #include "ui/quick_look.h"
@@ -326,9 +327,8 @@ void FindView::refreshEmptyState() {
         EmptyState* state = nullptr;
         if (!filtering) {
             auto* presets = new QWidget;
-            auto* row = new QHBoxLayout(presets);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
+            // One line where the page has room for it, more lines where it has not.
+            auto* row = new FlowRow(8, 8, presets);
             const std::vector<std::pair<QString, std::function<void()>>> buttons = {
                 {tr("Files over 1 GB"), [this] { model_.setFindMinSize(1'000'000'000); }},
                 {tr("Videos"), [this] { model_.setFindKind(FileKind::video); }},

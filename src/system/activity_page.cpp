@@ -331,8 +331,13 @@ void ActivityPage::rebuildDisks() {
             if (drive.bytes) facts << longText(*drive.bytes);
             if (drive.trim) facts << (*drive.trim ? QStringLiteral("TRIM on") : QStringLiteral("TRIM off"));
             line->addSpacing(6);
-            line->addWidget(
-                label(facts.join(QStringLiteral(" · ")), TextStyle::body, Tone::secondary, QStringLiteral("facts")), 1);
+            // A drive's model names can be long: on a narrow page the facts wrap under
+            // themselves rather than push the card past the page's edge.
+            auto* shownFacts =
+                label(facts.join(QStringLiteral(" · ")), TextStyle::body, Tone::secondary, QStringLiteral("facts"));
+            shownFacts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            shownFacts->setWordWrap(true);
+            line->addWidget(shownFacts, 1);
             body->addWidget(row);
         }
     });

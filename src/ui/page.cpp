@@ -11,12 +11,26 @@ namespace korvane {
 namespace {
 
 // What the page's scrolling area holds: the intro and content, laid out for their width
-// inside, yet asking the area only for their least size, so the area squeezes a list to
-// its room instead of scrolling it whole at the height it would like.
+// inside, yet asking the area only for their least height at that width, so the area
+// squeezes a list to its room instead of scrolling it whole at the height it would like,
+// and scrolls as far as the intro's wrapped lines and the content's least height reach.
 class ContentHolder : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
-    bool hasHeightForWidth() const override { return false; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        const int inner = width - margins.left() - margins.right();
+        int least = margins.top() + margins.bottom();
+        int shown = 0;
+        for (int at = 0; at < count(); ++at) {
+            const QLayoutItem* item = itemAt(at);
+            if (item->isEmpty()) continue;
+            least += item->hasHeightForWidth() ? item->minimumHeightForWidth(inner) : item->minimumSize().height();
+            if (shown++ > 0) least += spacing();
+        }
+        return least;
+    }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <limits>
 
 #include "cleanup/byte_format.h"
 #include "ui/byte_text.h"
@@ -16,16 +17,45 @@ namespace korvane {
 
 namespace {
 
+QString summaryOf(int count, std::int64_t bytes) {
+    if (count == 0) return TrashBar::tr("None selected");
+    return QString::number(count) + QStringLiteral(" selected · ") + sizeText(bytes);
+}
+
+// The widest summary a selection is likely to give: up to 9,999 items, of the widest
+// figure in each unit, every digit drawn as the font's widest one.
+int widestSummary(const QFontMetrics& metrics) {
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit)) {
+            widestDigit = QLatin1Char(digit);
+        }
+    }
+    int widest = metrics.horizontalAdvance(summaryOf(0, 0));
+    for (const std::int64_t bytes : {std::int64_t{999}, std::int64_t{999'000}, std::int64_t{999'900'000},
+                                     std::int64_t{999'990'000'000}, std::int64_t{999'990'000'000'000},
+                                     std::int64_t{999'990'000'000'000'000}, std::numeric_limits<std::int64_t>::max()}) {
+        QString text = summaryOf(9999, bytes);
+        for (QChar& character : text) {
+            if (character.isDigit()) character = widestDigit;
+        }
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
 // The summary wraps when the bar is short of room, but onto two lines at most: the count
-// above the size. With room it asks for one line (a wrapping label's own hint may be
-// narrower than its words on one line).
+// above the size. With room it asks for one line, as wide as the widest summary it is
+// likely to show whatever it shows now: the bar around it then stands on one line or two
+// by its own width alone, never moving between them as rows are ticked. (A wrapping
+// label's own hint may be narrower than its words on one line.)
 class Summary : public TextLabel {
 public:
     using TextLabel::TextLabel;
     QSize sizeHint() const override {
         const QMargins edges = contentsMargins();
-        return {fontMetrics().horizontalAdvance(fullText()) + 1 + edges.left() + edges.right(),
-                fontMetrics().height() + edges.top() + edges.bottom()};
+        const int text = std::max(fontMetrics().horizontalAdvance(fullText()), widestSummary(fontMetrics()));
+        return {text + 1 + edges.left() + edges.right(), fontMetrics().height() + edges.top() + edges.bottom()};
     }
     QSize minimumSizeHint() const override {
         QSize hint = TextLabel::minimumSizeHint();
@@ -69,8 +99,7 @@ void TrashBar::setSelection(int count, std::int64_t bytes) {
 }
 
 QString TrashBar::summary() const {
-    if (count_ == 0) return tr("None selected");
-    return QString::number(count_) + QStringLiteral(" selected · ") + sizeText(bytes_);
+    return summaryOf(count_, bytes_);
 }
 
 QString TrashBar::confirmationTitle() const {

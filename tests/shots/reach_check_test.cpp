@@ -1,7 +1,8 @@
 // The pictures' check of what a window leaves out of reach, on small windows built to
-// show each case: a bar of commands scrolled away or past the window's edge, a widget cut
-// by a box that cannot scroll, a scrolling area whose sideways bar is off, a page that
-// scrolls sideways, and what can be scrolled into view, which is no problem.
+// show each case: a bar of commands scrolled away or past the window's edge, even by one
+// pixel, a widget cut by a box that cannot scroll, a scrolling area whose sideways bar is
+// off, a wrapped text shorter than its lines, a page that scrolls sideways (unless the
+// screen allows it), and what can be scrolled into view, which is no problem.
 
 #include <QApplication>
 #include <QLabel>
@@ -70,11 +71,24 @@ void wideCards(QWidget& window, int width, Qt::ScrollBarPolicy policy) {
     cards->setGeometry(window.rect());
 }
 
+// A wrapped text `height` px high in a 200 px wide box that does not scroll.
+void wrappedText(QWidget& window, int height) {
+    auto* box = named(new QWidget(&window), "box");
+    box->setGeometry(10, 10, 200, 200);
+    auto* label =
+        new QLabel(QStringLiteral("Or use Compress from the Space Map, Find or Old Files. Copies are saved as "
+                                  "name-compressed; originals stay unless you choose otherwise."),
+                   box);
+    label->setWordWrap(true);
+    label->setGeometry(0, 0, 200, height < 0 ? label->heightForWidth(200) : height);
+}
+
 struct Case {
     const char* name;
     std::function<void(QWidget& window)> build;
     // Per line the check names, words it holds.
     std::vector<std::vector<std::string>> lines;
+    shots::Sideways sideways = shots::Sideways::forbidden;
 };
 
 const std::vector<Case>& cases() {
@@ -97,6 +111,28 @@ const std::vector<Case>& cases() {
          },
          {{"bar BottomBar", "none of it in sight", "y 300-360", "cut by the window's edge"},
           {"QWidget#page is cut 60 px at the foot by the window's edge, and the window does not scroll"}}},
+        {"bar 1 px past the window's edge",
+         [](QWidget& w) {
+             auto* bar = barWith();
+             bar->setParent(&w);
+             bar->setGeometry(0, 241, 400, 60);
+         },
+         {{"bar BottomBar", "400x59 of its 400x60 px in sight", "y 241-301", "cut by the window's edge"}}},
+        {"bar 1 px below the view of a scrolling page",
+         [](QWidget& w) {
+             // The bar's last row of pixels just below the view.
+             auto* bar = barWith();
+             bar->setFixedHeight(60);
+             auto* content = tall(100);
+             scrollingPage(w, content, bar);
+             auto* scroller = w.findChild<QScrollArea*>();
+             const QLayout* column = scroller->widget()->layout();
+             const QMargins margins = column->contentsMargins();
+             const int view = windowSize.height() - 2 * scroller->frameWidth();
+             content->setMinimumHeight(view + 1 - margins.top() - column->spacing() - bar->height());
+         },
+         {{"bar BottomBar#bottomBar in QScrollArea#pageScroller is not whole", "x59 of its", "x60 px in sight",
+           "cut by scrolling QScrollArea#pageScroller"}}},
         {"label cut by a box that does not scroll",
          [](QWidget& w) {
              auto* box = named(new QWidget(&w), "box");
@@ -121,6 +157,19 @@ const std::vector<Case>& cases() {
         {"page that scrolls sideways",
          [](QWidget& w) { wideCards(w, 700, Qt::ScrollBarAsNeeded); },
          {{"QScrollArea#cards scrolls sideways by", "its content 700 px wide"}}},
+        {"page that scrolls sideways on a screen where pages may",
+         [](QWidget& w) { wideCards(w, 700, Qt::ScrollBarAsNeeded); },
+         {},
+         shots::Sideways::allowed},
+        {"content wider than a scrolling area whose sideways bar is off, where pages may scroll sideways",
+         [](QWidget& w) { wideCards(w, 700, Qt::ScrollBarAlwaysOff); },
+         {{"QWidget#cardsContent in QScrollArea#cards is cut", "its sideways scroll bar is off"}},
+         shots::Sideways::allowed},
+        {"wrapped text with the height of its lines", [](QWidget& w) { wrappedText(w, -1); }, {}},
+        {"wrapped text given the height of one line",
+         [](QWidget& w) { wrappedText(w, 20); },
+         {{"QLabel \"Or use Compress from the Space Map", "in QWidget#box is 20 px high",
+           "px short of its lines at its width of 200 px"}}},
         {"tall content a scrolling area reaches",
          [](QWidget& w) {
              auto* area = new QScrollArea(&w);
@@ -155,7 +204,7 @@ TEST(ReachCheck, NamesWhatIsOutOfReach) {
         c.build(*window);
         window->show();
         for (int round = 0; round < 3; ++round) QApplication::processEvents();
-        const QStringList problems = shots::reachProblems(*window);
+        const QStringList problems = shots::reachProblems(*window, c.sideways);
         ASSERT_EQ(static_cast<std::size_t>(problems.size()), c.lines.size())
             << problems.join(QLatin1Char('\n')).toStdString();
         for (std::size_t line = 0; line < c.lines.size(); ++line) {

@@ -41,6 +41,7 @@
 #include "ui/file_commands.h"
 #include "ui/file_icon.h"
 #include "ui/file_row_label.h"
+#include "ui/flow_row.h"
 #include "ui/group_heading.h"
 #include "ui/icons.h"
 #include "ui/kit_style.h"
@@ -228,21 +229,27 @@ TEST(Page, MarginsWithAndWithoutBar) {
 }
 
 // However low the window, a page's bar stands whole at its foot: the intro and content
-// above it scroll in their own area, and they scroll only where they cannot shrink.
+// above it scroll in their own area, and they scroll only where they cannot shrink, as far
+// as the intro's wrapped lines and the content's least height reach.
 TEST(Page, TheBarStaysWholeAtTheFootWhileTheContentScrolls) {
+    const QString longIntro = QStringLiteral(
+        "Files over 50 MB you haven't opened or changed in a year, plus installers and archives downloaded over "
+        "30 days ago. Developer files, caches and apps are skipped.");
     struct Case {
         int height;
         bool scrolls;
+        bool wrappedIntro;
     };
-    for (const Case c : {Case{600, false}, Case{260, true}, Case{120, true}}) {
-        SCOPED_TRACE(c.height);
+    for (const Case c : {Case{600, false, false}, Case{260, true, false}, Case{120, true, false},
+                         Case{700, false, true}, Case{260, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.wrappedIntro ? " wrapped intro" : ""));
         auto* content = new QWidget;
         content->setMinimumHeight(300);
         auto* button = new QPushButton(QStringLiteral("Move to Trash…"));
         QWidget window;
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* page = new Page(QStringLiteral("Intro"), content, button);
+        auto* page = new Page(c.wrappedIntro ? longIntro : QStringLiteral("Intro"), content, button);
         column->addWidget(page);
         window.resize(500, c.height);
         window.show();
@@ -266,6 +273,18 @@ TEST(Page, TheBarStaysWholeAtTheFootWhileTheContentScrolls) {
             // Every bit of the content is within the scroll's reach.
             EXPECT_EQ(scroller->verticalScrollBar()->maximum(),
                       scroller->widget()->height() - scroller->viewport()->height());
+        }
+        // The intro has all its lines and the content at least its least height below it,
+        // inside what scrolls.
+        const QRect introIn(page->intro()->mapTo(scroller->widget(), QPoint(0, 0)), page->intro()->size());
+        const QRect contentIn(content->mapTo(scroller->widget(), QPoint(0, 0)), content->size());
+        EXPECT_GE(page->intro()->height(), page->intro()->heightForWidth(page->intro()->width()));
+        EXPECT_GE(content->height(), 300);
+        EXPECT_GT(contentIn.top(), introIn.bottom());
+        EXPECT_TRUE(scroller->widget()->rect().contains(contentIn))
+            << contentIn.bottom() << " in " << scroller->widget()->height();
+        if (c.wrappedIntro) {
+            EXPECT_GT(page->intro()->height(), 2 * page->intro()->fontMetrics().height());
         }
     }
 }
@@ -308,6 +327,85 @@ TEST(BarRow, BreaksAtItsStretchWhenTooNarrowForOneLine) {
             EXPECT_GT(height, row->sizeHint().height());
         } else {
             EXPECT_EQ(trash->geometry().center().y(), leading.back()->geometry().center().y());
+        }
+    }
+}
+
+// A bar with the Trash summary breaks onto two lines at one width, whatever is ticked:
+// the summary keeps the room of its widest likely text, and at that width shows whole on
+// one line what it says now.
+TEST(TrashBar, TheBarBreaksAtOneWidthWhateverIsTicked) {
+    struct Selection {
+        int count;
+        std::int64_t bytes;
+    };
+    const std::vector<Selection> selections = {
+        {0, 0},  {1, 412'000}, {3, 4'210'000'000}, {12, 999'900'000}, {250, 5'962'000'000}, {9999, 999'990'000'000'000},
+        {2, 999}};
+    QWidget bar;
+    auto* row = new BarRow(&bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    for (const char* text : {"Search Again", "Add to Cleanup List"}) row->addWidget(new QPushButton(text, &bar));
+    row->addStretch(1);
+    auto* trash = new TrashBar(
+        0, 0, [] {}, &bar);
+    row->addWidget(trash);
+    bar.show();
+    QApplication::processEvents();
+    const int oneLine = row->sizeHint().width();
+    for (const Selection& selection : selections) {
+        trash->setSelection(selection.count, selection.bytes);
+        SCOPED_TRACE(trash->summary().toStdString());
+        QApplication::processEvents();
+        EXPECT_EQ(row->sizeHint().width(), oneLine);
+        EXPECT_FALSE(row->breaksAt(oneLine));
+        EXPECT_TRUE(row->breaksAt(oneLine - 1));
+        bar.resize(oneLine, row->heightForWidth(oneLine));
+        QApplication::processEvents();
+        auto* summary = trash->findChild<TextLabel*>(QStringLiteral("summary"));
+        EXPECT_GE(summary->width(), summary->fontMetrics().horizontalAdvance(summary->text()));
+        EXPECT_LT(summary->height(), 2 * summary->fontMetrics().height());
+    }
+}
+
+// Controls at their natural widths on one centred line while the room holds them; in less
+// room they wrap onto more centred lines, none cut or squeezed.
+TEST(FlowRow, KeepsOneLineWhileItFitsAndWrapsCentredLinesWhenNot) {
+    QWidget holder;
+    auto* flow = new FlowRow(8, 8, &holder);
+    QList<QPushButton*> buttons;
+    for (const char* text : {"Files over 1 GB", "Videos", "Disk images", "node_modules", "Changed today"}) {
+        buttons.append(new QPushButton(QString::fromUtf8(text), &holder));
+        flow->addWidget(buttons.back());
+    }
+    holder.show();
+    const int oneLine = flow->sizeHint().width();
+    const int widest = flow->minimumSize().width();
+    struct Case {
+        int width;
+        int lines;
+    };
+    for (const Case c : {Case{oneLine + 120, 1}, Case{oneLine, 1}, Case{oneLine - 1, 2}, Case{widest, 5}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(flow->linesAt(c.width), c.lines);
+        holder.resize(c.width, flow->heightForWidth(c.width));
+        QApplication::processEvents();
+        std::map<int, std::pair<int, int>> lines;  // top: leftmost, rightmost
+        for (QPushButton* button : buttons) {
+            const QRect at = button->geometry();
+            EXPECT_TRUE(holder.rect().contains(at)) << button->text().toStdString();
+            EXPECT_EQ(at.width(), button->sizeHint().width()) << button->text().toStdString();
+            auto [line, added] = lines.try_emplace(at.top(), at.left(), at.right());
+            if (!added) {
+                line->second.first = std::min(line->second.first, at.left());
+                line->second.second = std::max(line->second.second, at.right());
+            }
+        }
+        EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
+        for (const auto& [top, ends] : lines) {
+            // As much room left of the line as right of it, give or take a pixel.
+            EXPECT_LE(std::abs(ends.first - (holder.width() - 1 - ends.second)), 1) << top;
         }
     }
 }

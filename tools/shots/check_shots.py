@@ -7,8 +7,10 @@ its page grows with the text.
 
 Then the Explorer's pictures on given screens (SCREENS), in the light appearance: each
 run draws the window at the size it opens with on that screen, or at its smallest, and
-fails where a page's bar of commands is not whole in the window or content is out of
-reach; every picture must be written, all of one size, and no larger than the screen.
+fails where a page's bar of commands is not whole in the window (by a single pixel too)
+or content is out of reach, and where a page scrolls sideways unless the screen is too
+small for the pages at its font; every picture must be written, all of one size, and no
+larger than the screen.
 
 usage: check_shots.py PATH/TO/korvane-shots
 """
@@ -23,13 +25,17 @@ from concurrent.futures import ThreadPoolExecutor
 LARGE_FONT = "14"
 LARGE_ONLY = "explorer_window"
 
-# (screen width, height, desktop font in points, drawn at the window's smallest size)
+# (screen width, height, desktop font in points, drawn at the window's smallest size,
+#  pages may scroll sideways)
 SCREENS = [
-    (1024, 600, "10", False),
-    (1024, 600, "12", False),
-    (1366, 768, "14", False),
+    (1024, 600, "10", False, False),
+    (1024, 600, "12", False, False),
+    # Too small for every page at this font: what does not fit scrolls, sideways too, but
+    # every control stays within reach and every bar whole.
+    (1024, 600, "14", False, True),
+    (1366, 768, "14", False, False),
     # A screen with room for the window's smallest size, 900 by 560 points.
-    (1920, 1080, "10", True),
+    (1920, 1080, "10", True, False),
 ]
 SMALLEST_AT_10_PT = (900, 560)
 
@@ -84,7 +90,7 @@ def draw(tool, expected, extra, problems):
 
 # The Explorer's pictures on one given screen; returns the problems found.
 def draw_on_screen(tool, names, screen):
-    width, height, points, smallest = screen
+    width, height, points, smallest, sideways = screen
     label = f"{width}x{height} at {points} pt" + (", smallest window" if smallest else "")
     problems = []
     with tempfile.TemporaryDirectory(prefix="korvane-shots-") as outdir:
@@ -97,6 +103,7 @@ def draw_on_screen(tool, names, screen):
         # The layout is the same in both appearances, which the runs without a given screen draw.
         extra = ["--only", LARGE_ONLY, "--font-size", points, "--appearance", "light"]
         extra += ["--smallest"] if smallest else []
+        extra += ["--may-scroll-sideways"] if sideways else []
         failures(run(tool, pictures, extra, env), label, problems)
         written = set(os.listdir(pictures)) if os.path.isdir(pictures) else set()
         sizes = set()

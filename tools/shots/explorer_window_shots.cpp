@@ -3,15 +3,12 @@
 // caller's (see main.cpp) the window is drawn at the size it opens with on that screen,
 // and each picture is checked for bars and content out of reach (see reach_check.h).
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QThreadPool>
 #include <QTimer>
-#include <QToolBar>
 
 #include "app/settings.h"
 #include "apps/apps_model.h"
@@ -22,17 +19,18 @@
 #include "fixture_explorer.h"
 #include "fixture_home.h"
 #include "fixture_pages.h"
+#include "hosted_page.h"
 #include "shot_registry.h"
 #include "spacemap/space_map_page.h"
 #include "ui/appearance.h"
 #include "ui/trash_bar.h"
-#include "ui/view_place.h"
 
 namespace {
 
 using namespace korvane;
 using korvane::shots::FixtureExplorer;
 using korvane::shots::FixtureHome;
+using korvane::shots::hosting;
 using ShotRegistrar = korvane::shots::WindowShotRegistrar;
 
 const QSize windowSize(1180, 740);
@@ -200,6 +198,10 @@ const ShotRegistrar overviewSwitched{"explorer_window", "overview", "switchedLiv
                                          return view;
                                      }};
 
+// The Compress page in the window with nothing queued: the drop zone beside the options.
+const ShotRegistrar compressEmpty{"explorer_window", "compress", "empty", windowSize,
+                                  [] { return window(FixtureExplorer::model(), ExplorerSection::compress); }};
+
 // The Compress page in the window, two pictures queued: its action bar at the foot.
 const ShotRegistrar compressQueued{"explorer_window", "compress", "queued", windowSize, [] {
                                        ExplorerModel& model = FixtureExplorer::model();
@@ -234,38 +236,6 @@ ExplorerView* settled(ExplorerView* view, const std::function<bool()>& ready = {
     return view;
 }
 
-// The window with `page` in place of the page it made for its section, whose model would
-// read this machine (its apps, processes, disks, tools): the same page over made-up
-// content. The window's own page stays hidden where the window keeps it, never shown, so
-// it never reads anything; the new page's toolbar items stand where its items stood.
-ExplorerView* hosting(ExplorerView* view, QWidget* page) {
-    QWidget* made = view->page();
-    QWidget* holder = made->parentWidget();
-    if (auto* toolbar = view->findChild<QToolBar*>(QStringLiteral("toolbar"))) {
-        QAction* before = nullptr;
-        for (QAction* action : toolbar->actions()) {
-            const QWidget* shown = toolbar->widgetForAction(action);
-            if (shown && shown->objectName() == QLatin1String("searchSpinner")) before = action;
-        }
-        for (QAction* action : made->actions()) toolbar->removeAction(action);
-        for (QAction* action : page->actions()) toolbar->insertAction(before, action);
-    }
-    if (auto* stack = qobject_cast<QStackedLayout*>(holder->layout())) {
-        stack->addWidget(page);
-        stack->setCurrentWidget(page);
-    } else if (auto* area = qobject_cast<QScrollArea*>(holder->parentWidget()); area && area->widget() == made) {
-        area->takeWidget();
-        made->setParent(view);
-        made->hide();
-        area->setWidget(page);
-    } else if (holder->layout()) {
-        delete holder->layout()->replaceWidget(made, page);
-        made->hide();
-    }
-    ViewPlace::followLayout(view);
-    return view;
-}
-
 const ShotRegistrar spaceMap{"explorer_window", "spaceMap", "treemap", windowSize, [] {
                                  auto* view = window(FixtureExplorer::model(), ExplorerSection::map);
                                  return settled(view, [view] {
@@ -296,6 +266,20 @@ const ShotRegistrar systemData{
 const ShotRegistrar activity{
     "explorer_window", "activity", "running", windowSize, [] {
         return settled(hosting(window(FixtureExplorer::model(), ExplorerSection::monitor), shots::activityPage(90)));
+    }};
+
+// The foot of the same page: the disks with their drives' health, the processes and ports.
+const ShotRegistrar activityLower{
+    "explorer_window", "activity", "lower", windowSize, [] {
+        auto* view =
+            settled(hosting(window(FixtureExplorer::model(), ExplorerSection::monitor), shots::activityPage(90)));
+        // The page shown stands in for the window's own, which stays hidden.
+        QTimer::singleShot(0, view, [view] {
+            for (auto* scroll : view->findChildren<QScrollArea*>(QStringLiteral("scroll"))) {
+                if (scroll->isVisible()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+        });
+        return view;
     }};
 
 const ShotRegistrar maintenance{

@@ -1,5 +1,5 @@
 // korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]
-//                      [--appearance light|dark]
+//                      [--appearance light|dark] [--may-scroll-sideways]
 // korvane-shots --list [--font-size POINTS]
 //
 // Renders every registered view (see shot_registry.h) offscreen, in the light and the dark
@@ -18,7 +18,9 @@
 //
 // A window that sizes itself is also checked as drawn (see reach_check.h): a bar of
 // commands not whole in the window, or content nothing can bring into view, is named on
-// stderr ("korvane-shots: <shot>: <what>") and fails the run.
+// stderr ("korvane-shots: <shot>: <what>") and fails the run; so is a page's content that
+// scrolls sideways, unless --may-scroll-sideways allows it (a screen too small for the
+// pages at that font, where only what is out of reach counts).
 
 #include <QApplication>
 #include <QDialog>
@@ -60,6 +62,9 @@ bool onGivenScreens() {
 
 // Whether a window that sizes itself is drawn at its smallest size (--smallest).
 bool smallest = false;
+
+// Whether a page's content may scroll sideways (--may-scroll-sideways).
+korvane::shots::Sideways sideways = korvane::shots::Sideways::forbidden;
 
 // The lines already said: the dark picture of a shot repeats the light one's problems.
 std::set<QString>& said() {
@@ -106,7 +111,7 @@ QImage render(const Shot& shot, bool dark, bool& whole) {
                 .arg(size.height()));
     }
     if (shot.opensOnScreen) {
-        const QStringList problems = korvane::shots::reachProblems(*widget);
+        const QStringList problems = korvane::shots::reachProblems(*widget, sideways);
         for (const QString& problem : problems) say(shot, dark, problem);
         if (!problems.isEmpty()) whole = false;
     }
@@ -142,7 +147,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 int usage() {
     std::fputs(
         "usage: korvane-shots OUTDIR [--only PREFIX] [--icon-theme NAME] [--font-size POINTS] [--smallest]\n"
-        "                     [--appearance light|dark]\n"
+        "                     [--appearance light|dark] [--may-scroll-sideways]\n"
         "       korvane-shots --list [--font-size POINTS]\n",
         stderr);
     return 2;
@@ -175,6 +180,8 @@ int main(int argc, char** argv) {
             appearances = {name == QLatin1String("dark")};
         } else if (arguments[i] == QLatin1String("--smallest")) {
             smallest = true;
+        } else if (arguments[i] == QLatin1String("--may-scroll-sideways")) {
+            sideways = korvane::shots::Sideways::allowed;
         } else if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size()) {
             only = arguments[++i];
         } else if (arguments[i] == QLatin1String("--icon-theme") && i + 1 < arguments.size()) {
@@ -193,7 +200,10 @@ int main(int argc, char** argv) {
     font.setPointSizeF(fontSize);
     QApplication::setFont(font);
     if (list) {
-        if (!outdir.isEmpty() || !only.isEmpty() || smallest || appearances.size() == 1) return usage();
+        if (!outdir.isEmpty() || !only.isEmpty() || smallest || appearances.size() == 1 ||
+            sideways == korvane::shots::Sideways::allowed) {
+            return usage();
+        }
         for (const Shot& shot : korvane::shots::ShotRegistry::all()) {
             const QSize size = shot.pictureSize();
             for (const bool dark : {false, true}) {

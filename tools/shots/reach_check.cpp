@@ -216,6 +216,26 @@ void checkCuts(const QWidget& window, QStringList& problems, std::set<const QWid
     if (cuts > mostCutsNamed) problems << QStringLiteral("%1 more widgets cut").arg(cuts - mostCutsNamed);
 }
 
+// A wrapped text whose lines need more height than it was given shows only the first of
+// them. Rows of a list are drawn by the list, not laid out: only widgets count.
+void checkWrappedTexts(const QWidget& window, QStringList& problems, std::set<const QWidget*>& named) {
+    int squeezed = 0;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->window() != &window || !label->wordWrap() || inside(label, named)) continue;
+        if (label->width() <= 0 || label->text().isEmpty()) continue;
+        const int needed = label->heightForWidth(label->width());
+        if (needed <= label->height()) continue;
+        named.insert(label);
+        if (++squeezed > mostCutsNamed) continue;
+        problems << QStringLiteral("%1%2 is %3 px high, %4 px short of its lines at its width of %5 px")
+                        .arg(describe(label), place(label, window))
+                        .arg(label->height())
+                        .arg(needed - label->height())
+                        .arg(label->width());
+    }
+    if (squeezed > mostCutsNamed) problems << QStringLiteral("%1 more texts cut").arg(squeezed - mostCutsNamed);
+}
+
 // A page's content that scrolls sideways; a bar's own strip of crumbs may.
 void checkSideways(const QWidget& window, QStringList& problems) {
     for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
@@ -235,12 +255,13 @@ void checkSideways(const QWidget& window, QStringList& problems) {
 
 }  // namespace
 
-QStringList reachProblems(const QWidget& window) {
+QStringList reachProblems(const QWidget& window, Sideways sideways) {
     QStringList problems;
     std::set<const QWidget*> named;
     checkBars(window, problems, named);
     checkCuts(window, problems, named);
-    checkSideways(window, problems);
+    checkWrappedTexts(window, problems, named);
+    if (sideways == Sideways::forbidden) checkSideways(window, problems);
     return problems;
 }
 

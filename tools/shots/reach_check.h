@@ -8,7 +8,10 @@
 //   - a visible widget cut by something around it that cannot scroll it into view: a
 //     plain widget, a scrolling area whose bar that way is turned off, or one whose range
 //     ends before the widget does;
-//   - a scrolling area holding a page's content that scrolls sideways.
+//   - a wrapped text given less height than its lines take, so its last lines are cut;
+//   - a scrolling area holding a page's content that scrolls sideways, unless the caller
+//     allows it (a screen too small for the pages at its font, where what scrolls
+//     sideways must still be within reach).
 // Each problem is one line naming the widget, what cuts it and by how many pixels. A
 // widget cut inside another one already named is not named again.
 
@@ -18,6 +21,8 @@ class QWidget;
 
 namespace korvane::shots {
 
-QStringList reachProblems(const QWidget& window);
+enum class Sideways { forbidden, allowed };
+
+QStringList reachProblems(const QWidget& window, Sideways sideways = Sideways::forbidden);
 
 }  // namespace korvane::shots
