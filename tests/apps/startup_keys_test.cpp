@@ -1,7 +1,7 @@
 // The Startup Items page over a temporary home, in a window too small for its rows: after
 // the wheel (with or without a bare Shift, Ctrl or Alt after it) or the program scrolled
-// a switch out of sight, the first key that would flip it (Space, with Shift or Ctrl,
-// Return) flips nothing, leaves its autostart entry as it was and brings the switch whole
+// a switch out of sight, the first key that would flip it (Space, with any modifiers,
+// Select, Return) flips nothing, leaves its autostart entry as it was and brings the switch whole
 // into sight, ringed; the next one flips it. The menu key shows its row before its menu.
 
 #include "apps/startup_view.h"
@@ -112,13 +112,17 @@ TEST_F(StartupKeysTest, AKeyOnASwitchOutOfSightFlipsNothingAndShowsItFirst) {
         };
     };
     const std::vector<Case> cases = {
-        {"wheel, Shift+Space", wheelDown, Qt::Key_Space,
-         Qt::ShiftModifier},
-        {"wheel, Ctrl+Space", wheelDown, Qt::Key_Space,
-         Qt::ControlModifier},
+        {"wheel, Shift+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier},
+        {"wheel, Ctrl+Space", wheelDown, Qt::Key_Space, Qt::ControlModifier},
         {"wheel, a bare Shift, Space", bare(Qt::Key_Shift, Qt::ShiftModifier), Qt::Key_Space, Qt::NoModifier},
         {"wheel, a bare Ctrl, Return", bare(Qt::Key_Control, Qt::ControlModifier), Qt::Key_Return, Qt::NoModifier},
         {"wheel, a bare Alt, Space", bare(Qt::Key_Alt, Qt::AltModifier), Qt::Key_Space, Qt::NoModifier},
+        {"wheel, Alt+Space", wheelDown, Qt::Key_Space, Qt::AltModifier},
+        {"wheel, Meta+Space", wheelDown, Qt::Key_Space, Qt::MetaModifier},
+        {"wheel, Ctrl+Alt+Space", wheelDown, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
+        {"wheel, Shift+Alt+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
+        {"wheel, Shift+Meta+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
+        {"wheel, Select", wheelDown, Qt::Key_Select, Qt::NoModifier},
         {"the program's scroll, Space",
          [](QScrollArea* rows) {
              rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
@@ -183,6 +187,7 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
         });
         closer.start(10);
         QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
         const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
         QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
         QApplication::sendEvent(focus, &request);
@@ -194,6 +199,43 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
     pressMenuKey();
     EXPECT_EQ(menus, 1);
+
+    // Held down, as the desktop sends it: the request for a menu before each press, the
+    // repeats marked as such. Only the row shows; the key pressed again opens the menu.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                ++menus;
+                menu->close();
+            }
+        });
+        closer.start(10);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        const auto request = [focus] {
+            const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent asked(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+            QApplication::sendEvent(focus, &asked);
+        };
+        request();
+        QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), false);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), true);
+            request();
+            QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), true);
+            settle();
+        }
+        QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), false);
+        settle();
+    }
+    EXPECT_EQ(menus, 1) << "no menu while the key was held";
+    EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    pressMenuKey();
+    EXPECT_EQ(menus, 2);
 }
 
 }  // namespace
