@@ -1,8 +1,9 @@
 // The Startup Items page over a temporary home, in a window too small for its rows: after
 // the wheel (with or without a bare Shift, Ctrl or Alt after it) or the program scrolled
 // a switch out of sight, the first key that would flip it (Space, with any modifiers,
-// Select, Return) flips nothing, leaves its autostart entry as it was and brings the switch whole
-// into sight, ringed; the next one flips it. The menu key shows its row before its menu.
+// Select, Return) flips nothing, leaves its autostart entry as it was and brings the
+// switch whole into sight, ringed; the next one flips it. The menu key shows its row
+// before its menu, and held down, opens none.
 
 #include "apps/startup_view.h"
 
@@ -175,37 +176,11 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     QWidget* row = rowOf(*view, QStringLiteral("app10"));
     ASSERT_FALSE(wholeInSight(row));
     int menus = 0;
-    const auto pressMenuKey = [&] {
+    // The key as the desktop sends it: a request for a menu before each press; held down,
+    // its repeats (a release and a press marked as repeated) before it is let go.
+    const auto pressMenuKey = [&](int repeats) {
         // The row's menu runs its own loop until it is closed: it is counted and closed
         // from there.
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                ++menus;
-                menu->close();
-            }
-        });
-        closer.start(10);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus);
-        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
-        QApplication::sendEvent(focus, &request);
-        QTest::keyClick(focus, Qt::Key_Menu);
-        settle();
-    };
-    pressMenuKey();
-    EXPECT_EQ(menus, 0);
-    EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
-    pressMenuKey();
-    EXPECT_EQ(menus, 1);
-
-    // Held down, as the desktop sends it: the request for a menu before each press, the
-    // repeats marked as such. Only the row shows; the key pressed again opens the menu.
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    settle();
-    ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
-    {
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -223,7 +198,7 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
         };
         request();
         QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), false);
-        for (int repeat = 0; repeat < 3; ++repeat) {
+        for (int repeat = 0; repeat < repeats; ++repeat) {
             QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), true);
             request();
             QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), true);
@@ -231,10 +206,21 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
         }
         QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), false);
         settle();
-    }
+    };
+    pressMenuKey(0);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
+    pressMenuKey(0);
+    EXPECT_EQ(menus, 1);
+
+    // Held down, the key only shows the row; pressed again, it opens the menu.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    pressMenuKey(3);
     EXPECT_EQ(menus, 1) << "no menu while the key was held";
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
-    pressMenuKey();
+    pressMenuKey(0);
     EXPECT_EQ(menus, 2);
 }
 

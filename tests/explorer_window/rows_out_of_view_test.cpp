@@ -205,6 +205,61 @@ protected:
         }
     }
 
+    // Forty files on the Cleanup List.
+    void stageFortyFiles() {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i,
+                                     QStringLiteral("Find")));
+        }
+        settle();
+    }
+
+    // Forty old downloads on Old Files.
+    void fortyOldDownloads() {
+        std::vector<PickRow> downloads;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
+            downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
+        }
+        model->setOldDownloads(downloads);
+        settle();
+    }
+
+    Lines tickedOldFiles() const {
+        Lines lines;
+        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
+        return lines;
+    }
+
+    Lines pickedCopies() const { return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end()); }
+
+    // Twenty files, each with a copy, for the Duplicates page to find.
+    void twentyPairsOfCopies() {
+        for (int group = 0; group < 20; ++group) {
+            const std::string content(110'000, static_cast<char>('a' + group));
+            const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
+            tree.write("home/photos/" + name, content);
+            tree.write("home/backup/" + name, content);
+        }
+    }
+
+    // The copies found by the Duplicates page, and its list as rows of ticked copies: Space
+    // on them takes the tick off (on the copy kept it would be refused).
+    void findCopies(ShownList& list) {
+        model->setDuplicateMinSize(100'000);
+        auto* duplicates = page<DuplicatesView>();
+        ASSERT_NE(duplicates, nullptr);
+        auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
+        ASSERT_NE(find, nullptr);
+        find->click();
+        ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
+        settle();
+        list = fileList(duplicates->list());
+        list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
+            return isItem(row) && model->duplicateSelection().contains(file(row));
+        };
+    }
+
     QWidget* toast() const { return view->findChild<QWidget*>(QStringLiteral("toast")); }
 
     // A toast on show, once it has slid in.
@@ -290,11 +345,7 @@ protected:
 
 TEST_F(RowsOutOfViewTest, CleanupList) {
     open(ExplorerSection::cleanup);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(
-            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
     const ShownList list = fileList(page<CleanupListView>()->list());
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
@@ -327,11 +378,7 @@ TEST_F(RowsOutOfViewTest, CleanupList) {
 // Delete moves it clear of the toast and removes nothing; the next removes it.
 TEST_F(RowsOutOfViewTest, ACleanupListRowUnderTheToast) {
     open(ExplorerSection::cleanup);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(
-            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
     const ShownList list = fileList(page<CleanupListView>()->list());
     QAbstractItemView* rows = list.view;
     for (const bool leaving : {false, true}) {
@@ -400,11 +447,7 @@ TEST_F(RowsOutOfViewTest, ACleanupListRowUnderTheToast) {
 // clear of the toast, into room past the list's end, and act on the next press.
 TEST_F(RowsOutOfViewTest, TheLastRowOfACleanupListUnderTheToast) {
     openSmallest(ExplorerSection::cleanup);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(
-            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto queue = [this] { return queued(); };
     const auto same = [](const std::string& file) { return file; };
@@ -419,18 +462,8 @@ TEST_F(RowsOutOfViewTest, TheLastRowOfACleanupListUnderTheToast) {
 
 TEST_F(RowsOutOfViewTest, TheLastRowOfOldFilesUnderTheToast) {
     openSmallest(ExplorerSection::oldFiles);
-    std::vector<PickRow> downloads;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
-        downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
-    }
-    model->setOldDownloads(downloads);
-    settle();
-    const auto ticked = [this] {
-        Lines lines;
-        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
-        return lines;
-    };
+    fortyOldDownloads();
+    const auto ticked = [this] { return tickedOldFiles(); };
     pressOnTheLastRowUnderTheToast(
         fileList(page<OldFilesView>()->list()),
         {
@@ -441,29 +474,11 @@ TEST_F(RowsOutOfViewTest, TheLastRowOfOldFilesUnderTheToast) {
 }
 
 TEST_F(RowsOutOfViewTest, TheLastRowOfDuplicatesUnderTheToast) {
-    for (int group = 0; group < 20; ++group) {
-        const std::string content(110'000, static_cast<char>('a' + group));
-        const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
-        tree.write("home/photos/" + name, content);
-        tree.write("home/backup/" + name, content);
-    }
+    twentyPairsOfCopies();
     openSmallest(ExplorerSection::duplicates);
-    model->setDuplicateMinSize(100'000);
-    auto* duplicates = page<DuplicatesView>();
-    ASSERT_NE(duplicates, nullptr);
-    auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
-    ASSERT_NE(find, nullptr);
-    find->click();
-    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
-    settle();
-    const auto picked = [this] {
-        return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end());
-    };
-    // The last ticked copy: Space on it takes the tick off.
-    ShownList list = fileList(duplicates->list());
-    list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
-        return isItem(row) && model->duplicateSelection().contains(file(row));
-    };
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
+    const auto picked = [this] { return pickedCopies(); };
     pressOnTheLastRowUnderTheToast(
         list, {
                   {"Return", Qt::Key_Return, Qt::NoModifier, [this] { return linesOf(commands.asked); },
@@ -474,20 +489,10 @@ TEST_F(RowsOutOfViewTest, TheLastRowOfDuplicatesUnderTheToast) {
 
 TEST_F(RowsOutOfViewTest, OldFiles) {
     open(ExplorerSection::oldFiles);
-    std::vector<PickRow> downloads;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
-        downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
-    }
-    model->setOldDownloads(downloads);
-    settle();
+    fortyOldDownloads();
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
-    const auto ticked = [this] {
-        Lines lines;
-        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
-        return lines;
-    };
+    const auto ticked = [this] { return tickedOldFiles(); };
     pressEachOnARowOutOfView(
         fileList(page<OldFilesView>()->list()),
         {
@@ -498,32 +503,13 @@ TEST_F(RowsOutOfViewTest, OldFiles) {
 }
 
 TEST_F(RowsOutOfViewTest, Duplicates) {
-    for (int group = 0; group < 20; ++group) {
-        const std::string content(110'000, static_cast<char>('a' + group));
-        const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
-        tree.write("home/photos/" + name, content);
-        tree.write("home/backup/" + name, content);
-    }
+    twentyPairsOfCopies();
     open(ExplorerSection::duplicates);
-    model->setDuplicateMinSize(100'000);
-    auto* duplicates = page<DuplicatesView>();
-    ASSERT_NE(duplicates, nullptr);
-    auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
-    ASSERT_NE(find, nullptr);
-    find->click();
-    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
-    settle();
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
-    const auto picked = [this] {
-        return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end());
-    };
-    // Rows of ticked copies: Space on them takes the tick off; on the copy kept it would
-    // be refused.
-    ShownList list = fileList(duplicates->list());
-    list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
-        return isItem(row) && model->duplicateSelection().contains(file(row));
-    };
+    const auto picked = [this] { return pickedCopies(); };
     pressEachOnARowOutOfView(
         list, {
                   {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
