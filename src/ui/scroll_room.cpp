@@ -76,7 +76,8 @@ private:
 };
 
 Keeper* keeperOf(QAbstractScrollArea* area) {
-    return area->verticalScrollBar()->findChild<Keeper*>(QLatin1String(keeperName), Qt::FindDirectChildrenOnly);
+    return dynamic_cast<Keeper*>(
+        area->verticalScrollBar()->findChild<QObject*>(QLatin1String(keeperName), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
