@@ -9,9 +9,9 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -247,6 +247,23 @@ bool actsOnControl(const QKeyEvent* key) {
     }
 }
 
+// A key that changes the value of the control it falls on: the arrows, Page Up and Down,
+// Home and End, whatever the modifiers, on a picker, a slider, a combo box, a switch;
+// on a spin box, those that step it; a letter on a combo box, which picks the first
+// choice it starts. A list moves its current row with them and shows where it went, and
+// a text field its cursor: those keep them.
+bool changesValue(const QWidget* control, const QKeyEvent* key) {
+    if (qobject_cast<const QAbstractScrollArea*>(control)) return false;
+    if (movesCurrentRow(key)) {
+        if (!takesText(control)) return true;
+        const bool steps = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                           key->key() == Qt::Key_PageDown;
+        return steps && !qobject_cast<const QLineEdit*>(control);
+    }
+    const auto* combo = qobject_cast<const QComboBox*>(control);
+    return combo && !combo->isEditable() && !key->text().isEmpty() && key->text().front().isPrint();
+}
+
 // A window that a control opens and that answers its keys itself: a menu, a combo box's
 // list, a tool tip. A popup window of the application's own (the popover the tray opens)
 // follows the keyboard as any other window does.
@@ -397,6 +414,12 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             if (auto* widget = qobject_cast<QWidget*>(watched);
                 widget && widget == QApplication::focusWidget() && !ownsItsKeys(widget) &&
                 static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+                // The menu key held down after its press brought the row into sight: the
+                // desktop asks again at each repeat, and the repeats do nothing.
+                if (menuKeyDown_ && shownKey_ == Qt::Key_Menu) {
+                    event->accept();
+                    return true;
+                }
                 auto* view = qobject_cast<QAbstractItemView*>(widget);
                 if (view ? showsRowFirst(view, view->currentIndex(), Qt::Key_Menu)
                          : showsFirst(menuOwner(widget), Qt::Key_Menu)) {
@@ -410,7 +433,8 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Shortcut:
             if (const auto bound = RowKeys::boundRow(watched)) {
                 const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
-                if (shownKeyHeld_ || (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
+                if (shownKeyHeld_ || RowKeys::leftOut(*bound) ||
+                    (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
                     event->accept();
                     return true;
                 }
@@ -432,12 +456,16 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) menuKeyDown_ = true;
             refreshSoon();
             if (auto* receiver = qobject_cast<QWidget*>(watched))
                 return keyPressed(receiver, static_cast<QKeyEvent*>(event));
             break;
         case QEvent::KeyRelease:
             pressed_ = nullptr;
+            if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat() && key->key() == Qt::Key_Menu) {
+                menuKeyDown_ = false;
+            }
             startKeyTurn();
             break;
         default:
@@ -476,9 +504,10 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     QWidget* control = passedOn ? pressedOn_.data() : receiver;
     QWidget* window = control->window();
     const bool wasInKeyboardUse = inKeyboardUse(control);
-    // A key that would act on what is not whole in sight brings it into sight and does
-    // nothing else.
-    if (!passedOn && RowKeys::actsOnRow(key) && showsTargetFirst(control, key, wasInKeyboardUse)) {
+    // A key that would act on what is not whole in sight, or change the value of a
+    // control that is not, brings it into sight and does nothing else.
+    if (!passedOn && (RowKeys::actsOnRow(key) || changesValue(control, key)) &&
+        showsTargetFirst(control, key, wasInKeyboardUse)) {
         key->accept();
         return true;
     }
@@ -538,6 +567,15 @@ bool KeyboardFocus::showsTargetFirst(QWidget* control, const QKeyEvent* key, boo
     } else if (!(takesText(control) && editsText(key))) {
         shown = showsFirst(key->key() == Qt::Key_Menu ? menuOwner(control) : control, key->key());
     }
+    // A command on a row (a page's button on the highlighted result) pressed from the
+    // keyboard acts on that row, as its shortcut does: the row shows first.
+    if (const auto bound = RowKeys::boundRow(control); bound && key->key() != Qt::Key_Menu) {
+        if (RowKeys::leftOut(*bound)) {
+            shown = true;
+        } else {
+            shown = showsRowFirst(bound->view, bound->row, key->key()) || shown;
+        }
+    }
     if (shown) ring(control);
     return shown;
 }
@@ -568,7 +606,8 @@ void KeyboardFocus::ring(QWidget* control) {
 // new press lets it go.
 bool KeyboardFocus::heldOnShown(const QKeyEvent* key) {
     if (!key->isAutoRepeat()) {
-        shownKey_ = 0;
+        // The menu key's request comes before its press, and may have shown its row.
+        if (!(menuKeyShown_ && key->key() == Qt::Key_Menu)) shownKey_ = 0;
         return false;
     }
     return shownKey_ != 0 && key->key() == shownKey_;

@@ -17,18 +17,29 @@
 //   the content moves under it, until the wheel scrolls: where to look is then the user's;
 // - a key that moves a list's current row keeps that row whole in sight, through every
 //   scrolling area around the list.
-// Whatever the keyboard's use, a key that acts (Space, Return, Enter, Delete, Backspace and
-// the menu key, alone or with Shift or Ctrl, and a page's shortcuts on a row) acts only on
-// what stands whole in sight (see scroll_reveal.h): inside every scrolling area around it
-// and under nothing drawn over it, such as a toast. It is judged when the key comes, by
-// where the target is, whatever scrolled it there (the wheel, the scroll bar, the program,
-// an update). The target is the focused control; a list's current row (see RowKeys); for
-// the menu key, the row the focused control stands in; for Return and Enter with the mouse
-// in use, the default action. A key whose target is not whole in sight brings it whole
-// into sight, rings the focused control, and does nothing else; held down, it goes on
-// doing nothing until let go; the next press acts. Where nothing can move it further, the
-// target is as much in sight as it can be, and the key acts. In a field that takes text,
-// Space, Delete and Backspace type as ever. Shift, Ctrl or Alt alone changes nothing.
+// Whatever the keyboard's use, a key that acts or changes a value acts only on what stands
+// whole in sight (see scroll_reveal.h): inside every scrolling area around it and under
+// nothing drawn over it, such as a toast, for as long as the toast is drawn (also as it
+// slides away). Those keys are Space, Select, Return, Enter, Delete, Backspace and the
+// menu key, whatever the modifiers held with them; the arrows, Page Up and Down, Home and
+// End on a control that holds a value (a picker, a slider, a combo box, a switch; on a
+// spin box, those that step it) and a letter on a combo box; and a page's commands on a
+// row, by their shortcut or by their button pressed from the keyboard. It is judged when
+// the key comes, by where the target is, whatever scrolled it there (the wheel, the scroll
+// bar, the program, an update). The target is the focused control; a list's current row
+// (see RowKeys); for a command on a row, that row; for the menu key, the row the focused
+// control stands in; for Return and Enter with the mouse in use, the default action. A key
+// whose target is not whole in sight brings it whole into sight, rings the focused
+// control, and does nothing else; held down, its repeats (the menu key's, and the
+// requests for a menu the desktop sends with each) go on doing nothing until it is let
+// go; the next press acts. A command on a row does nothing while its list is shown
+// without that row (a filter took it out). A scrolling area a toast lies over at its foot
+// scrolls on past its end while the toast is there (see scroll_room.h), so its last row
+// or control comes clear of it like any other. Only where nothing can move the target
+// further (no scrolling area holds it, or it is longer than the room) is it as much in
+// sight as it can be, and the key acts. In a field that takes text, Space, Delete and
+// Backspace type and the arrows move the cursor as ever; in a list, the arrows move the
+// current row, which the list then shows. Shift, Ctrl or Alt alone changes nothing.
 // A click on a row brings that row whole into sight.
 // With the mouse in use, Return and Enter press the default action of the place the focus
 // is in, as a click on it would.
@@ -119,6 +130,9 @@ private:
     // The menu key's menu request that brought its row into sight: the press of that key
     // that follows is the same key, not the next.
     bool menuKeyShown_ = false;
+    // Whether the menu key is held down: the desktop asks for a menu at each of its
+    // repeats, before the repeated key itself.
+    bool menuKeyDown_ = false;
 };
 
 }  // namespace korvane

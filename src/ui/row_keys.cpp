@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/scroll_reveal.h"
+#include "ui/scroll_room.h"
 
 namespace korvane::RowKeys {
 
@@ -36,13 +37,13 @@ private:
 }  // namespace
 
 bool actsOnRow(const QKeyEvent* key) {
-    if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier)) != Qt::NoModifier) {
-        return false;
-    }
+    // Whatever the modifiers: a button presses on Space and Select with Alt or Meta held
+    // as well.
     switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
+        case Qt::Key_Select:
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Menu:
@@ -75,13 +76,18 @@ bool bring(QAbstractItemView* view, const QModelIndex& row) {
     // An area around the list that moves may take the row under a cover again.
     for (int round = 0; round < 3; ++round) {
         view->scrollTo(row);
-        // Clear of a cover over the list: a row at a time, or the pixels it takes.
+        // Clear of a cover over the list: a row at a time, or the pixels it takes. A row
+        // at the list's end goes on past it, into room the cover's stay gives the list.
         for (int step = 0; step < 256; ++step) {
-            const int shift = shiftClearOfCovers(view->viewport(), view->visualRect(row));
+            const CoverShift clear = shiftClearOfCovers(view->viewport(), view->visualRect(row));
             const int at = upDown->value();
-            if (shift == 0) break;
+            if (clear.shift == 0) break;
             const bool perPixel = view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
-            upDown->setValue(at + (perPixel ? shift : (shift > 0 ? 1 : -1)));
+            const int wanted = at + (perPixel ? clear.shift : (clear.shift > 0 ? 1 : -1));
+            if (clear.foot && wanted > upDown->maximum()) {
+                ScrollRoom::grow(view, clear.foot, wanted - upDown->maximum());
+            }
+            upDown->setValue(wanted);
             if (upDown->value() == at) break;
         }
         if (!bringIntoSight(view->viewport(), view->visualRect(row), 0)) break;
@@ -101,6 +107,10 @@ std::optional<BoundRow> boundRow(const QObject* binding) {
     const auto* mark =
         dynamic_cast<const RowMark*>(binding->findChild<QObject*>(QLatin1String(markName), Qt::FindDirectChildrenOnly));
     return mark ? mark->now() : std::nullopt;
+}
+
+bool leftOut(const BoundRow& bound) {
+    return bound.view->isVisible() && (!bound.row.isValid() || bound.row.model() != bound.view->model());
 }
 
 }  // namespace korvane::RowKeys

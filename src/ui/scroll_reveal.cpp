@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/scroll_room.h"
+#include "ui/toast.h"
+
 namespace korvane {
 
 namespace {
@@ -89,11 +92,20 @@ QSize roomOf(const QWidget* widget) {
     return room;
 }
 
+// A widget drawn over others and what it hides, in the window's coordinates.
+struct Cover {
+    QWidget* widget;
+    QRect shape;
+};
+
 // What is drawn over `inWindow` (in the window's coordinates) and hides part of it: a
 // widget stacked above the widget or one around it, that its parent does not lay out
-// beside the others (a toast floating over a page), and that the pointer would meet.
-std::vector<QRect> coversOver(const QWidget* widget, const QRect& inWindow) {
-    std::vector<QRect> covers;
+// beside the others (a toast floating over a page), and that the pointer would meet. A
+// toast hides what is under it for as long as it is drawn, also while it slides away
+// letting the pointer through; other widgets that let it through (the focus ring, a
+// legend's panel) only mark what lies below.
+std::vector<Cover> coversOver(const QWidget* widget, const QRect& inWindow) {
+    std::vector<Cover> covers;
     const QWidget* window = widget->window();
     for (const QWidget* at = widget; at && !at->isWindow(); at = at->parentWidget()) {
         const QWidget* parent = at->parentWidget();
@@ -103,14 +115,12 @@ std::vector<QRect> coversOver(const QWidget* widget, const QRect& inWindow) {
         const QObjectList& siblings = parent->children();
         const qsizetype from = siblings.indexOf(const_cast<QWidget*>(at));
         for (qsizetype i = from + 1; i < siblings.size(); ++i) {
-            const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
-            if (!above || above->isWindow() || !above->isVisible() ||
-                above->testAttribute(Qt::WA_TransparentForMouseEvents)) {
-                continue;
-            }
-            if (parent->layout() && parent->layout()->indexOf(const_cast<QWidget*>(above)) >= 0) continue;
+            auto* above = qobject_cast<QWidget*>(siblings.at(i));
+            if (!above || above->isWindow() || !above->isVisible()) continue;
+            if (above->testAttribute(Qt::WA_TransparentForMouseEvents) && !qobject_cast<const Toast*>(above)) continue;
+            if (parent->layout() && parent->layout()->indexOf(above) >= 0) continue;
             const QRect shape(above->mapTo(window, QPoint(0, 0)), above->size());
-            if (shape.intersects(inWindow)) covers.push_back(shape);
+            if (shape.intersects(inWindow)) covers.push_back({above, shape});
         }
     }
     return covers;
@@ -125,16 +135,24 @@ bool standsIn(Span shape, Span sight, int room, bool leading, bool mirrored) {
     return mirrored ? shape.end == sight.end : shape.start == sight.start;
 }
 
+// Where a shape can stand clear of the covers over it, and the cover that took the foot of
+// that room, if one did: the shape goes up to clear it.
+struct ClearRoom {
+    QRect room;
+    QWidget* foot = nullptr;
+};
+
 // The room inside `viewport` (its coordinates) less the side of each cover over `shape`
 // that the shape should not stand on: the cover's smaller side of the room. The covers
 // are those over `widget`, which holds the shape, at every level around it.
-QRect roomClearOfCovers(const QWidget* viewport, const QRect& shape, const QWidget* widget) {
-    QRect room = viewport->rect();
+ClearRoom roomClearOfCovers(const QWidget* viewport, const QRect& shape, const QWidget* widget) {
+    ClearRoom clear{viewport->rect()};
+    QRect& room = clear.room;
     const QWidget* window = viewport->window();
     const QRect seen = shape & room;
-    if (seen.isEmpty()) return room;
-    for (const QRect& cover : coversOver(widget, QRect(viewport->mapTo(window, seen.topLeft()), seen.size()))) {
-        const QRect over(viewport->mapFrom(window, cover.topLeft()), cover.size());
+    if (seen.isEmpty()) return clear;
+    for (const Cover& cover : coversOver(widget, QRect(viewport->mapTo(window, seen.topLeft()), seen.size()))) {
+        const QRect over(viewport->mapFrom(window, cover.shape.topLeft()), cover.shape.size());
         if (!over.intersects(shape)) continue;
         const int above = over.top() - room.top();
         const int below = room.bottom() - over.bottom();
@@ -144,9 +162,20 @@ QRect roomClearOfCovers(const QWidget* viewport, const QRect& shape, const QWidg
         } else {
             cut.setTop(std::max(room.top(), over.bottom() + 1));
         }
-        if (cut.height() > 0) room = cut;
+        if (cut.height() <= 0) continue;
+        if (cut.bottom() != room.bottom()) clear.foot = cover.widget;
+        room = cut;
     }
-    return room;
+    return clear;
+}
+
+// Moves the area's vertical bar by `by`; where the cover `foot` holds the shape down past
+// the content's end, the area gains room past its end to go on.
+void scrollUpDown(QAbstractScrollArea* area, int by, QWidget* foot) {
+    QScrollBar* bar = area->verticalScrollBar();
+    const int wanted = bar->value() + by;
+    if (foot && by > 0 && wanted > bar->maximum()) ScrollRoom::grow(area, foot, wanted - bar->maximum());
+    bar->setValue(wanted);
 }
 
 // Scrolls `area` the least that brings the shape, as far as the areas inside it let it
@@ -159,16 +188,16 @@ bool showIn(QScrollArea* area, QWidget* widget, const QRect& shape, int margin) 
     }
     if (target.isEmpty()) return false;
     target = QRect(widget->mapTo(viewport, target.topLeft()), target.size());
-    const QRect room = roomClearOfCovers(viewport, target, widget);
+    const ClearRoom clear = roomClearOfCovers(viewport, target, widget);
     const bool mirrored = area->isRightToLeft();
     QScrollBar* sideways = area->horizontalScrollBar();
     QScrollBar* upDown = area->verticalScrollBar();
     const int x = sideways->value();
     const int y = upDown->value();
-    const int dx = shiftToShow(across(target), across(room), margin, mirrored);
+    const int dx = shiftToShow(across(target), across(clear.room), margin, mirrored);
     // A right-to-left area counts its bar from the right.
     sideways->setValue(x + (mirrored ? -dx : dx));
-    upDown->setValue(y + shiftToShow(down(target), down(room), margin, false));
+    scrollUpDown(area, shiftToShow(down(target), down(clear.room), margin, false), clear.foot);
     return sideways->value() != x || upDown->value() != y;
 }
 
@@ -231,10 +260,10 @@ bool showWhole(QWidget* widget, int margin) {
     return bringIntoSight(widget, widget->rect(), margin);
 }
 
-int shiftClearOfCovers(const QWidget* viewport, const QRect& shape) {
-    const QRect room = roomClearOfCovers(viewport, shape, viewport);
-    if (room == viewport->rect()) return 0;
-    return shiftToShow(down(shape), down(room), false);
+CoverShift shiftClearOfCovers(const QWidget* viewport, const QRect& shape) {
+    const ClearRoom clear = roomClearOfCovers(viewport, shape, viewport);
+    if (clear.room == viewport->rect()) return {};
+    return {shiftToShow(down(shape), down(clear.room), false), clear.foot};
 }
 
 }  // namespace korvane

@@ -1,8 +1,9 @@
 // The Startup Items page over a temporary home, in a window too small for its rows: after
 // the wheel (with or without a bare Shift, Ctrl or Alt after it) or the program scrolled
-// a switch out of sight, the first key that would flip it (Space, with Shift or Ctrl,
-// Return) flips nothing, leaves its autostart entry as it was and brings the switch whole
-// into sight, ringed; the next one flips it. The menu key shows its row before its menu.
+// a switch out of sight, the first key that would flip it (Space, with any modifiers,
+// Select, Return) flips nothing, leaves its autostart entry as it was and brings the
+// switch whole into sight, ringed; the next one flips it. The menu key shows its row
+// before its menu, and held down, opens none.
 
 #include "apps/startup_view.h"
 
@@ -112,13 +113,17 @@ TEST_F(StartupKeysTest, AKeyOnASwitchOutOfSightFlipsNothingAndShowsItFirst) {
         };
     };
     const std::vector<Case> cases = {
-        {"wheel, Shift+Space", wheelDown, Qt::Key_Space,
-         Qt::ShiftModifier},
-        {"wheel, Ctrl+Space", wheelDown, Qt::Key_Space,
-         Qt::ControlModifier},
+        {"wheel, Shift+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier},
+        {"wheel, Ctrl+Space", wheelDown, Qt::Key_Space, Qt::ControlModifier},
         {"wheel, a bare Shift, Space", bare(Qt::Key_Shift, Qt::ShiftModifier), Qt::Key_Space, Qt::NoModifier},
         {"wheel, a bare Ctrl, Return", bare(Qt::Key_Control, Qt::ControlModifier), Qt::Key_Return, Qt::NoModifier},
         {"wheel, a bare Alt, Space", bare(Qt::Key_Alt, Qt::AltModifier), Qt::Key_Space, Qt::NoModifier},
+        {"wheel, Alt+Space", wheelDown, Qt::Key_Space, Qt::AltModifier},
+        {"wheel, Meta+Space", wheelDown, Qt::Key_Space, Qt::MetaModifier},
+        {"wheel, Ctrl+Alt+Space", wheelDown, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
+        {"wheel, Shift+Alt+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
+        {"wheel, Shift+Meta+Space", wheelDown, Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
+        {"wheel, Select", wheelDown, Qt::Key_Select, Qt::NoModifier},
         {"the program's scroll, Space",
          [](QScrollArea* rows) {
              rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
@@ -171,7 +176,9 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     QWidget* row = rowOf(*view, QStringLiteral("app10"));
     ASSERT_FALSE(wholeInSight(row));
     int menus = 0;
-    const auto pressMenuKey = [&] {
+    // The key as the desktop sends it: a request for a menu before each press; held down,
+    // its repeats (a release and a press marked as repeated) before it is let go.
+    const auto pressMenuKey = [&](int repeats) {
         // The row's menu runs its own loop until it is closed: it is counted and closed
         // from there.
         QTimer closer;
@@ -183,17 +190,38 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
         });
         closer.start(10);
         QWidget* focus = QApplication::focusWidget();
-        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
-        QApplication::sendEvent(focus, &request);
-        QTest::keyClick(focus, Qt::Key_Menu);
+        ASSERT_TRUE(focus);
+        const auto request = [focus] {
+            const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent asked(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+            QApplication::sendEvent(focus, &asked);
+        };
+        request();
+        QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), false);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), true);
+            request();
+            QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), true);
+            settle();
+        }
+        QTest::simulateEvent(focus, false, Qt::Key_Menu, Qt::NoModifier, QString(), false);
         settle();
     };
-    pressMenuKey();
+    pressMenuKey(0);
     EXPECT_EQ(menus, 0);
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
-    pressMenuKey();
+    pressMenuKey(0);
     EXPECT_EQ(menus, 1);
+
+    // Held down, the key only shows the row; pressed again, it opens the menu.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    pressMenuKey(3);
+    EXPECT_EQ(menus, 1) << "no menu while the key was held";
+    EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    pressMenuKey(0);
+    EXPECT_EQ(menus, 2);
 }
 
 }  // namespace

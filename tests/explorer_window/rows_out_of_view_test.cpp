@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -118,6 +119,7 @@ protected:
         settle();
         model.reset();
         settle();
+        font.reset();
     }
 
     // The window over the home, indexed, shown and active (the page shortcuts need it).
@@ -203,6 +205,139 @@ protected:
         }
     }
 
+    // Forty files on the Cleanup List.
+    void stageFortyFiles() {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i,
+                                     QStringLiteral("Find")));
+        }
+        settle();
+    }
+
+    // Forty old downloads on Old Files.
+    void fortyOldDownloads() {
+        std::vector<PickRow> downloads;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
+            downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
+        }
+        model->setOldDownloads(downloads);
+        settle();
+    }
+
+    Lines tickedOldFiles() const {
+        Lines lines;
+        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
+        return lines;
+    }
+
+    Lines pickedCopies() const { return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end()); }
+
+    // Twenty files, each with a copy, for the Duplicates page to find.
+    void twentyPairsOfCopies() {
+        for (int group = 0; group < 20; ++group) {
+            const std::string content(110'000, static_cast<char>('a' + group));
+            const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
+            tree.write("home/photos/" + name, content);
+            tree.write("home/backup/" + name, content);
+        }
+    }
+
+    // The copies found by the Duplicates page, and its list as rows of ticked copies: Space
+    // on them takes the tick off (on the copy kept it would be refused).
+    void findCopies(ShownList& list) {
+        model->setDuplicateMinSize(100'000);
+        auto* duplicates = page<DuplicatesView>();
+        ASSERT_NE(duplicates, nullptr);
+        auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
+        ASSERT_NE(find, nullptr);
+        find->click();
+        ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
+        settle();
+        list = fileList(duplicates->list());
+        list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
+            return isItem(row) && model->duplicateSelection().contains(file(row));
+        };
+    }
+
+    QWidget* toast() const { return view->findChild<QWidget*>(QStringLiteral("toast")); }
+
+    // A toast on show, once it has slid in.
+    QWidget* showToast() {
+        model->setMessage(QStringLiteral("Moved 1 item to the Trash"));
+        EXPECT_TRUE(runUntil([&] { return toast() && toast()->findChildren<QPropertyAnimation*>().isEmpty(); }));
+        settle();
+        return toast();
+    }
+
+    QRect inWindow(const QWidget* widget, const QRect& shape) const {
+        return {widget->mapTo(view, shape.topLeft()), shape.size()};
+    }
+
+    bool underToast(const QAbstractItemView* rows, const QModelIndex& row, const QWidget* cover) const {
+        return cover && cover->isVisible() &&
+               inWindow(rows->viewport(), rows->visualRect(row)).intersects(inWindow(cover, cover->rect()));
+    }
+
+    // The window at its least size, at 9 points.
+    void openSmallest(ExplorerSection section) {
+        font = std::make_unique<FontAtNinePoints>();
+        open(section);
+        view->resize(view->minimumSize());
+        settle();
+    }
+
+    // Each key on the last row of the list (the last that stands for a file), the list at its
+    // end and a toast over the row, all of it but a strip at its top: the first press moves
+    // the row clear of the toast and asks nothing, the next acts on that row.
+    void pressOnTheLastRowUnderTheToast(const ShownList& list, const std::vector<RowKey>& keys) {
+        QAbstractItemView* rows = list.view;
+        ASSERT_TRUE(rows && rows->isVisible());
+        for (const RowKey& key : keys) {
+            SCOPED_TRACE(key.name);
+            model->setMessage(std::nullopt);
+            settle();
+            rows->scrollToBottom();
+            settle();
+            QModelIndex row;
+            for (int at = rows->model()->rowCount() - 1; at >= 0 && !row.isValid(); --at) {
+                if (list.isItem(rows->model()->index(at, 0))) row = rows->model()->index(at, 0);
+            }
+            ASSERT_TRUE(row.isValid());
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+            settle();
+            ASSERT_EQ(rows->currentIndex(), row);
+            const QWidget* cover = showToast();
+            ASSERT_TRUE(cover);
+            ASSERT_TRUE(underToast(rows, row, cover)) << "the toast lies over the last row";
+            const std::string file = list.file(row);
+
+            const Lines before = key.asked();
+            QTest::keyClick(rows, key.key, key.modifiers);
+            settle();
+            EXPECT_EQ(key.asked(), before) << "the first key asks nothing";
+            EXPECT_FALSE(underToast(rows, row, toast())) << "and moves the row clear of the toast";
+            EXPECT_TRUE(wholeInView(rows, row));
+            EXPECT_EQ(list.file(rows->currentIndex()), file);
+            QTest::keyClick(rows, key.key, key.modifiers);
+            EXPECT_TRUE(runUntil([&] { return key.asked() != before; })) << "the next key acts";
+            settle();
+            EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)});
+        }
+    }
+
+    // The desktop's font at 9 points while it lives.
+    struct FontAtNinePoints {
+        QFont saved = QApplication::font();
+        FontAtNinePoints() {
+            QFont small(QStringLiteral("DejaVu Sans"));
+            small.setPointSizeF(9);
+            QApplication::setFont(small);
+        }
+        ~FontAtNinePoints() { QApplication::setFont(saved); }
+    };
+
+    std::unique_ptr<FontAtNinePoints> font;
     std::unique_ptr<ExplorerModel> model;
     QPointer<ExplorerView> view;
     test::RecordingFileCommands commands;
@@ -210,11 +345,7 @@ protected:
 
 TEST_F(RowsOutOfViewTest, CleanupList) {
     open(ExplorerSection::cleanup);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(
-            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
     const ShownList list = fileList(page<CleanupListView>()->list());
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
@@ -242,82 +373,126 @@ TEST_F(RowsOutOfViewTest, CleanupList) {
     EXPECT_EQ(changed(before, queued()), Lines{file});
 }
 
-// A toast over part of a Cleanup List row: the row is not whole in sight, so the first
+// A toast over part of a Cleanup List row, on show or in its last moments as it slides away
+// (letting the pointer through, still drawn): the row is not whole in sight, so the first
 // Delete moves it clear of the toast and removes nothing; the next removes it.
 TEST_F(RowsOutOfViewTest, ACleanupListRowUnderTheToast) {
     open(ExplorerSection::cleanup);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(
-            model->stage(home + "/work/file-" + std::to_string(100 + i) + ".bin", 1000 + i, QStringLiteral("Find")));
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
     const ShownList list = fileList(page<CleanupListView>()->list());
     QAbstractItemView* rows = list.view;
-    model->setMessage(QStringLiteral("Moved 1 item to the Trash"));
-    QWidget* toast = view->findChild<QWidget*>(QStringLiteral("toast"));
-    ASSERT_TRUE(toast);
-    // Once it has slid in.
-    ASSERT_TRUE(runUntil([&] { return toast->findChildren<QPropertyAnimation*>().isEmpty(); }));
-    settle();
-    const auto inWindow = [&](const QWidget* widget, const QRect& shape) {
-        return QRect(widget->mapTo(view, shape.topLeft()), shape.size());
-    };
-    const auto underToast = [&](const QModelIndex& row) {
-        return inWindow(rows->viewport(), rows->visualRect(row)).intersects(inWindow(toast, toast->rect()));
-    };
-    const QRect toastShape = inWindow(toast, toast->rect());
-    const QRect listShape = inWindow(rows->viewport(), rows->viewport()->rect());
-    ASSERT_TRUE(listShape.intersects(toastShape) && toastShape.top() > listShape.top() &&
-                toastShape.top() < listShape.bottom())
-        << "the toast stands over the list";
-    const int toastTop = rows->viewport()->mapFrom(view, toastShape.topLeft()).y();
-    // An item that starts below the toast's top with the list at its top.
-    rows->scrollToTop();
-    settle();
-    QModelIndex row;
-    for (int at = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
-        const QModelIndex index = rows->model()->index(at, 0);
-        if (list.isItem(index) && rows->visualRect(index).top() > toastTop) row = index;
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "sliding away" : "on show");
+        model->setMessage(std::nullopt);
+        settle();
+        QWidget* cover = showToast();
+        ASSERT_TRUE(cover);
+        const QRect toastShape = inWindow(cover, cover->rect());
+        const QRect listShape = inWindow(rows->viewport(), rows->viewport()->rect());
+        ASSERT_TRUE(listShape.intersects(toastShape) && toastShape.top() > listShape.top() &&
+                    toastShape.top() < listShape.bottom())
+            << "the toast stands over the list";
+        const int toastTop = rows->viewport()->mapFrom(view, toastShape.topLeft()).y();
+        // An item that starts below the toast's top with the list at its top.
+        rows->scrollToTop();
+        settle();
+        QModelIndex row;
+        for (int at = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
+            const QModelIndex index = rows->model()->index(at, 0);
+            if (list.isItem(index) && rows->visualRect(index).top() > toastTop) row = index;
+        }
+        ASSERT_TRUE(row.isValid());
+        rows->scrollTo(row, QAbstractItemView::PositionAtTop);
+        settle();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+        settle();
+        ASSERT_EQ(rows->currentIndex(), row);
+        // Then scrolled by the program under the toast, all of it but its top 9 px.
+        QScrollBar* bar = rows->verticalScrollBar();
+        bar->setValue(bar->value() + rows->visualRect(row).top() - (toastTop - 9));
+        settle();
+        ASSERT_TRUE(underToast(rows, row, cover));
+        if (leaving) {
+            // The toast dismissed, held at the start of its way out.
+            model->setMessage(std::nullopt);
+            QPropertyAnimation* slide = nullptr;
+            for (QWidget* going : view->findChildren<QWidget*>(QStringLiteral("leavingToast"))) {
+                if (going->isVisible() && going->findChild<QPropertyAnimation*>()) {
+                    cover = going;
+                    slide = going->findChild<QPropertyAnimation*>();
+                }
+            }
+            ASSERT_TRUE(slide);
+            slide->pause();
+            slide->setCurrentTime(1);
+            settle();
+            ASSERT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+            ASSERT_TRUE(underToast(rows, row, cover));
+        }
+        const std::string file = list.file(row);
+        const Lines before = queued();
+        QTest::keyClick(rows, Qt::Key_Delete);
+        settle();
+        EXPECT_EQ(queued(), before) << "the first Delete removes nothing";
+        EXPECT_FALSE(underToast(rows, row, cover)) << "and moves the row clear of the toast";
+        EXPECT_TRUE(wholeInView(rows, row));
+        QTest::keyClick(rows, Qt::Key_Delete);
+        EXPECT_TRUE(runUntil([&] { return queued() != before; }));
+        EXPECT_EQ(changed(before, queued()), Lines{file});
     }
-    ASSERT_TRUE(row.isValid());
-    rows->scrollTo(row, QAbstractItemView::PositionAtTop);
-    settle();
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
-    settle();
-    ASSERT_EQ(rows->currentIndex(), row);
-    // Then scrolled by the program under the toast, all of it but its top 9 px.
-    QScrollBar* bar = rows->verticalScrollBar();
-    bar->setValue(bar->value() + rows->visualRect(row).top() - (toastTop - 9));
-    settle();
-    ASSERT_TRUE(underToast(row));
-    const std::string file = list.file(row);
-    const Lines before = queued();
-    QTest::keyClick(rows, Qt::Key_Delete);
-    settle();
-    EXPECT_EQ(queued(), before) << "the first Delete removes nothing";
-    EXPECT_FALSE(underToast(row)) << "and moves the row clear of the toast";
-    EXPECT_TRUE(wholeInView(rows, row));
-    QTest::keyClick(rows, Qt::Key_Delete);
-    EXPECT_TRUE(runUntil([&] { return queued() != before; }));
-    EXPECT_EQ(changed(before, queued()), Lines{file});
+}
+
+// The window at its least size at 9 points: the list reaches down to the page's bar and
+// the toast stands over its last rows. Each page's keys on the last row first move it
+// clear of the toast, into room past the list's end, and act on the next press.
+TEST_F(RowsOutOfViewTest, TheLastRowOfACleanupListUnderTheToast) {
+    openSmallest(ExplorerSection::cleanup);
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
+    const auto opened = [this] { return linesOf(commands.asked); };
+    const auto queue = [this] { return queued(); };
+    const auto same = [](const std::string& file) { return file; };
+    pressOnTheLastRowUnderTheToast(
+        fileList(page<CleanupListView>()->list()),
+        {
+            {"Return", Qt::Key_Return, Qt::NoModifier, opened, [](const std::string& f) { return "open " + f; }},
+            {"Delete", Qt::Key_Delete, Qt::NoModifier, queue, same},
+            {"Backspace", Qt::Key_Backspace, Qt::NoModifier, queue, same},
+        });
+}
+
+TEST_F(RowsOutOfViewTest, TheLastRowOfOldFilesUnderTheToast) {
+    openSmallest(ExplorerSection::oldFiles);
+    fortyOldDownloads();
+    const auto ticked = [this] { return tickedOldFiles(); };
+    pressOnTheLastRowUnderTheToast(
+        fileList(page<OldFilesView>()->list()),
+        {
+            {"Return", Qt::Key_Return, Qt::NoModifier, [this] { return linesOf(commands.asked); },
+             [](const std::string& f) { return "open " + f; }},
+            {"Space", Qt::Key_Space, Qt::NoModifier, ticked, [](const std::string& f) { return f; }},
+        });
+}
+
+TEST_F(RowsOutOfViewTest, TheLastRowOfDuplicatesUnderTheToast) {
+    twentyPairsOfCopies();
+    openSmallest(ExplorerSection::duplicates);
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
+    const auto picked = [this] { return pickedCopies(); };
+    pressOnTheLastRowUnderTheToast(
+        list, {
+                  {"Return", Qt::Key_Return, Qt::NoModifier, [this] { return linesOf(commands.asked); },
+                   [](const std::string& f) { return "open " + f; }},
+                  {"Space", Qt::Key_Space, Qt::NoModifier, picked, [](const std::string& f) { return f; }},
+              });
 }
 
 TEST_F(RowsOutOfViewTest, OldFiles) {
     open(ExplorerSection::oldFiles);
-    std::vector<PickRow> downloads;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "setup-" + std::to_string(100 + i) + ".zip";
-        downloads.push_back({home + "/Downloads/" + name, name, "Downloads", 60'000'000 + i});
-    }
-    model->setOldDownloads(downloads);
-    settle();
+    fortyOldDownloads();
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
-    const auto ticked = [this] {
-        Lines lines;
-        for (const PickRow& pick : model->selectedOldFiles()) lines.insert(pick.url);
-        return lines;
-    };
+    const auto ticked = [this] { return tickedOldFiles(); };
     pressEachOnARowOutOfView(
         fileList(page<OldFilesView>()->list()),
         {
@@ -328,32 +503,13 @@ TEST_F(RowsOutOfViewTest, OldFiles) {
 }
 
 TEST_F(RowsOutOfViewTest, Duplicates) {
-    for (int group = 0; group < 20; ++group) {
-        const std::string content(110'000, static_cast<char>('a' + group));
-        const std::string name = "photo-" + std::to_string(100 + group) + ".raw";
-        tree.write("home/photos/" + name, content);
-        tree.write("home/backup/" + name, content);
-    }
+    twentyPairsOfCopies();
     open(ExplorerSection::duplicates);
-    model->setDuplicateMinSize(100'000);
-    auto* duplicates = page<DuplicatesView>();
-    ASSERT_NE(duplicates, nullptr);
-    auto* find = duplicates->findChild<QPushButton*>(QStringLiteral("findDuplicates"));
-    ASSERT_NE(find, nullptr);
-    find->click();
-    ASSERT_TRUE(runUntil([&] { return !model->isFindingDuplicates() && model->duplicates().size() == 20; }));
-    settle();
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
     const auto opened = [this] { return linesOf(commands.asked); };
     const auto openedFile = [](const std::string& file) { return "open " + file; };
-    const auto picked = [this] {
-        return Lines(model->duplicateSelection().begin(), model->duplicateSelection().end());
-    };
-    // Rows of ticked copies: Space on them takes the tick off; on the copy kept it would
-    // be refused.
-    ShownList list = fileList(duplicates->list());
-    list.isItem = [this, isItem = list.isItem, file = list.file](const QModelIndex& row) {
-        return isItem(row) && model->duplicateSelection().contains(file(row));
-    };
+    const auto picked = [this] { return pickedCopies(); };
     pressEachOnARowOutOfView(
         list, {
                   {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
@@ -387,6 +543,55 @@ TEST_F(RowsOutOfViewTest, Find) {
              [](const std::string& file) { return "preview " + file; }},
             {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, queue, [](const std::string& f) { return f; }},
         });
+
+    // The bar's buttons act on the highlighted result too: pressed from the keyboard with
+    // the focus on them, the first press shows the row and the next acts.
+    struct ButtonKey {
+        const char* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<Lines()> asked;
+        std::function<std::string(const std::string&)> change;
+    };
+    const auto preview = [](const std::string& file) { return "preview " + file; };
+    const std::vector<ButtonKey> buttonKeys = {
+        {"quickLook", Qt::Key_Space, Qt::NoModifier, asked, preview},
+        {"stage", Qt::Key_Space, Qt::NoModifier, queue, [](const std::string& f) { return f; }},
+        {"reveal", Qt::Key_Select, Qt::NoModifier, asked,
+         [](const std::string& file) {
+             return "open " + QFileInfo(QString::fromStdString(file)).path().toStdString();
+         }},
+        {"quickLook", Qt::Key_Space, Qt::AltModifier, asked, preview},
+        {"quickLook", Qt::Key_Return, Qt::NoModifier, asked, preview},
+    };
+    QAbstractItemView* rows = list.view;
+    for (std::size_t k = 0; k < buttonKeys.size(); ++k) {
+        const ButtonKey& key = buttonKeys[k];
+        SCOPED_TRACE(std::string(key.button) + " " + QKeySequence(key.key | key.modifiers).toString().toStdString());
+        commands.asked.clear();
+        rows->scrollToTop();
+        settle();
+        const QModelIndex row = rows->model()->index(static_cast<int>(k) + 1, 0);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+        settle();
+        const std::string file = list.file(row);
+        auto* button = find->findChild<QPushButton*>(QString::fromLatin1(key.button));
+        ASSERT_TRUE(button && button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        settle();
+        wheel(rows, -40);
+        ASSERT_FALSE(wholeInView(rows, row));
+        const Lines before = key.asked();
+        QTest::keyClick(button, key.key, key.modifiers);
+        settle();
+        EXPECT_EQ(key.asked(), before) << "the first press asks nothing";
+        EXPECT_TRUE(wholeInView(rows, row)) << "and shows the row";
+        EXPECT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, key.key, key.modifiers);
+        EXPECT_TRUE(runUntil([&] { return key.asked() != before; })) << "the next press acts";
+        settle();
+        EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)});
+    }
 }
 
 // The Space Map's list: its shortcuts act on the selected row.

@@ -549,6 +549,49 @@ TEST_F(SpaceMapPageTest, TheItemMenuAndTheKeysActOnTheItem) {
     EXPECT_EQ(model->queue().items.back().source, "Space map");
 }
 
+// In the list, the keys on the selection act on its row only while the list shows it: with
+// the filter taking it out, they do nothing; once the row is back, they act.
+TEST_F(SpaceMapPageTest, TheKeysOnTheSelectionWaitWhileTheFilterHidesItsRow) {
+    SpaceMapPage& p = makePage();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    p.setMode(SpaceMode::list);
+    const std::string trips = path("Videos/Trips");
+    struct Case {
+        const char* filter;
+        const char* key;
+        Qt::Key code;
+        std::function<bool()> acted;
+    };
+    const std::vector<Case> cases = {
+        {"zzz", "Ctrl+Backspace", Qt::Key_Backspace, [&] { return !model->queue().items.empty(); }},
+        {"Film", "Ctrl+Backspace", Qt::Key_Backspace, [&] { return !model->queue().items.empty(); }},
+        {"zzz", "Ctrl+Down", Qt::Key_Down, [&] { return model->mapPath().back() == trips; }},
+        {"Film", "Ctrl+Down", Qt::Key_Down, [&] { return model->mapPath().back() == trips; }},
+    };
+    auto* filter = p.findChild<QLineEdit*>(QStringLiteral("filter"));
+    ASSERT_TRUE(filter);
+    for (const Case& one : cases) {
+        SCOPED_TRACE(std::string(one.key) + ", filter " + one.filter);
+        model->clearQueue();
+        model->openInMap(path("Videos"));
+        settle();
+        p.select({trips, model->index()->size(trips), true});
+        filter->setText(QString::fromLatin1(one.filter));
+        settle();
+        for (const FolderSize& shown : p.items()) ASSERT_NE(shown.url, trips) << "the filter hides the row";
+        ASSERT_TRUE(p.selected());
+        QTest::keyClick(&p, one.code, Qt::ControlModifier);
+        settle();
+        EXPECT_FALSE(one.acted()) << "nothing while the row is hidden";
+        filter->clear();
+        settle();
+        QTest::keyClick(&p, one.code, Qt::ControlModifier);
+        settle();
+        EXPECT_TRUE(one.acted()) << "the row shown, the key acts";
+    }
+}
+
 TEST_F(SpaceMapPageTest, ChartsSelectAndOpenWhatTheyShow) {
     SpaceMapPage& p = makePage();
     p.setMode(SpaceMode::bubbles);

@@ -1,15 +1,19 @@
-// A key that acts (Space, Return, Enter, Delete, the menu key, with or without Shift or
-// Ctrl) acts only on what stands whole in sight, judged when the key comes by where its
-// control or row is: inside every scrolling area around it and not under a toast. However
-// it went out of sight (the wheel, the wheel and then a bare Shift, Ctrl or Alt, the
-// program moving a scroll bar, an update moving it, a toast over it), the first press
-// brings it whole into sight, ringed, and does nothing else; the next press acts. A row
-// wider than its view acts once its leading edge shows with as much of it as fits; keys
-// that move the current row and a click keep the row whole in sight through the page.
+// A key that acts (Space, Select, Return, Enter, Delete, the menu key, whatever the
+// modifiers) or changes a value (the arrows, Page Up and Down, Home and End on a picker,
+// a combo box, a slider, a spin box) acts only on what stands whole in sight, judged when
+// the key comes by where its control or row is: inside every scrolling area around it and
+// not under a toast. However it went out of sight (the wheel, the wheel and then a bare
+// Shift, Ctrl or Alt, the program moving a scroll bar, an update moving it, a toast over
+// it, on show or sliding away, an edge of its scrolling area cutting it), the first press
+// brings it whole into sight, ringed, and does nothing else, nor do its repeats; the next
+// press acts. The last row under a toast comes clear of it past the end of its list. A
+// row wider than its view acts once its leading edge shows with as much of it as fits;
+// keys that move the current row and a click keep the row whole in sight through the page.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,19 +22,25 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/focus_marks.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
+#include "ui/segmented_control.h"
 #include "ui/toast.h"
 #include "ui/toggle_switch.h"
 
@@ -80,11 +90,18 @@ struct Key {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
+// Buttons press on Space and Select whatever the modifiers.
 const std::vector<Key>& actingKeys() {
     static const std::vector<Key> keys = {
         {"Space", Qt::Key_Space},
         {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier},
         {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier},
+        {"Alt+Space", Qt::Key_Space, Qt::AltModifier},
+        {"Meta+Space", Qt::Key_Space, Qt::MetaModifier},
+        {"Ctrl+Alt+Space", Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
+        {"Shift+Alt+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
+        {"Shift+Meta+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
+        {"Select", Qt::Key_Select},
         {"Return", Qt::Key_Return},
         {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
         {"Delete", Qt::Key_Delete},
@@ -116,7 +133,8 @@ void wheel(QAbstractScrollArea* area, int notches) {
 }
 
 // A window with a page that scrolls: at its top a list of forty rows, below it thirty rows
-// built of widgets, each with a menu of its own and a switch.
+// built of widgets, each with a menu of its own and a switch, then four rows of settings
+// (a picker, a combo box, a slider and a spin box).
 struct Window {
     QWidget window;
     QScrollArea* page = nullptr;
@@ -127,6 +145,10 @@ struct Window {
     std::vector<Logged<ToggleSwitch>*> switches;
     std::vector<std::unique_ptr<QSignalSpy>> menus;
     std::unique_ptr<QSignalSpy> listMenu;
+    SegmentedControl* picker = nullptr;
+    QComboBox* combo = nullptr;
+    QSlider* slider = nullptr;
+    QSpinBox* spin = nullptr;
     Toast* toast = nullptr;
 
     Window() {
@@ -160,6 +182,24 @@ struct Window {
             rowWidgets.push_back(row);
             switches.push_back(toggle);
         }
+        picker =
+            new SegmentedControl(QStringList{QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        combo = new QComboBox;
+        combo->addItems({QStringLiteral("Every 3 seconds"), QStringLiteral("Every 10 seconds"),
+                         QStringLiteral("Every minute"), QStringLiteral("Only when the Explorer is open")});
+        slider = new QSlider(Qt::Horizontal);
+        spin = new QSpinBox;
+        slider->setRange(0, 100);
+        spin->setRange(0, 100);
+        for (QWidget* control : std::initializer_list<QWidget*>{picker, combo, slider, spin}) {
+            auto* row = new QWidget;
+            auto* line = new QHBoxLayout(row);
+            line->addWidget(new QLabel(QStringLiteral("Setting")), 1);
+            line->addWidget(control);
+            column->addWidget(row);
+        }
+        // Room below, so the wheel and the scroll bar can take the settings away too.
+        column->addSpacing(900);
         page->setWidget(content);
         layout->addWidget(page);
         window.resize(420, 320);
@@ -172,7 +212,8 @@ struct Window {
     // A toast floating over the page, as the Explorer shows one, 70 px above `bottom` (in
     // the window).
     void showToast(int bottom) {
-        toast = new Toast(QStringLiteral("Moved 1 item to the Trash"), nullptr, [] {}, &window);
+        toast = new Toast(
+            QStringLiteral("Moved 1 item to the Trash"), nullptr, [] {}, &window);
         toast->setFixedWidth(window.width() - 40);
         toast->adjustSize();
         toast->move(20, bottom - 70);
@@ -221,7 +262,8 @@ const std::vector<Target>& targets() {
         {"row of a list", [](Window& w) -> QWidget* { return w.list->viewport(); },
          [](Window& w) { return w.list->visualRect(w.list->currentIndex()); },
          [](Window& w, bool keyboard) {
-             const QModelIndex row = w.rows->index(12, 0);
+             // Below the list's first screen, so its bar can cut it at either edge.
+             const QModelIndex row = w.rows->index(20, 0);
              w.list->scrollTo(row);
              settleFocus();
              if (keyboard) {
@@ -256,6 +298,27 @@ void underToast(Window& w, const Target& target) {
     w.showToast(inWindow(target.widget(w), target.shape(w)).top() + 6 + 70);
 }
 
+// The same, the toast in its last moments as it slides away: it lets the pointer through
+// but is still drawn over the target.
+void underLeavingToast(Window& w, const Target& target) {
+    underToast(w, target);
+    w.toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// The target cut by an edge of the area that scrolls it, half of it showing.
+void cutAt(Window& w, const Target& target, bool top) {
+    QAbstractScrollArea* area = target.area(w);
+    const QRect sight = inWindow(area->viewport(), area->viewport()->rect());
+    const QRect shape = inWindow(target.widget(w), target.shape(w));
+    const int half = shape.height() / 2;
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + (top ? shape.top() + half - sight.top() : shape.bottom() - half - sight.bottom()));
+    settleFocus();
+    const QRect cut = inWindow(target.widget(w), target.shape(w));
+    ASSERT_TRUE(cut.intersects(sight)) << "partly in sight";
+    ASSERT_TRUE(top ? cut.top() < sight.top() : cut.bottom() > sight.bottom()) << "cut at the edge";
+}
+
 const std::vector<Way>& ways() {
     static const std::vector<Way> all = {
         {"wheel", [](Window& w, const Target& t) { wheel(t.area(w), -40); }},
@@ -285,33 +348,332 @@ const std::vector<Way>& ways() {
              settleFocus();
          }},
         {"under the toast", underToast},
+        {"under a toast sliding away", underLeavingToast},
+        {"cut at the top edge", [](Window& w, const Target& t) { cutAt(w, t, true); }},
+        {"cut at the bottom edge", [](Window& w, const Target& t) { cutAt(w, t, false); }},
     };
     return all;
 }
 
-TEST(KeysInSight, TheFirstKeyOnWhatIsOutOfSightShowsItRingedAndTheNextActs) {
-    for (const Target& target : targets()) {
-        for (const Way& way : ways()) {
-            for (const bool keyboard : {true, false}) {
-                for (const Key& key : actingKeys()) {
-                    SCOPED_TRACE(std::string(target.name) + ", " + way.name + ", " + (keyboard ? "keyboard" : "mouse") +
-                                 ", " + key.name);
-                    Window w;
-                    target.focus(w, keyboard);
-                    settleFocus();
-                    ASSERT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
-                    way.away(w, target);
-                    ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "taken out of sight";
-                    const int before = target.acted(w);
-                    press(key);
-                    EXPECT_EQ(target.acted(w), before) << "the first press acted";
-                    EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "brought whole into sight";
-                    EXPECT_TRUE(KitStyle::showsFocusRing(QApplication::focusWidget())) << "ringed";
-                    press(key);
-                    EXPECT_NE(target.acted(w), before) << "the next press acts";
-                }
-            }
+// A name of letters and digits for a test's parameters.
+std::string testName(const std::string& words) {
+    std::string name;
+    bool upper = false;
+    for (const char c : words) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        } else {
+            upper = true;
         }
+    }
+    return name;
+}
+
+// A target taken out of sight one way, × keyboard and mouse use × every key that acts.
+class FirstKeyShowsNextActs : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(FirstKeyShowsNextActs, OnWhatIsOutOfSight) {
+    const Target& target = targets().at(std::get<0>(GetParam()));
+    const Way& way = ways().at(std::get<1>(GetParam()));
+    for (const bool keyboard : {true, false}) {
+        for (const Key& key : actingKeys()) {
+            SCOPED_TRACE(std::string(target.name) + ", " + way.name + ", " + (keyboard ? "keyboard" : "mouse") + ", " +
+                         key.name);
+            Window w;
+            target.focus(w, keyboard);
+            settleFocus();
+            ASSERT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
+            way.away(w, target);
+            ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "taken out of sight";
+            const int before = target.acted(w);
+            press(key);
+            EXPECT_EQ(target.acted(w), before) << "the first press acted";
+            EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "brought whole into sight";
+            EXPECT_TRUE(KitStyle::showsFocusRing(QApplication::focusWidget())) << "ringed";
+            press(key);
+            EXPECT_NE(target.acted(w), before) << "the next press acts";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysInSight, FirstKeyShowsNextActs,
+                         testing::Combine(testing::Range<std::size_t>(0, targets().size()),
+                                          testing::Range<std::size_t>(0, ways().size())),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& one) {
+                             return testName(std::string(targets().at(std::get<0>(one.param)).name) + " " +
+                                             ways().at(std::get<1>(one.param)).name);
+                         });
+
+// A control that holds a value, the keys that change it, and the value it starts at.
+struct ValueControl {
+    const char* name;
+    std::function<QWidget*(Window&)> control;
+    std::function<int(Window&)> value;
+    std::function<void(Window&)> toMiddle;
+    std::vector<Key> keys;
+};
+
+const std::vector<ValueControl>& valueControls() {
+    static const std::vector<ValueControl> all = {
+        {"picker",
+         [](Window& w) -> QWidget* { return w.picker; },
+         [](Window& w) { return w.picker->currentIndex(); },
+         [](Window& w) { w.picker->setCurrentIndex(1); },
+         {{"Right", Qt::Key_Right},
+          {"Left", Qt::Key_Left},
+          {"Down", Qt::Key_Down},
+          {"Up", Qt::Key_Up},
+          {"Home", Qt::Key_Home},
+          {"End", Qt::Key_End},
+          {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier},
+          {"Alt+Down", Qt::Key_Down, Qt::AltModifier}}},
+        {"combo box",
+         [](Window& w) -> QWidget* { return w.combo; },
+         [](Window& w) { return w.combo->currentIndex(); },
+         [](Window& w) { w.combo->setCurrentIndex(1); },
+         {{"Down", Qt::Key_Down},
+          {"Up", Qt::Key_Up},
+          {"PageDown", Qt::Key_PageDown},
+          {"PageUp", Qt::Key_PageUp},
+          {"Home", Qt::Key_Home},
+          {"End", Qt::Key_End},
+          {"a letter", Qt::Key_O}}},
+        {"slider",
+         [](Window& w) -> QWidget* { return w.slider; },
+         [](Window& w) { return w.slider->value(); },
+         [](Window& w) { w.slider->setValue(50); },
+         {{"Right", Qt::Key_Right},
+          {"Left", Qt::Key_Left},
+          {"Up", Qt::Key_Up},
+          {"Down", Qt::Key_Down},
+          {"PageUp", Qt::Key_PageUp},
+          {"PageDown", Qt::Key_PageDown},
+          {"Home", Qt::Key_Home},
+          {"End", Qt::Key_End}}},
+        {"spin box",
+         [](Window& w) -> QWidget* { return w.spin; },
+         [](Window& w) { return w.spin->value(); },
+         [](Window& w) { w.spin->setValue(50); },
+         {{"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}}},
+    };
+    return all;
+}
+
+// The control as a target of the ways out of sight: its whole shape, in the page.
+Target valueTarget(const ValueControl& control) {
+    return {control.name,
+            control.control,
+            [control](Window& w) { return control.control(w)->rect(); },
+            [control](Window& w, bool) {
+                w.page->ensureWidgetVisible(control.control(w));
+                settleFocus();
+                control.control(w)->setFocus(Qt::TabFocusReason);
+                control.toMiddle(w);
+            },
+            control.value,
+            [](Window& w) -> QAbstractScrollArea* { return w.page; },
+            [](Window& w) {
+                auto* news = new QWidget;
+                news->setFixedHeight(900);
+                w.column->insertWidget(1, news);
+            }};
+}
+
+// The arrows, Page Up and Down, Home and End (and a letter on a combo box) change a value
+// only on a control in sight: whatever took the control out of sight, the first press
+// brings it whole into sight, ringed, and changes nothing; the next changes the value.
+class KeysThatChangeAValue : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(KeysThatChangeAValue, ChangeItOnlyInSight) {
+    const ValueControl& control = valueControls().at(GetParam());
+    const Target target = valueTarget(control);
+    for (const Way& way : ways()) {
+        for (const Key& key : control.keys) {
+            SCOPED_TRACE(std::string(control.name) + ", " + way.name + ", " + key.name);
+            Window w;
+            target.focus(w, true);
+            settleFocus();
+            ASSERT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
+            way.away(w, target);
+            ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "taken out of sight";
+            const int before = control.value(w);
+            press(key);
+            EXPECT_EQ(control.value(w), before) << "the first press changed the value";
+            EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w), w.toast)) << "brought whole into sight";
+            EXPECT_EQ(QApplication::focusWidget(), control.control(w));
+            EXPECT_TRUE(KitStyle::showsFocusRing(control.control(w))) << "ringed";
+            press(key);
+            EXPECT_NE(control.value(w), before) << "the next press changes it";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysInSight, KeysThatChangeAValue, testing::Range<std::size_t>(0, valueControls().size()),
+                         [](const testing::TestParamInfo<std::size_t>& one) {
+                             return testName(valueControls().at(one.param).name);
+                         });
+
+// A key pressed as the keyboard sends a key held down: its press, repeats (each a release
+// and a press marked as repeated, the menu key's with the desktop's request for a menu
+// before it), then its release.
+void hold(const Key& key, int repeats) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    const QString text = QTest::keyToAscii(key.key) ? QString(QChar(QTest::keyToAscii(key.key))) : QString();
+    const auto requestMenu = [&] {
+        if (key.key != Qt::Key_Menu) return;
+        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &request);
+    };
+    requestMenu();
+    QTest::simulateEvent(focus, true, key.key, key.modifiers, text, false);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        QTest::simulateEvent(focus, false, key.key, key.modifiers, text, true);
+        requestMenu();
+        QTest::simulateEvent(focus, true, key.key, key.modifiers, text, true);
+        settleFocus();
+    }
+    QTest::simulateEvent(focus, false, key.key, key.modifiers, text, false);
+    settleFocus();
+}
+
+// Held down, a key whose first press brought its target into sight goes on doing nothing
+// until it is let go, the menu key too, though the desktop asks for a menu at each
+// repeat; pressed again, it acts.
+TEST(KeysInSight, AKeyHeldDownAfterItsTargetShowedActsOnlyWhenPressedAgain) {
+    std::vector<std::pair<Target, Key>> cases = {
+        {targets()[0], {"Menu", Qt::Key_Menu}},
+        {targets()[1], {"Menu", Qt::Key_Menu}},
+        {targets()[1], {"Return", Qt::Key_Return}},
+        {targets()[0], {"Alt+Space", Qt::Key_Space, Qt::AltModifier}},
+    };
+    for (const ValueControl& control : valueControls()) cases.emplace_back(valueTarget(control), control.keys.front());
+    for (const auto& [target, key] : cases) {
+        SCOPED_TRACE(std::string(target.name) + ", " + key.name);
+        Window w;
+        target.focus(w, true);
+        settleFocus();
+        target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
+        settleFocus();
+        ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
+        const int before = target.acted(w);
+        hold(key, 3);
+        EXPECT_EQ(target.acted(w), before) << "the press and its repeats did nothing";
+        EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
+        press(key);
+        EXPECT_NE(target.acted(w), before) << "the next press acts";
+    }
+}
+
+// The last row of a list, and the last control of a page, under a toast at the foot: the
+// area scrolls on past its end until the row stands clear above the toast, so the first
+// key shows it and the next acts; once the toast goes, the area ends at its content again.
+TEST(KeysInSight, TheLastRowUnderTheToastScrollsClearOfItBeforeAKeyActs) {
+    struct Case {
+        const char* name;
+        std::function<QAbstractScrollArea*()> make;
+        // The last row's shape and the widget that holds it; the key that acts on it.
+        std::function<std::pair<QWidget*, QRect>(QAbstractScrollArea*)> last;
+        Key key;
+    };
+    const auto fortyRows = [](QAbstractItemView* view) {
+        auto* rows = new QStandardItemModel(40, 1, view);
+        for (int row = 0; row < 40; ++row) rows->setItem(row, new QStandardItem(QStringLiteral("file %1").arg(row)));
+        view->setModel(rows);
+        view->setCurrentIndex(rows->index(39, 0));
+    };
+    const auto lastRow = [](QAbstractScrollArea* area) {
+        auto* view = static_cast<QAbstractItemView*>(area);
+        return std::pair<QWidget*, QRect>(view->viewport(), view->visualRect(view->currentIndex()));
+    };
+    const std::vector<Case> cases = {
+        {"a list scrolled by the pixel",
+         [&] {
+             auto* list = new Logged<QListView>;
+             list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+             fortyRows(list);
+             return list;
+         },
+         lastRow,
+         {"Delete", Qt::Key_Delete}},
+        {"a table scrolled by the row",
+         [&] {
+             auto* table = new Logged<QTreeView>;
+             table->setRootIsDecorated(false);
+             table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+             fortyRows(table);
+             return table;
+         },
+         lastRow,
+         {"Return", Qt::Key_Return}},
+        {"a page of switches",
+         [] {
+             auto* page = new QScrollArea;
+             page->setWidgetResizable(true);
+             auto* content = new QWidget;
+             auto* column = new QVBoxLayout(content);
+             for (int at = 0; at < 30; ++at) column->addWidget(new Logged<ToggleSwitch>);
+             page->setWidget(content);
+             return page;
+         },
+         [](QAbstractScrollArea* area) {
+             auto* last = area->findChildren<ToggleSwitch*>().constLast();
+             return std::pair<QWidget*, QRect>(last, last->rect());
+         },
+         {"Space", Qt::Key_Space}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        KeyboardFocus::start();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QAbstractScrollArea* area = one.make();
+        layout->addWidget(area);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settleFocus();
+        const auto [holder, shape] = one.last(area);
+        QWidget* focus = qobject_cast<QAbstractItemView*>(area) ? area : holder;
+        focus->setFocus(Qt::TabFocusReason);
+        settleFocus();
+        QScrollBar* bar = area->verticalScrollBar();
+        const int end = bar->maximum();
+        bar->setValue(end);
+        settleFocus();
+        const QRect lastShape = one.last(area).second;
+        ASSERT_TRUE(wholeInSight(holder, lastShape)) << "at the end of its area";
+        // A toast over all of the last row but its top 6 px, reaching below the area.
+        auto* toast = new Toast(
+            QStringLiteral("Moved 1 item to the Trash"), nullptr, [] {}, &window);
+        toast->setFixedWidth(window.width() - 40);
+        toast->adjustSize();
+        toast->move(20, inWindow(holder, lastShape).top() + 6);
+        toast->show();
+        toast->raise();
+        settleFocus();
+        ASSERT_FALSE(wholeInSight(holder, one.last(area).second, toast));
+        const auto acted = [&] {
+            if (auto* list = dynamic_cast<Logged<QListView>*>(area)) return static_cast<int>(list->keys.size());
+            if (auto* table = dynamic_cast<Logged<QTreeView>*>(area)) return static_cast<int>(table->keys.size());
+            auto* toggle = static_cast<Logged<ToggleSwitch>*>(holder);
+            return static_cast<int>(toggle->keys.size()) + (toggle->isChecked() ? 1000 : 0);
+        };
+        const int before = acted();
+        press(one.key);
+        EXPECT_EQ(acted(), before) << "the first press did nothing";
+        EXPECT_TRUE(wholeInSight(holder, one.last(area).second, toast)) << "the last row stands clear of the toast";
+        EXPECT_GT(bar->maximum(), end) << "past the content's end";
+        press(one.key);
+        EXPECT_NE(acted(), before) << "the next press acts";
+        toast->hide();
+        settleFocus();
+        EXPECT_EQ(bar->maximum(), end) << "without the toast the area ends at its content";
+        EXPECT_EQ(bar->value(), end);
     }
 }
 
