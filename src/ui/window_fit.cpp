@@ -46,20 +46,23 @@ Expected expected(QWidget& window) {
 }
 
 // How a window was opened: the size and smallest size it asked for before the room on its
-// screen cut them, whether its frame was a guess, and whether the app itself opened it
-// out of its normal frame (a saved maximised frame).
+// screen cut them, and for a saved frame the place it was saved at; whether its frame was
+// a guess, and whether the room under that guess made it smaller or moved it; and whether
+// the app itself opened it out of its normal frame (a saved maximised frame).
 struct Opening {
     QSize size;
     QSize smallest;
+    std::optional<QPoint> place;
     bool guessedFrame = false;
+    bool heldBack = false;
     bool openedOutOfNormalFrame = false;
-
-    // Whether the room `space` holds less than the window asked for.
-    bool cutBy(const QRect& space) const {
-        return size.width() > space.width() || size.height() > space.height() || smallest.width() > space.width() ||
-               smallest.height() > space.height();
-    }
 };
+
+// Whether `space` holds less than a window of `size` and `smallest` asks for.
+bool cuts(const QRect& space, const QSize& size, const QSize& smallest) {
+    return size.width() > space.width() || size.height() > space.height() || smallest.width() > space.width() ||
+           smallest.height() > space.height();
+}
 
 bool framedNormally(const QWidget& window) {
     return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -101,15 +104,16 @@ QMargins frameOf(const QWidget& window) {
 }
 
 // Brings the window inside its screen at the moments FitMoment picks. It makes the window
-// and its smallest size smaller, never larger, but at the first fit: a window opened
-// under a guessed frame, or restored by the manager from a maximise of its own, grows
-// back to the size it opened for, as far as the room with its real frame allows. A frame
-// thinner than the allowance otherwise leaves the window as it was placed.
+// and its smallest size smaller, never larger, but at the first fit: a window that the
+// room under a guessed frame made smaller or moved, or one the manager restored from a
+// maximise of its own, grows back to the size it opened for (and a saved frame goes back
+// to its place), as far as the room with its real frame allows. A frame thinner than the
+// allowance otherwise leaves the window as it was placed.
 class FrameWatch : public QObject {
 public:
     static constexpr const char* name = "korvaneFrameWatch";
-    FrameWatch(QWidget& window, std::optional<Opening> opening, bool cut)
-        : QObject(&window), window_(window), opening_(std::move(opening)), cut_(cut) {
+    FrameWatch(QWidget& window, std::optional<Opening> opening)
+        : QObject(&window), window_(window), opening_(std::move(opening)) {
         setObjectName(QLatin1String(name));
         window.installEventFilter(this);
     }
@@ -177,7 +181,9 @@ private:
         QRect placed;
         if (growsBack()) {
             window_.setMinimumSize(opening_->smallest.expandedTo(window_.minimumSize()).boundedTo(space.size()));
-            placed = grownInside(geometry, opening_->size, space);
+            QRect from = geometry;
+            if (opening_->place) from.moveTopLeft(*opening_->place);
+            placed = grownInside(from, opening_->size, space);
         } else {
             window_.setMinimumSize(window_.minimumSize().boundedTo(space.size()));
             placed = inside(geometry, space);
@@ -188,18 +194,17 @@ private:
         settled_ = true;
     }
 
-    // At its first fit, a window that a guessed frame left smaller than it asked for, or
-    // one the window manager maximised by itself and has now restored to a size of its own
-    // choosing. One the app opened maximised comes back to the normal frame saved with it,
-    // which nothing cut.
+    // At its first fit, a window that the room under a guessed frame made smaller or
+    // moved, or one the window manager maximised by itself and has now restored to a size
+    // of its own choosing. One the app opened maximised comes back to the normal frame
+    // saved with it, which nothing cut.
     bool growsBack() const {
         return opening_ && moment_.first() && !opening_->openedOutOfNormalFrame &&
-               ((opening_->guessedFrame && cut_) || moment_.seenOutOfNormalFrame());
+               ((opening_->guessedFrame && opening_->heldBack) || moment_.seenOutOfNormalFrame());
     }
 
     QWidget& window_;
     std::optional<Opening> opening_;
-    bool cut_;
     QPointer<QWindow> handle_;
     FitMoment moment_;
     bool settled_ = false;
@@ -210,11 +215,10 @@ FrameWatch* watchOf(const QWidget& window) {
         window.findChild<QObject*>(QLatin1String(FrameWatch::name), Qt::FindDirectChildrenOnly));
 }
 
-// Keeps `window` inside its screen from now on; `opening` says how it was opened, in
-// `space`, where that is known.
-void watch(QWidget& window, std::optional<Opening> opening = std::nullopt, const QRect& space = {}) {
-    const bool cut = opening && opening->cutBy(space);
-    if (!watchOf(window)) new FrameWatch(window, std::move(opening), cut);
+// Keeps `window` inside its screen from now on; `opening` says how it was opened, where
+// that is known.
+void watch(QWidget& window, std::optional<Opening> opening = std::nullopt) {
+    if (!watchOf(window)) new FrameWatch(window, std::move(opening));
 }
 
 bool isFramedWindow(const QWidget& widget) {
@@ -245,7 +249,8 @@ private:
         if (!screen) return;
         const Expected frame = expected(window);
         const QRect space = room(*screen, frame.frame);
-        const Opening opening{window.size(), window.minimumSize(), frame.guessed, false};
+        Opening opening{window.size(), window.minimumSize(), std::nullopt, frame.guessed};
+        opening.heldBack = cuts(space, opening.size, opening.smallest);
         // Only a smallest size the screen cannot hold is lowered: any other stays the
         // layout's own.
         if (window.minimumWidth() > space.width() || window.minimumHeight() > space.height()) {
@@ -259,7 +264,7 @@ private:
         } else if (window.width() > space.width() || window.height() > space.height()) {
             window.resize(window.size().boundedTo(space.size()));
         }
-        watch(window, opening, space);
+        watch(window, opening);
     }
 };
 
@@ -343,8 +348,9 @@ void open(QWidget& window, const QSize& size, const QSize& smallest, const QByte
         return;
     }
     const Expected frame = expected(window);
-    Opening opening{size, smallest, frame.guessed, false};
+    Opening opening{size, smallest, std::nullopt, frame.guessed};
     QRect space = room(*screen, frame.frame);
+    opening.heldBack = cuts(space, size, smallest);
     window.setMinimumSize(smallest.boundedTo(space.size()));
     QRect centred(QPoint(), size.boundedTo(space.size()));
     centred.moveCenter(space.center());
@@ -354,7 +360,7 @@ void open(QWidget& window, const QSize& size, const QSize& smallest, const QByte
     // brought inside once the user restores it.
     if (restored && !framedNormally(window)) opening.openedOutOfNormalFrame = true;
     if (!restored || opening.openedOutOfNormalFrame) {
-        watch(window, opening, space);
+        watch(window, opening);
         return;
     }
     space = room(*screenOf(window.geometry()), frame.frame);
@@ -362,10 +368,12 @@ void open(QWidget& window, const QSize& size, const QSize& smallest, const QByte
     window.setMinimumSize(least);
     QRect saved = window.geometry();
     saved.setSize(saved.size().expandedTo(least));
-    // The frame the user left is the size to come back to.
-    opening.size = saved.size();
     window.setGeometry(inside(saved, space));
-    watch(window, opening, space);
+    // The frame the user left is the one to come back to.
+    opening.size = saved.size();
+    opening.place = saved.topLeft();
+    opening.heldBack = window.geometry() != saved || least != smallest;
+    watch(window, opening);
 }
 
 }  // namespace korvane::WindowFit

@@ -4,8 +4,8 @@
 # it maps a window, and opens the Explorer with a link. The Explorer must open in its
 # normal frame, not maximised by the window manager, at the size it asks for (1180 by 740)
 # or as much of it as the screen holds with the frame the manager drew; a restore as a
-# task bar asks it (wmctrl) must leave it that size; and the next start must open at the
-# same frame.
+# task bar asks it (wmctrl) must leave it that size; and once the user has moved it to the
+# top of the screen, the next start must open at that same frame.
 # Prints one line per step that worked; the test reads them.
 # Usage: explorer_opening_end_to_end.sh KORVANE WORKDIR
 set -u
@@ -73,6 +73,21 @@ if await_that at_size_due; then
 else
     echo "restored to $(state)"
 fi
+restored=$(rect_of "$explorer")
+
+# Moved and made smaller as the user would, its title bar at the top of the free area:
+# where the manager does not say its frame before mapping, the next start opens with more
+# room than it needs above the window and must still come back to this place.
+set -- $(extents) $(free_area)
+wmctrl -i -r "$explorer" -e "0,60,$3,$(($5 - 100)),$(($6 - $3 - $4 - 30))"
+last_place=
+moved_and_settled() {
+    place=$(rect_of "$explorer")
+    [ "$place" != "$restored" ] && [ "$place" = "$last_place" ] && return 0
+    last_place=$place
+    return 1
+}
+await_that moved_and_settled || echo "not moved from $restored"
 before=$(rect_of "$explorer")
 echo "explorer at $before"
 
