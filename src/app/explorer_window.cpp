@@ -18,7 +18,8 @@ namespace {
 
 const QString frameName = QStringLiteral("KorvaneExplorer");
 
-// Saves the frame a moment after the last move or resize, and at once on close.
+// Saves the frame a moment after the last move or resize, and at once on close, once the
+// frame is the user's.
 class FrameKeeper : public QObject {
 public:
     FrameKeeper(QWidget& window, Settings& settings, QString name, std::function<void()> activated)
@@ -59,7 +60,12 @@ protected:
     }
 
 private:
-    void save() { settings_.setFrame(name_, window_.saveGeometry()); }
+    // What the app opened the window at, and what the window manager did with it by itself
+    // before the window settled (a maximise of its own, the size it restores that to), is
+    // no frame the user made: the frame saved before stays.
+    void save() {
+        if (WindowFit::settled(window_)) settings_.setFrame(name_, window_.saveGeometry());
+    }
 
     QWidget& window_;
     Settings& settings_;

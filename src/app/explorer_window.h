@@ -3,7 +3,7 @@
 // The Explorer window: made on first use around the Explorer's view, brought to the front
 // on every request, and released when the user closes it (the Explorer's model lives on
 // in the main model, so the next window shows the same state). Its frame is kept under
-// "KorvaneExplorer" as it changes.
+// "KorvaneExplorer" as the user changes it.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +28,9 @@ public:
     // is covered whole.
     static bool countsAsOnScreen(const QWidget& window);
     // Keeps the window's frame saved under `name` a moment after it last moved, resized,
-    // or changed its state, so a logout or a crash keeps it as well as closing does; and
+    // or changed its state, so a logout or a crash keeps it as well as closing does (only
+    // once the frame is the user's, not while the app and the window manager are still
+    // opening it: see WindowFit::settled); and
     // calls `activated` (when given) each time the window becomes the active one.
     static void keepFrameSaved(QWidget& window, Settings& settings, const QString& name,
                                std::function<void()> activated = {});

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "ui/type_scale.h"
 #include "ui/window_manager.h"
@@ -22,6 +23,46 @@ namespace {
 // 10-point font and grow with the desktop's font; borders are a few pixels or none.
 constexpr double titleBarPoints = 36;
 constexpr int borderPixels = 4;
+
+// The frame a running window manager last drew around one of the app's windows in its
+// normal frame: the next window it does not say it will frame is taken to get the same.
+std::optional<QMargins>& frameSeen() {
+    static std::optional<QMargins> seen;
+    return seen;
+}
+
+// What a window is taken to get for a frame before it is shown, and whether that is a
+// guess about a manager that runs.
+struct Expected {
+    QMargins frame;
+    bool guessed = false;
+};
+
+Expected expected(QWidget& window) {
+    if (const std::optional<QMargins> said = WindowManager::frameExtents(window)) return {*said, false};
+    // With no manager to frame the window there is none to maximise it by itself either.
+    if (WindowManager::managerRunning() != true) return {frameAllowance(), false};
+    return {frameSeen().value_or(unknownFrameMargin()), true};
+}
+
+// How a window was opened: the size and smallest size it asked for before the room on its
+// screen cut them, and for a saved frame the place it was saved at; whether its frame was
+// a guess, and whether the room under that guess made it smaller or moved it; and whether
+// the app itself opened it out of its normal frame (a saved maximised frame).
+struct Opening {
+    QSize size;
+    QSize smallest;
+    std::optional<QPoint> place;
+    bool guessedFrame = false;
+    bool heldBack = false;
+    bool openedOutOfNormalFrame = false;
+};
+
+// Whether `space` holds less than a window of `size` and `smallest` asks for.
+bool cuts(const QRect& space, const QSize& size, const QSize& smallest) {
+    return size.width() > space.width() || size.height() > space.height() || smallest.width() > space.width() ||
+           smallest.height() > space.height();
+}
 
 bool framedNormally(const QWidget& window) {
     return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -52,28 +93,41 @@ QScreen* screenOf(const QRect& geometry) {
 }
 
 // Asked of the window system each time: the widget's own copy is brought up to date only
-// when the window moves, and framing a window need not move it.
+// when the window moves, and framing a window need not move it. Where the window manager
+// has not said yet, the toolkit works the frame out from the windows around the window,
+// which while the manager is still taking it on can come out as no frame at all: a side
+// less than nothing is that.
 QMargins frameOf(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    return frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0 ? QMargins() : frame;
 }
 
-// Brings the window inside its screen at the moments FitMoment picks. It only ever makes
-// the window and its smallest size smaller, never larger: a frame thinner than the
-// allowance leaves the window as it was placed.
+// Brings the window inside its screen at the moments FitMoment picks. It makes the window
+// and its smallest size smaller, never larger, but at the first fit: a window that the
+// room under a guessed frame made smaller or moved, or one the manager restored from a
+// maximise of its own, grows back to the size it opened for (and a saved frame goes back
+// to its place), as far as the room with its real frame allows. A frame thinner than the
+// allowance otherwise leaves the window as it was placed.
 class FrameWatch : public QObject {
 public:
     static constexpr const char* name = "korvaneFrameWatch";
-    explicit FrameWatch(QWidget& window) : QObject(&window), window_(window) {
+    FrameWatch(QWidget& window, std::optional<Opening> opening)
+        : QObject(&window), window_(window), opening_(std::move(opening)) {
         setObjectName(QLatin1String(name));
         window.installEventFilter(this);
     }
+
+    bool settled() const { return settled_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &window_) {
             switch (event->type()) {
                 case QEvent::Show:
+                    // No manager to frame it: nothing will, and what the window is now is
+                    // as the user will have it.
+                    if (WindowManager::managerRunning() != true) settled_ = true;
                     watchHandle();
                     refit();
                     break;
@@ -120,25 +174,51 @@ private:
         if (!moment_.due(geometry, frame, normal)) return;
         QScreen* screen = window_.screen();
         if (!screen) return;
-        const QRect space = room(*screen, frame);
-        window_.setMinimumSize(window_.minimumSize().boundedTo(space.size()));
-        const QRect placed = inside(geometry, space);
+        // The manager's own word on the frame, where it gives one, over the toolkit's
+        // reckoning, which can lag behind it.
+        const QMargins drawn = WindowManager::frameNow(window_).value_or(frame);
+        const QRect space = room(*screen, drawn);
+        QRect placed;
+        if (growsBack()) {
+            window_.setMinimumSize(opening_->smallest.expandedTo(window_.minimumSize()).boundedTo(space.size()));
+            QRect from = geometry;
+            if (opening_->place) from.moveTopLeft(*opening_->place);
+            placed = grownInside(from, opening_->size, space);
+        } else {
+            window_.setMinimumSize(window_.minimumSize().boundedTo(space.size()));
+            placed = inside(geometry, space);
+        }
         if (placed != geometry) window_.setGeometry(placed);
         moment_.fitted(placed, frame);
+        frameSeen() = drawn;
+        settled_ = true;
+    }
+
+    // At its first fit, a window that the room under a guessed frame made smaller or
+    // moved, or one the window manager maximised by itself and has now restored to a size
+    // of its own choosing. One the app opened maximised comes back to the normal frame
+    // saved with it, which nothing cut.
+    bool growsBack() const {
+        return opening_ && moment_.first() && !opening_->openedOutOfNormalFrame &&
+               ((opening_->guessedFrame && opening_->heldBack) || moment_.seenOutOfNormalFrame());
     }
 
     QWidget& window_;
+    std::optional<Opening> opening_;
     QPointer<QWindow> handle_;
     FitMoment moment_;
+    bool settled_ = false;
 };
 
-FrameWatch* watchOf(QWidget& window) {
+FrameWatch* watchOf(const QWidget& window) {
     return dynamic_cast<FrameWatch*>(
         window.findChild<QObject*>(QLatin1String(FrameWatch::name), Qt::FindDirectChildrenOnly));
 }
 
-void watch(QWidget& window) {
-    if (!watchOf(window)) new FrameWatch(window);
+// Keeps `window` inside its screen from now on; `opening` says how it was opened, where
+// that is known.
+void watch(QWidget& window, std::optional<Opening> opening = std::nullopt) {
+    if (!watchOf(window)) new FrameWatch(window, std::move(opening));
 }
 
 bool isFramedWindow(const QWidget& widget) {
@@ -167,7 +247,10 @@ private:
     static void fitShown(QWidget& window) {
         QScreen* screen = window.screen();
         if (!screen) return;
-        const QRect space = room(*screen, expectedFrame(window));
+        const Expected frame = expected(window);
+        const QRect space = room(*screen, frame.frame);
+        Opening opening{window.size(), window.minimumSize(), std::nullopt, frame.guessed};
+        opening.heldBack = cuts(space, opening.size, opening.smallest);
         // Only a smallest size the screen cannot hold is lowered: any other stays the
         // layout's own.
         if (window.minimumWidth() > space.width() || window.minimumHeight() > space.height()) {
@@ -181,7 +264,7 @@ private:
         } else if (window.width() > space.width() || window.height() > space.height()) {
             window.resize(window.size().boundedTo(space.size()));
         }
-        watch(window);
+        watch(window, opening);
     }
 };
 
@@ -215,10 +298,15 @@ QMargins frameAllowance() {
     return {borderPixels, TypeScale::atLeastPixels(titleBarPoints), borderPixels, borderPixels};
 }
 
+QMargins unknownFrameMargin() {
+    return {2 * borderPixels, TypeScale::atLeastPixels(2 * titleBarPoints), 2 * borderPixels, 2 * borderPixels};
+}
+
 QRect room(const QScreen& screen, const QMargins& frame) {
-    // A frame exactly as large as the free area is taken by some window managers (xfwm4,
-    // mutter) for a window asking to be maximised; a pixel short of that keeps it normal.
-    return screen.availableGeometry().marginsRemoved(frame).adjusted(0, 0, 0, -1);
+    // A frame exactly as large as the free area, either way, is taken by some window
+    // managers (xfwm4, mutter, kwin) for a window asking to be maximised that way; a pixel
+    // short of that keeps it normal.
+    return screen.availableGeometry().marginsRemoved(frame).adjusted(0, 0, -1, -1);
 }
 
 QRect inside(const QRect& geometry, const QRect& room) {
@@ -228,8 +316,18 @@ QRect inside(const QRect& geometry, const QRect& room) {
     return placed;
 }
 
+QRect grownInside(const QRect& geometry, const QSize& wanted, const QRect& room) {
+    const QRect grown(geometry.topLeft(), geometry.size().expandedTo(wanted.boundedTo(room.size())));
+    return inside(grown, room);
+}
+
 QMargins expectedFrame(QWidget& window) {
-    return WindowManager::frameExtents(window).value_or(frameAllowance());
+    return expected(window).frame;
+}
+
+bool settled(const QWidget& window) {
+    const FrameWatch* watch = watchOf(window);
+    return !watch || watch->settled();
 }
 
 void keepWindowsInside() {
@@ -241,29 +339,41 @@ void keepWindowsInside() {
 }
 
 void open(QWidget& window, const QSize& size, const QSize& smallest, const QByteArray& savedFrame) {
-    watch(window);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
+        watch(window);
         window.setMinimumSize(smallest);
         window.resize(size);
         if (!savedFrame.isEmpty()) window.restoreGeometry(savedFrame);
         return;
     }
-    const QMargins frame = expectedFrame(window);
-    QRect space = room(*screen, frame);
+    const Expected frame = expected(window);
+    Opening opening{size, smallest, std::nullopt, frame.guessed};
+    QRect space = room(*screen, frame.frame);
+    opening.heldBack = cuts(space, size, smallest);
     window.setMinimumSize(smallest.boundedTo(space.size()));
     QRect centred(QPoint(), size.boundedTo(space.size()));
     centred.moveCenter(space.center());
     window.setGeometry(centred);
+    const bool restored = !savedFrame.isEmpty() && window.restoreGeometry(savedFrame);
     // A maximised or full-screen frame is the window manager's to fit; its normal frame is
     // brought inside once the user restores it.
-    if (savedFrame.isEmpty() || !window.restoreGeometry(savedFrame) || !framedNormally(window)) return;
-    space = room(*screenOf(window.geometry()), frame);
+    if (restored && !framedNormally(window)) opening.openedOutOfNormalFrame = true;
+    if (!restored || opening.openedOutOfNormalFrame) {
+        watch(window, opening);
+        return;
+    }
+    space = room(*screenOf(window.geometry()), frame.frame);
     const QSize least = smallest.boundedTo(space.size());
     window.setMinimumSize(least);
-    QRect restored = window.geometry();
-    restored.setSize(restored.size().expandedTo(least));
-    window.setGeometry(inside(restored, space));
+    QRect saved = window.geometry();
+    saved.setSize(saved.size().expandedTo(least));
+    window.setGeometry(inside(saved, space));
+    // The frame the user left is the one to come back to.
+    opening.size = saved.size();
+    opening.place = saved.topLeft();
+    opening.heldBack = window.geometry() != saved || least != smallest;
+    watch(window, opening);
 }
 
 }  // namespace korvane::WindowFit

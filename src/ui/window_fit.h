@@ -7,12 +7,18 @@
 // far as the screen's free area (less its panels) asks, with room left for the title bar
 // and border the window manager puts around it.
 //
-// Before the window is shown the window manager is asked how it will frame it; where it
-// cannot say, an allowance stands in for that frame. Once the window manager has framed
-// the window in its normal frame, a window that still sticks out of the screen is brought
-// inside, once; after that the window is where the user and the window manager put it:
-// maximising and restoring it, moving it, are theirs. A window the manager opened
-// maximised is brought inside when it is first restored.
+// Before the window is shown the window manager is asked how it will frame it. Where a
+// manager runs but does not say, the frame it drew around one of the app's windows before
+// stands in, or before any, a margin larger than any title bar it plausibly draws: a
+// window whose frame fills the free area exactly is taken by some managers for one to
+// maximise. Where no manager runs, an allowance stands in. Once the window manager has
+// framed the window in its normal frame, a window that still sticks out of the screen is
+// brought inside, once; one that was opened smaller than it asked for while its frame was
+// not known, or that the manager maximised by itself and then restored to a size of its
+// own, grows back to what it asked for as far as the room allows. After that the window
+// is where the user and the window manager put it: maximising and restoring it, moving
+// it, are theirs. A window the manager opened maximised is brought inside when it is
+// first restored.
 
 #include <QByteArray>
 #include <QMargins>
@@ -31,16 +37,32 @@ namespace korvane::WindowFit {
 // a title bar as high as a comfortable line of the desktop's font, a thin border.
 QMargins frameAllowance();
 
+// The room left around a window whose window manager runs but has not said how it frames
+// windows: a title bar twice the allowance's and borders twice as wide, more than any
+// frame a manager plausibly draws.
+QMargins unknownFrameMargin();
+
 // Where a window's own area (without its frame) may lie on `screen`: the free area less
-// `frame`, and a pixel less high.
+// `frame`, and a pixel less wide and high.
 QRect room(const QScreen& screen, const QMargins& frame = frameAllowance());
 
 // `geometry` made no larger than `room` and moved only as far as it must to lie inside it.
 QRect inside(const QRect& geometry, const QRect& room);
 
+// `geometry` grown towards `wanted` as far as `room` allows (never made smaller by it),
+// then made no larger than `room` and moved inside it.
+QRect grownInside(const QRect& geometry, const QSize& wanted, const QRect& room);
+
 // The frame the window manager will draw around `window`, asked of it before the window is
-// shown; the allowance where it does not say.
+// shown; where a running manager does not say, the frame it drew around a window of the
+// app's before or else the unknown frame's margin; the allowance where no manager runs.
 QMargins expectedFrame(QWidget& window);
+
+// Whether what `window`'s frame is now is the user's and the window manager's on the
+// user's behalf: the window has been fitted once in its normal frame, or no window manager
+// runs to frame it. Until then its place, size and state are the app's opening and the
+// manager's own doing. True for a window this file does not keep inside.
+bool settled(const QWidget& window);
 
 // Decides, as a shown window's place, size, state or frame changes, whether to bring it
 // inside its screen now. The window is fitted the first time it is seen in its normal
@@ -56,6 +78,11 @@ public:
     bool due(const QRect& geometry, const QMargins& frame, const std::function<std::optional<bool>()>& normal);
     // The window now lies at `geometry` inside `frame`, fitted.
     void fitted(const QRect& geometry, const QMargins& frame);
+    // Not fitted yet.
+    bool first() const { return !frame_; }
+    // Seen out of its normal frame (maximised, full screen) since it was shown, and not
+    // fitted since.
+    bool seenOutOfNormalFrame() const { return maximised_.has_value(); }
 
 private:
     std::optional<QMargins> frame_;

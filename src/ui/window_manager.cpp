@@ -27,9 +27,10 @@ namespace korvane::WindowManager {
 
 namespace {
 
-// How long the app waits for the manager to say how it will frame a window: it answers at
-// once when it reads its requests, so this only bounds a manager that never does.
-constexpr int frameAnswerMs = 500;
+// How long the app waits for the manager to say how it will frame a window: one that
+// answers does so as soon as it reads its requests, and a window's opening is held no
+// longer than this by the question.
+constexpr int frameAnswerMs = 100;
 
 constexpr std::uint32_t everyWorkspace = 0xFFFFFFFF;
 constexpr std::uint32_t stateAdd = 1;
@@ -69,11 +70,71 @@ xcb_window_t rootOf(xcb_connection_t* x) {
 // A property of 32-bit values, at most `most` of them; empty when it is not there.
 std::vector<std::uint32_t> values(xcb_connection_t* x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                   std::uint32_t most) {
-    auto reply = owned(xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, type, 0, most), nullptr));
+    // A window that is gone answers with an error, taken here rather than left to the
+    // toolkit to report.
+    xcb_generic_error_t* error = nullptr;
+    auto reply = owned(xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, type, 0, most), &error));
+    std::free(error);
     if (!reply || reply->format != 32 || reply->type != type) return {};
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / 4;
     return std::vector<std::uint32_t>(data, data + std::max(count, 0));
+}
+
+// A window manager as it shows that it runs: by a window of its own that the root window
+// names and that names itself, and by the name it gives there. The server hands out the
+// window's number again once its manager is gone, so the name tells a new manager apart.
+struct Manager {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::string name;
+    bool operator==(const Manager&) const = default;
+};
+
+// The text of a property, at most `most` bytes of it.
+std::string text(xcb_connection_t* x, xcb_window_t window, xcb_atom_t property, std::uint32_t most) {
+    if (property == XCB_ATOM_NONE) return {};
+    xcb_generic_error_t* error = nullptr;
+    auto reply = owned(xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, (most + 3) / 4), &error));
+    std::free(error);
+    if (!reply || reply->format != 8) return {};
+    const int length = std::min<int>(xcb_get_property_value_length(reply.get()), int(most));
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), std::max(length, 0));
+}
+
+// The manager running now; none where the root window names none, or names a window that
+// is gone (a manager that died leaves its hints on the root window).
+std::optional<Manager> runningManager(xcb_connection_t* x) {
+    const xcb_atom_t check = atom(x, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return std::nullopt;
+    const std::vector<std::uint32_t> named = values(x, rootOf(x), check, XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1 || named[0] == XCB_WINDOW_NONE) return std::nullopt;
+    const std::vector<std::uint32_t> itself = values(x, named[0], check, XCB_ATOM_WINDOW, 1);
+    if (itself.size() != 1 || itself[0] != named[0]) return std::nullopt;
+    return Manager{named[0], text(x, named[0], atom(x, "_NET_WM_NAME"), 256)};
+}
+
+// The manager that was asked how it frames a window and did not answer in time: it is not
+// asked again while it runs.
+std::optional<Manager>& silentManager() {
+    static std::optional<Manager> silent;
+    return silent;
+}
+
+// The frame the manager put on `window`, where it has said so: left, top, right, bottom.
+std::optional<QMargins> saidExtents(xcb_connection_t* x, const QWidget& window, xcb_window_t id, xcb_atom_t extents) {
+    const std::vector<std::uint32_t> said = values(x, id, extents, XCB_ATOM_CARDINAL, 4);
+    if (said.size() != 4) return std::nullopt;
+    // Anything past a screen's size is no frame.
+    for (std::uint32_t pixels : said) {
+        if (pixels > 4096) return std::nullopt;
+    }
+    // The manager counts the screen's pixels; the window's own are larger where the
+    // desktop is scaled.
+    const QWindow* handle = window.windowHandle();
+    const qreal ratio = handle ? std::max<qreal>(handle->devicePixelRatio(), 1) : 1;
+    const auto side = [ratio](std::uint32_t pixels) { return int(std::ceil(pixels / ratio)); };
+    return QMargins(side(said[0]), side(said[2]), side(said[1]), side(said[3]));
 }
 
 bool managerSupports(xcb_connection_t* x, xcb_atom_t hint) {
@@ -163,34 +224,44 @@ void showOnEveryWorkspace(QWidget& window) {
     }
 }
 
+std::optional<bool> managerRunning() {
+    xcb_connection_t* x = connection();
+    if (!x) return std::nullopt;
+    return runningManager(x).has_value();
+}
+
 std::optional<QMargins> frameExtents(QWidget& window) {
     xcb_connection_t* x = connection();
     if (!x) return std::nullopt;
-    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    const std::optional<Manager> manager = runningManager(x);
+    if (!manager) return std::nullopt;
     const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
-    if (extents == XCB_ATOM_NONE || !managerSupports(x, request)) return std::nullopt;
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.winId());
+    // Asked before, or framed before: what the manager said then still holds.
+    if (const std::optional<QMargins> said = saidExtents(x, window, id, extents)) return said;
+    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    if (manager == silentManager() || !managerSupports(x, request)) return std::nullopt;
     tellManager(x, id, request, 0);
     xcb_flush(x);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const std::vector<std::uint32_t> said = values(x, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (said.size() == 4) {
-            // Left, right, top, bottom; anything past a screen's size is no frame.
-            for (std::uint32_t pixels : said) {
-                if (pixels > 4096) return std::nullopt;
-            }
-            // The manager counts the screen's pixels; the window's own are larger where the
-            // desktop is scaled.
-            const QWindow* handle = window.windowHandle();
-            const qreal ratio = handle ? std::max<qreal>(handle->devicePixelRatio(), 1) : 1;
-            const auto side = [ratio](std::uint32_t pixels) { return int(std::ceil(pixels / ratio)); };
-            return QMargins(side(said[0]), side(said[2]), side(said[1]), side(said[3]));
-        }
-        if (clock.elapsed() > frameAnswerMs) return std::nullopt;
         QThread::msleep(2);
+        if (const std::optional<QMargins> said = saidExtents(x, window, id, extents)) return said;
+        if (clock.elapsed() > frameAnswerMs) break;
     }
+    silentManager() = manager;
+    return std::nullopt;
+}
+
+std::optional<QMargins> frameNow(const QWidget& window) {
+    xcb_connection_t* x = connection();
+    const QWindow* handle = window.windowHandle();
+    if (!x || !handle || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
+    return saidExtents(x, window, static_cast<xcb_window_t>(handle->winId()), extents);
 }
 
 std::optional<bool> framedNormally(const QWidget& window) {
@@ -240,7 +311,13 @@ std::optional<bool> primaryButtonHeld() {
 std::optional<QRect> placeNow(const QWidget&) {
     return std::nullopt;
 }
+std::optional<bool> managerRunning() {
+    return std::nullopt;
+}
 std::optional<QMargins> frameExtents(QWidget&) {
+    return std::nullopt;
+}
+std::optional<QMargins> frameNow(const QWidget&) {
     return std::nullopt;
 }
 std::optional<bool> framedNormally(const QWidget&) {

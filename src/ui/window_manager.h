@@ -19,10 +19,20 @@ namespace korvane::WindowManager {
 // the messages a pager sends, which every manager that follows the hints obeys.
 void showOnEveryWorkspace(QWidget& window);
 
+// Whether a window manager runs now: one that died may have left its hints behind. None
+// where it cannot be asked.
+std::optional<bool> managerRunning();
+
 // The title bar and border the window manager will draw around `window`, asked of it
-// before the window is mapped (the window gets its native window for that). None when the
-// manager cannot say or does not answer within a moment.
+// before the window is mapped (the window gets its native window for that); a window it
+// has framed, or answered for, before is not asked again. None when no manager runs, when
+// it cannot say, or when it does not answer within a moment: a manager that once did not
+// answer is not asked again while it runs, so no window waits on it twice.
 std::optional<QMargins> frameExtents(QWidget& window);
+
+// The title bar and border the window manager says it drew around `window` this moment,
+// read without asking it anything. None where it has not said or cannot be asked.
+std::optional<QMargins> frameNow(const QWidget& window);
 
 // Whether the window manager shows `window` in its normal frame now, as its state on the
 // window says this moment: not maximised either way, not full screen, not minimised.

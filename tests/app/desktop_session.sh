@@ -52,7 +52,18 @@ start_window_manager() {
         xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/manager.log" 2>&1 & ;;
         metacity) metacity --replace >"$work/manager.log" 2>&1 & ;;
         mutter) mutter --x11 --replace >"$work/manager.log" 2>&1 & ;;
-        kwin_x11) kwin_x11 --replace >"$work/manager.log" 2>&1 & ;;
+        kwin_x11)
+            # KDE's own title bar (Breeze), taller than most; no compositing, which on a
+            # display without a graphics card only costs time.
+            mkdir -p "$HOME/.config"
+            printf '[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n\n[Compositing]\nEnabled=false\n' \
+                >"$HOME/.config/kwinrc"
+            # kwin has the session bus start its shortcut service: on this display and in
+            # this home, so that it ends with the display and writes nowhere else.
+            dbus-update-activation-environment DISPLAY HOME XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb \
+                XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+            kwin_x11 --replace >"$work/manager.log" 2>&1 &
+            ;;
         *) echo "no such window manager: $1"; exit 1 ;;
     esac
     manager=$!

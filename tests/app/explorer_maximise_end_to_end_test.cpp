@@ -16,7 +16,7 @@ class ExplorerMaximiseEndToEndTest : public ::testing::TestWithParam<const char*
 TEST_P(ExplorerMaximiseEndToEndTest, EveryRestoreBringsBackTheFrameBeforeMaximise) {
     const std::string manager = GetParam();
     if (const auto tool = missingTool({"Xvfb", manager.c_str(), "wmctrl", "xwininfo", "xprop", "xdpyinfo",
-                                       "dbus-run-session"})) {
+                                       "dbus-run-session", "dbus-update-activation-environment"})) {
         GTEST_SKIP() << *tool << " is not installed (scripts/setup --test installs it)";
     }
     TempTree tree;
@@ -28,7 +28,7 @@ TEST_P(ExplorerMaximiseEndToEndTest, EveryRestoreBringsBackTheFrameBeforeMaximis
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ExplorerMaximiseEndToEndTest,
-                         ::testing::Values("openbox", "fluxbox", "xfwm4", "icewm"));
+                         ::testing::Values("openbox", "fluxbox", "xfwm4", "icewm", "kwin_x11"));
 
 }  // namespace
 }  // namespace korvane::test

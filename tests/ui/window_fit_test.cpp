@@ -66,13 +66,53 @@ TEST(WindowFit, AFrameSavedPartlyOffTheScreenComesBackInsideAtItsSize) {
     EXPECT_TRUE(room.contains(window.geometry()));
 }
 
+TEST(WindowFit, TheRoomFallsAPixelShortOfTheFreeAreaEitherWay) {
+    // A window whose frame is exactly as wide or as high as the free area is taken by some
+    // window managers for one to maximise that way.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const QRect room = WindowFit::room(*screen, QMargins());
+    EXPECT_EQ(room.topLeft(), available.topLeft());
+    EXPECT_EQ(room.width(), available.width() - 1);
+    EXPECT_EQ(room.height(), available.height() - 1);
+}
+
+struct GrowCase {
+    const char* name;
+    QRect geometry;
+    QSize wanted;
+    QRect grown;
+};
+
+TEST(WindowFit, AWindowGrowsBackTowardsTheSizeItAskedForAsFarAsTheRoomAllows) {
+    const QRect room(0, 41, 1365, 726);
+    const std::vector<GrowCase> cases = {
+        {"opened under a frame guessed too tall", {93, 72, 1180, 687}, {1180, 740}, {93, 41, 1180, 726}},
+        {"restored by the manager to a size of its own", {93, 41, 1180, 517}, {1180, 740}, {93, 41, 1180, 726}},
+        {"room for all it asked", {93, 100, 1180, 500}, {1180, 600}, {93, 100, 1180, 600}},
+        {"grown past the screen's foot, moved up", {93, 300, 1180, 500}, {1180, 740}, {93, 41, 1180, 726}},
+        {"wider than the screen", {8, 72, 1000, 519}, {1600, 740}, {0, 41, 1365, 726}},
+        {"larger than it asked already: only cut", {0, 41, 1400, 800}, {1180, 740}, {0, 41, 1365, 726}},
+        {"as large as it asked", {93, 60, 1180, 700}, {1180, 700}, {93, 60, 1180, 700}},
+    };
+    for (const GrowCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QRect grown = WindowFit::grownInside(one.geometry, one.wanted, room);
+        EXPECT_EQ(grown, one.grown) << grown.x() << "," << grown.y() << " " << grown.width() << "x" << grown.height();
+    }
+}
+
 // One thing the toolkit tells of a shown window: where it is, the frame around it, and
-// whether the window manager has it in its normal frame; and whether it is to be fitted now.
+// whether the window manager has it in its normal frame; and whether it is to be fitted now,
+// and whether that fit is the first after the window was seen out of its normal frame (a
+// manager that maximised it by itself and has now restored it).
 struct Step {
     QRect geometry;
     QMargins frame;
     std::optional<bool> normal;  // none: the toolkit's place is not the window system's yet
     bool fits;
+    bool afterItsOwnMaximise = false;
 };
 
 struct FitCase {
@@ -89,8 +129,7 @@ TEST(WindowFit, AWindowIsFittedWhenFirstFramedNormallyAndNeverForAMaximiseOrItsR
     const QMargins taller(1, 41, 1, 1);
     const QMargins none;
     const std::vector<FitCase> cases = {
-        {"framed at last",
-         {{placed, none, true, false}, {placed, frame, true, true}, {placed, frame, true, false}}},
+        {"framed at last", {{placed, none, true, false}, {placed, frame, true, true}, {placed, frame, true, false}}},
         {"maximised and restored, the state told first",
          {{placed, frame, true, true},
           {placed, frame, false, false},
@@ -104,32 +143,29 @@ TEST(WindowFit, AWindowIsFittedWhenFirstFramedNormallyAndNeverForAMaximiseOrItsR
           {placed, bare, false, false},
           {placed, frame, true, false}}},
         {"ten maximises and restores",
-         {{placed, frame, true, true},
-          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
-          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
-          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
-          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
-          {maximised, bare, true, false}, {placed, frame, true, false}, {maximised, bare, true, false},
-          {placed, frame, true, false}, {maximised, bare, true, false}, {placed, frame, true, false},
-          {maximised, bare, true, false}, {placed, frame, true, false}}},
+         {{placed, frame, true, true},    {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false},   {maximised, bare, true, false},
+          {placed, frame, true, false},   {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false},   {maximised, bare, true, false},
+          {placed, frame, true, false},   {maximised, bare, true, false}, {placed, frame, true, false},
+          {maximised, bare, true, false}, {placed, frame, true, false},   {maximised, bare, true, false},
+          {placed, frame, true, false},   {maximised, bare, true, false}, {placed, frame, true, false}}},
         {"opened maximised, restored with the state told first",
          {{maximised, bare, false, false},
           {maximised, frame, true, false},
-          {placed, frame, true, true},
+          {placed, frame, true, true, true},
           {placed, frame, true, false}}},
         {"opened maximised, restored with the place told first",
-         {{placed, frame, false, false}, {maximised, bare, false, false}, {placed, frame, true, true}}},
+         {{placed, frame, false, false}, {maximised, bare, false, false}, {placed, frame, true, true, true}}},
         {"moved by the user, then a new frame",
          {{placed, frame, true, true}, {moved, frame, true, false}, {moved, taller, true, false}}},
         {"a place the toolkit has not caught up with yet",
-         {{placed, none, std::nullopt, false},
-          {placed, frame, std::nullopt, false},
-          {placed, frame, true, true}}},
+         {{placed, none, std::nullopt, false}, {placed, frame, std::nullopt, false}, {placed, frame, true, true}}},
         {"maximised before the toolkit caught up with the first frame",
          {{placed, frame, std::nullopt, false},
           {maximised, bare, false, false},
           {maximised, frame, std::nullopt, false},
-          {placed, frame, true, true}}},
+          {placed, frame, true, true, true}}},
         {"a new frame where the window was left",
          {{placed, frame, true, true}, {placed, taller, true, true}, {placed, taller, true, false}}},
     };
@@ -141,7 +177,9 @@ TEST(WindowFit, AWindowIsFittedWhenFirstFramedNormallyAndNeverForAMaximiseOrItsR
             const bool due = moment.due(step.geometry, step.frame, [&] { return step.normal; });
 
             EXPECT_EQ(due, step.fits) << "step " << at;
-            if (due) moment.fitted(step.geometry, step.frame);
+            if (!due) continue;
+            EXPECT_EQ(moment.first() && moment.seenOutOfNormalFrame(), step.afterItsOwnMaximise) << "step " << at;
+            moment.fitted(step.geometry, step.frame);
         }
     }
 }

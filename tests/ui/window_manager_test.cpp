@@ -1,0 +1,212 @@
+// The questions the app puts to an X11 window manager, on an Xvfb display of the test's
+// own where the test plays the manager: one that died and left its hints on the root
+// window, one that lists the frame question but never answers it (as fluxbox does before
+// it maps a window), one that answers, and one that never answered replaced by one that
+// does. The questions that reach the root window are counted, not timed: a manager gone
+// is never asked, a silent one is asked once while it runs, and a window is asked at most
+// once however often the app wants its frame.
+
+#include "ui/window_manager.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+#include "ui/window_fit.h"
+
+namespace korvane {
+namespace {
+
+using test::TempTree;
+
+// ---- The child's side: the app and the manager it asks, on the display given -----------
+
+xcb_atom_t atomNamed(xcb_connection_t* x, const std::string& name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Plays a window manager on a connection of its own: it says it runs (or ran) under its
+// name, lists the frame question among what it supports, hears every message sent to the
+// root window for the manager, and counts the frame questions; when it answers, it puts a
+// frame on the window asked about at once.
+class PlayedManager {
+public:
+    static constexpr std::uint32_t left = 1, right = 1, top = 24, bottom = 2;
+
+    PlayedManager(const std::string& name, bool answers) : answers_(answers) {
+        x_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        request_ = atomNamed(x_, "_NET_REQUEST_FRAME_EXTENTS");
+        extents_ = atomNamed(x_, "_NET_FRAME_EXTENTS");
+        check_ = atomNamed(x_, "_NET_SUPPORTING_WM_CHECK");
+        done_ = atomNamed(x_, "KORVANE_TEST_DONE");
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &mask);
+        window_ = xcb_generate_id(x_);
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t supported[] = {request_, extents_, check_};
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, atomNamed(x_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 3,
+                            supported);
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, check_, XCB_ATOM_WINDOW, 32, 1, &window_);
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window_, check_, XCB_ATOM_WINDOW, 32, 1, &window_);
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window_, atomNamed(x_, "_NET_WM_NAME"),
+                            atomNamed(x_, "UTF8_STRING"), 8, static_cast<std::uint32_t>(name.size()), name.data());
+        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+        listener_ = std::thread([this] { listen(); });
+    }
+
+    // The manager ends as one that is killed does: its window goes, its hints stay.
+    void die() {
+        xcb_destroy_window(x_, window_);
+        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+    }
+
+    // The questions heard until now: every one the app sent before this call is in (the
+    // app's connection is brought up to date first, and the end is marked after it).
+    int questionsSoFar() {
+        xcb_connection_t* app = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(app, xcb_get_input_focus(app), nullptr));
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = root_;
+        message.type = done_;
+        xcb_send_event(x_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+        xcb_flush(x_);
+        listener_.join();
+        return questions_;
+    }
+
+    ~PlayedManager() {
+        if (listener_.joinable()) questionsSoFar();
+        xcb_disconnect(x_);
+    }
+
+private:
+    void listen() {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(x_)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (message->type == done_) return;
+            if (message->type != request_) continue;
+            ++questions_;
+            if (!answers_) continue;
+            const std::uint32_t frame[] = {left, right, top, bottom};
+            xcb_change_property(x_, XCB_PROP_MODE_REPLACE, message->window, extents_, XCB_ATOM_CARDINAL, 32, 4, frame);
+            xcb_flush(x_);
+        }
+    }
+
+    bool answers_;
+    xcb_connection_t* x_;
+    xcb_window_t root_;
+    xcb_window_t window_;
+    xcb_atom_t request_, extents_, check_, done_;
+    int questions_ = 0;
+    std::thread listener_;
+};
+
+// Wants the frame of each of `count` new windows twice, as a preview does (once as it is
+// made, once as it is opened), and says what the app took each one's frame to be.
+std::vector<std::optional<QMargins>> askAbout(int count, std::vector<std::unique_ptr<QWidget>>& windows) {
+    std::vector<std::optional<QMargins>> said;
+    for (int one = 0; one < count; ++one) {
+        windows.push_back(std::make_unique<QWidget>());
+        said.push_back(WindowManager::frameExtents(*windows.back()));
+        EXPECT_EQ(WindowManager::frameExtents(*windows.back()), said.back()) << "window " << one << ", asked again";
+    }
+    return said;
+}
+
+// Run by the test below in a child process on an Xvfb display, with the case named by
+// KORVANE_WM_CASE; each case starts with an app that has asked nothing yet.
+TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::string which = qEnvironmentVariable("KORVANE_WM_CASE").toStdString();
+    const QMargins answer(PlayedManager::left, PlayedManager::top, PlayedManager::right, PlayedManager::bottom);
+    std::vector<std::unique_ptr<QWidget>> windows;
+    if (which == "gone") {
+        PlayedManager manager("Silentbox", false);
+        manager.die();
+        for (const auto& said : askAbout(3, windows)) EXPECT_EQ(said, std::nullopt);
+        EXPECT_EQ(manager.questionsSoFar(), 0) << "a manager that is gone is never asked";
+        windows.push_back(std::make_unique<QWidget>());
+        EXPECT_EQ(WindowFit::expectedFrame(*windows.back()), WindowFit::frameAllowance());
+    } else if (which == "silent") {
+        PlayedManager manager("Silentbox", false);
+        for (const auto& said : askAbout(3, windows)) EXPECT_EQ(said, std::nullopt);
+        windows.push_back(std::make_unique<QWidget>());
+        // Before any window was framed, room for more than any title bar it may draw.
+        const QMargins guessed = WindowFit::expectedFrame(*windows.back());
+        EXPECT_GT(guessed.top() + guessed.bottom(), 2 * WindowFit::frameAllowance().top());
+        EXPECT_EQ(manager.questionsSoFar(), 1) << "a manager that did not answer is asked once";
+    } else if (which == "answers") {
+        PlayedManager manager("Answerbox", true);
+        for (const auto& said : askAbout(3, windows)) EXPECT_EQ(said, answer);
+        EXPECT_EQ(manager.questionsSoFar(), 3) << "each window is asked once";
+    } else if (which == "silent, then one that answers") {
+        std::optional<PlayedManager> first(std::in_place, "Silentbox", false);
+        EXPECT_EQ(askAbout(1, windows)[0], std::nullopt);
+        EXPECT_EQ(first->questionsSoFar(), 1);
+        first->die();
+        first.reset();
+        PlayedManager second("Answerbox", true);
+        EXPECT_EQ(askAbout(2, windows), (std::vector<std::optional<QMargins>>{answer, answer}));
+        EXPECT_EQ(second.questionsSoFar(), 2) << "a new manager is asked afresh";
+    } else {
+        FAIL() << "no such case: " << which;
+    }
+}
+
+// ---- The parent's side ------------------------------------------------------------------
+
+TEST(WindowManager, AManagerGoneIsNeverAskedASilentOneOnceAndNoWindowTwice) {
+    if (!test::hasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup --test installs it)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // Each case in an app of its own on a display of its own: what an app learnt of a
+    // manager stays with it while it runs.
+    const std::vector<std::string> cases = {"gone", "silent", "answers", "silent, then one that answers"};
+    for (const std::string& which : cases) {
+        SCOPED_TRACE(which);
+        TempTree tree;
+        const std::string runtime = tree.mkdir("run");
+        tree.chmod("run", 0700);
+        const std::string script = R"sh(
+work=$1
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+server=$!
+trap 'kill $server' EXIT
+timeout 60 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/display" || { cat "$work/xvfb.log"; exit 1; }
+DISPLAY=":$(cat "$work/display")" "$2" --gtest_also_run_disabled_tests \
+    --gtest_filter=WindowManagerOnADisplay.DISABLED_AskTheManager
+)sh";
+        const auto child = test::run({"timeout", "120", "sh", "-c", script, "sh", tree.path(), self},
+                                     {"QT_QPA_PLATFORM=xcb", "KORVANE_WM_CASE=" + which,
+                                      "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(child.status, 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
