@@ -171,6 +171,13 @@ private:
             const std::optional<bool> said = WindowManager::framedNormally(window_);
             return said ? *said : framedNormally(window_);
         };
+        // A manager that draws no frame at all (a tiling one) says so, and leaves nothing
+        // to fit: the window is as that manager will have it, and what the user makes of it
+        // from now on is worth keeping.
+        if (frame.isNull() && !settled_ && WindowManager::frameNow(window_) == std::optional<QMargins>(QMargins()) &&
+            normal().value_or(false)) {
+            settled_ = true;
+        }
         if (!moment_.due(geometry, frame, normal)) return;
         QScreen* screen = window_.screen();
         if (!screen) return;

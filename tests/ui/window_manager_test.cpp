@@ -10,6 +10,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -51,7 +52,8 @@ class PlayedManager {
 public:
     static constexpr std::uint32_t left = 1, right = 1, top = 24, bottom = 2;
 
-    PlayedManager(const std::string& name, bool answers) : answers_(answers) {
+    PlayedManager(const std::string& name, bool answers, bool drawsFrames = true)
+        : answers_(answers), drawsFrames_(drawsFrames) {
         x_ = xcb_connect(nullptr, nullptr);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
         request_ = atomNamed(x_, "_NET_REQUEST_FRAME_EXTENTS");
@@ -111,13 +113,15 @@ private:
             if (message->type != request_) continue;
             ++questions_;
             if (!answers_) continue;
-            const std::uint32_t frame[] = {left, right, top, bottom};
+            const std::uint32_t frame[] = {drawsFrames_ ? left : 0, drawsFrames_ ? right : 0, drawsFrames_ ? top : 0,
+                                           drawsFrames_ ? bottom : 0};
             xcb_change_property(x_, XCB_PROP_MODE_REPLACE, message->window, extents_, XCB_ATOM_CARDINAL, 32, 4, frame);
             xcb_flush(x_);
         }
     }
 
     bool answers_;
+    bool drawsFrames_;
     xcb_connection_t* x_;
     xcb_window_t root_;
     xcb_window_t window_;
@@ -173,6 +177,14 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         PlayedManager second("Answerbox", true);
         EXPECT_EQ(askAbout(2, windows), (std::vector<std::optional<QMargins>>{answer, answer}));
         EXPECT_EQ(second.questionsSoFar(), 2) << "a new manager is asked afresh";
+    } else if (which == "draws no frame") {
+        // A tiling manager says it draws none: once shown, the window is as the manager
+        // will have it, and the frames the user makes from then on are kept.
+        PlayedManager manager("Tilebox", true, false);
+        QWidget window;
+        WindowFit::open(window, QSize(400, 300), QSize(200, 150), {});
+        window.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, 60'000));
     } else {
         FAIL() << "no such case: " << which;
     }
@@ -185,7 +197,8 @@ TEST(WindowManager, AManagerGoneIsNeverAskedASilentOneOnceAndNoWindowTwice) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Each case in an app of its own on a display of its own: what an app learnt of a
     // manager stays with it while it runs.
-    const std::vector<std::string> cases = {"gone", "silent", "answers", "silent, then one that answers"};
+    const std::vector<std::string> cases = {"gone", "silent", "answers", "silent, then one that answers",
+                                            "draws no frame"};
     for (const std::string& which : cases) {
         SCOPED_TRACE(which);
         TempTree tree;
