@@ -18,6 +18,7 @@
 #include "cleanup/path_display.h"
 #include "platform/xdg.h"
 #include "system/background_qt.h"
+#include "ui/block_column.h"
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
@@ -33,10 +34,11 @@ namespace korvane {
 
 namespace {
 
-// A slice of the list's work lasts about this long, once it has made a few rows or brought
-// a few dozen up to date, and never makes more than a few dozen: a handful of items is
-// shown in one go, hundreds or thousands over turns of the event loop, each leaving room
-// for the window to draw, take keys and lay out what was added.
+// A slice of the list's work lasts about this long, once it has made or taken out a few
+// rows or brought a few dozen up to date, and never makes, takes out or deletes more than
+// a few dozen: a handful of items is shown in one go, hundreds or thousands over turns of
+// the event loop, each leaving room for the window to draw, take keys and lay out what
+// changed.
 constexpr qint64 sliceMilliseconds = 20;
 constexpr int leastRowsPerSlice = 8;
 constexpr int leastLinesPerSlice = 64;
@@ -225,20 +227,28 @@ StartupView::StartupView(std::string home, QWidget* parent)
     unansweredLine_->setWordWrap(true);
     layout->addWidget(unansweredLine_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    list_ = new QWidget;
-    sections_ = new QVBoxLayout(list_);
-    sections_->setContentsMargins(0, 0, 0, 0);
-    sections_->setSpacing(4);
-    sections_->addStretch(1);
-    scroll->setWidget(list_);
-    layout->addWidget(scroll, 1);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    list_ = new BlockColumn;
+    list_->setSpacing(4);
+    scroll_->setWidget(list_);
+    layout->addWidget(scroll_, 1);
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
-    connect(&nextSlice_, &QTimer::timeout, this, &StartupView::fill);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { fill(true); });
+    // The rows hidden while the page was show again over a few turns; what is owed is
+    // announced once they have.
+    connect(list_, &BlockColumn::woken, this, [this] {
+        if (!filling_) nextSlice_.start();
+    });
     rebuild();
+}
+
+StartupView::~StartupView() {
+    // Thousands of rows deleted at once would hold the window as the page goes.
+    scroll_->takeWidget();
+    list_->dismantle();
 }
 
 int StartupView::warningCount() const {
@@ -437,38 +447,66 @@ void StartupView::rebuild() {
     filled_ = 0;
     // The first slice at once: a few items, or the row a switch changed, show without a
     // turn of the event loop in between.
-    if (!filling_) fill();
+    if (!filling_) fill(false);
 }
 
-void StartupView::fill() {
+void StartupView::fill(bool ownTurn) {
     nextSlice_.stop();
     filling_ = true;
     QElapsedTimer clock;
     clock.start();
-    QWidget* gone = nullptr;
     int made = 0;
-    // Qt lays the whole list out again each time a row of it is shown; the list is laid
-    // out once for the slice instead, at the next turn of the event loop.
-    sections_->setEnabled(false);
     int looked = 0;
-    while (filled_ < wanted_.size() && made < mostRowsPerSlice &&
-           !((made >= leastRowsPerSlice || looked >= leastLinesPerSlice) && clock.elapsed() >= sliceMilliseconds)) {
-        const std::uint64_t generation = wantedGeneration_;
-        const Line line = wanted_[filled_];
-        made += place(filled_, line, gone) ? 1 : 0;
-        ++looked;
-        // A state that changed meanwhile (a focus change that led to a switch) starts over.
-        if (generation == wantedGeneration_) ++filled_;
+    int dropped = 0;
+    // Each row shown would lay out its block again; what changed is laid out once, as the
+    // slice ends.
+    list_->holdLayout(true);
+    const auto over = [&] {
+        if (made >= mostRowsPerSlice || dropped >= mostRowsPerSlice) return true;
+        return (made + dropped >= leastRowsPerSlice || looked >= leastLinesPerSlice) &&
+               clock.elapsed() >= sliceMilliseconds;
+    };
+    while (!over()) {
+        if (filled_ < wanted_.size()) {
+            // A line no longer wanted where this one goes leaves first, one a step.
+            if (filled_ < shown_.size() && !wantedKeys_.contains(shown_[filled_].key)) {
+                drop(filled_);
+                ++dropped;
+                continue;
+            }
+            const std::uint64_t generation = wantedGeneration_;
+            const Line line = wanted_[filled_];
+            const Placed placed = place(filled_, line);
+            made += placed.made ? 1 : 0;
+            dropped += placed.dropped ? 1 : 0;
+            ++looked;
+            // A state that changed meanwhile (a focus change that led to a switch) starts over.
+            if (generation == wantedGeneration_) ++filled_;
+            continue;
+        }
+        if (shown_.size() <= wanted_.size()) break;
+        drop(shown_.size() - 1);
+        ++dropped;
     }
-    if (filled_ >= wanted_.size()) {
-        while (shown_.size() > wanted_.size()) drop(shown_.size() - 1, gone);
+    // The rows that went are deleted a few at a time too, and only in a turn of their own:
+    // the signal of one of them may have led here.
+    if (ownTurn) {
+        int deleted = 0;
+        while (!gone_.empty() && deleted < mostRowsPerSlice &&
+               !(deleted >= leastRowsPerSlice && clock.elapsed() >= sliceMilliseconds)) {
+            delete gone_.back();
+            gone_.pop_back();
+            ++deleted;
+        }
     }
-    sections_->setEnabled(true);
+    list_->holdLayout(false);
     filling_ = false;
-    if (filled_ < wanted_.size()) {
+    if (filled_ < wanted_.size() || shown_.size() > wanted_.size() || !gone_.empty()) {
         nextSlice_.start();
         return;
     }
+    // Rows hidden while the page was are not shown yet: announced once they are.
+    if (list_->isWaking()) return;
     announce();
 }
 
@@ -500,23 +538,21 @@ void StartupView::update(const Shown& shown, const Line& line) {
     shown.row->apply(line);
 }
 
-bool StartupView::place(std::size_t at, const Line& line, QWidget*& gone) {
-    // Lines no longer wanted leave first.
-    while (at < shown_.size() && !wantedKeys_.contains(shown_[at].key)) drop(at, gone);
+StartupView::Placed StartupView::place(std::size_t at, const Line& line) {
     const auto same = std::find_if(shown_.begin() + static_cast<std::ptrdiff_t>(at), shown_.end(),
                                    [&line](const Shown& shown) { return shown.key == line.key; });
     if (same != shown_.end() && current(*same, line)) {
         // Kept; moved up when what stood before it went or comes later.
         if (same != shown_.begin() + static_cast<std::ptrdiff_t>(at)) {
+            const int from = static_cast<int>(same - shown_.begin());
             const Shown kept = *same;
             shown_.erase(same);
             shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), kept);
-            sections_->removeWidget(kept.widget);
-            sections_->insertWidget(static_cast<int>(at), kept.widget);
+            list_->moveWidget(from, static_cast<int>(at));
             orderTab(at);
         }
         update(shown_[at], line);
-        return false;
+        return {};
     }
     // Made anew: a new item, or one that changed since its row was made.
     Shown made;
@@ -531,55 +567,64 @@ bool StartupView::place(std::size_t at, const Line& line, QWidget*& gone) {
         made.row->apply(line);
         made.widget = made.row;
     }
-    // The focus on the row it replaces goes to the same control of the new one.
-    std::optional<ViewPlace> kept;
     const std::ptrdiff_t old = same == shown_.end() ? -1 : same - shown_.begin();
-    if (old >= 0) {
-        QWidget* focus = window()->focusWidget();
-        QWidget* was = shown_[static_cast<std::size_t>(old)].widget;
-        if (focus && was->isVisible() && (focus == was || was->isAncestorOf(focus))) {
-            kept = ViewPlace::keep(list_);
-            focus->clearFocus();
+    // Where the focus was on the row it replaces, it goes to the same control of the new one.
+    QWidget* focus = window()->focusWidget();
+    QWidget* was = old >= 0 ? shown_[static_cast<std::size_t>(old)].widget : nullptr;
+    const bool focused = was && focus && was->isVisible() && (focus == was || was->isAncestorOf(focus));
+    QWidget* sameControl = nullptr;
+    std::optional<ViewPlace> kept;
+    if (focused) {
+        const Row* wasRow = shown_[static_cast<std::size_t>(old)].row;
+        // The switch, by far the most common: given to the new switch at once. Anything
+        // else is found again the long way round.
+        if (wasRow && focus == wasRow->tabStop() && made.row && made.row->tabStop() && isTabStop(made.row->tabStop())) {
+            sameControl = made.row->tabStop();
+        } else {
+            kept = holdFocusAround(was);
         }
-        drop(static_cast<std::size_t>(old), gone);
     }
     shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), made);
-    sections_->insertWidget(static_cast<int>(at), made.widget);
-    if (list_->isVisible()) made.widget->show();
+    list_->insertWidget(static_cast<int>(at), made.widget);
     orderTab(at);
+    if (sameControl) sameControl->setFocus(Qt::OtherFocusReason);
+    if (old >= 0) drop(static_cast<std::size_t>(old) + 1);
     if (kept) restoreWithin(*kept);
-    return true;
+    return {true, old >= 0};
 }
 
-void StartupView::drop(std::size_t at, QWidget*& gone) {
+void StartupView::drop(std::size_t at) {
     QWidget* widget = shown_[at].widget;
     QWidget* focus = window()->focusWidget();
     std::optional<ViewPlace> kept;
-    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus))) {
-        // A focused control hidden with its row would pass the focus on to the next one.
-        kept = ViewPlace::keep(list_);
-        focus->clearFocus();
-    }
+    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus)))
+        kept = holdFocusAround(widget);
     shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(at));
-    sections_->removeWidget(widget);
-    // It leaves the list at once and is deleted at the next turn of the event loop: its
-    // own signal may have led here.
-    widget->hide();
-    if (!gone) {
-        gone = new QWidget;
-        gone->deleteLater();
-    }
-    widget->setParent(gone);
+    // It leaves the list at once and is deleted in a later turn of the event loop. Until
+    // then it is no row of the list.
+    list_->takeWidget(static_cast<int>(at));
+    widget->setObjectName(QString());
+    // Nor does Tab stop there: the Tab chain is put in the order of the list without it.
+    for (QWidget* control : widget->findChildren<QWidget*>()) control->setFocusPolicy(Qt::NoFocus);
+    gone_.push_back(widget);
     if (kept) restoreWithin(*kept);
+}
+
+ViewPlace StartupView::holdFocusAround(QWidget* line) {
+    // The user's place within the line's block of the list: within the whole list, it
+    // would be looked for among thousands of rows. The block holds the focus meanwhile,
+    // so that a control hidden with its line passes it on to no other, and stays as long
+    // as it holds it.
+    QWidget* block = line->parentWidget();
+    ViewPlace place = ViewPlace::keep(block);
+    block->setFocus(Qt::OtherFocusReason);
+    return place;
 }
 
 void StartupView::restoreWithin(ViewPlace& place) {
     // The list is laid out first, so the focus is brought into view where its row stands.
-    const bool enabled = sections_->isEnabled();
-    sections_->setEnabled(true);
-    sections_->activate();
+    list_->layOut();
     place.restore();
-    sections_->setEnabled(enabled);
 }
 
 void StartupView::orderTab(std::size_t at) {
