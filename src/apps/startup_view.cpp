@@ -266,6 +266,8 @@ void StartupView::showEvent(QShowEvent* event) {
     if (!loadsOnShow_ || loading_) return;
     loading_ = true;
     const std::uint64_t generation = ++generation_;
+    // What was confirmed before this moment, the reading sees on disk.
+    const std::uint64_t readFrom = ++moment_;
     const std::string home = home_;
     const auto limit = toolTimeLimit_;
     // Each tool has a limit of its own: one that never answers holds the page up once and
@@ -288,10 +290,10 @@ void StartupView::showEvent(QShowEvent* event) {
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
         },
-        [this, generation](Loaded loaded) {
+        [this, generation, readFrom](Loaded loaded) {
             if (generation != generation_) return;
             unanswered_ = std::move(loaded.unanswered);
-            setItems(std::move(loaded.items), std::move(loaded.findings));
+            takeItems(readFrom, std::move(loaded.items), std::move(loaded.findings));
             readDisabled();
         });
 }
@@ -330,8 +332,14 @@ void StartupView::setUnanswered(std::vector<std::string> tools) {
 
 void StartupView::setItems(std::vector<StartupItem> items,
                            std::map<std::string, std::vector<SecurityFinding>> findings) {
+    takeItems(++moment_, std::move(items), std::move(findings));
+}
+
+void StartupView::takeItems(std::uint64_t readFrom, std::vector<StartupItem> items,
+                            std::map<std::string, std::vector<SecurityFinding>> findings) {
     items_ = std::make_shared<const std::vector<StartupItem>>(std::move(items));
-    switchedUnits_.clear();
+    // A switch confirmed while the items were read may have come too late for the reading.
+    std::erase_if(switchedUnits_, [readFrom](const auto& switched) { return switched.second.confirmed < readFrom; });
     findings_ = std::move(findings);
     rebuild();
 }
@@ -354,7 +362,7 @@ void StartupView::takeStates(std::uint64_t asked, std::set<std::string> disabled
 
 bool StartupView::runsAtLoad(const StartupItem& item) const {
     const auto switched = switchedUnits_.find(item.url);
-    return switched != switchedUnits_.end() ? switched->second : item.runsAtLoad;
+    return switched != switchedUnits_.end() ? switched->second.on : item.runsAtLoad;
 }
 
 void StartupView::toggle(std::size_t index, bool on) {
@@ -379,7 +387,7 @@ void StartupView::toggle(const Items& items, std::size_t index, bool on) {
             } else {
                 toggleError_.reset();
                 // A unit switched on is enabled from now on, whatever it was when read.
-                if (shared->kind != StartupKind::autostart) switchedUnits_[shared->url] = on;
+                if (shared->kind != StartupKind::autostart) switchedUnits_[shared->url] = {on, ++moment_};
             }
             rebuild();
             runInBackground(

@@ -129,13 +129,24 @@ private:
     // The switches' states read in the background: `asked` counts when they were asked.
     void takeStates(std::uint64_t asked, std::set<std::string> disabled);
     bool runsAtLoad(const StartupItem& item) const;
+    // Items read from `readFrom` on (a moment of `moment_`).
+    void takeItems(std::uint64_t readFrom, std::vector<StartupItem> items,
+                   std::map<std::string, std::vector<SecurityFinding>> findings);
     void toggle(const Items& items, std::size_t index, bool on);
 
     std::string home_;
     Items items_ = std::make_shared<const std::vector<StartupItem>>();
     // Units switched here, by file, with the position confirmed: they start at login from
-    // now on, or no longer do, whatever they were when read.
-    std::map<std::string, bool> switchedUnits_;
+    // now on, or no longer do, whatever they were when read. Kept until items read after
+    // the confirmation arrive.
+    struct Switched {
+        bool on = false;
+        std::uint64_t confirmed = 0;  // the moment, counted by `moment_`
+    };
+    std::map<std::string, Switched> switchedUnits_;
+    // Counts the moments a reading of the items starts and a switch is confirmed, to tell
+    // which came first.
+    std::uint64_t moment_ = 0;
     std::set<std::string> disabled_;
     std::optional<QString> toggleError_;
     std::vector<std::string> unanswered_;

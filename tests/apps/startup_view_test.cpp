@@ -300,6 +300,54 @@ TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
 }
 
+// A unit switched on while a reload is reading the items: the reload's reading, from
+// before the switch, shows neither its switch off nor it missing "At login".
+TEST(StartupView, ASwitchConfirmedWhileAReloadReadsTheItemsKeepsWhatItConfirmed) {
+    FakeDesktop desktop;
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
+    desktop.script("systemctl", "enable",
+                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    // Once "hold" is there, the next question about the user's units, having printed what
+    // it read, waits for "release" before it ends.
+    desktop.script("systemctl", "list-unit-files",
+                   "case \" $* \" in *' --user '*)\n"
+                   "  if [ -e \"$FAKE_DIR/hold\" ] && mkdir \"$FAKE_DIR/held\" 2>/dev/null; then\n"
+                   "    while [ ! -e \"$FAKE_DIR/release\" ]; do sleep 0.05; done\n"
+                   "  fi ;;\n"
+                   "esac\n");
+    StartupView view(desktop.home());
+    // The held question waits for the test, however slow the machine.
+    view.setToolTimeLimit(std::chrono::seconds(600));
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(60'000));
+    const auto switchOf = [&] { return rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch")); };
+    const auto atLogin = [&] { return rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")); };
+    ASSERT_TRUE(rowOf(view, "agent.service"));
+    ASSERT_FALSE(switchOf()->isChecked());
+    ASSERT_FALSE(atLogin());
+
+    desktop.tree.write("fake/hold", "");
+    view.hide();
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return exists(desktop.tree / "fake/held"); }, 60'000)) << "the reload reads the items";
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    switchOf()->click();
+    ASSERT_TRUE(toggled.wait(60'000));
+    EXPECT_FALSE(view.toggleError());
+    EXPECT_TRUE(switchOf()->isChecked());
+    EXPECT_TRUE(atLogin());
+
+    desktop.tree.write("fake/release", "");
+    ASSERT_TRUE(loaded.wait(60'000));
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_TRUE(switchOf()->isChecked());
+    EXPECT_EQ(switchOf()->toolTip(), "Turned on: starts automatically");
+    EXPECT_TRUE(atLogin()) << "the reload read the unit before it was switched on";
+}
+
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     FakeDesktop desktop;
     // What "systemctl --user enable worker@one" leaves: the unit list then names only
