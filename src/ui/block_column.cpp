@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "ui/block_column_layout.h"
+
 namespace korvane {
 
 namespace {
@@ -34,7 +36,7 @@ void reparent(QWidget* widget, QWidget* parent) {
 
 }  // namespace
 
-BlockColumn::BlockColumn(QWidget* parent) : QWidget(parent) {
+BlockColumn::BlockColumn(QWidget* parent) : QWidget(parent), blocks_(new BlockColumnLayout(this)) {
     pacing_.setSingleShot(true);
     pacing_.setInterval(0);
     connect(&pacing_, &QTimer::timeout, this, &BlockColumn::pace);
@@ -116,10 +118,8 @@ void BlockColumn::pace() {
 }
 
 void BlockColumn::setSpacing(int spacing) {
-    spacing_ = spacing;
+    blocks_->setSpacing(spacing);
     for (const Block& block : column_) block.layout->setSpacing(spacing);
-    place();
-    updateGeometry();
 }
 
 QWidget* BlockColumn::widgetAt(int index) const {
@@ -143,9 +143,8 @@ std::size_t BlockColumn::addBlock(std::size_t at) {
     block.widget = new QWidget(this);
     block.layout = new QVBoxLayout(block.widget);
     block.layout->setContentsMargins(0, 0, 0, 0);
-    block.layout->setSpacing(spacing_);
-    // Among the column's children in the order shown.
-    if (at < column_.size()) block.widget->stackUnder(column_[at].widget);
+    block.layout->setSpacing(blocks_->spacing());
+    blocks_->insertBlock(static_cast<int>(at), block.widget);
     column_.insert(column_.begin() + static_cast<std::ptrdiff_t>(at), block);
     touch(column_[at]);
     if (isVisible()) block.widget->show();
@@ -155,6 +154,7 @@ std::size_t BlockColumn::addBlock(std::size_t at) {
 void BlockColumn::removeBlock(std::size_t at) {
     QWidget* widget = column_[at].widget;
     column_.erase(column_.begin() + static_cast<std::ptrdiff_t>(at));
+    blocks_->removeWidget(widget);
     // Empty by now: whatever it held was taken out of it or moved to another block.
     delete widget;
 }
@@ -253,74 +253,30 @@ void BlockColumn::moveWidget(int from, int to) {
 void BlockColumn::holdLayout(bool held) {
     if (held == held_) return;
     held_ = held;
+    enableLayouts(!held);
+    if (!held) layOut();
+}
+
+void BlockColumn::enableLayouts(bool enabled) {
     // Every block: a widget of one that changes in place (shows or hides a part) would lay
     // out its block at once too.
-    for (const Block& block : column_) block.layout->setEnabled(!held);
-    if (!held) layOut();
+    blocks_->setEnabled(enabled);
+    for (const Block& block : column_) block.layout->setEnabled(enabled);
 }
 
 void BlockColumn::layOut() {
     dropEmptyBlocks();
-    if (held_) {
-        for (const Block& block : column_) block.layout->setEnabled(true);
-    }
-    place();
-    if (held_) {
-        for (const Block& block : column_) block.layout->setEnabled(false);
-    }
-    updateGeometry();
-}
-
-int BlockColumn::heightOf(const QWidget* block) const {
-    return block->hasHeightForWidth() ? block->heightForWidth(width()) : block->sizeHint().height();
-}
-
-void BlockColumn::place() {
-    int y = 0;
+    if (held_) enableLayouts(true);
+    // The blocks in their places first, then laid out inside at the sizes they took: a
+    // block whose size stayed the same lays out what changed in it.
+    blocks_->invalidate();
+    blocks_->activate();
     for (Block& block : column_) {
-        const int height = heightOf(block.widget);
-        block.widget->setGeometry(0, y, width(), height);
-        // Laid out at the size it takes, once; a block whose size did not change lays out
-        // what changed in it.
-        if (block.changed && block.layout->isEnabled()) {
-            block.layout->activate();
-            block.changed = false;
-        }
-        if (height > 0) y += height + spacing_;
+        if (!block.changed) continue;
+        block.layout->activate();
+        block.changed = false;
     }
-}
-
-QSize BlockColumn::sizeHint() const {
-    int width = 0;
-    int height = 0;
-    for (const Block& block : column_) {
-        width = std::max(width, block.widget->sizeHint().width());
-        if (const int blockHeight = heightOf(block.widget); blockHeight > 0) height += blockHeight + spacing_;
-    }
-    return {width, std::max(0, height - spacing_)};
-}
-
-QSize BlockColumn::minimumSizeHint() const {
-    // As tall as its widgets ask: squeezed a little below that, the column would take the
-    // little from every block and lay out every widget again.
-    int width = 0;
-    for (const Block& block : column_) width = std::max(width, block.widget->minimumSizeHint().width());
-    return {width, sizeHint().height()};
-}
-
-bool BlockColumn::event(QEvent* event) {
-    // A block asks for another size.
-    if (event->type() == QEvent::LayoutRequest) {
-        place();
-        updateGeometry();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void BlockColumn::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
+    if (held_) enableLayouts(false);
 }
 
 }  // namespace korvane

@@ -6,11 +6,9 @@
 // it; inside a scrolling area the list is also laid out once squeezed into its old height
 // and again at its new one. At thousands of rows each of those holds the window longer
 // than a turn of the event loop may take. Here the widgets stand in blocks of a few dozen,
-// each a widget with a layout of its own, and the column puts the blocks one under another
-// at the heights they ask for: a change lays out its own block and moves the blocks below,
-// whatever the number of rows. The blocks stand among the column's children in the order
-// they are shown, so what follows the order of children (the Tab chain built from it)
-// sees the widgets in the order of the column.
+// each a widget with a layout of its own, and the column's layout (a BlockColumnLayout)
+// puts the blocks one under another at the heights they ask for: a change lays out its
+// own block and moves the blocks below, whatever the number of rows.
 //
 // Showing a widget shows every widget inside it, all in one go, and so does hiding it.
 // Once the column is hidden, its blocks are hidden too, a few at a time over the next
@@ -31,6 +29,8 @@
 class QVBoxLayout;
 
 namespace korvane {
+
+class BlockColumnLayout;
 
 class BlockColumn : public QWidget {
     Q_OBJECT
@@ -58,9 +58,6 @@ public:
     // Lays out the blocks that changed and puts the blocks in their places now.
     void layOut();
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
     // Whether blocks hidden while the column was hidden are still to be shown.
     bool isWaking() const;
 
@@ -69,8 +66,6 @@ signals:
     void woken();
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -91,19 +86,17 @@ private:
     void dropEmptyBlocks();
     void split(std::size_t at);
     void touch(Block& block);
-    int heightOf(const QWidget* block) const;
-    // Puts every block at its place and height, at the column's width.
-    void place();
+    void enableLayouts(bool enabled);
     // One turn's share of hiding blocks while the column is hidden, or of showing them
     // once it is shown again; of deleting them once it goes.
     void pace();
 
+    BlockColumnLayout* blocks_;
     QTimer pacing_;
     bool dismantling_ = false;
 
     std::vector<Block> column_;
     int count_ = 0;
-    int spacing_ = 0;
     bool held_ = false;
 };
 
