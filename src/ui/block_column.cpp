@@ -218,20 +218,25 @@ void BlockColumn::insertWidget(int index, QWidget* widget) {
     ++count_;
 }
 
-QWidget* BlockColumn::takeWidget(int index) {
-    if (index < 0 || index >= count_) return nullptr;
+QWidget* BlockColumn::detach(int index) {
     const auto [b, at] = locate(index);
     Block& block = column_[b];
     touch(block);
     QWidget* widget = block.widgets[static_cast<std::size_t>(at)];
     block.widgets.erase(block.widgets.begin() + at);
     block.layout->removeWidget(widget);
+    --count_;
+    return widget;
+}
+
+QWidget* BlockColumn::takeWidget(int index) {
+    if (index < 0 || index >= count_) return nullptr;
+    QWidget* widget = detach(index);
     widget->hide();
     // Out of the block, so that the block can go once empty; still in this window, which
     // is cheap to move within, and in the Tab chain where it stood. Hidden by hand first,
     // it stays hidden whenever the column is shown.
     widget->setParent(this);
-    --count_;
     dropEmptyBlocks();
     if (!held_) layOut();
     return widget;
@@ -239,14 +244,7 @@ QWidget* BlockColumn::takeWidget(int index) {
 
 void BlockColumn::moveWidget(int from, int to) {
     if (from == to || from < 0 || from >= count_) return;
-    const auto [b, at] = locate(from);
-    Block& block = column_[b];
-    touch(block);
-    QWidget* widget = block.widgets[static_cast<std::size_t>(at)];
-    block.widgets.erase(block.widgets.begin() + at);
-    block.layout->removeWidget(widget);
-    --count_;
-    insertWidget(to, widget);
+    insertWidget(to, detach(from));
     dropEmptyBlocks();
 }
 

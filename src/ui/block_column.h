@@ -86,6 +86,8 @@ private:
     void dropEmptyBlocks();
     void split(std::size_t at);
     void touch(Block& block);
+    // Takes the widget at `index` out of its block, nothing more.
+    QWidget* detach(int index);
     void enableLayouts(bool enabled);
     // One turn's share of hiding blocks while the column is hidden, or of showing them
     // once it is shown again; of deleting them once it goes.
