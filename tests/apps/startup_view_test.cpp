@@ -44,6 +44,15 @@ QWidget* rowOf(StartupView& view, const QString& label) {
     return nullptr;
 }
 
+// A user unit, agent.service, that systemctl lists as disabled until it is enabled.
+void writeDisabledAgent(FakeDesktop& desktop) {
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
+    desktop.script("systemctl", "enable",
+                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+}
+
 // The rows in the order the list shows them, top to bottom, once what changed is laid out.
 std::vector<QWidget*> topToBottom(StartupView& view, std::vector<QWidget*> rows) {
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -281,11 +290,7 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
 
 TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     FakeDesktop desktop;
-    desktop.tree.write("home/.config/systemd/user/agent.service",
-                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
-    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
-    desktop.script("systemctl", "enable",
-                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    writeDisabledAgent(desktop);
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
@@ -304,11 +309,7 @@ TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
 // before the switch, shows neither its switch off nor it missing "At login".
 TEST(StartupView, ASwitchConfirmedWhileAReloadReadsTheItemsKeepsWhatItConfirmed) {
     FakeDesktop desktop;
-    desktop.tree.write("home/.config/systemd/user/agent.service",
-                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
-    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
-    desktop.script("systemctl", "enable",
-                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    writeDisabledAgent(desktop);
     // Once "hold" is there, the next question about the user's units, having printed what
     // it read, waits for "release" before it ends.
     desktop.script("systemctl", "list-unit-files",
