@@ -646,7 +646,16 @@ void StartupView::orderTab(std::size_t at) {
     // After the switch of the nearest row above.
     for (std::size_t before = at; before-- > 0;) {
         if (QWidget* previous = stopOf(before)) {
+            // Qt looks for the control before the switch in the Tab chain through every
+            // widget there that takes no focus. A row made now stands at the chain's end,
+            // after what every row made before it left there: thousands of widgets once a
+            // reload has made every row over. The row stands in for a control for the
+            // length of the call, so the look ends at the row.
+            QWidget* row = shown_[at].widget;
+            const Qt::FocusPolicy policy = row->focusPolicy();
+            row->setFocusPolicy(Qt::TabFocus);
             QWidget::setTabOrder(previous, stop);
+            row->setFocusPolicy(policy);
             return;
         }
     }
