@@ -237,7 +237,7 @@ StartupView::StartupView(std::string home, QWidget* parent)
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
     connect(&nextSlice_, &QTimer::timeout, this, [this] { fill(true); });
-    // The rows hidden while the page was show again over a few turns; what is owed is
+    // Rows hidden while the page was hidden show again over a few turns; what is owed is
     // announced once they have.
     connect(list_, &BlockColumn::woken, this, [this] {
         if (!filling_) nextSlice_.start();
