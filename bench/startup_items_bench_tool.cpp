@@ -23,6 +23,19 @@
 //   items-553    a home as a busy desktop's: 300 user units (every other one enabled by
 //                its link), 200 enabled instances of one template and 50 autostart
 //                entries, each with a program that is there
+//   items-3003   the same grown to 3,003 items: 1,500 units, 1,000 instances, 503 entries
+// and, on that home once it has loaded, what may happen to it next:
+//   items-3003-again            the page hidden and shown again, nothing changed (its
+//                               window closed and opened again): it shows its rows and reloads
+//   items-3003-most-removed     shown again after nine in ten of the units and entries went
+//   items-3003-half-removed     shown again after every other unit and entry went
+//   items-3003-program-changed  shown again after every unit and entry was given another
+//                               program: every row is made over
+//   items-3003-back             the Explorer going to another page (the page goes away) and
+//                               coming back to this one (a new page, loaded afresh)
+// In each of these the keyboard is on a switch halfway down the list, scrolled into sight,
+// as the user left it: its row goes in items-3003-most-removed and is made over in
+// items-3003-program-changed.
 // Every case has a runtime folder of its own ($XDG_RUNTIME_DIR), empty unless the case
 // fills it. Each case runs in a process of its own, so that its peak memory is its own,
 // and ends with the line
@@ -32,6 +45,10 @@
 //       switch_s=<seconds> refused=<yes|no> changed=<yes|no: whether the unit's link was made>
 // and, for a case of many items, after it
 //       rows=<the rows the page shows once loaded>
+// and, for a case that does something once the page has loaded, after it
+//       again_s=<seconds from the deed to the page's next `loaded`>
+//       again_stall_ms=<longest wait of the window's thread from the deed to half a second after>
+//       again_rows=<the rows the page then shows>
 // The load counts from the showing to the page's `loaded`, the switch from the flip to
 // the page's `toggled`; the stall is the longest gap between the ticks of a 5 ms timer on
 // the window's thread from the showing to half a second after the load, so that work the
@@ -42,7 +59,9 @@
 //   FOLDER  where the temporary folder is made (default: the system's temporary folder)
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,10 +85,43 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> cases = {"empty",       "exec-2mib",           "exec-60mib",   "unit-2gib",
-                                        "entry-20gib", "unit-8mib",           "lines-16mib",  "template-2gib",
-                                        "units-60kib", "lines-64kib",         "runtime-2gib", "also-2gib",
-                                        "units-3000",  "units-3000-unlinked", "items-553"};
+const std::vector<std::string> cases = {"empty",
+                                        "exec-2mib",
+                                        "exec-60mib",
+                                        "unit-2gib",
+                                        "entry-20gib",
+                                        "unit-8mib",
+                                        "lines-16mib",
+                                        "template-2gib",
+                                        "units-60kib",
+                                        "lines-64kib",
+                                        "runtime-2gib",
+                                        "also-2gib",
+                                        "units-3000",
+                                        "units-3000-unlinked",
+                                        "items-553",
+                                        "items-3003",
+                                        "items-3003-again",
+                                        "items-3003-most-removed",
+                                        "items-3003-half-removed",
+                                        "items-3003-program-changed",
+                                        "items-3003-back"};
+
+// What a case does once the page has loaded, if anything.
+enum class Deed { none, again, mostRemoved, halfRemoved, programChanged, back };
+
+Deed deedOf(const std::string& name) {
+    if (name == "items-3003-again") return Deed::again;
+    if (name == "items-3003-most-removed") return Deed::mostRemoved;
+    if (name == "items-3003-half-removed") return Deed::halfRemoved;
+    if (name == "items-3003-program-changed") return Deed::programChanged;
+    if (name == "items-3003-back") return Deed::back;
+    return Deed::none;
+}
+
+bool isManyItems(const std::string& name) {
+    return name == "items-553" || name.starts_with("items-3003");
+}
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -88,6 +140,89 @@ void writeLongExec(const fs::path& path, std::size_t bytes) {
     }();
     for (std::size_t written = 0; written < bytes; written += chunk.size()) out << chunk;
     out << "\n";
+}
+
+// How many of each kind of item a busy home holds.
+struct Counts {
+    int units = 0;      // user units, every other one enabled by its link
+    int instances = 0;  // enabled instances of one template
+    int entries = 0;    // autostart entries
+};
+constexpr Counts manyItems{1500, 1000, 503};
+
+std::string numbered(const char* stem, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%04d", stem, i);
+    return text;
+}
+
+fs::path unitFolder(const fs::path& home) {
+    return home / ".config/systemd/user";
+}
+
+fs::path entryOf(const fs::path& home, int i) {
+    return home / ".config/autostart" / (numbered("entry", i) + ".desktop");
+}
+
+// Each item with a program that is there.
+void writeBusyHome(const fs::path& home, Counts counts, const std::string& program) {
+    const fs::path units = unitFolder(home);
+    fs::create_directories(units / "default.target.wants");
+    const std::string install = "[Install]\nWantedBy=default.target\n";
+    for (int i = 0; i < counts.units; ++i) {
+        const std::string unit = numbered("unit", i) + ".service";
+        write(units / unit,
+              "[Unit]\nDescription=Unit " + std::to_string(i) + "\n[Service]\nExecStart=" + program + "\n" + install);
+        const fs::path link = units / "default.target.wants" / unit;
+        if (i % 2 == 0 && !fs::is_symlink(link)) fs::create_symlink("../" + unit, link);
+    }
+    write(units / "worker@.service", "[Service]\nExecStart=" + program + " %i\n" + install);
+    for (int i = 0; i < counts.instances; ++i) {
+        const fs::path link = units / "default.target.wants" / (numbered("worker@", i) + ".service");
+        if (!fs::is_symlink(link)) fs::create_symlink("../worker@.service", link);
+    }
+    for (int i = 0; i < counts.entries; ++i)
+        write(entryOf(home, i),
+              "[Desktop Entry]\nType=Application\nName=Entry " + std::to_string(i) + "\nExec=" + program + "\n");
+}
+
+// Takes away the units, instances and entries `goes` picks by their number.
+template <typename Goes>
+void removeItems(const fs::path& home, Counts counts, Goes goes) {
+    const fs::path units = unitFolder(home);
+    for (int i = 0; i < counts.units; ++i) {
+        if (!goes(i, counts.units)) continue;
+        const std::string unit = numbered("unit", i) + ".service";
+        fs::remove(units / unit);
+        fs::remove(units / "default.target.wants" / unit);
+    }
+    for (int i = 0; i < counts.instances; ++i) {
+        if (goes(i, counts.instances))
+            fs::remove(units / "default.target.wants" / (numbered("worker@", i) + ".service"));
+    }
+    for (int i = 0; i < counts.entries; ++i) {
+        if (goes(i, counts.entries)) fs::remove(entryOf(home, i));
+    }
+}
+
+// What happens to the home between the page's first load and its next showing.
+void changeHome(Deed deed, const fs::path& home) {
+    switch (deed) {
+        case Deed::mostRemoved:
+            // All but the first tenth of each kind: long runs of rows go at once.
+            removeItems(home, manyItems, [](int i, int count) { return i >= count / 10; });
+            break;
+        case Deed::halfRemoved:
+            removeItems(home, manyItems, [](int i, int) { return i % 2 == 1; });
+            break;
+        case Deed::programChanged:
+            writeBusyHome(home, manyItems, "/bin/true");
+            break;
+        case Deed::none:
+        case Deed::again:
+        case Deed::back:
+            break;
+    }
 }
 
 void makeCase(const std::string& name, const fs::path& home) {
@@ -143,27 +278,27 @@ void makeCase(const std::string& name, const fs::path& home) {
             if (name == "units-3000") fs::create_symlink("../" + unit, units / "default.target.wants" / unit);
         }
     }
-    if (name == "items-553") {
-        fs::create_directories(units / "default.target.wants");
-        const std::string install = "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n";
-        for (int i = 0; i < 300; ++i) {
-            const std::string unit = "unit" + std::to_string(i) + ".service";
-            write(units / unit, "[Unit]\nDescription=Unit " + std::to_string(i) + "\n" + install);
-            if (i % 2 == 0) fs::create_symlink("../" + unit, units / "default.target.wants" / unit);
-        }
-        write(units / "worker@.service", "[Service]\nExecStart=/usr/bin/true %i\n[Install]\nWantedBy=default.target\n");
-        for (int i = 0; i < 200; ++i)
-            fs::create_symlink("../worker@.service",
-                               units / "default.target.wants" / ("worker@" + std::to_string(i) + ".service"));
-        for (int i = 0; i < 50; ++i)
-            write(config / "autostart" / ("entry" + std::to_string(i) + ".desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Entry " + std::to_string(i) + "\nExec=/usr/bin/true\n");
-    }
+    if (name == "items-553") writeBusyHome(home, {300, 200, 50}, "/usr/bin/true");
+    if (name.starts_with("items-3003")) writeBusyHome(home, manyItems, "/usr/bin/true");
     if (name == "entry-20gib") {
         const fs::path entry = config / "autostart/big.desktop";
         write(entry, "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n");
         fs::resize_file(entry, std::uintmax_t{20} << 30);
     }
+}
+
+void focusMiddleSwitch(StartupView& view) {
+    std::vector<QWidget*> rows;
+    for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) {
+        if (row->findChild<QCheckBox*>(QStringLiteral("switch"))) rows.push_back(row);
+    }
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end(), [&view](QWidget* a, QWidget* b) {
+        return a->mapTo(&view, QPoint(0, 0)).y() < b->mapTo(&view, QPoint(0, 0)).y();
+    });
+    QWidget* row = rows[rows.size() / 2];
+    if (auto* area = view.findChild<QScrollArea*>()) area->ensureWidgetVisible(row);
+    row->findChild<QCheckBox*>(QStringLiteral("switch"))->setFocus(Qt::TabFocusReason);
 }
 
 double peakMib() {
@@ -228,9 +363,54 @@ int runCase(int argc, char** argv, const std::string& name, const fs::path& fold
     for (const auto& tool : view.unanswered()) unanswered += (unanswered.empty() ? "" : ",") + tool;
     std::printf("case=%s load_s=%.3f stall_ms=%lld peak_mib=%.1f unanswered=%s", name.c_str(), seconds,
                 static_cast<long long>(stall), peakMib(), unanswered.empty() ? "-" : unanswered.c_str());
-    if (name == "items-553")
-        std::printf(" rows=%lld",
-                    static_cast<long long>(view.findChildren<QWidget*>(QStringLiteral("startupRow")).size()));
+    const auto rowsOf = [](const StartupView& shown) {
+        return static_cast<long long>(shown.findChildren<QWidget*>(QStringLiteral("startupRow")).size());
+    };
+    if (isManyItems(name)) std::printf(" rows=%lld", rowsOf(view));
+    if (const Deed deed = deedOf(name); deed != Deed::none) {
+        StartupView* shown = page;
+        // The user had gone down the list to the middle, the keyboard on a switch there:
+        // the page keeps it there through what follows, or finds it a place when its row goes.
+        focusMiddleSwitch(view);
+        QElapsedTimer settled;
+        settled.start();
+        runUntil([&settled] { return settled.elapsed() >= 300; }, 600'000);
+        loaded = false;
+        stall = 0;
+        sinceTick.restart();
+        if (deed == Deed::back) {
+            // As the Explorer leaves a page for another: out of its holder, then gone.
+            host->removeWidget(page);
+            delete page;
+            shown = new StartupView(home.string());
+            QObject::connect(shown, &StartupView::loaded, [&loaded] { loaded = true; });
+        } else {
+            page->hide();
+            // The files change while the page is hidden; that is no work of the page's.
+            QElapsedTimer hidden;
+            hidden.start();
+            runUntil([&hidden] { return hidden.elapsed() >= 300; }, 600'000);
+            stall = std::max(stall, sinceTick.elapsed());
+            ticks.stop();
+            changeHome(deed, home);
+            ticks.start(5);
+            sinceTick.restart();
+        }
+        QElapsedTimer againClock;
+        againClock.start();
+        if (deed == Deed::back) host->addWidget(shown);
+        shown->show();
+        if (!runUntil([&loaded] { return loaded; }, 600'000)) {
+            std::fprintf(stderr, "\ncase %s did not load again within 10 minutes\n", name.c_str());
+            return 1;
+        }
+        const double againSeconds = static_cast<double>(againClock.nsecsElapsed()) / 1e9;
+        after.restart();
+        runUntil([&after] { return after.elapsed() >= 500; }, 600'000);
+        stall = std::max(stall, sinceTick.elapsed());
+        std::printf(" again_s=%.3f again_stall_ms=%lld again_rows=%lld", againSeconds, static_cast<long long>(stall),
+                    rowsOf(*shown));
+    }
     if (name == "also-2gib") {
         const auto& items = view.items();
         const auto small = std::find_if(items.begin(), items.end(),

@@ -18,6 +18,7 @@
 #include "cleanup/path_display.h"
 #include "platform/xdg.h"
 #include "system/background_qt.h"
+#include "ui/block_column.h"
 #include "ui/card.h"
 #include "ui/file_commands.h"
 #include "ui/group_heading.h"
@@ -33,10 +34,11 @@ namespace korvane {
 
 namespace {
 
-// A slice of the list's work lasts about this long, once it has made a few rows or brought
-// a few dozen up to date, and never makes more than a few dozen: a handful of items is
-// shown in one go, hundreds or thousands over turns of the event loop, each leaving room
-// for the window to draw, take keys and lay out what was added.
+// A slice of the list's work lasts about this long, once it has made or taken out a few
+// rows or brought a few dozen up to date, and never makes, takes out or deletes more than
+// a few dozen: a handful of items is shown in one go, hundreds or thousands over turns of
+// the event loop, each leaving room for the window to draw, take keys and lay out what
+// changed.
 constexpr qint64 sliceMilliseconds = 20;
 constexpr int leastRowsPerSlice = 8;
 constexpr int leastLinesPerSlice = 64;
@@ -225,20 +227,28 @@ StartupView::StartupView(std::string home, QWidget* parent)
     unansweredLine_->setWordWrap(true);
     layout->addWidget(unansweredLine_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    list_ = new QWidget;
-    sections_ = new QVBoxLayout(list_);
-    sections_->setContentsMargins(0, 0, 0, 0);
-    sections_->setSpacing(4);
-    sections_->addStretch(1);
-    scroll->setWidget(list_);
-    layout->addWidget(scroll, 1);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    list_ = new BlockColumn;
+    list_->setSpacing(4);
+    scroll_->setWidget(list_);
+    layout->addWidget(scroll_, 1);
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
-    connect(&nextSlice_, &QTimer::timeout, this, &StartupView::fill);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { fill(true); });
+    // Rows hidden while the page was hidden show again over a few turns; what is owed is
+    // announced once they have.
+    connect(list_, &BlockColumn::woken, this, [this] {
+        if (!filling_) nextSlice_.start();
+    });
     rebuild();
+}
+
+StartupView::~StartupView() {
+    // Thousands of rows deleted at once would hold the window as the page goes.
+    scroll_->takeWidget();
+    list_->dismantle();
 }
 
 int StartupView::warningCount() const {
@@ -256,6 +266,8 @@ void StartupView::showEvent(QShowEvent* event) {
     if (!loadsOnShow_ || loading_) return;
     loading_ = true;
     const std::uint64_t generation = ++generation_;
+    // What was confirmed before this moment, the reading sees on disk.
+    const std::uint64_t readFrom = ++moment_;
     const std::string home = home_;
     const auto limit = toolTimeLimit_;
     // Each tool has a limit of its own: one that never answers holds the page up once and
@@ -278,10 +290,10 @@ void StartupView::showEvent(QShowEvent* event) {
                 loaded.findings[item.url] = SecurityCheck::findings(item, packaged, home);
             return loaded;
         },
-        [this, generation](Loaded loaded) {
+        [this, generation, readFrom](Loaded loaded) {
             if (generation != generation_) return;
             unanswered_ = std::move(loaded.unanswered);
-            setItems(std::move(loaded.items), std::move(loaded.findings));
+            takeItems(readFrom, std::move(loaded.items), std::move(loaded.findings));
             readDisabled();
         });
 }
@@ -320,8 +332,14 @@ void StartupView::setUnanswered(std::vector<std::string> tools) {
 
 void StartupView::setItems(std::vector<StartupItem> items,
                            std::map<std::string, std::vector<SecurityFinding>> findings) {
+    takeItems(++moment_, std::move(items), std::move(findings));
+}
+
+void StartupView::takeItems(std::uint64_t readFrom, std::vector<StartupItem> items,
+                            std::map<std::string, std::vector<SecurityFinding>> findings) {
     items_ = std::make_shared<const std::vector<StartupItem>>(std::move(items));
-    switchedUnits_.clear();
+    // A switch confirmed while the items were read may have come too late for the reading.
+    std::erase_if(switchedUnits_, [readFrom](const auto& switched) { return switched.second.confirmed < readFrom; });
     findings_ = std::move(findings);
     rebuild();
 }
@@ -344,7 +362,7 @@ void StartupView::takeStates(std::uint64_t asked, std::set<std::string> disabled
 
 bool StartupView::runsAtLoad(const StartupItem& item) const {
     const auto switched = switchedUnits_.find(item.url);
-    return switched != switchedUnits_.end() ? switched->second : item.runsAtLoad;
+    return switched != switchedUnits_.end() ? switched->second.on : item.runsAtLoad;
 }
 
 void StartupView::toggle(std::size_t index, bool on) {
@@ -369,7 +387,7 @@ void StartupView::toggle(const Items& items, std::size_t index, bool on) {
             } else {
                 toggleError_.reset();
                 // A unit switched on is enabled from now on, whatever it was when read.
-                if (shared->kind != StartupKind::autostart) switchedUnits_[shared->url] = on;
+                if (shared->kind != StartupKind::autostart) switchedUnits_[shared->url] = {on, ++moment_};
             }
             rebuild();
             runInBackground(
@@ -437,38 +455,66 @@ void StartupView::rebuild() {
     filled_ = 0;
     // The first slice at once: a few items, or the row a switch changed, show without a
     // turn of the event loop in between.
-    if (!filling_) fill();
+    if (!filling_) fill(false);
 }
 
-void StartupView::fill() {
+void StartupView::fill(bool ownTurn) {
     nextSlice_.stop();
     filling_ = true;
     QElapsedTimer clock;
     clock.start();
-    QWidget* gone = nullptr;
     int made = 0;
-    // Qt lays the whole list out again each time a row of it is shown; the list is laid
-    // out once for the slice instead, at the next turn of the event loop.
-    sections_->setEnabled(false);
     int looked = 0;
-    while (filled_ < wanted_.size() && made < mostRowsPerSlice &&
-           !((made >= leastRowsPerSlice || looked >= leastLinesPerSlice) && clock.elapsed() >= sliceMilliseconds)) {
-        const std::uint64_t generation = wantedGeneration_;
-        const Line line = wanted_[filled_];
-        made += place(filled_, line, gone) ? 1 : 0;
-        ++looked;
-        // A state that changed meanwhile (a focus change that led to a switch) starts over.
-        if (generation == wantedGeneration_) ++filled_;
+    int dropped = 0;
+    // Each row shown would lay out its block again; what changed is laid out once, as the
+    // slice ends.
+    list_->holdLayout(true);
+    const auto over = [&] {
+        if (made >= mostRowsPerSlice || dropped >= mostRowsPerSlice) return true;
+        return (made + dropped >= leastRowsPerSlice || looked >= leastLinesPerSlice) &&
+               clock.elapsed() >= sliceMilliseconds;
+    };
+    while (!over()) {
+        if (filled_ < wanted_.size()) {
+            // A line no longer wanted where this one goes leaves first, one a step.
+            if (filled_ < shown_.size() && !wantedKeys_.contains(shown_[filled_].key)) {
+                drop(filled_);
+                ++dropped;
+                continue;
+            }
+            const std::uint64_t generation = wantedGeneration_;
+            const Line line = wanted_[filled_];
+            const Placed placed = place(filled_, line);
+            made += placed.made ? 1 : 0;
+            dropped += placed.dropped ? 1 : 0;
+            ++looked;
+            // A state that changed meanwhile (a focus change that led to a switch) starts over.
+            if (generation == wantedGeneration_) ++filled_;
+            continue;
+        }
+        if (shown_.size() <= wanted_.size()) break;
+        drop(shown_.size() - 1);
+        ++dropped;
     }
-    if (filled_ >= wanted_.size()) {
-        while (shown_.size() > wanted_.size()) drop(shown_.size() - 1, gone);
+    // The rows that went are deleted a few at a time too, and only in a turn of their own:
+    // the signal of one of them may have led here.
+    if (ownTurn) {
+        int deleted = 0;
+        while (!gone_.empty() && deleted < mostRowsPerSlice &&
+               !(deleted >= leastRowsPerSlice && clock.elapsed() >= sliceMilliseconds)) {
+            delete gone_.back();
+            gone_.pop_back();
+            ++deleted;
+        }
     }
-    sections_->setEnabled(true);
+    list_->holdLayout(false);
     filling_ = false;
-    if (filled_ < wanted_.size()) {
+    if (filled_ < wanted_.size() || shown_.size() > wanted_.size() || !gone_.empty()) {
         nextSlice_.start();
         return;
     }
+    // Rows hidden while the page was are not shown yet: announced once they are.
+    if (list_->isWaking()) return;
     announce();
 }
 
@@ -500,23 +546,21 @@ void StartupView::update(const Shown& shown, const Line& line) {
     shown.row->apply(line);
 }
 
-bool StartupView::place(std::size_t at, const Line& line, QWidget*& gone) {
-    // Lines no longer wanted leave first.
-    while (at < shown_.size() && !wantedKeys_.contains(shown_[at].key)) drop(at, gone);
+StartupView::Placed StartupView::place(std::size_t at, const Line& line) {
     const auto same = std::find_if(shown_.begin() + static_cast<std::ptrdiff_t>(at), shown_.end(),
                                    [&line](const Shown& shown) { return shown.key == line.key; });
     if (same != shown_.end() && current(*same, line)) {
         // Kept; moved up when what stood before it went or comes later.
         if (same != shown_.begin() + static_cast<std::ptrdiff_t>(at)) {
+            const int from = static_cast<int>(same - shown_.begin());
             const Shown kept = *same;
             shown_.erase(same);
             shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), kept);
-            sections_->removeWidget(kept.widget);
-            sections_->insertWidget(static_cast<int>(at), kept.widget);
+            list_->moveWidget(from, static_cast<int>(at));
             orderTab(at);
         }
         update(shown_[at], line);
-        return false;
+        return {};
     }
     // Made anew: a new item, or one that changed since its row was made.
     Shown made;
@@ -531,55 +575,64 @@ bool StartupView::place(std::size_t at, const Line& line, QWidget*& gone) {
         made.row->apply(line);
         made.widget = made.row;
     }
-    // The focus on the row it replaces goes to the same control of the new one.
-    std::optional<ViewPlace> kept;
     const std::ptrdiff_t old = same == shown_.end() ? -1 : same - shown_.begin();
-    if (old >= 0) {
-        QWidget* focus = window()->focusWidget();
-        QWidget* was = shown_[static_cast<std::size_t>(old)].widget;
-        if (focus && was->isVisible() && (focus == was || was->isAncestorOf(focus))) {
-            kept = ViewPlace::keep(list_);
-            focus->clearFocus();
+    // Where the focus was on the row it replaces, it goes to the same control of the new one.
+    QWidget* focus = window()->focusWidget();
+    QWidget* was = old >= 0 ? shown_[static_cast<std::size_t>(old)].widget : nullptr;
+    const bool focused = was && focus && was->isVisible() && (focus == was || was->isAncestorOf(focus));
+    QWidget* sameControl = nullptr;
+    std::optional<ViewPlace> kept;
+    if (focused) {
+        const Row* wasRow = shown_[static_cast<std::size_t>(old)].row;
+        // The switch, by far the most common: given to the new switch at once. Anything
+        // else is found again the long way round.
+        if (wasRow && focus == wasRow->tabStop() && made.row && made.row->tabStop() && isTabStop(made.row->tabStop())) {
+            sameControl = made.row->tabStop();
+        } else {
+            kept = holdFocusAround(was);
         }
-        drop(static_cast<std::size_t>(old), gone);
     }
     shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), made);
-    sections_->insertWidget(static_cast<int>(at), made.widget);
-    if (list_->isVisible()) made.widget->show();
+    list_->insertWidget(static_cast<int>(at), made.widget);
     orderTab(at);
+    if (sameControl) sameControl->setFocus(Qt::OtherFocusReason);
+    if (old >= 0) drop(static_cast<std::size_t>(old) + 1);
     if (kept) restoreWithin(*kept);
-    return true;
+    return {true, old >= 0};
 }
 
-void StartupView::drop(std::size_t at, QWidget*& gone) {
+void StartupView::drop(std::size_t at) {
     QWidget* widget = shown_[at].widget;
     QWidget* focus = window()->focusWidget();
     std::optional<ViewPlace> kept;
-    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus))) {
-        // A focused control hidden with its row would pass the focus on to the next one.
-        kept = ViewPlace::keep(list_);
-        focus->clearFocus();
-    }
+    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus)))
+        kept = holdFocusAround(widget);
     shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(at));
-    sections_->removeWidget(widget);
-    // It leaves the list at once and is deleted at the next turn of the event loop: its
-    // own signal may have led here.
-    widget->hide();
-    if (!gone) {
-        gone = new QWidget;
-        gone->deleteLater();
-    }
-    widget->setParent(gone);
+    // It leaves the list at once and is deleted in a later turn of the event loop. Until
+    // then it is no row of the list.
+    list_->takeWidget(static_cast<int>(at));
+    widget->setObjectName(QString());
+    // Nor does Tab stop there: the Tab chain is put in the order of the list without it.
+    for (QWidget* control : widget->findChildren<QWidget*>()) control->setFocusPolicy(Qt::NoFocus);
+    gone_.push_back(widget);
     if (kept) restoreWithin(*kept);
+}
+
+ViewPlace StartupView::holdFocusAround(QWidget* line) {
+    // The user's place within the line's block of the list: within the whole list, it
+    // would be looked for among thousands of rows. The block holds the focus meanwhile,
+    // so that a control hidden with its line passes it on to no other, and stays as long
+    // as it holds it.
+    QWidget* block = line->parentWidget();
+    ViewPlace place = ViewPlace::keep(block);
+    block->setFocus(Qt::OtherFocusReason);
+    return place;
 }
 
 void StartupView::restoreWithin(ViewPlace& place) {
     // The list is laid out first, so the focus is brought into view where its row stands.
-    const bool enabled = sections_->isEnabled();
-    sections_->setEnabled(true);
-    sections_->activate();
+    list_->layOut();
     place.restore();
-    sections_->setEnabled(enabled);
 }
 
 void StartupView::orderTab(std::size_t at) {
@@ -593,7 +646,16 @@ void StartupView::orderTab(std::size_t at) {
     // After the switch of the nearest row above.
     for (std::size_t before = at; before-- > 0;) {
         if (QWidget* previous = stopOf(before)) {
+            // Qt looks for the control before the switch in the Tab chain through every
+            // widget there that takes no focus. A row made now stands at the chain's end,
+            // after what every row made before it left there: thousands of widgets once a
+            // reload has made every row over. The row stands in for a control for the
+            // length of the call, so the look ends at the row.
+            QWidget* row = shown_[at].widget;
+            const Qt::FocusPolicy policy = row->focusPolicy();
+            row->setFocusPolicy(Qt::TabFocus);
             QWidget::setTabOrder(previous, stop);
+            row->setFocusPolicy(policy);
             return;
         }
     }

@@ -9,11 +9,13 @@
 // handed to the pool, however long an item's command line.
 //
 // The list follows the state a few rows at a time, one short slice of work per turn of the
-// event loop, so that hundreds of items never hold the window up. A row is made once for
-// its item and kept while the item and its findings stay the same (a load that finds the
-// same items, a switch): only its switch, the switch's waiting and "At login" follow the
-// state, in place. So the keyboard's focus, the list's scrolling and the Tab order stay
-// where the user left them, and the rows not yet made over never leave a gap.
+// event loop, so that thousands of items never hold the window up: rows are made, taken
+// out and deleted a few dozen a slice, and the list (a BlockColumn) lays out only the
+// blocks of rows that changed. A row is made once for its item and kept while the item
+// and its findings stay the same (a load that finds the same items, a switch): only its
+// switch, the switch's waiting and "At login" follow the state, in place. So the
+// keyboard's focus, the list's scrolling and the Tab order stay where the user left them,
+// and the rows not yet made over never leave a gap.
 
 #include <QString>
 #include <QTimer>
@@ -32,10 +34,11 @@
 #include "apps/startup_item.h"
 #include "cleanup/shell.h"
 
-class QVBoxLayout;
+class QScrollArea;
 
 namespace korvane {
 
+class BlockColumn;
 class SymbolIcon;
 class TextLabel;
 class ViewPlace;
@@ -45,6 +48,7 @@ class StartupView : public QWidget {
 public:
     // `home` is the user's home folder (the current one when empty).
     explicit StartupView(std::string home = {}, QWidget* parent = nullptr);
+    ~StartupView() override;
 
     const std::vector<StartupItem>& items() const { return *items_; }
     const std::set<std::string>& disabled() const { return disabled_; }
@@ -101,13 +105,21 @@ private:
 
     // Sets the header at once and the list over the next slices.
     void rebuild();
-    // Brings the list's next lines up to date, for as long as a slice lasts.
-    void fill();
-    // Puts the line at `at`; true when it had to make a widget for it.
-    bool place(std::size_t at, const Line& line, QWidget*& gone);
+    // Brings the list's next lines up to date, for as long as a slice lasts; in a turn of
+    // its own (`ownTurn`), also deletes rows that went.
+    void fill(bool ownTurn);
+    struct Placed {
+        bool made = false;     // a widget was made for the line
+        bool dropped = false;  // and the one it replaces went
+    };
+    // Puts the line at `at`.
+    Placed place(std::size_t at, const Line& line);
     bool current(const Shown& shown, const Line& line) const;
     void update(const Shown& shown, const Line& line);
-    void drop(std::size_t at, QWidget*& gone);
+    // Takes the line at `at` out of the list.
+    void drop(std::size_t at);
+    // Keeps the user's place around a line that holds the focus and is about to go.
+    ViewPlace holdFocusAround(QWidget* line);
     // Gives the focus back after its row was made anew or went.
     void restoreWithin(ViewPlace& place);
     // Puts the switch of the row at `at` in the Tab order where the list shows it.
@@ -117,13 +129,24 @@ private:
     // The switches' states read in the background: `asked` counts when they were asked.
     void takeStates(std::uint64_t asked, std::set<std::string> disabled);
     bool runsAtLoad(const StartupItem& item) const;
+    // Items read from `readFrom` on (a moment of `moment_`).
+    void takeItems(std::uint64_t readFrom, std::vector<StartupItem> items,
+                   std::map<std::string, std::vector<SecurityFinding>> findings);
     void toggle(const Items& items, std::size_t index, bool on);
 
     std::string home_;
     Items items_ = std::make_shared<const std::vector<StartupItem>>();
     // Units switched here, by file, with the position confirmed: they start at login from
-    // now on, or no longer do, whatever they were when read.
-    std::map<std::string, bool> switchedUnits_;
+    // now on, or no longer do, whatever they were when read. Kept until items read after
+    // the confirmation arrive.
+    struct Switched {
+        bool on = false;
+        std::uint64_t confirmed = 0;  // the moment, counted by `moment_`
+    };
+    std::map<std::string, Switched> switchedUnits_;
+    // Counts the moments a reading of the items starts and a switch is confirmed, to tell
+    // which came first.
+    std::uint64_t moment_ = 0;
     std::set<std::string> disabled_;
     std::optional<QString> toggleError_;
     std::vector<std::string> unanswered_;
@@ -140,6 +163,8 @@ private:
     std::uint64_t wantedGeneration_ = 0;
     std::size_t filled_ = 0;
     std::vector<Shown> shown_;
+    // Rows out of the list, to be deleted.
+    std::vector<QWidget*> gone_;
     QTimer nextSlice_;
     bool filling_ = false;
     // Signals owed once the list shows what they announce.
@@ -150,8 +175,8 @@ private:
     QWidget* errorRow_;
     TextLabel* error_;
     TextLabel* unansweredLine_;
-    QWidget* list_;
-    QVBoxLayout* sections_;
+    QScrollArea* scroll_;
+    BlockColumn* list_;
 };
 
 }  // namespace korvane

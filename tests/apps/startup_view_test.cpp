@@ -19,6 +19,8 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "apps/link_tree.h"
 #include "apps/startup_items.h"
@@ -40,6 +42,24 @@ QWidget* rowOf(StartupView& view, const QString& label) {
     for (auto* row : view.findChildren<QWidget*>(QStringLiteral("startupRow")))
         if (row->accessibleName() == label) return row;
     return nullptr;
+}
+
+// A user unit, agent.service, that systemctl lists as disabled until it is enabled.
+void writeDisabledAgent(FakeDesktop& desktop) {
+    desktop.tree.write("home/.config/systemd/user/agent.service",
+                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
+    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
+    desktop.script("systemctl", "enable",
+                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+}
+
+// The rows in the order the list shows them, top to bottom, once what changed is laid out.
+std::vector<QWidget*> topToBottom(StartupView& view, std::vector<QWidget*> rows) {
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::stable_sort(rows.begin(), rows.end(), [&view](QWidget* a, QWidget* b) {
+        return a->mapTo(&view, QPoint(0, 0)).y() < b->mapTo(&view, QPoint(0, 0)).y();
+    });
+    return rows;
 }
 
 }  // namespace
@@ -270,11 +290,7 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
 
 TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     FakeDesktop desktop;
-    desktop.tree.write("home/.config/systemd/user/agent.service",
-                       "[Service]\nExecStart=/usr/bin/true\n[Install]\nWantedBy=default.target\n");
-    desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
-    desktop.script("systemctl", "enable",
-                   "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+    writeDisabledAgent(desktop);
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
@@ -287,6 +303,50 @@ TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     EXPECT_FALSE(view.toggleError());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
+}
+
+// A unit switched on while a reload is reading the items: the reload's reading, from
+// before the switch, shows neither its switch off nor it missing "At login".
+TEST(StartupView, ASwitchConfirmedWhileAReloadReadsTheItemsKeepsWhatItConfirmed) {
+    FakeDesktop desktop;
+    writeDisabledAgent(desktop);
+    // Once "hold" is there, the next question about the user's units, having printed what
+    // it read, waits for "release" before it ends.
+    desktop.script("systemctl", "list-unit-files",
+                   "case \" $* \" in *' --user '*)\n"
+                   "  if [ -e \"$FAKE_DIR/hold\" ] && mkdir \"$FAKE_DIR/held\" 2>/dev/null; then\n"
+                   "    while [ ! -e \"$FAKE_DIR/release\" ]; do sleep 0.05; done\n"
+                   "  fi ;;\n"
+                   "esac\n");
+    StartupView view(desktop.home());
+    // The held question waits for the test, however slow the machine.
+    view.setToolTimeLimit(std::chrono::seconds(600));
+    QSignalSpy loaded(&view, &StartupView::loaded);
+    view.show();
+    ASSERT_TRUE(loaded.wait(60'000));
+    const auto switchOf = [&] { return rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch")); };
+    const auto atLogin = [&] { return rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")); };
+    ASSERT_TRUE(rowOf(view, "agent.service"));
+    ASSERT_FALSE(switchOf()->isChecked());
+    ASSERT_FALSE(atLogin());
+
+    desktop.tree.write("fake/hold", "");
+    view.hide();
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return exists(desktop.tree / "fake/held"); }, 60'000)) << "the reload reads the items";
+    QSignalSpy toggled(&view, &StartupView::toggled);
+    switchOf()->click();
+    ASSERT_TRUE(toggled.wait(60'000));
+    EXPECT_FALSE(view.toggleError());
+    EXPECT_TRUE(switchOf()->isChecked());
+    EXPECT_TRUE(atLogin());
+
+    desktop.tree.write("fake/release", "");
+    ASSERT_TRUE(loaded.wait(60'000));
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_TRUE(switchOf()->isChecked());
+    EXPECT_EQ(switchOf()->toolTip(), "Turned on: starts automatically");
+    EXPECT_TRUE(atLogin()) << "the reload read the unit before it was switched on";
 }
 
 TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
@@ -617,17 +677,14 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     ASSERT_TRUE(loaded.wait(60'000));
 
-    // The user's rows in the order the list holds them.
-    const auto yours = [&] {
+    // The user's rows.
+    const auto shownRows = [&] {
         std::vector<QWidget*> rows;
         for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow")))
             if (row->property("url").toString().startsWith(autostart)) rows.push_back(row);
-        if (rows.empty()) return rows;
-        const QLayout* list = rows.front()->parentWidget()->layout();
-        std::sort(rows.begin(), rows.end(),
-                  [list](QWidget* a, QWidget* b) { return list->indexOf(a) < list->indexOf(b); });
         return rows;
     };
+    const auto yours = [&] { return topToBottom(view, shownRows()); };
     const auto switchOf = [](QWidget* row) { return row->findChild<QCheckBox*>(QStringLiteral("switch")); };
     const auto programOf = [](QWidget* row) {
         return row->findChild<TextLabel*>(QStringLiteral("program"))->fullText();
@@ -692,16 +749,21 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const auto now = yours();
+        const auto now = shownRows();
         least = std::min(least, static_cast<int>(now.size()));
         const auto remade = std::count_if(now.begin(), now.end(),
                                           [&](QWidget* row) { return programOf(row) == QStringLiteral("/bin/true"); });
         if (remade == 0 || remade == count) return;
         ++partly;
-        if (flipped.isEmpty() && programOf(now.front()) == QStringLiteral("/bin/true")) {
-            flipped = now.front()->accessibleName();
-            ASSERT_TRUE(switchOf(now.front())->isChecked());
-            switchOf(now.front())->click();
+        // The first row, once made over.
+        const auto first = std::find_if(now.begin(), now.end(), [&](QWidget* row) {
+            return row->accessibleName() == QString::fromStdString(name(0)) &&
+                   programOf(row) == QStringLiteral("/bin/true");
+        });
+        if (flipped.isEmpty() && first != now.end()) {
+            flipped = (*first)->accessibleName();
+            ASSERT_TRUE(switchOf(*first)->isChecked());
+            switchOf(*first)->click();
         }
     });
     watch.start();
@@ -719,10 +781,133 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
               std::string::npos);
     {
         SCOPED_TRACE("reloaded, every item changed");
+        // The focus went with its item to the new row's switch, the list scrolled as it was.
+        QWidget* middle = rowOf(view, QString::fromStdString(name(count / 2)));
+        ASSERT_TRUE(middle);
+        EXPECT_EQ(programOf(middle), QStringLiteral("/bin/true"));
+        EXPECT_EQ(view.focusWidget(), switchOf(middle));
+        EXPECT_EQ(bar->value(), scrolled);
         expectWhole(QStringLiteral("/bin/true"));
         const auto now = yours();
         EXPECT_FALSE(switchOf(now[0])->isChecked());
         for (int i = 1; i < count; ++i) EXPECT_TRUE(switchOf(now[i])->isChecked()) << name(i);
+    }
+}
+
+// Hundreds of rows come and go a share at a time, a share a turn of the event loop: in the
+// first fill, where the rows are made in order with none missing before the last one made,
+// and in a reload that takes long runs out of the middle and off the end, where the rows
+// that stay are there all along. Counted in turns, whatever the machine's speed.
+TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
+    constexpr int count = 360;
+    const auto label = [](int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "e%03d", i);
+        return QString::fromLatin1(text);
+    };
+    const auto itemsWhere = [&](const std::function<bool(int)>& kept) {
+        std::vector<StartupItem> items;
+        for (int i = 0; i < count; ++i) {
+            if (!kept(i)) continue;
+            const std::string name = label(i).toStdString();
+            items.emplace_back("/home/u/.config/autostart/" + name + ".desktop", name, "/usr/bin/true", true, "You",
+                               StartupKind::autostart);
+        }
+        return items;
+    };
+    StartupView view("/home/u");
+    view.setLoadsOnShow(false);
+    view.resize(700, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto shown = [&] {
+        std::set<QString> labels;
+        for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) {
+            if (row->isVisibleTo(&view)) labels.insert(row->accessibleName());
+        }
+        return labels;
+    };
+    // What the list shows at each turn of the event loop, from the change to the end.
+    std::vector<std::set<QString>> looks;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { looks.push_back(shown()); });
+    const auto change = [&](const std::function<bool(int)>& kept) {
+        looks.clear();
+        watch.start();
+        view.setItems(itemsWhere(kept), {});
+        looks.push_back(shown());
+        int wanted = 0;
+        for (int i = 0; i < count; ++i) wanted += kept(i) ? 1 : 0;
+        const bool done = runUntil(
+            [&] {
+                const auto now = shown();
+                return static_cast<int>(now.size()) == wanted && !looks.empty() && looks.back() == now;
+            },
+            60'000);
+        watch.stop();
+        return done;
+    };
+    const auto partly = [&](int from, int to) {
+        int turns = 0;
+        for (const auto& look : looks) {
+            int there = 0;
+            for (int i = from; i < to; ++i) there += look.contains(label(i)) ? 1 : 0;
+            turns += there > 0 && there < to - from ? 1 : 0;
+        }
+        return turns;
+    };
+    const auto inOrder = [&](const std::function<bool(int)>& kept) {
+        std::vector<QWidget*> rows;
+        for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) rows.push_back(row);
+        QStringList labels;
+        for (QWidget* row : topToBottom(view, rows)) labels << row->accessibleName();
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            if (kept(i)) expected << label(i);
+        }
+        EXPECT_EQ(labels, expected);
+        EXPECT_EQ(view.findChild<GroupHeading*>(QStringLiteral("yoursHeading"))->trailing(),
+                  QString::number(expected.size()));
+    };
+
+    {
+        SCOPED_TRACE("the first fill");
+        const auto all = [](int) { return true; };
+        ASSERT_TRUE(change(all));
+        EXPECT_GE(partly(0, count), 2) << "the rows were made in one turn or two";
+        for (const auto& look : looks) {
+            // The first rows, in order, and none after a gap.
+            int there = 0;
+            while (there < count && look.contains(label(there))) ++there;
+            EXPECT_EQ(static_cast<std::size_t>(there), look.size());
+        }
+        inOrder(all);
+    }
+    {
+        SCOPED_TRACE("long runs taken out");
+        // The keyboard was on a switch of a row that goes.
+        QCheckBox* focused = rowOf(view, label(100))->findChild<QCheckBox*>(QStringLiteral("switch"));
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(view.focusWidget(), focused);
+        // Two runs of 150 go, one between rows that stay and one at the end.
+        const auto kept = [](int i) { return i < 30 || (i >= 180 && i < 210); };
+        ASSERT_TRUE(change(kept));
+        // The focus stays in the list, on no other row's switch.
+        QWidget* now = view.focusWidget();
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(view.isAncestorOf(now));
+        EXPECT_FALSE(qobject_cast<QCheckBox*>(now)) << now->metaObject()->className();
+        EXPECT_GE(partly(30, 180), 1) << "the run in the middle went in one turn";
+        EXPECT_GE(partly(210, count), 1) << "the run at the end went in one turn";
+        for (const auto& look : looks) {
+            for (int i = 0; i < count; ++i) {
+                if (kept(i)) {
+                    EXPECT_TRUE(look.contains(label(i))) << label(i).toStdString() << " went missing";
+                }
+            }
+        }
+        inOrder(kept);
     }
 }
 
