@@ -20,41 +20,12 @@ int naturalHeight(const QLayoutItem* item, int width) {
 }  // namespace
 
 FlowRow::FlowRow(int horizontalSpacing, int verticalSpacing, QWidget* parent)
-    : QLayout(parent), horizontal_(horizontalSpacing), vertical_(verticalSpacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowRow::~FlowRow() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void FlowRow::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-int FlowRow::count() const {
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* FlowRow::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* FlowRow::takeAt(int index) {
-    if (index < 0 || index >= items_.size()) return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
-}
+    : ItemListLayout(parent), horizontal_(horizontalSpacing), vertical_(verticalSpacing) {}
 
 int FlowRow::arrange(const QRect& rect, bool place, int* lines) const {
     const QMargins margins = contentsMargins();
     const QRect inner = rect.marginsRemoved(margins);
-    QList<QLayoutItem*> shown;
-    for (QLayoutItem* item : items_) {
-        if (!item->isEmpty()) shown.append(item);
-    }
+    const QList<QLayoutItem*> shown = shownItems();
     int y = inner.top();
     int count = 0;
     for (qsizetype first = 0; first < shown.size();) {
@@ -98,23 +69,16 @@ int FlowRow::heightForWidth(int width) const {
 
 QSize FlowRow::minimumSize() const {
     const QMargins margins = contentsMargins();
-    int widest = 0;
-    for (const QLayoutItem* item : items_) {
-        if (!item->isEmpty()) widest = std::max(widest, item->minimumSize().width());
-    }
     // The height of one line: the real height comes from heightForWidth.
-    return {widest + margins.left() + margins.right(), heightForWidth(sizeHint().width())};
+    return {widestLeast() + margins.left() + margins.right(), heightForWidth(sizeHint().width())};
 }
 
 QSize FlowRow::sizeHint() const {
     const QMargins margins = contentsMargins();
     int width = 0;
-    int shown = 0;
-    for (const QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        width += naturalWidth(item) + (shown > 0 ? horizontal_ : 0);
-        ++shown;
-    }
+    const QList<QLayoutItem*> shown = shownItems();
+    for (const QLayoutItem* item : shown) width += naturalWidth(item);
+    if (!shown.isEmpty()) width += static_cast<int>(shown.size() - 1) * horizontal_;
     width += margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }

@@ -4,20 +4,14 @@
 // them on one line; narrower, they wrap onto as many centred lines as they need, so a row
 // of buttons in a narrow window takes another line instead of running past its edge.
 
-#include <QLayout>
-#include <QList>
+#include "ui/item_list_layout.h"
 
 namespace korvane {
 
-class FlowRow : public QLayout {
+class FlowRow : public ItemListLayout {
 public:
     FlowRow(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);
-    ~FlowRow() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -33,7 +27,6 @@ private:
     // the height taken and, in `lines`, how many lines.
     int arrange(const QRect& rect, bool place, int* lines = nullptr) const;
 
-    QList<QLayoutItem*> items_;
     int horizontal_;
     int vertical_;
 };

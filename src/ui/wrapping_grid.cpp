@@ -7,48 +7,14 @@
 namespace korvane {
 
 WrappingGrid::WrappingGrid(int columns, int horizontalSpacing, int verticalSpacing, bool fillRows, QWidget* parent)
-    : QLayout(parent),
+    : ItemListLayout(parent),
       columns_(std::max(1, columns)),
       horizontal_(horizontalSpacing),
       vertical_(verticalSpacing),
-      fillRows_(fillRows) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrappingGrid::~WrappingGrid() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void WrappingGrid::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-int WrappingGrid::count() const {
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* WrappingGrid::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* WrappingGrid::takeAt(int index) {
-    if (index < 0 || index >= items_.size()) return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
-}
+      fillRows_(fillRows) {}
 
 Qt::Orientations WrappingGrid::expandingDirections() const {
     return Qt::Horizontal;
-}
-
-int WrappingGrid::widestLeast() const {
-    int widest = 0;
-    for (const QLayoutItem* item : items_) {
-        if (!item->isEmpty()) widest = std::max(widest, item->minimumSize().width());
-    }
-    return widest;
 }
 
 int WrappingGrid::columnsAt(int width) const {
@@ -65,10 +31,7 @@ int WrappingGrid::arrange(const QRect& rect, bool place) const {
     const QRect inner = rect.marginsRemoved(margins);
     const int columns = columnsAt(rect.width());
     const int columnWidth = std::max(0, (inner.width() - (columns - 1) * horizontal_) / columns);
-    QList<QLayoutItem*> shown;
-    for (QLayoutItem* item : items_) {
-        if (!item->isEmpty()) shown.append(item);
-    }
+    const QList<QLayoutItem*> shown = shownItems();
     const auto heightOf = [columnWidth](const QLayoutItem* item) {
         const int height = item->hasHeightForWidth() ? item->heightForWidth(columnWidth) : item->sizeHint().height();
         return std::clamp(height, item->minimumSize().height(), item->maximumSize().height());
@@ -81,7 +44,8 @@ int WrappingGrid::arrange(const QRect& rect, bool place) const {
         if (place) {
             for (qsizetype at = first; at < last; ++at) {
                 const int x = inner.left() + static_cast<int>(at - first) * (columnWidth + horizontal_);
-                const int height = fillRows_ ? std::min(rowHeight, shown[at]->maximumSize().height()) : heightOf(shown[at]);
+                const int height =
+                    fillRows_ ? std::min(rowHeight, shown[at]->maximumSize().height()) : heightOf(shown[at]);
                 shown[at]->setGeometry(QRect(x, y, columnWidth, height));
             }
         }
@@ -103,14 +67,10 @@ QSize WrappingGrid::minimumSize() const {
 
 QSize WrappingGrid::sizeHint() const {
     const QMargins margins = contentsMargins();
+    const QList<QLayoutItem*> shown = shownItems();
     int widest = 0;
-    int shown = 0;
-    for (const QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        widest = std::max(widest, item->sizeHint().width());
-        ++shown;
-    }
-    const int columns = std::max(1, std::min(columns_, shown));
+    for (const QLayoutItem* item : shown) widest = std::max(widest, item->sizeHint().width());
+    const int columns = std::max(1, std::min(columns_, static_cast<int>(shown.size())));
     const int width = columns * widest + (columns - 1) * horizontal_ + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }

@@ -5,20 +5,14 @@
 // narrows, down to one column. A row is as tall as its tallest item; `fillRows` makes
 // every item in it that tall too, else each keeps its own height at the top of the row.
 
-#include <QLayout>
-#include <QList>
+#include "ui/item_list_layout.h"
 
 namespace korvane {
 
-class WrappingGrid : public QLayout {
+class WrappingGrid : public ItemListLayout {
 public:
     WrappingGrid(int columns, int horizontalSpacing, int verticalSpacing, bool fillRows, QWidget* parent = nullptr);
-    ~WrappingGrid() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -31,9 +25,7 @@ public:
 
 private:
     int arrange(const QRect& rect, bool place) const;
-    int widestLeast() const;
 
-    QList<QLayoutItem*> items_;
     int columns_;
     int horizontal_;
     int vertical_;

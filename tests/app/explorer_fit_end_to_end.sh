@@ -27,18 +27,6 @@ await_that window_manager_up || { echo "no window manager"; cat "$work/openbox.l
 
 "$exe" korvane://report >"$work/app.log" 2>&1 &
 app=$!
-# The Explorer: the widest of Korvane's windows on the screen.
-explorer_window() {
-    for id in $(korvane_windows_shown); do
-        echo "$(rect_of "$id" | awk '{print $3}') $id"
-    done | sort -n | tail -n 1 | awk '{print $2}'
-}
-# "left top right bottom" of a window's frame: its own area widened by the frame the
-# window manager says it drew around it (left, right, top, bottom).
-frame_of() {
-    set -- $(rect_of "$1") $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
-    echo $(($1 - $5)) $(($2 - $7)) $(($1 + $3 + $6)) $(($2 + $4 + $8))
-}
 framed_inside() {
     explorer=$(explorer_window)
     [ -n "$explorer" ] && [ "$(rect_of "$explorer" | awk '{print $3}')" -gt 700 ] || return 1

@@ -13,23 +13,11 @@ start_window_manager "$KORVANE_TEST_WM"
 width=${screen_size%x*}
 height=${screen_size#*x}
 
-# The Explorer: the widest of Korvane's windows on the screen.
-explorer_window() {
-    for id in $(korvane_windows_shown); do
-        echo "$(rect_of "$id" | awk '{print $3}') $id"
-    done | sort -n | tail -n 1 | awk '{print $2}'
-}
 maximised() {
     xprop -id "$explorer" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT\|_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ'
 }
 not_maximised() {
     ! xprop -id "$explorer" _NET_WM_STATE | grep -q 'MAXIMIZED'
-}
-# "left top right bottom" of a window's frame: its own area widened by the frame the
-# window manager says it drew around it.
-frame_of() {
-    set -- $(rect_of "$1") $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
-    echo $(($1 - ${5:-0})) $(($2 - ${7:-0})) $(($1 + $3 + ${6:-0})) $(($2 + $4 + ${8:-0}))
 }
 # The Explorer is shown, in its normal frame, and that frame lies inside the screen.
 framed_inside() {

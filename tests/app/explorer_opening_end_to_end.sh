@@ -15,12 +15,6 @@ start_window_manager "$KORVANE_TEST_WM"
 width=${screen_size%x*}
 height=${screen_size#*x}
 
-# The Explorer: the widest of Korvane's windows on the screen.
-explorer_window() {
-    for id in $(korvane_windows_shown); do
-        echo "$(rect_of "$id" | awk '{print $3}') $id"
-    done | sort -n | tail -n 1 | awk '{print $2}'
-}
 maximised_either_way() {
     xprop -id "$explorer" _NET_WM_STATE | grep -q 'MAXIMIZED'
 }

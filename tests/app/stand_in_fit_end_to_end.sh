@@ -17,12 +17,6 @@ stand_in() {
         [ "$(rect_of "$id" | awk '{print $3}')" = 400 ] && echo "$id"
     done | head -n 1
 }
-# "left top right bottom" of a window's frame: its own area widened by the frame the
-# window manager says it drew around it.
-frame_of() {
-    set -- $(rect_of "$1") $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
-    echo $(($1 - ${5:-0})) $(($2 - ${7:-0})) $(($1 + $3 + ${6:-0})) $(($2 + $4 + ${8:-0}))
-}
 framed_inside() {
     window=$(stand_in)
     [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' || return 1

@@ -172,6 +172,18 @@ rect_of() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
+# The Explorer: the widest of Korvane's windows on the screen.
+explorer_window() {
+    for id in $(korvane_windows_shown); do
+        echo "$(rect_of "$id" | awk '{print $3}') $id"
+    done | sort -n | tail -n 1 | awk '{print $2}'
+}
+# "left top right bottom" of a window's frame: its own area widened by the frame the
+# window manager says it drew around it (left, right, top, bottom; none said, none added).
+frame_of() {
+    set -- $(rect_of "$1") $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
+    echo $(($1 - ${5:-0})) $(($2 - ${7:-0})) $(($1 + $3 + ${6:-0})) $(($2 + $4 + ${8:-0}))
+}
 # Whether two rectangles given as "x y w h" "x y w h" share any pixel.
 overlap() {
     set -- $1 $2

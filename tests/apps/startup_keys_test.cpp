@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fake_desktop.h"
+#include "support/in_sight.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
@@ -37,15 +38,6 @@ void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-bool wholeInSight(const QWidget* widget) {
-    QRect shown = widget->rect();
-    for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        shown &= QRect(widget->mapFrom(at, QPoint(0, 0)), at->size());
-        if (at->isWindow()) break;
-    }
-    return shown == widget->rect();
 }
 
 QWidget* rowOf(StartupView& view, const QString& label) {

@@ -27,27 +27,13 @@
 #include "popover/popover_view.h"
 #include "popover/settings_view.h"
 #include "support/focus_marks.h"
+#include "support/in_sight.h"
 #include "ui/appearance.h"
 #include "ui/kit_style.h"
 #include "ui/segmented_control.h"
 
 namespace korvane::test {
 namespace {
-
-struct Key {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-};
-
-bool wholeInSight(const QWidget* widget) {
-    QRect shown = widget->rect();
-    for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        shown &= QRect(widget->mapFrom(at, QPoint(0, 0)), at->size());
-        if (at->isWindow()) break;
-    }
-    return shown == widget->rect();
-}
 
 // The scrolling area of the tab the control is on.
 QScrollArea* scrollerOf(QWidget* control) {

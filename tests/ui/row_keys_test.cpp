@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/focus_marks.h"
+#include "support/in_sight.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
@@ -81,12 +82,6 @@ void pageDownByTheBar(QAbstractItemView* view) {
         ASSERT_GT(bar->value(), before);
     }
 }
-
-struct Key {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-};
 
 const std::vector<Key>& rowKeys() {
     static const std::vector<Key> keys = {
