@@ -171,7 +171,8 @@ void LeftoversView::refreshBar() {
     for (const auto& leftover : model_.leftovers()) {
         if (model_.leftoverSelection().contains(leftover.url)) bytes += leftover.bytes;
     }
-    bar_->setSelection(static_cast<int>(model_.leftoverSelection().size()), bytes);
+    bar_->setSelection(static_cast<int>(model_.leftoverSelection().size()), bytes,
+                       static_cast<int>(model_.leftovers().size()));
 }
 
 }  // namespace korvane

@@ -248,6 +248,7 @@ void DuplicatesView::refresh() {
     const auto& selection = model_.duplicateSelection();
     std::vector<FileListRow> rows;
     int ticked = 0;
+    int files = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const DuplicateGroup& group = groups[g];
         const int copies = static_cast<int>(group.files.size());
@@ -268,13 +269,14 @@ void DuplicatesView::refresh() {
             row.checked = selection.count(file) > 0;
             row.group = static_cast<int>(g);
             if (row.checked) ++ticked;
+            ++files;
             rows.push_back(std::move(row));
         }
     }
     list_->listModel()->setRows(std::move(rows));
     page_->intro()->setFullText(intro(model_));
     stage_->setEnabled(!moving_ && !selection.empty());
-    trashBar_->setSelection(ticked, model_.selectedDuplicateBytes());
+    trashBar_->setSelection(ticked, model_.selectedDuplicateBytes(), files);
     stack_->setCurrentWidget(page_);
 }
 

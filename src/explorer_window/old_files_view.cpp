@@ -123,7 +123,8 @@ void OldFilesView::refresh() {
     stage_->setEnabled(!selected.empty());
     archive_->setEnabled(!selected.empty());
     compress_->setEnabled(media);
-    trashBar_->setSelection(static_cast<int>(selected.size()), bytes);
+    trashBar_->setSelection(static_cast<int>(selected.size()), bytes,
+                            static_cast<int>(model_.oldFiles().size() + downloads.size()));
     stack_->setCurrentWidget(page_);
 }
 

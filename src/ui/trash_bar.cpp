@@ -22,9 +22,11 @@ QString summaryOf(int count, std::int64_t bytes) {
     return QString::number(count) + QStringLiteral(" selected · ") + sizeText(bytes);
 }
 
-// The widest summary a selection is likely to give: up to 9,999 items, of the widest
-// figure in each unit, every digit drawn as the font's widest one.
-int widestSummary(const QFontMetrics& metrics) {
+// The widest summary a selection of up to `most` items can give (counted as 9,999 at the
+// least), of the widest figure in each unit, every digit drawn as the font's widest one.
+int widestSummary(const QFontMetrics& metrics, int most) {
+    int count = 9999;
+    while (count < most && count < std::numeric_limits<int>::max() / 10) count = count * 10 + 9;
     QChar widestDigit = QLatin1Char('0');
     for (char digit = '1'; digit <= '9'; ++digit) {
         if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit)) {
@@ -35,7 +37,7 @@ int widestSummary(const QFontMetrics& metrics) {
     for (const std::int64_t bytes : {std::int64_t{999}, std::int64_t{999'000}, std::int64_t{999'900'000},
                                      std::int64_t{999'990'000'000}, std::int64_t{999'990'000'000'000},
                                      std::int64_t{999'990'000'000'000'000}, std::numeric_limits<std::int64_t>::max()}) {
-        QString text = summaryOf(9999, bytes);
+        QString text = summaryOf(count, bytes);
         for (QChar& character : text) {
             if (character.isDigit()) character = widestDigit;
         }
@@ -45,16 +47,21 @@ int widestSummary(const QFontMetrics& metrics) {
 }
 
 // The summary wraps when the bar is short of room, but onto two lines at most: the count
-// above the size. With room it asks for one line, as wide as the widest summary it is
-// likely to show whatever it shows now: the bar around it then stands on one line or two
-// by its own width alone, never moving between them as rows are ticked. (A wrapping
-// label's own hint may be narrower than its words on one line.)
+// above the size. With room it asks for one line, as wide as the widest summary the list
+// can give whatever it shows now: the bar around it then stands on one line or two by
+// its own width alone, never moving between them as rows are ticked. (A wrapping label's
+// own hint may be narrower than its words on one line.)
 class Summary : public TextLabel {
 public:
     using TextLabel::TextLabel;
+    void setMost(int most) {
+        if (most == most_) return;
+        most_ = most;
+        updateGeometry();
+    }
     QSize sizeHint() const override {
         const QMargins edges = contentsMargins();
-        const int text = std::max(fontMetrics().horizontalAdvance(fullText()), widestSummary(fontMetrics()));
+        const int text = std::max(fontMetrics().horizontalAdvance(fullText()), widestSummary(fontMetrics(), most_));
         return {text + 1 + edges.left() + edges.right(), fontMetrics().height() + edges.top() + edges.bottom()};
     }
     QSize minimumSizeHint() const override {
@@ -66,6 +73,9 @@ public:
         hint.setWidth(std::max(hint.width(), widest));
         return hint;
     }
+
+private:
+    int most_ = 0;
 };
 
 }  // namespace
@@ -92,9 +102,10 @@ TrashBar::TrashBar(int count, std::int64_t bytes, std::function<void()> onTrash,
     refresh();
 }
 
-void TrashBar::setSelection(int count, std::int64_t bytes) {
+void TrashBar::setSelection(int count, std::int64_t bytes, int choosable) {
     count_ = count;
     bytes_ = bytes;
+    static_cast<Summary*>(summary_)->setMost(std::max(count, choosable));
     refresh();
 }
 

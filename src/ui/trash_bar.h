@@ -29,7 +29,9 @@ class TrashBar : public QWidget {
 public:
     TrashBar(int count, std::int64_t bytes, std::function<void()> onTrash, QWidget* parent = nullptr);
 
-    void setSelection(int count, std::int64_t bytes);
+    // `choosable`: how many items the list offers, so the bar keeps room for the widest
+    // count they can make and stays on the lines it takes as rows are ticked.
+    void setSelection(int count, std::int64_t bytes, int choosable = 0);
     int count() const { return count_; }
     std::int64_t bytes() const { return bytes_; }
 

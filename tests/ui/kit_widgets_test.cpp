@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -332,40 +333,55 @@ TEST(BarRow, BreaksAtItsStretchWhenTooNarrowForOneLine) {
 }
 
 // A bar with the Trash summary breaks onto two lines at one width, whatever is ticked:
-// the summary keeps the room of its widest likely text, and at that width shows whole on
-// one line what it says now.
+// the summary keeps the room of the widest text the list's items can give, however many
+// they are, and at that width shows whole on one line what it says now.
 TEST(TrashBar, TheBarBreaksAtOneWidthWhateverIsTicked) {
     struct Selection {
         int count;
         std::int64_t bytes;
     };
-    const std::vector<Selection> selections = {
-        {0, 0},  {1, 412'000}, {3, 4'210'000'000}, {12, 999'900'000}, {250, 5'962'000'000}, {9999, 999'990'000'000'000},
-        {2, 999}};
-    QWidget bar;
-    auto* row = new BarRow(&bar);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(8);
-    for (const char* text : {"Search Again", "Add to Cleanup List"}) row->addWidget(new QPushButton(text, &bar));
-    row->addStretch(1);
-    auto* trash = new TrashBar(
-        0, 0, [] {}, &bar);
-    row->addWidget(trash);
-    bar.show();
-    QApplication::processEvents();
-    const int oneLine = row->sizeHint().width();
-    for (const Selection& selection : selections) {
-        trash->setSelection(selection.count, selection.bytes);
-        SCOPED_TRACE(trash->summary().toStdString());
+    const std::vector<Selection> selections = {{0, 0},
+                                               {1, 412'000},
+                                               {3, 4'210'000'000},
+                                               {12, 999'900'000},
+                                               {250, 5'962'000'000},
+                                               {2, 999},
+                                               {9999, 999'990'000'000'000},
+                                               {10'000, 81'000},
+                                               {24'999, 999'990'000'000},
+                                               {888'888, 3},
+                                               {1'500'000, 999'990'000'000'000'000}};
+    // How many items the list offers: a short one, and lists of tens of thousands and of
+    // over a million.
+    for (const int choosable : {40, 25'000, 1'500'000}) {
+        SCOPED_TRACE(choosable);
+        QWidget bar;
+        auto* row = new BarRow(&bar);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(8);
+        for (const char* text : {"Search Again", "Add to Cleanup List"}) row->addWidget(new QPushButton(text, &bar));
+        row->addStretch(1);
+        auto* trash = new TrashBar(
+            0, 0, [] {}, &bar);
+        row->addWidget(trash);
+        trash->setSelection(0, 0, choosable);
+        bar.show();
         QApplication::processEvents();
-        EXPECT_EQ(row->sizeHint().width(), oneLine);
-        EXPECT_FALSE(row->breaksAt(oneLine));
-        EXPECT_TRUE(row->breaksAt(oneLine - 1));
-        bar.resize(oneLine, row->heightForWidth(oneLine));
-        QApplication::processEvents();
-        auto* summary = trash->findChild<TextLabel*>(QStringLiteral("summary"));
-        EXPECT_GE(summary->width(), summary->fontMetrics().horizontalAdvance(summary->text()));
-        EXPECT_LT(summary->height(), 2 * summary->fontMetrics().height());
+        const int oneLine = row->sizeHint().width();
+        for (const Selection& selection : selections) {
+            if (selection.count > std::max(choosable, 9999)) continue;
+            trash->setSelection(selection.count, selection.bytes, choosable);
+            SCOPED_TRACE(trash->summary().toStdString());
+            QApplication::processEvents();
+            EXPECT_EQ(row->sizeHint().width(), oneLine);
+            EXPECT_FALSE(row->breaksAt(oneLine));
+            EXPECT_TRUE(row->breaksAt(oneLine - 1));
+            bar.resize(oneLine, row->heightForWidth(oneLine));
+            QApplication::processEvents();
+            auto* summary = trash->findChild<TextLabel*>(QStringLiteral("summary"));
+            EXPECT_GE(summary->width(), summary->fontMetrics().horizontalAdvance(summary->text()));
+            EXPECT_LT(summary->height(), 2 * summary->fontMetrics().height());
+        }
     }
 }
 
