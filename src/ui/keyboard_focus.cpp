@@ -461,6 +461,13 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             if (auto* receiver = qobject_cast<QWidget*>(watched))
                 return keyPressed(receiver, static_cast<QKeyEvent*>(event));
             break;
+        case QEvent::ApplicationStateChange:
+            // The menu key let go while another program had the keyboard sends its release
+            // there: the next press here is a new one, not a repeat.
+            if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
+                menuKeyDown_ = false;
+            }
+            break;
         case QEvent::KeyRelease:
             pressed_ = nullptr;
             if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat() && key->key() == Qt::Key_Menu) {

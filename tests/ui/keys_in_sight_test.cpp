@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "support/focus_marks.h"
+#include "support/in_sight.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/segmented_control.h"
@@ -63,31 +64,6 @@ protected:
         if (!isModifierKey(event->key())) keys << QKeySequence(event->keyCombination()).toString();
         Control::keyPressEvent(event);
     }
-};
-
-// What of `shape` (in `widget`'s coordinates) the widgets around it let show.
-QRect shownPart(const QWidget* widget, QRect shape) {
-    for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        shape &= QRect(widget->mapFrom(at, QPoint(0, 0)), at->size());
-        if (at->isWindow()) break;
-    }
-    return shape;
-}
-
-QRect inWindow(const QWidget* widget, const QRect& shape) {
-    return {widget->mapTo(widget->window(), shape.topLeft()), shape.size()};
-}
-
-// Whole inside every widget around it, and clear of the cover when one is shown.
-bool wholeInSight(const QWidget* widget, const QRect& shape, const QWidget* cover = nullptr) {
-    if (shownPart(widget, shape) != shape) return false;
-    return !cover || !cover->isVisible() || !inWindow(widget, shape).intersects(inWindow(cover, cover->rect()));
-}
-
-struct Key {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 // Buttons press on Space and Select whatever the modifiers.
@@ -564,6 +540,36 @@ TEST(KeysInSight, AKeyHeldDownAfterItsTargetShowedActsOnlyWhenPressedAgain) {
         EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
         press(key);
         EXPECT_NE(target.acted(w), before) << "the next press acts";
+    }
+}
+
+// The menu key let go while another program had the keyboard: its release never comes,
+// and the next press, the target in sight, opens the menu all the same.
+TEST(KeysInSight, TheMenuKeyLetGoElsewhereOpensTheMenuAtItsNextPress) {
+    for (const Target& target : {targets()[0], targets()[1]}) {
+        SCOPED_TRACE(target.name);
+        Window w;
+        target.focus(w, true);
+        settleFocus();
+        target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
+        settleFocus();
+        ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
+        const int before = target.acted(w);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &request);
+        QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), false);
+        settleFocus();
+        ASSERT_TRUE(wholeInSight(target.widget(w), target.shape(w))) << "the first press shows the target";
+        for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationActive}) {
+            QApplicationStateChangeEvent change(state);
+            QApplication::sendEvent(qApp, &change);
+        }
+        settleFocus();
+        press({"Menu", Qt::Key_Menu});
+        EXPECT_NE(target.acted(w), before) << "the next press opens the menu";
     }
 }
 
