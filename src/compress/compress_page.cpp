@@ -413,6 +413,9 @@ QWidget* CompressPage::settingsColumn() {
     quality_ = new QSlider(Qt::Horizontal, content);
     quality_->setObjectName(QStringLiteral("quality"));
     quality_->setRange(300, 950);  // thousandths: 0.3 … 0.95, fine enough to feel continuous
+    // The keys step by what the percentage beside it shows: one point, five a page.
+    quality_->setSingleStep(10);
+    quality_->setPageStep(50);
     qualityText_ = new TextLabel(QString(), TextStyle::body, Tone::primary);
     qualityText_->setObjectName(QStringLiteral("qualityText"));
     qualityText_->setFixedWidth(TypeScale::pixels(36));

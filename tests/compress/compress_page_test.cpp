@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +27,8 @@
 #include <QToolButton>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -415,6 +418,15 @@ TEST_F(CompressPageTest, PhotoControlsWriteTheModelAndShowTheirRows) {
     child<QSlider>(*page, "quality")->setValue(850);
     EXPECT_DOUBLE_EQ(model.quality(), 0.85);
     EXPECT_EQ(child<TextLabel>(*page, "qualityText")->fullText(), QStringLiteral("85%"));
+    // The keys move it by what the percentage shows: a point an arrow, five a page.
+    auto* quality = child<QSlider>(*page, "quality");
+    quality->setFocus(Qt::TabFocusReason);
+    for (const auto& [key, shown] : std::vector<std::pair<Qt::Key, const char*>>{
+             {Qt::Key_Right, "86%"}, {Qt::Key_Left, "85%"}, {Qt::Key_PageUp, "90%"}, {Qt::Key_PageDown, "85%"}}) {
+        QTest::keyClick(quality, key);
+        EXPECT_EQ(child<TextLabel>(*page, "qualityText")->fullText(), QString::fromLatin1(shown))
+            << QKeySequence(key).toString().toStdString();
+    }
 
     // Target size on: "At most" in place of "Quality"; typing writes megabytes.
     QTest::mouseClick(child<QCheckBox>(*page, "useTargetSize"), Qt::LeftButton);
