@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -257,32 +258,43 @@ struct NewWindowCase {
     const char* screen;          // the screen it opens on
 };
 
-TEST(ExplorerWindowFit, ANewWindowOpensWholeInsideTheScreenAndKeepsItsSizeWhereThereIsRoom) {
-    const std::vector<NewWindowCase> cases = {
-        {"1920x1080", {fullHd}, 10, QSize(1180, 740), "hd"},
-        {"1920x1080 at 9 pt", {fullHd}, 9, QSize(1180, 740), "hd"},
-        {"1280x720", {laptop}, 10, std::nullopt, "laptop"},
-        {"1024x600", {netbook}, 10, std::nullopt, "netbook"},
-        {"1366x768 at 14 pt", {common}, 14, std::nullopt, "common"},
-        {"1366x768 at 12 pt", {common}, 12, std::nullopt, "common"},
-        {"1920x1080 at 144 dpi", {fullHdAt144}, 10, std::nullopt, "hd144"},
-        {"1280x720 at 1.5 device pixels", {scaled}, 10, std::nullopt, "scaled"},
-        {"1280x720 beside 2560x1440", {laptop, large}, 10, std::nullopt, "laptop"},
-    };
-    for (const NewWindowCase& one : cases) {
-        SCOPED_TRACE(one.name);
-        TempTree tree;
-        for (const auto& [host, opened] : openOn(tree, one.layout, one.points)) {
-            expectWhole(opened, host);
-            EXPECT_EQ(opened.screen, one.screen) << host;
-            if (one.keeps) {
-                EXPECT_EQ(opened.geometry.size(), *one.keeps) << host;
-                // Centred, give or take the frame.
-                EXPECT_LE((opened.frame.center() - opened.available.center()).manhattanLength(), titleBar) << host;
-            }
+// A case's name as a test's: letters and digits, the rest as underscores.
+std::string caseName(const char* name) {
+    std::string out;
+    for (const char* at = name; *at; ++at) out += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+    return out;
+}
+
+// Each case a test of its own: every one starts the app on a few screens, and all of them
+// in one test would run for minutes on a busy machine.
+class ExplorerWindowFitNew : public testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(ExplorerWindowFitNew, ANewWindowOpensWholeInsideTheScreenAndKeepsItsSizeWhereThereIsRoom) {
+    const NewWindowCase& one = GetParam();
+    TempTree tree;
+    for (const auto& [host, opened] : openOn(tree, one.layout, one.points)) {
+        expectWhole(opened, host);
+        EXPECT_EQ(opened.screen, one.screen) << host;
+        if (one.keeps) {
+            EXPECT_EQ(opened.geometry.size(), *one.keeps) << host;
+            // Centred, give or take the frame.
+            EXPECT_LE((opened.frame.center() - opened.available.center()).manhattanLength(), titleBar) << host;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ExplorerWindowFit, ExplorerWindowFitNew,
+    testing::Values(NewWindowCase{"1920x1080", {fullHd}, 10, QSize(1180, 740), "hd"},
+                    NewWindowCase{"1920x1080 at 9 pt", {fullHd}, 9, QSize(1180, 740), "hd"},
+                    NewWindowCase{"1280x720", {laptop}, 10, std::nullopt, "laptop"},
+                    NewWindowCase{"1024x600", {netbook}, 10, std::nullopt, "netbook"},
+                    NewWindowCase{"1366x768 at 14 pt", {common}, 14, std::nullopt, "common"},
+                    NewWindowCase{"1366x768 at 12 pt", {common}, 12, std::nullopt, "common"},
+                    NewWindowCase{"1920x1080 at 144 dpi", {fullHdAt144}, 10, std::nullopt, "hd144"},
+                    NewWindowCase{"1280x720 at 1.5 device pixels", {scaled}, 10, std::nullopt, "scaled"},
+                    NewWindowCase{"1280x720 beside 2560x1440", {laptop, large}, 10, std::nullopt, "laptop"}),
+    [](const testing::TestParamInfo<NewWindowCase>& one) { return caseName(one.param.name); });
 
 struct SavedFrameCase {
     const char* name;
@@ -294,41 +306,51 @@ struct SavedFrameCase {
     const char* screen;  // the screen it opens on
 };
 
-TEST(ExplorerWindowFit, ASavedFrameComesBackAsItWasWhereThereIsRoomAndElseWholeInsideTheScreen) {
-    const QRect big(160, 40, 1600, 1000);
-    const QRect onLarge(2200, 200, 1600, 1000);
-    const std::vector<SavedFrameCase> cases = {
-        {"1600x1000 again on 1920x1080", {fullHd}, big, {fullHd}, 10, true, "hd"},
-        {"1600x1000 on 1280x720", {fullHd}, big, {laptop}, 10, false, "laptop"},
-        {"1600x1000 on 1024x600", {fullHd}, big, {netbook}, 10, false, "netbook"},
-        {"1600x1000 on 1366x768 at 14 pt", {fullHd}, big, {common}, 14, false, "common"},
-        {"1600x1000 on 1920x1080 at 144 dpi", {fullHd}, big, {fullHdAt144}, 10, false, "hd144"},
-        {"1600x1000 on 1280x720 at 1.5 device pixels", {fullHd}, big, {scaled}, 10, false, "scaled"},
-        // The same width of screen, so the toolkit itself takes the frame back as it was.
-        {"1600x1000 from 1280x1024 on 1280x720", {{"laptop", {0, 0, 1280, 1024}}}, big, {laptop}, 10, false, "laptop"},
-        {"on the second of two screens, again", {laptop, large}, onLarge, {laptop, large}, 10, true, "large"},
-        {"on a screen that is gone", {laptop, large}, onLarge, {laptop}, 10, false, "laptop"},
-        {"on a second screen now less tall",
-         {laptop, large},
-         onLarge,
-         {laptop, {"large", {1920, 0, 2560, 900}}},
-         10,
-         false,
-         "large"},
-    };
-    for (const SavedFrameCase& one : cases) {
-        SCOPED_TRACE(one.name);
-        TempTree tree;
-        saveFrame(tree, one.savedOn, one.frame);
-        for (const auto& [host, opened] : openOn(tree, one.openedOn, one.points)) {
-            expectWhole(opened, host);
-            EXPECT_EQ(opened.screen, one.screen) << host;
-            if (one.asSaved) {
-                EXPECT_EQ(opened.geometry, one.frame) << host;
-            }
+class ExplorerWindowFitSaved : public testing::TestWithParam<SavedFrameCase> {};
+
+TEST_P(ExplorerWindowFitSaved, ASavedFrameComesBackAsItWasWhereThereIsRoomAndElseWholeInsideTheScreen) {
+    const SavedFrameCase& one = GetParam();
+    TempTree tree;
+    saveFrame(tree, one.savedOn, one.frame);
+    for (const auto& [host, opened] : openOn(tree, one.openedOn, one.points)) {
+        expectWhole(opened, host);
+        EXPECT_EQ(opened.screen, one.screen) << host;
+        if (one.asSaved) {
+            EXPECT_EQ(opened.geometry, one.frame) << host;
         }
     }
 }
+
+const QRect big(160, 40, 1600, 1000);
+const QRect onLarge(2200, 200, 1600, 1000);
+INSTANTIATE_TEST_SUITE_P(
+    ExplorerWindowFit, ExplorerWindowFitSaved,
+    testing::Values(
+        SavedFrameCase{"1600x1000 again on 1920x1080", {fullHd}, big, {fullHd}, 10, true, "hd"},
+        SavedFrameCase{"1600x1000 on 1280x720", {fullHd}, big, {laptop}, 10, false, "laptop"},
+        SavedFrameCase{"1600x1000 on 1024x600", {fullHd}, big, {netbook}, 10, false, "netbook"},
+        SavedFrameCase{"1600x1000 on 1366x768 at 14 pt", {fullHd}, big, {common}, 14, false, "common"},
+        SavedFrameCase{"1600x1000 on 1920x1080 at 144 dpi", {fullHd}, big, {fullHdAt144}, 10, false, "hd144"},
+        SavedFrameCase{"1600x1000 on 1280x720 at 1.5 device pixels", {fullHd}, big, {scaled}, 10, false, "scaled"},
+        // The same width of screen, so the toolkit itself takes the frame back as it was.
+        SavedFrameCase{"1600x1000 from 1280x1024 on 1280x720",
+                       {{"laptop", {0, 0, 1280, 1024}}},
+                       big,
+                       {laptop},
+                       10,
+                       false,
+                       "laptop"},
+        SavedFrameCase{
+            "on the second of two screens, again", {laptop, large}, onLarge, {laptop, large}, 10, true, "large"},
+        SavedFrameCase{"on a screen that is gone", {laptop, large}, onLarge, {laptop}, 10, false, "laptop"},
+        SavedFrameCase{"on a second screen now less tall",
+                       {laptop, large},
+                       onLarge,
+                       {laptop, {"large", {1920, 0, 2560, 900}}},
+                       10,
+                       false,
+                       "large"}),
+    [](const testing::TestParamInfo<SavedFrameCase>& one) { return caseName(one.param.name); });
 
 }  // namespace
 }  // namespace korvane

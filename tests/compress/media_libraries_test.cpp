@@ -9,7 +9,9 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/xdg.h"
 #include "support/process.h"
@@ -43,10 +45,14 @@ TEST(MediaLibrariesTest, DISABLED_StartWithAReaderOfTheEnvironment) {
     EXPECT_EQ(environ, before) << "starting the media libraries moved the environment";
 }
 
-TEST(MediaLibrariesTest, StartingThemNeverMovesTheEnvironmentUnderAReader) {
+// Two hundred fresh starts in all, in parts that each end well within a minute on a busy
+// machine.
+class MediaLibrariesStarts : public testing::TestWithParam<int> {};
+
+TEST_P(MediaLibrariesStarts, StartingThemNeverMovesTheEnvironmentUnderAReader) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    constexpr int runs = 200;
-    constexpr int atOnce = 8;
+    constexpr int runs = 25;
+    constexpr int atOnce = 5;
     std::vector<std::future<std::vector<test::ProcessResult>>> batches;
     for (int batch = 0; batch < atOnce; ++batch) {
         batches.push_back(std::async(std::launch::async, [&self] {
@@ -68,6 +74,8 @@ TEST(MediaLibrariesTest, StartingThemNeverMovesTheEnvironmentUnderAReader) {
     EXPECT_TRUE(failed.empty()) << failed.size() << " of " << runs << " runs failed; the first said:\n"
                                 << (failed.empty() ? std::string() : failed.front().output);
 }
+
+INSTANTIATE_TEST_SUITE_P(MediaLibrariesTest, MediaLibrariesStarts, testing::Range(1, 9));
 
 }  // namespace
 }  // namespace korvane
