@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -581,14 +582,19 @@ StartupView::Placed StartupView::place(std::size_t at, const Line& line) {
     QWidget* was = old >= 0 ? shown_[static_cast<std::size_t>(old)].widget : nullptr;
     const bool focused = was && focus && was->isVisible() && (focus == was || was->isAncestorOf(focus));
     QWidget* sameControl = nullptr;
+    QPointer<QWidget> block;
     std::optional<ViewPlace> kept;
     if (focused) {
         const Row* wasRow = shown_[static_cast<std::size_t>(old)].row;
-        // The switch, by far the most common: given to the new switch at once. Anything
-        // else is found again the long way round.
+        // The switch, by far the most common: given to the new switch at once. The line
+        // itself, holding the focus for its item: the new line holds it. Anything else is
+        // found again the long way round.
         if (wasRow && focus == wasRow->tabStop() && made.row && made.row->tabStop() && isTabStop(made.row->tabStop())) {
             sameControl = made.row->tabStop();
+        } else if (focus == was) {
+            sameControl = made.widget;
         } else {
+            block = was->parentWidget();
             kept = holdFocusAround(was);
         }
     }
@@ -597,16 +603,42 @@ StartupView::Placed StartupView::place(std::size_t at, const Line& line) {
     orderTab(at);
     if (sameControl) sameControl->setFocus(Qt::OtherFocusReason);
     if (old >= 0) drop(static_cast<std::size_t>(old) + 1);
-    if (kept) restoreWithin(*kept);
+    if (sameControl == made.widget) {
+        list_->layOut();
+        ViewPlace::holdOn(made.widget);
+    }
+    if (kept) {
+        restoreWithin(*kept);
+        // The block only held the focus meanwhile: it starts nothing, but shows no ring and
+        // may be left empty. The new line holds it for its item.
+        if (block && window()->focusWidget() == block) {
+            list_->layOut();
+            ViewPlace::holdOn(made.widget);
+        }
+    }
     return {true, old >= 0};
 }
 
 void StartupView::drop(std::size_t at) {
     QWidget* widget = shown_[at].widget;
     QWidget* focus = window()->focusWidget();
-    std::optional<ViewPlace> kept;
-    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus)))
-        kept = holdFocusAround(widget);
+    // Its item goes for good: the focus goes to the line that stands in its place once it
+    // has gone (the one before it at the list's end), as an item that starts nothing, before
+    // its control is hidden and would pass the focus on to the next one. Where that line
+    // goes too, the focus moves on with the lines that go, to the first one that stays.
+    QWidget* heir = nullptr;
+    if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus))) {
+        // A line not shown yet (the list shows its rows again over a few turns) can't take
+        // it; nor can anything, with no line left, but the list's area itself.
+        for (const std::size_t line : {at + 1, at - 1}) {
+            if (line < shown_.size() && shown_[line].widget->isVisible()) {
+                heir = shown_[line].widget;
+                break;
+            }
+        }
+        if (!heir) heir = scroll_;
+        heir->setFocus(Qt::OtherFocusReason);
+    }
     shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(at));
     // It leaves the list at once and is deleted in a later turn of the event loop. Until
     // then it is no row of the list.
@@ -615,7 +647,11 @@ void StartupView::drop(std::size_t at) {
     // Nor does Tab stop there: the Tab chain is put in the order of the list without it.
     for (QWidget* control : widget->findChildren<QWidget*>()) control->setFocusPolicy(Qt::NoFocus);
     gone_.push_back(widget);
-    if (kept) restoreWithin(*kept);
+    if (heir) {
+        // Brought into view where it stands once the list is laid out without the line.
+        list_->layOut();
+        ViewPlace::holdOn(heir);
+    }
 }
 
 ViewPlace StartupView::holdFocusAround(QWidget* line) {

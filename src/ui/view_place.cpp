@@ -454,6 +454,11 @@ bool ViewPlace::identifies(const QWidget* widget) {
     return std::any_of(names.begin(), names.end(), [](const QByteArray& name) { return !name.startsWith('_'); });
 }
 
+void ViewPlace::holdOn(QWidget* holder) {
+    Parked::on(holder, nullptr);
+    showWithin(holder, holder->window());
+}
+
 void ViewPlace::markCancel(QWidget* cancel) {
     cancel->setProperty(cancelMark, true);
 }

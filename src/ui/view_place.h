@@ -59,6 +59,12 @@ public:
     // Whether the widget says what it stands for through a property of its own (an item).
     static bool identifies(const QWidget* widget);
 
+    // Gives the focus to a widget that starts nothing (an item, a heading) where the control
+    // that held it went with everything around it: held there as an item holds it for its
+    // control, ringed, and brought into view in every list around it. Tab goes on into the
+    // widget's own controls and Shift+Tab to what stands before it, as the layout shows them.
+    static void holdOn(QWidget* holder);
+
     // Marks the button of a confirmation that closes it and does nothing else.
     static void markCancel(QWidget* cancel);
     static bool isCancel(const QWidget* widget);

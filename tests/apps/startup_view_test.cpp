@@ -25,12 +25,15 @@
 #include "apps/link_tree.h"
 #include "apps/startup_items.h"
 #include "fake_desktop.h"
+#include "support/focus_marks.h"
 #include "support/repeated_text.h"
 #include "ui/group_heading.h"
+#include "ui/keyboard_focus.h"
 #include "ui/run_until.h"
 #include "ui/symbol_icon.h"
 #include "ui/text_label.h"
 #include "ui/toggle_switch.h"
+#include "ui/view_place.h"
 
 namespace korvane::test {
 
@@ -51,6 +54,16 @@ void writeDisabledAgent(FakeDesktop& desktop) {
     desktop.answer("systemctl", "list-unit-files", "agent.service disabled enabled\n");
     desktop.script("systemctl", "enable",
                    "printf 'agent.service enabled enabled\\n' > \"$FAKE_DIR/systemctl-list-unit-files.out\"\n");
+}
+
+// Whether the widget is shown whole: nothing of it cut off by a scrolling area or its window.
+bool wholeInSight(const QWidget* widget) {
+    QRect shown = widget->rect();
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        shown &= QRect(widget->mapFrom(at, QPoint(0, 0)), at->size());
+        if (at->isWindow()) break;
+    }
+    return shown == widget->rect();
 }
 
 // The rows in the order the list shows them, top to bottom, once what changed is laid out.
@@ -805,21 +818,27 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
         std::snprintf(text, sizeof text, "e%03d", i);
         return QString::fromLatin1(text);
     };
+    // One item may start another program than the others.
+    int otherProgram = -1;
     const auto itemsWhere = [&](const std::function<bool(int)>& kept) {
         std::vector<StartupItem> items;
         for (int i = 0; i < count; ++i) {
             if (!kept(i)) continue;
             const std::string name = label(i).toStdString();
-            items.emplace_back("/home/u/.config/autostart/" + name + ".desktop", name, "/usr/bin/true", true, "You",
-                               StartupKind::autostart);
+            items.emplace_back("/home/u/.config/autostart/" + name + ".desktop", name,
+                               i == otherProgram ? "/bin/true" : "/usr/bin/true", true, "You", StartupKind::autostart);
         }
         return items;
     };
+    // The keyboard as the application's windows follow it.
+    KeyboardFocus::start();
+    ViewPlace::holdFocusInPlace();
     StartupView view("/home/u");
     view.setLoadsOnShow(false);
     view.resize(700, 500);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     const auto shown = [&] {
         std::set<QString> labels;
         for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) {
@@ -886,18 +905,42 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
     }
     {
         SCOPED_TRACE("long runs taken out");
-        // The keyboard was on a switch of a row that goes.
-        QCheckBox* focused = rowOf(view, label(100))->findChild<QCheckBox*>(QStringLiteral("switch"));
-        focused->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(view.focusWidget(), focused);
+        // The keyboard was on a switch of a row that goes, reached with Tab.
+        const auto switchAt = [&](int i) {
+            return rowOf(view, label(i))->findChild<QCheckBox*>(QStringLiteral("switch"));
+        };
+        switchAt(99)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(switchAt(99), Qt::Key_Tab);
+        ASSERT_EQ(view.focusWidget(), switchAt(100));
+        QSignalSpy toggled(&view, &StartupView::toggled);
         // Two runs of 150 go, one between rows that stay and one at the end.
         const auto kept = [](int i) { return i < 30 || (i >= 180 && i < 210); };
         ASSERT_TRUE(change(kept));
-        // The focus stays in the list, on no other row's switch.
+        settleFocus();
+        // The focus is on the row that now stands where its row stood, which starts
+        // nothing: on no other row's switch. It is ringed, and whole in sight.
         QWidget* now = view.focusWidget();
         ASSERT_TRUE(now);
         EXPECT_TRUE(view.isAncestorOf(now));
-        EXPECT_FALSE(qobject_cast<QCheckBox*>(now)) << now->metaObject()->className();
+        ASSERT_FALSE(qobject_cast<QCheckBox*>(now)) << describe(now);
+        EXPECT_EQ(now->objectName(), QStringLiteral("startupRow")) << describe(now);
+        EXPECT_EQ(now->accessibleName(), label(180)) << describe(now);
+        EXPECT_TRUE(now->isVisible()) << describe(now);
+        EXPECT_FALSE(now->size().isEmpty()) << describe(now) << " is " << now->width() << "x" << now->height();
+        EXPECT_TRUE(wholeInSight(now)) << describe(now);
+        // Keys that act start nothing there.
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(view.focusWidget(), key);
+        settleFocus();
+        EXPECT_EQ(view.focusWidget(), now);
+        EXPECT_EQ(toggled.count(), 0);
+        EXPECT_TRUE(view.pending().empty());
+        for (int i = 0; i < count; ++i) {
+            if (kept(i)) {
+                EXPECT_TRUE(switchAt(i)->isChecked()) << label(i).toStdString() << " was switched";
+            }
+        }
+        const FocusMark mark = markOnFocus(&view);
+        EXPECT_GE(mark.outline, 0.9) << mark.control << ": " << mark.strongPixels << " pixels at 3:1";
         EXPECT_GE(partly(30, 180), 1) << "the run in the middle went in one turn";
         EXPECT_GE(partly(210, count), 1) << "the run at the end went in one turn";
         for (const auto& look : looks) {
@@ -908,6 +951,27 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
             }
         }
         inOrder(kept);
+    }
+    {
+        SCOPED_TRACE("the row that holds the focus made over");
+        const auto kept = [](int i) { return i < 30 || (i >= 180 && i < 210); };
+        QWidget* held = view.focusWidget();
+        ASSERT_EQ(held, rowOf(view, label(180)));
+        otherProgram = 180;
+        view.setItems(itemsWhere(kept), {});
+        ASSERT_TRUE(runUntil(
+            [&] {
+                QWidget* row = rowOf(view, label(180));
+                return row && row != held &&
+                       row->findChild<TextLabel*>(QStringLiteral("program"))->fullText() == QStringLiteral("/bin/true");
+            },
+            60'000));
+        settleFocus();
+        // The new row holds it for the same item.
+        QWidget* now = view.focusWidget();
+        EXPECT_EQ(now, rowOf(view, label(180))) << (now ? describe(now) : std::string("none"));
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(wholeInSight(now));
     }
 }
 
