@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,10 @@ std::string caseName(const char* name) {
 
 // Each case a test of its own: every one starts the app on a few screens, and all of them
 // in one test would run for minutes on a busy machine.
+void PrintTo(const NewWindowCase& one, std::ostream* out) {
+    *out << one.name;
+}
+
 class ExplorerWindowFitNew : public testing::TestWithParam<NewWindowCase> {};
 
 TEST_P(ExplorerWindowFitNew, ANewWindowOpensWholeInsideTheScreenAndKeepsItsSizeWhereThereIsRoom) {
@@ -305,6 +310,10 @@ struct SavedFrameCase {
     bool asSaved;        // whether it comes back exactly as it was left
     const char* screen;  // the screen it opens on
 };
+
+void PrintTo(const SavedFrameCase& one, std::ostream* out) {
+    *out << one.name;
+}
 
 class ExplorerWindowFitSaved : public testing::TestWithParam<SavedFrameCase> {};
 

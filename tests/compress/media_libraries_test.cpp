@@ -45,13 +45,13 @@ TEST(MediaLibrariesTest, DISABLED_StartWithAReaderOfTheEnvironment) {
     EXPECT_EQ(environ, before) << "starting the media libraries moved the environment";
 }
 
-// Two hundred fresh starts in all, in parts that each end well within a minute on a busy
+// Two hundred fresh starts in all, in forty parts that each end well within a minute on a busy
 // machine.
 class MediaLibrariesStarts : public testing::TestWithParam<int> {};
 
 TEST_P(MediaLibrariesStarts, StartingThemNeverMovesTheEnvironmentUnderAReader) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    constexpr int runs = 25;
+    constexpr int runs = 5;
     constexpr int atOnce = 5;
     std::vector<std::future<std::vector<test::ProcessResult>>> batches;
     for (int batch = 0; batch < atOnce; ++batch) {
@@ -75,7 +75,7 @@ TEST_P(MediaLibrariesStarts, StartingThemNeverMovesTheEnvironmentUnderAReader) {
                                 << (failed.empty() ? std::string() : failed.front().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(MediaLibrariesTest, MediaLibrariesStarts, testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(MediaLibrariesTest, MediaLibrariesStarts, testing::Range(1, 41));
 
 }  // namespace
 }  // namespace korvane
