@@ -49,7 +49,7 @@ QPoint PopoverHost::placement(const QRect& anchor, const QPoint& cursor, const Q
 QSize PopoverHost::standInSize() {
     const QSize size(PopoverView::pixelWidth(), PopoverView::windowHeight());
     QScreen* screen = isVisible() ? this->screen() : QGuiApplication::primaryScreen();
-    return screen ? size.boundedTo(WindowFit::room(*screen, WindowFit::expectedFrame(*this)).size()) : size;
+    return screen ? WindowFit::sizeInRoom(*this, *screen, size) : size;
 }
 
 void PopoverHost::becomePopup() {

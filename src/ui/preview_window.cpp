@@ -85,7 +85,11 @@ PreviewWindow* PreviewWindow::showFile(const QString& path) {
 PreviewWindow* PreviewWindow::showFile(const std::string& path) {
     auto* window = new PreviewWindow(path);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    // The size it asked for, not the one the room under a guessed frame cut that to: it
+    // grows back to it once its real frame is known.
+    const QSize size = window->asked_.isValid()
+                           ? window->asked_
+                           : (window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint());
     WindowFit::open(*window, size, window->minimumSizeHint(), {});
     window->show();
     window->raise();
@@ -100,7 +104,8 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
     : QWidget(parent, Qt::Window), path_(path), name_(QString::fromStdString(lastPathComponent(path))) {
     setObjectName(QStringLiteral("previewWindow"));
     setWindowTitle(name_);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) room_ = WindowFit::room(*screen, WindowFit::expectedFrame(*this));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        room_ = WindowFit::room(*screen, WindowFit::expectedFrame(*this));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -212,6 +217,13 @@ QWidget* PreviewWindow::detailsView() {
 }
 
 void PreviewWindow::fitInRoom(const QSize& size) {
+    if (isVisible()) {
+        // Framed by now, or soon: the room with the frame the manager drew, not the guess
+        // made before it was shown.
+        if (QScreen* screen = this->screen()) room_ = WindowFit::room(*screen, WindowFit::expectedFrame(*this));
+    } else {
+        asked_ = size;
+    }
     if (room_.isEmpty()) {
         resize(size);
         return;

@@ -55,6 +55,8 @@ private:
     bool loading_ = false;
     // Where the window may lie on its screen, its frame aside; empty without a screen.
     QRect room_;
+    // The size it asked for before it was shown, where it sized itself.
+    QSize asked_;
 };
 
 }  // namespace korvane

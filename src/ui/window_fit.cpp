@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,9 @@ namespace {
 // 10-point font and grow with the desktop's font; borders are a few pixels or none.
 constexpr double titleBarPoints = 36;
 constexpr int borderPixels = 4;
+
+// Where `sizeInRoom` keeps the size a window asked for.
+constexpr const char* askedSizeName = "korvaneAskedSize";
 
 // The frame a running window manager last drew around one of the app's windows in its
 // normal frame: the next window it does not say it will frame is taken to get the same.
@@ -171,13 +175,11 @@ private:
             const std::optional<bool> said = WindowManager::framedNormally(window_);
             return said ? *said : framedNormally(window_);
         };
-        // A manager that draws no frame at all (a tiling one) says so, and leaves nothing
-        // to fit: the window is as that manager will have it, and what the user makes of it
-        // from now on is worth keeping.
-        if (frame.isNull() && !settled_ && WindowManager::frameNow(window_) == std::optional<QMargins>(QMargins()) &&
-            normal().value_or(false)) {
-            settled_ = true;
-        }
+        // A manager that draws no frame at all (a tiling one) leaves nothing to fit: the
+        // window is as that manager will have it, and what the user makes of it from now on
+        // is worth keeping. Some say so; others say nothing and map the window as it is,
+        // where a manager that frames it puts it inside a window of its own first.
+        if (frame.isNull() && !settled_ && framesNothing() && normal().value_or(false)) settled_ = true;
         if (!moment_.due(geometry, frame, normal)) return;
         QScreen* screen = window_.screen();
         if (!screen) return;
@@ -187,10 +189,16 @@ private:
         const QRect space = room(*screen, drawn);
         QRect placed;
         if (growsBack()) {
-            window_.setMinimumSize(opening_->smallest.expandedTo(window_.minimumSize()).boundedTo(space.size()));
+            const QSize least = opening_->smallest.expandedTo(window_.minimumSize()).boundedTo(space.size());
             QRect from = geometry;
             if (opening_->place) from.moveTopLeft(*opening_->place);
             placed = grownInside(from, opening_->size, space);
+            // A window of one size only stays so, at the size it grows to.
+            if (window_.minimumSize() == window_.maximumSize()) {
+                window_.setFixedSize(placed.size());
+            } else {
+                window_.setMinimumSize(least);
+            }
         } else {
             window_.setMinimumSize(window_.minimumSize().boundedTo(space.size()));
             placed = inside(geometry, space);
@@ -199,6 +207,15 @@ private:
         moment_.fitted(placed, frame);
         frameSeen() = drawn;
         settled_ = true;
+    }
+
+    // Whether the manager says it draws no frame around the window, or says nothing and has
+    // mapped it without a window of its own around it.
+    bool framesNothing() const {
+        const std::optional<QMargins> said = WindowManager::frameNow(window_);
+        if (said) return *said == QMargins();
+        const QWindow* handle = window_.windowHandle();
+        return handle && handle->isExposed() && WindowManager::inManagersWindow(window_) == false;
     }
 
     // At its first fit, a window that the room under a guessed frame made smaller or
@@ -256,7 +273,10 @@ private:
         if (!screen) return;
         const Expected frame = expected(window);
         const QRect space = room(*screen, frame.frame);
-        Opening opening{window.size(), window.minimumSize(), std::nullopt, frame.guessed};
+        // A window that sized itself to the room under a guessed frame opens for the size
+        // it asked for before that.
+        const QSize asked = window.property(askedSizeName).toSize().expandedTo(window.size());
+        Opening opening{asked, window.minimumSize(), std::nullopt, frame.guessed};
         opening.heldBack = cuts(space, opening.size, opening.smallest);
         // Only a smallest size the screen cannot hold is lowered: any other stays the
         // layout's own.
@@ -330,6 +350,11 @@ QRect grownInside(const QRect& geometry, const QSize& wanted, const QRect& room)
 
 QMargins expectedFrame(QWidget& window) {
     return expected(window).frame;
+}
+
+QSize sizeInRoom(QWidget& window, const QScreen& screen, const QSize& size) {
+    window.setProperty(askedSizeName, size);
+    return size.boundedTo(room(screen, expected(window).frame).size());
 }
 
 bool settled(const QWidget& window) {

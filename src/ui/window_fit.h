@@ -58,10 +58,17 @@ QRect grownInside(const QRect& geometry, const QSize& wanted, const QRect& room)
 // app's before or else the unknown frame's margin; the allowance where no manager runs.
 QMargins expectedFrame(QWidget& window);
 
+// `size` made no larger than the room on `screen` under the frame `window` is expected to
+// get, for a window that sizes itself before it is shown and is kept inside by
+// `keepWindowsInside`: where that frame was a guess that cut it, the window grows back
+// towards `size` once framed, as far as the room with its real frame allows.
+QSize sizeInRoom(QWidget& window, const QScreen& screen, const QSize& size);
+
 // Whether what `window`'s frame is now is the user's and the window manager's on the
 // user's behalf: the window has been fitted once in its normal frame, or no window manager
-// runs to frame it. Until then its place, size and state are the app's opening and the
-// manager's own doing. True for a window this file does not keep inside.
+// runs to frame it, or the one that runs draws no frame around it. Until then its place,
+// size and state are the app's opening and the manager's own doing. True for a window this
+// file does not keep inside.
 bool settled(const QWidget& window);
 
 // Decides, as a shown window's place, size, state or frame changes, whether to bring it

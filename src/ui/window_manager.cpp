@@ -264,6 +264,15 @@ std::optional<QMargins> frameNow(const QWidget& window) {
     return saidExtents(x, window, static_cast<xcb_window_t>(handle->winId()), extents);
 }
 
+std::optional<bool> inManagersWindow(const QWidget& window) {
+    xcb_connection_t* x = connection();
+    const QWindow* handle = window.windowHandle();
+    if (!x || !handle || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    auto tree = owned(xcb_query_tree_reply(x, xcb_query_tree(x, static_cast<xcb_window_t>(handle->winId())), nullptr));
+    if (!tree) return std::nullopt;
+    return tree->parent != tree->root;
+}
+
 std::optional<bool> framedNormally(const QWidget& window) {
     xcb_connection_t* x = connection();
     const QWindow* handle = window.windowHandle();
@@ -318,6 +327,9 @@ std::optional<QMargins> frameExtents(QWidget&) {
     return std::nullopt;
 }
 std::optional<QMargins> frameNow(const QWidget&) {
+    return std::nullopt;
+}
+std::optional<bool> inManagersWindow(const QWidget&) {
     return std::nullopt;
 }
 std::optional<bool> framedNormally(const QWidget&) {

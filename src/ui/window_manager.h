@@ -34,6 +34,11 @@ std::optional<QMargins> frameExtents(QWidget& window);
 // read without asking it anything. None where it has not said or cannot be asked.
 std::optional<QMargins> frameNow(const QWidget& window);
 
+// Whether the window manager has put `window` inside a window of its own this moment, as
+// a manager that draws a frame around it does before it maps it. None where it cannot be
+// asked.
+std::optional<bool> inManagersWindow(const QWidget& window);
+
 // Whether the window manager shows `window` in its normal frame now, as its state on the
 // window says this moment: not maximised either way, not full screen, not minimised.
 // None where it cannot be asked.

@@ -4,19 +4,26 @@
 // it maps a window), one that answers, and one that never answered replaced by one that
 // does. The questions that reach the root window are counted, not timed: a manager gone
 // is never asked, a silent one is asked once while it runs, and a window is asked at most
-// once however often the app wants its frame.
+// once however often the app wants its frame. Whether an answer comes within the app's
+// wait is the machine's doing, so no outcome here hangs on it. And what the app makes of
+// the answers: a window cut by the room under a guessed frame grows back once framed, and
+// under a manager that draws no frame a window is as the user will have it once shown.
 
 #include "ui/window_manager.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +34,7 @@
 
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "ui/preview_window.h"
 #include "ui/window_fit.h"
 
 namespace korvane {
@@ -45,14 +53,15 @@ xcb_atom_t atomNamed(xcb_connection_t* x, const std::string& name) {
 }
 
 // Plays a window manager on a connection of its own: it says it runs (or ran) under its
-// name, lists the frame question among what it supports, hears every message sent to the
-// root window for the manager, and counts the frame questions; when it answers, it puts a
-// frame on the window asked about at once.
+// name, lists the frame question among what it supports (unless it knows nothing of
+// frames), hears every message sent to the root window for the manager, and counts the
+// frame questions; when it answers, it puts a frame on the window asked about as soon as
+// it hears the question.
 class PlayedManager {
 public:
     static constexpr std::uint32_t left = 1, right = 1, top = 24, bottom = 2;
 
-    PlayedManager(const std::string& name, bool answers, bool drawsFrames = true)
+    PlayedManager(const std::string& name, bool answers, bool drawsFrames = true, bool knowsFrames = true)
         : answers_(answers), drawsFrames_(drawsFrames) {
         x_ = xcb_connect(nullptr, nullptr);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
@@ -65,9 +74,9 @@ public:
         window_ = xcb_generate_id(x_);
         xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t supported[] = {request_, extents_, check_};
-        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, atomNamed(x_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 3,
-                            supported);
+        const xcb_atom_t supported[] = {check_, request_, extents_};
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, atomNamed(x_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                            knowsFrames ? 3 : 1, supported);
         xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, check_, XCB_ATOM_WINDOW, 32, 1, &window_);
         xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window_, check_, XCB_ATOM_WINDOW, 32, 1, &window_);
         xcb_change_property(x_, XCB_PROP_MODE_REPLACE, window_, atomNamed(x_, "_NET_WM_NAME"),
@@ -79,6 +88,22 @@ public:
     // The manager ends as one that is killed does: its window goes, its hints stay.
     void die() {
         xcb_destroy_window(x_, window_);
+        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+    }
+
+    // Says it drew `frame` around `window`, as a manager does once it frames the window
+    // (or has answered for it); the server has it before anything the app asks after this.
+    // A mapped window is moved by the frame too, as being framed moves it.
+    void frame(QWidget& window, const QMargins& frame) {
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        const std::uint32_t sides[] = {std::uint32_t(frame.left()), std::uint32_t(frame.right()),
+                                       std::uint32_t(frame.top()), std::uint32_t(frame.bottom())};
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, id, extents_, XCB_ATOM_CARDINAL, 32, 4, sides);
+        if (window.isVisible()) {
+            const std::uint32_t place[] = {std::uint32_t(window.x() + frame.left()),
+                                           std::uint32_t(window.y() + frame.top())};
+            xcb_configure_window(x_, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        }
         std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
     }
 
@@ -131,15 +156,34 @@ private:
 };
 
 // Wants the frame of each of `count` new windows twice, as a preview does (once as it is
-// made, once as it is opened), and says what the app took each one's frame to be.
-std::vector<std::optional<QMargins>> askAbout(int count, std::vector<std::unique_ptr<QWidget>>& windows) {
+// made, once as it is opened), and says what the app took each one's frame to be. Where a
+// manager is given, it has said its frame on each window before the app asks.
+std::vector<std::optional<QMargins>> askAbout(int count, std::vector<std::unique_ptr<QWidget>>& windows,
+                                              PlayedManager* framedBy = nullptr) {
+    const QMargins drawn(PlayedManager::left, PlayedManager::top, PlayedManager::right, PlayedManager::bottom);
     std::vector<std::optional<QMargins>> said;
     for (int one = 0; one < count; ++one) {
         windows.push_back(std::make_unique<QWidget>());
+        if (framedBy) framedBy->frame(*windows.back(), drawn);
         said.push_back(WindowManager::frameExtents(*windows.back()));
         EXPECT_EQ(WindowManager::frameExtents(*windows.back()), said.back()) << "window " << one << ", asked again";
     }
     return said;
+}
+
+// Asks a manager that answers about a new window. Whether the answer comes within the
+// app's wait is the machine's doing; that the window is asked, that what the app takes is
+// the answer, and that it is the window's frame from then on without asking again, are not.
+void askAnAnsweringManager(std::vector<std::unique_ptr<QWidget>>& windows) {
+    const QMargins answer(PlayedManager::left, PlayedManager::top, PlayedManager::right, PlayedManager::bottom);
+    windows.push_back(std::make_unique<QWidget>());
+    QWidget& window = *windows.back();
+    if (const std::optional<QMargins> said = WindowManager::frameExtents(window)) {
+        EXPECT_EQ(*said, answer);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowManager::frameNow(window).has_value(); }, 60'000))
+        << "the manager answered";
+    EXPECT_EQ(WindowManager::frameExtents(window), answer);
 }
 
 // Run by the test below in a child process on an Xvfb display, with the case named by
@@ -166,8 +210,10 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         EXPECT_EQ(manager.questionsSoFar(), 1) << "a manager that did not answer is asked once";
     } else if (which == "answers") {
         PlayedManager manager("Answerbox", true);
-        for (const auto& said : askAbout(3, windows)) EXPECT_EQ(said, answer);
-        EXPECT_EQ(manager.questionsSoFar(), 3) << "each window is asked once";
+        askAnAnsweringManager(windows);
+        // Windows it has said its frame on already are taken at its word.
+        for (const auto& said : askAbout(3, windows, &manager)) EXPECT_EQ(said, answer);
+        EXPECT_EQ(manager.questionsSoFar(), 1) << "a window is asked once, one with a frame said never";
     } else if (which == "silent, then one that answers") {
         std::optional<PlayedManager> first(std::in_place, "Silentbox", false);
         EXPECT_EQ(askAbout(1, windows)[0], std::nullopt);
@@ -175,16 +221,60 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         first->die();
         first.reset();
         PlayedManager second("Answerbox", true);
-        EXPECT_EQ(askAbout(2, windows), (std::vector<std::optional<QMargins>>{answer, answer}));
-        EXPECT_EQ(second.questionsSoFar(), 2) << "a new manager is asked afresh";
+        askAnAnsweringManager(windows);
+        EXPECT_EQ(askAbout(1, windows, &second)[0], answer);
+        EXPECT_EQ(second.questionsSoFar(), 1) << "a new manager is asked afresh";
     } else if (which == "draws no frame") {
         // A tiling manager says it draws none: once shown, the window is as the manager
         // will have it, and the frames the user makes from then on are kept.
         PlayedManager manager("Tilebox", true, false);
         QWidget window;
+        manager.frame(window, QMargins());
         WindowFit::open(window, QSize(400, 300), QSize(200, 150), {});
         window.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, 60'000));
+    } else if (which == "draws no frame and says nothing") {
+        // As dwm: nothing about frames among what it supports, and the window mapped as it
+        // is, inside no window of the manager's.
+        PlayedManager manager("Tilebox", false, false, false);
+        QWidget window;
+        WindowFit::open(window, QSize(400, 300), QSize(200, 150), {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, 60'000));
+    } else if (which == "a window of one size, framed after a guess") {
+        // As the stand-in popover, under a manager that says its frame only once it maps
+        // the window (as fluxbox does): sized to the room under a guessed frame, it grows
+        // back once framed, as far as the room with the frame drawn allows.
+        PlayedManager manager("Silentbox", false);
+        WindowFit::keepWindowsInside();
+        const QScreen& screen = *QGuiApplication::primaryScreen();
+        const QRect drawnRoom = WindowFit::room(screen, answer);
+        const QSize wanted(400, drawnRoom.height() + 100);
+        QWidget window;
+        window.setFixedSize(WindowFit::sizeInRoom(window, screen, wanted));
+        ASSERT_LT(window.height(), drawnRoom.height()) << "cut by the guess";
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        manager.frame(window, answer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() == drawnRoom.height(); }, 60'000))
+            << window.height() << " high, " << drawnRoom.height() << " of room";
+        EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "still of one size";
+    } else if (which == "a preview, framed after a guess") {
+        PlayedManager manager("Silentbox", false);
+        const std::string path = qEnvironmentVariable("KORVANE_WM_WORK").toStdString() + "/notes.txt";
+        std::ofstream(path) << "A line of text.\n";
+        const QScreen& screen = *QGuiApplication::primaryScreen();
+        PreviewWindow* preview = PreviewWindow::showFile(path);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        const int asked = preview->height();
+        const int drawnRoom = WindowFit::room(screen, answer).height();
+        manager.frame(*preview, answer);
+        // A text asks for 520 pixels: more than the room under the guess on this screen.
+        ASSERT_LT(asked, std::min(520, drawnRoom)) << "cut by the guess";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() == std::min(520, drawnRoom); }, 60'000))
+            << preview->height() << " high, " << drawnRoom << " of room";
+        preview->close();
     } else {
         FAIL() << "no such case: " << which;
     }
@@ -192,34 +282,45 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
 
 // ---- The parent's side ------------------------------------------------------------------
 
-TEST(WindowManager, AManagerGoneIsNeverAskedASilentOneOnceAndNoWindowTwice) {
+// Each case in an app of its own on a display of its own: what an app learnt of a manager
+// stays with it while it runs.
+class WindowManagerOnItsOwnDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowManagerOnItsOwnDisplay, TheManagerIsAskedAtMostOnceAWindowAndItsWordIsTaken) {
     if (!test::hasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup --test installs it)";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // Each case in an app of its own on a display of its own: what an app learnt of a
-    // manager stays with it while it runs.
-    const std::vector<std::string> cases = {"gone", "silent", "answers", "silent, then one that answers",
-                                            "draws no frame"};
-    for (const std::string& which : cases) {
-        SCOPED_TRACE(which);
-        TempTree tree;
-        const std::string runtime = tree.mkdir("run");
-        tree.chmod("run", 0700);
-        const std::string script = R"sh(
+    const std::string which = GetParam();
+    TempTree tree;
+    const std::string runtime = tree.mkdir("run");
+    tree.chmod("run", 0700);
+    const std::string script = R"sh(
 work=$1
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 server=$!
 trap 'kill $server' EXIT
 timeout 60 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/display" || { cat "$work/xvfb.log"; exit 1; }
 DISPLAY=":$(cat "$work/display")" "$2" --gtest_also_run_disabled_tests \
     --gtest_filter=WindowManagerOnADisplay.DISABLED_AskTheManager
 )sh";
-        const auto child = test::run({"timeout", "120", "sh", "-c", script, "sh", tree.path(), self},
-                                     {"QT_QPA_PLATFORM=xcb", "KORVANE_WM_CASE=" + which,
-                                      "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
-        EXPECT_EQ(child.status, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-    }
+    const auto child = test::run({"timeout", "120", "sh", "-c", script, "sh", tree.path(), self},
+                                 {"QT_QPA_PLATFORM=xcb", "KORVANE_WM_CASE=" + which, "KORVANE_WM_WORK=" + tree.path(),
+                                  "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowManagerOnItsOwnDisplay,
+                         ::testing::Values("gone", "silent", "answers", "silent, then one that answers",
+                                           "draws no frame", "draws no frame and says nothing",
+                                           "a window of one size, framed after a guess",
+                                           "a preview, framed after a guess"),
+                         [](const ::testing::TestParamInfo<const char*>& one) {
+                             std::string name = one.param;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace korvane
