@@ -546,7 +546,12 @@ TEST(KeysInSight, AKeyHeldDownAfterItsTargetShowedActsOnlyWhenPressedAgain) {
 // The menu key let go while another program had the keyboard: its release never comes,
 // and the next press, the target in sight, opens the menu all the same.
 TEST(KeysInSight, TheMenuKeyLetGoElsewhereOpensTheMenuAtItsNextPress) {
-    for (const Target& target : {targets()[0], targets()[1]}) {
+    // The menus the target's row or list was asked for.
+    const std::vector<std::pair<Target, std::function<qsizetype(Window&)>>> cases = {
+        {targets()[0], [](Window& w) { return w.menus[8]->size(); }},
+        {targets()[1], [](Window& w) { return w.listMenu->size(); }},
+    };
+    for (const auto& [target, menus] : cases) {
         SCOPED_TRACE(target.name);
         Window w;
         target.focus(w, true);
@@ -554,7 +559,6 @@ TEST(KeysInSight, TheMenuKeyLetGoElsewhereOpensTheMenuAtItsNextPress) {
         target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
         settleFocus();
         ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
-        const int before = target.acted(w);
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
         const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
@@ -563,13 +567,14 @@ TEST(KeysInSight, TheMenuKeyLetGoElsewhereOpensTheMenuAtItsNextPress) {
         QTest::simulateEvent(focus, true, Qt::Key_Menu, Qt::NoModifier, QString(), false);
         settleFocus();
         ASSERT_TRUE(wholeInSight(target.widget(w), target.shape(w))) << "the first press shows the target";
+        ASSERT_EQ(menus(w), 0) << "and opens no menu";
         for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationActive}) {
             QApplicationStateChangeEvent change(state);
             QApplication::sendEvent(qApp, &change);
         }
         settleFocus();
         press({"Menu", Qt::Key_Menu});
-        EXPECT_NE(target.acted(w), before) << "the next press opens the menu";
+        EXPECT_EQ(menus(w), 1) << "the next press opens the menu";
     }
 }
 
