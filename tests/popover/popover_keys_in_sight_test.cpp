@@ -92,16 +92,7 @@ TEST_F(PopoverKeysInSightTest, TheTickBoxOfACleanRowTurnsOnlyInSight) {
         CategoryRowView* row = view->cleanTab()->cleanList()->rowView("npm");
         return row ? row->findChild<QCheckBox*>(QStringLiteral("selectBox")) : nullptr;
     };
-    const std::vector<Key> keys = {
-        {"Space", Qt::Key_Space},
-        {"Alt+Space", Qt::Key_Space, Qt::AltModifier},
-        {"Meta+Space", Qt::Key_Space, Qt::MetaModifier},
-        {"Ctrl+Alt+Space", Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
-        {"Shift+Alt+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
-        {"Shift+Meta+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
-        {"Select", Qt::Key_Select},
-    };
-    for (const Key& key : keys) {
+    for (const Key& key : pressingKeys()) {
         SCOPED_TRACE(key.name);
         ASSERT_TRUE(tickBox());
         scrollerOf(tickBox())->verticalScrollBar()->setValue(0);

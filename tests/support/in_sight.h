@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <Qt>
 
+#include <vector>
+
 namespace korvane::test {
 
 // What of `shape` (in `widget`'s coordinates) the widgets around it let show.
@@ -40,5 +42,21 @@ struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
+
+// The keys a button presses on: Space whatever the modifiers, and Select.
+inline const std::vector<Key>& pressingKeys() {
+    static const std::vector<Key> keys = {
+        {"Space", Qt::Key_Space},
+        {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier},
+        {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier},
+        {"Alt+Space", Qt::Key_Space, Qt::AltModifier},
+        {"Meta+Space", Qt::Key_Space, Qt::MetaModifier},
+        {"Ctrl+Alt+Space", Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
+        {"Shift+Alt+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
+        {"Shift+Meta+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
+        {"Select", Qt::Key_Select},
+    };
+    return keys;
+}
 
 }  // namespace korvane::test

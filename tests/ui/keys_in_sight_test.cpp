@@ -66,23 +66,16 @@ protected:
     }
 };
 
-// Buttons press on Space and Select whatever the modifiers.
+// What presses a button, and the keys that act on a row or its control.
 const std::vector<Key>& actingKeys() {
-    static const std::vector<Key> keys = {
-        {"Space", Qt::Key_Space},
-        {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier},
-        {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier},
-        {"Alt+Space", Qt::Key_Space, Qt::AltModifier},
-        {"Meta+Space", Qt::Key_Space, Qt::MetaModifier},
-        {"Ctrl+Alt+Space", Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier},
-        {"Shift+Alt+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::AltModifier},
-        {"Shift+Meta+Space", Qt::Key_Space, Qt::ShiftModifier | Qt::MetaModifier},
-        {"Select", Qt::Key_Select},
-        {"Return", Qt::Key_Return},
-        {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
-        {"Delete", Qt::Key_Delete},
-        {"Menu", Qt::Key_Menu},
-    };
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> all = pressingKeys();
+        all.insert(all.end(), {{"Return", Qt::Key_Return},
+                               {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                               {"Delete", Qt::Key_Delete},
+                               {"Menu", Qt::Key_Menu}});
+        return all;
+    }();
     return keys;
 }
 
