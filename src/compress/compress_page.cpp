@@ -157,6 +157,15 @@ public:
     }
     QSize minimumSizeHint() const override { return {least(), QScrollArea::minimumSizeHint().height()}; }
 
+protected:
+    // The options never run wider than the room beside the scroll bar: where their height
+    // is close to the room's, the area can size them for the width without the bar and
+    // then show it, and with no sideways scrolling their edge would stay out of reach.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Resize && widget()) widget()->setMaximumWidth(viewport()->width());
+        return QScrollArea::viewportEvent(event);
+    }
+
 private:
     // The content's least width beside the room its scroll bar takes when it shows.
     int least() const {
