@@ -118,10 +118,10 @@ DuplicatesView::DuplicatesView(ExplorerModel& model, QWidget* parent) : QWidget(
 
 QWidget* DuplicatesView::startForm() {
     auto* form = new QWidget;
-    form->setObjectName(QStringLiteral("startForm"));
     auto* column = new QVBoxLayout(form);
-    const int padding = TypeScale::pixels(40);
-    column->setContentsMargins(padding, padding, padding, padding);
+    // The page's frame pads it, and scrolls it where the window is too short for it (a
+    // small screen, a large font) rather than squeezing its rows over one another.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(TypeScale::pixels(16));
     column->addStretch(1);
     auto* symbol = new SymbolIcon(QStringLiteral("doc.on.doc"), 40, Tone::secondary, form);
@@ -187,7 +187,9 @@ QWidget* DuplicatesView::startForm() {
         if (on != model_.includeNoiseDuplicates()) model_.setIncludeNoiseDuplicates(on);
     });
     connect(find, &QPushButton::clicked, this, [this] { model_.findDuplicates(); });
-    return form;
+    auto* page = new Page(std::nullopt, form);
+    page->setObjectName(QStringLiteral("startForm"));
+    return page;
 }
 
 QWidget* DuplicatesView::searchingForm() {
@@ -200,8 +202,9 @@ QWidget* DuplicatesView::searchingForm() {
     auto* form =
         new EmptyState(QStringLiteral("doc.on.doc"), tr("Comparing Files…"),
                        tr("Only files of the same size are read, so this takes seconds, not minutes."), progress_);
-    form->setObjectName(QStringLiteral("searchingForm"));
-    return form;
+    auto* page = new Page(std::nullopt, form);
+    page->setObjectName(QStringLiteral("searchingForm"));
+    return page;
 }
 
 QWidget* DuplicatesView::currentForm() const {

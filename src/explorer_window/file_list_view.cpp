@@ -91,10 +91,6 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
                 emit removeRequested(current.row());
                 event->accept();
                 return;
-            case Qt::Key_Menu:
-                openMenu(visualRect(current).center());
-                event->accept();
-                return;
             default:
                 break;
         }

@@ -2,8 +2,9 @@
 
 // A long file list on the kit's card: a FileListModel painted by FileRowDelegate, with the
 // desktop's keys: arrows move, Space ticks the current row, Return opens its file, Delete
-// asks the page to drop it (where the page allows that), the menu key or a right-click
-// opens the file commands (the page may give its own menu instead).
+// asks the page to drop it (where the page allows that), the menu key, Shift+F10 (through
+// KeyboardFocus) or a right-click opens the file commands (the page may give its own menu
+// instead).
 
 #include <QListView>
 #include <QMenu>

@@ -408,26 +408,19 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             if (auto* widget = qobject_cast<QWidget*>(watched)) lookedAway_ = widget->window();
             break;
         case QEvent::ContextMenu:
-            // The menu key asks the focused control for its menu, or that of the row it
-            // stands in (the request goes on to the widgets around it); a list, for that of
-            // its current row. The desktop sends the request before the key itself.
+            // The desktop asks the focused control for its menu just before the menu key's
+            // press, at each repeat too: the press, which alone tells a repeat from a new
+            // press, answers it (see keyPressed). One no press follows is answered on its
+            // own, once every event already waiting has been delivered.
             if (auto* widget = qobject_cast<QWidget*>(watched);
-                widget && widget == QApplication::focusWidget() && !ownsItsKeys(widget) &&
+                event != asking_ && widget && widget == QApplication::focusWidget() && !ownsItsKeys(widget) &&
                 static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-                // The menu key held down after its press brought the row into sight: the
-                // desktop asks again at each repeat, and the repeats do nothing.
-                if (menuKeyDown_ && shownKey_ == Qt::Key_Menu) {
-                    event->accept();
-                    return true;
-                }
-                auto* view = qobject_cast<QAbstractItemView*>(widget);
-                if (view ? showsRowFirst(view, view->currentIndex(), Qt::Key_Menu)
-                         : showsFirst(menuOwner(widget), Qt::Key_Menu)) {
-                    ring(widget);
-                    menuKeyShown_ = true;
-                    event->accept();
-                    return true;
-                }
+                const auto* request = static_cast<QContextMenuEvent*>(event);
+                const unsigned number = ++menuRequests_;
+                menuAsked_ = MenuRequest{widget, request->pos(), request->globalPos(), request->modifiers(), number};
+                QTimer::singleShot(0, this, [this, number] { answerMenuRequest(number); });
+                event->accept();
+                return true;
             }
             break;
         case QEvent::Shortcut:
@@ -448,6 +441,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             // A new key. Tab with one control to go to marks the window without moving
             // the focus, and so does a shortcut that only focuses its control.
             pressed_ = nullptr;
+            noteKey(static_cast<QKeyEvent*>(event));
             refreshSoon();
             shownKeyHeld_ = heldOnShown(static_cast<QKeyEvent*>(event));
             if (overridesShortcut(static_cast<QKeyEvent*>(event))) {
@@ -456,23 +450,14 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) menuKeyDown_ = true;
+            noteKey(static_cast<QKeyEvent*>(event));
             refreshSoon();
             if (auto* receiver = qobject_cast<QWidget*>(watched))
                 return keyPressed(receiver, static_cast<QKeyEvent*>(event));
             break;
-        case QEvent::ApplicationStateChange:
-            // The menu key let go while another program had the keyboard sends its release
-            // there: the next press here is a new one, not a repeat.
-            if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
-                menuKeyDown_ = false;
-            }
-            break;
         case QEvent::KeyRelease:
             pressed_ = nullptr;
-            if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat() && key->key() == Qt::Key_Menu) {
-                menuKeyDown_ = false;
-            }
+            noteKey(static_cast<QKeyEvent*>(event));
             startKeyTurn();
             break;
         default:
@@ -495,9 +480,11 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     startKeyTurn();
     // A key ends the user's look elsewhere; Shift, Ctrl or Alt alone changes nothing.
     if (!isModifier(key)) lookedAway_ = nullptr;
-    // The same key that brought its control or row into sight: its press after the menu
-    // request, or its repeats while it is held down.
-    if ((std::exchange(menuKeyShown_, false) && key->key() == Qt::Key_Menu) || heldOnShown(key)) {
+    // The desktop's request for a menu that came with this press of the menu key.
+    const std::optional<MenuRequest> asked =
+        RowKeys::opensMenu(key) ? std::exchange(menuAsked_, std::nullopt) : std::nullopt;
+    // The same key that brought its control or row into sight, held down.
+    if (heldOnShown(key)) {
         key->accept();
         return true;
     }
@@ -517,6 +504,21 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
         showsTargetFirst(control, key, wasInKeyboardUse)) {
         key->accept();
         return true;
+    }
+    // The menu key and Shift+F10 ask for a menu at their press, not at their repeats; the
+    // key goes on to the control, as it does after the desktop's request.
+    if (!passedOn && RowKeys::opensMenu(key)) {
+        if (isRepeat(key)) {
+            key->accept();
+            return true;
+        }
+        const QPointer<QWidget> asker = control;
+        askForMenu(control, key->modifiers(), asked);
+        // What the menu did may have taken the control away, before the key reached it.
+        if (!asker) {
+            key->accept();
+            return true;
+        }
     }
     // A key that moves a list's current row keeps that row whole in sight, through the
     // page around the list too, once the list has moved it.
@@ -547,13 +549,13 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
             }
             return false;
         }
-        if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+        if (button->isEnabled() && !isRepeat(key)) button->click();
         key->accept();
         return true;
     }
     if (passedOn) return false;
     if (QAbstractButton* action = defaultActionFor(control)) {
-        if (!key->isAutoRepeat()) action->click();
+        if (!isRepeat(key)) action->click();
         key->accept();
         return true;
     }
@@ -572,11 +574,11 @@ bool KeyboardFocus::showsTargetFirst(QWidget* control, const QKeyEvent* key, boo
     if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
         shown = showsRowFirst(view, view->currentIndex(), key->key());
     } else if (!(takesText(control) && editsText(key))) {
-        shown = showsFirst(key->key() == Qt::Key_Menu ? menuOwner(control) : control, key->key());
+        shown = showsFirst(RowKeys::opensMenu(key) ? menuOwner(control) : control, key->key());
     }
     // A command on a row (a page's button on the highlighted result) pressed from the
     // keyboard acts on that row, as its shortcut does: the row shows first.
-    if (const auto bound = RowKeys::boundRow(control); bound && key->key() != Qt::Key_Menu) {
+    if (const auto bound = RowKeys::boundRow(control); bound && !RowKeys::opensMenu(key)) {
         if (RowKeys::leftOut(*bound)) {
             shown = true;
         } else {
@@ -612,12 +614,69 @@ void KeyboardFocus::ring(QWidget* control) {
 // Whether the key is the one that last brought something into sight, still held down; a
 // new press lets it go.
 bool KeyboardFocus::heldOnShown(const QKeyEvent* key) {
-    if (!key->isAutoRepeat()) {
-        // The menu key's request comes before its press, and may have shown its row.
-        if (!(menuKeyShown_ && key->key() == Qt::Key_Menu)) shownKey_ = 0;
+    if (!isRepeat(key)) {
+        shownKey_ = 0;
         return false;
     }
     return shownKey_ != 0 && key->key() == shownKey_;
+}
+
+// Whether the press repeats a key held down: Qt marks it so, or it comes at the time stamp
+// of that key's release just before it. X sends each repeat as a release and a press at one
+// time stamp, and Qt's X plugin marks the two as repeated only when it reads the press
+// together with the release; else neither is marked. A real release and the next press of
+// the same key never share a millisecond.
+bool KeyboardFocus::isRepeat(const QKeyEvent* key) const {
+    if (key->isAutoRepeat()) return true;
+    return releasedKey_ != 0 && key->key() == releasedKey_ && key->timestamp() != 0 && key->timestamp() == releasedAt_;
+}
+
+// Keeps the last key let go until another key comes (the same press is seen as it is
+// offered as a shortcut, and by each widget it is passed on to).
+void KeyboardFocus::noteKey(const QKeyEvent* key) {
+    if (key->type() == QEvent::KeyRelease) {
+        releasedKey_ = key->key();
+        releasedAt_ = key->timestamp();
+    } else if (key->key() != releasedKey_ || key->timestamp() != releasedAt_) {
+        releasedKey_ = 0;
+    }
+}
+
+// Asks the control for its menu as the desktop asks for the menu key's, at its cursor (a
+// list's, at its current row): the control opens it, or passes the request on to the
+// widgets around it, up to the row that has one. The desktop's own request, when it came
+// for this control, is passed on as it was.
+void KeyboardFocus::askForMenu(QWidget* control, Qt::KeyboardModifiers modifiers,
+                               const std::optional<MenuRequest>& asked) {
+    QPoint at;
+    QPoint globalAt;
+    if (asked && asked->widget == control) {
+        at = asked->at;
+        globalAt = asked->globalAt;
+        modifiers = asked->modifiers;
+    } else {
+        at = control->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        globalAt = control->mapToGlobal(at);
+    }
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, globalAt, modifiers);
+    // The menu may run a loop of its own until it closes.
+    const QEvent* outer = std::exchange(asking_, &request);
+    QApplication::sendEvent(control, &request);
+    asking_ = outer;
+}
+
+// A request for a menu that no press of the menu key came with: judged as such a press.
+void KeyboardFocus::answerMenuRequest(unsigned number) {
+    if (!menuAsked_ || menuAsked_->number != number) return;
+    const MenuRequest asked = *std::exchange(menuAsked_, std::nullopt);
+    QWidget* widget = asked.widget;
+    if (!widget || !widget->isVisible() || widget != QApplication::focusWidget()) return;
+    auto* view = qobject_cast<QAbstractItemView*>(widget);
+    if (view ? showsRowFirst(view, view->currentIndex(), Qt::Key_Menu) : showsFirst(menuOwner(widget), Qt::Key_Menu)) {
+        ring(widget);
+        return;
+    }
+    askForMenu(widget, asked.modifiers, asked);
 }
 
 // A click brings the row it fell in whole into sight, once the click is done: a list's

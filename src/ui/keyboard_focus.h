@@ -21,25 +21,33 @@
 // whole in sight (see scroll_reveal.h): inside every scrolling area around it and under
 // nothing drawn over it, such as a toast, for as long as the toast is drawn (also as it
 // slides away). Those keys are Space, Select, Return, Enter, Delete, Backspace and the
-// menu key, whatever the modifiers held with them; the arrows, Page Up and Down, Home and
-// End on a control that holds a value (a picker, a slider, a combo box, a switch; on a
-// spin box, those that step it) and a letter on a combo box; and a page's commands on a
-// row, by their shortcut or by their button pressed from the keyboard. It is judged when
-// the key comes, by where the target is, whatever scrolled it there (the wheel, the scroll
-// bar, the program, an update). The target is the focused control; a list's current row
-// (see RowKeys); for a command on a row, that row; for the menu key, the row the focused
-// control stands in; for Return and Enter with the mouse in use, the default action. A key
-// whose target is not whole in sight brings it whole into sight, rings the focused
-// control, and does nothing else; held down, its repeats (the menu key's, and the
-// requests for a menu the desktop sends with each) go on doing nothing until it is let
-// go; the next press acts. A command on a row does nothing while its list is shown
-// without that row (a filter took it out). A scrolling area a toast lies over at its foot
-// scrolls on past its end while the toast is there (see scroll_room.h), so its last row
-// or control comes clear of it like any other. Only where nothing can move the target
-// further (no scrolling area holds it, or it is longer than the room) is it as much in
-// sight as it can be, and the key acts. In a field that takes text, Space, Delete and
-// Backspace type and the arrows move the cursor as ever; in a list, the arrows move the
-// current row, which the list then shows. Shift, Ctrl or Alt alone changes nothing.
+// menu key, whatever the modifiers held with them, and Shift+F10; the arrows, Page Up and
+// Down, Home and End on a control that holds a value (a picker, a slider, a combo box, a
+// switch; on a spin box, those that step it) and a letter on a combo box; and a page's
+// commands on a row, by their shortcut or by their button pressed from the keyboard. It is
+// judged when the key comes, by where the target is, whatever scrolled it there (the
+// wheel, the scroll bar, the program, an update). The target is the focused control; a
+// list's current row (see RowKeys); for a command on a row, that row; for the menu key and
+// Shift+F10, the row the focused control stands in; for Return and Enter with the mouse in
+// use, the default action. A key whose target is not whole in sight brings it whole into
+// sight, rings the focused control, and does nothing else; held down, its repeats go on
+// doing nothing until it is let go; the next press acts. A repeat is a press Qt marks as
+// one, or a press that comes at the very time stamp of the release of the same key just
+// before it: X sends a held key so, and Qt's X plugin marks the pair as a repeat only when
+// it reads the press together with the release. A command on a row does nothing while its
+// list is shown without that row (a filter took it out). A scrolling area a toast lies
+// over at its foot scrolls on past its end while the toast is there (see scroll_room.h),
+// so its last row or control comes clear of it like any other. Only where nothing can
+// move the target further (no scrolling area holds it, or it is longer than the room) is
+// it as much in sight as it can be, and the key acts. In a field that takes text, Space,
+// Delete and Backspace type and the arrows move the cursor as ever; in a list, the arrows
+// move the current row, which the list then shows. Shift, Ctrl or Alt alone changes
+// nothing.
+// The menu key and Shift+F10 ask for one menu at each press, and for none while held
+// down: that of the focused control or of the row it stands in, at its cursor (a list's
+// current row), as the desktop asks for the menu key. The desktop's own request comes just
+// before the menu key's press and waits for it, as only the press tells a repeat from a
+// new press; a request no press follows is answered on its own.
 // A click on a row brings that row whole into sight.
 // With the mouse in use, Return and Enter press the default action of the place the focus
 // is in, as a click on it would.
@@ -54,6 +62,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -88,6 +97,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A request for a menu by the keyboard: of `widget`, at `at` in it.
+    struct MenuRequest {
+        QPointer<QWidget> widget;
+        QPoint at;
+        QPoint globalAt;
+        Qt::KeyboardModifiers modifiers;
+        unsigned number = 0;
+    };
+
     explicit KeyboardFocus(QApplication* application);
     bool keyPressed(QWidget* receiver, QKeyEvent* key);
     bool showsTargetFirst(QWidget* control, const QKeyEvent* key, bool keyboardUse);
@@ -95,6 +113,10 @@ private:
     bool showsFirst(QWidget* widget, int key);
     void ring(QWidget* control);
     bool heldOnShown(const QKeyEvent* key);
+    bool isRepeat(const QKeyEvent* key) const;
+    void noteKey(const QKeyEvent* key);
+    void askForMenu(QWidget* control, Qt::KeyboardModifiers modifiers, const std::optional<MenuRequest>& asked);
+    void answerMenuRequest(unsigned number);
     void clicked(QWidget* widget, QPoint at);
     bool overridesShortcut(QKeyEvent* key) const;
     void startKeyTurn();
@@ -127,12 +149,16 @@ private:
     // and whether the key on its way (its shortcut's turn) is that key held down.
     int shownKey_ = 0;
     bool shownKeyHeld_ = false;
-    // The menu key's menu request that brought its row into sight: the press of that key
-    // that follows is the same key, not the next.
-    bool menuKeyShown_ = false;
-    // Whether the menu key is held down: the desktop asks for a menu at each of its
-    // repeats, before the repeated key itself.
-    bool menuKeyDown_ = false;
+    // The last key let go and its time stamp, until another key comes: the press of that
+    // key at that same time stamp repeats it.
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
+    // The desktop's request for a menu, waiting for the menu key's press it came with;
+    // numbered, so that only its own turn answers it when no press comes.
+    std::optional<MenuRequest> menuAsked_;
+    unsigned menuRequests_ = 0;
+    // The request for a menu this filter sends itself, let through.
+    const QEvent* asking_ = nullptr;
 };
 
 }  // namespace korvane

@@ -49,8 +49,13 @@ bool actsOnRow(const QKeyEvent* key) {
         case Qt::Key_Menu:
             return true;
         default:
-            return false;
+            return opensMenu(key);
     }
+}
+
+bool opensMenu(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Menu) return true;
+    return key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 bool inView(const QAbstractItemView* view, const QModelIndex& row) {

@@ -25,11 +25,15 @@ class QObject;
 
 namespace korvane::RowKeys {
 
-// Return, Enter, Space, Select, Delete, Backspace and the menu key, whatever the
-// modifiers: what a list does with its current row (open it, tick it, drop it, its menu),
-// and what presses a button. The arrows, Page Up and Down, Home and End move the current
-// row, and the view scrolls it into view itself.
+// Return, Enter, Space, Select, Delete, Backspace and the menu key (see opensMenu),
+// whatever the modifiers: what a list does with its current row (open it, tick it, drop
+// it, its menu), and what presses a button. The arrows, Page Up and Down, Home and End move
+// the current row, and the view scrolls it into view itself.
 bool actsOnRow(const QKeyEvent* key);
+
+// The keys that ask for the menu of the focused control or of the row it stands in: the
+// menu key, whatever the modifiers, and Shift+F10 for a keyboard that has none.
+bool opensMenu(const QKeyEvent* key);
 
 // Whether the row stands whole in sight: inside the view's viewport and every widget
 // around it, under nothing drawn over it; a row longer than the room in a direction, where

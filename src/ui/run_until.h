@@ -13,7 +13,7 @@
 
 namespace korvane {
 
-inline bool runUntil(const std::function<bool()>& finished, int milliseconds = 60'000) {
+inline bool runUntil(const std::function<bool()>& finished, int milliseconds = 120'000) {
     QTimer wake;
     wake.start(10);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -48,19 +49,6 @@ Expected expected(QWidget& window) {
     if (WindowManager::managerRunning() != true) return {frameAllowance(), false};
     return {frameSeen().value_or(unknownFrameMargin()), true};
 }
-
-// How a window was opened: the size and smallest size it asked for before the room on its
-// screen cut them, and for a saved frame the place it was saved at; whether its frame was
-// a guess, and whether the room under that guess made it smaller or moved it; and whether
-// the app itself opened it out of its normal frame (a saved maximised frame).
-struct Opening {
-    QSize size;
-    QSize smallest;
-    std::optional<QPoint> place;
-    bool guessedFrame = false;
-    bool heldBack = false;
-    bool openedOutOfNormalFrame = false;
-};
 
 // Whether `space` holds less than a window of `size` and `smallest` asks for.
 bool cuts(const QRect& space, const QSize& size, const QSize& smallest) {
@@ -109,10 +97,11 @@ QMargins frameOf(const QWidget& window) {
 
 // Brings the window inside its screen at the moments FitMoment picks. It makes the window
 // and its smallest size smaller, never larger, but at the first fit: a window that the
-// room under a guessed frame made smaller or moved, or one the manager restored from a
-// maximise of its own, grows back to the size it opened for (and a saved frame goes back
-// to its place), as far as the room with its real frame allows. A frame thinner than the
-// allowance otherwise leaves the window as it was placed.
+// room under a guessed frame made smaller or moved grows back to the size it opened for
+// (and a saved frame goes back to its place), as far as the room with its real frame
+// allows; one the manager restored from a maximise of its own keeps the frame it was
+// restored to, as far as the manager maps that frame normally again (`firstFit`). A frame
+// thinner than the allowance otherwise leaves the window as it was placed.
 class FrameWatch : public QObject {
 public:
     static constexpr const char* name = "korvaneFrameWatch";
@@ -187,12 +176,12 @@ private:
         // reckoning, which can lag behind it.
         const QMargins drawn = WindowManager::frameNow(window_).value_or(frame);
         const QRect space = room(*screen, drawn);
+        const bool first = opening_ && moment_.first() && !opening_->openedOutOfNormalFrame;
+        const bool restored = moment_.seenOutOfNormalFrame();
         QRect placed;
-        if (growsBack()) {
+        if (first && growsBack(*opening_, restored)) {
             const QSize least = opening_->smallest.expandedTo(window_.minimumSize()).boundedTo(space.size());
-            QRect from = geometry;
-            if (opening_->place) from.moveTopLeft(*opening_->place);
-            placed = grownInside(from, opening_->size, space);
+            placed = firstFit(geometry, *opening_, restored, least, screen->availableGeometry(), drawn);
             // A window of one size only stays so, at the size it grows to.
             if (window_.minimumSize() == window_.maximumSize()) {
                 window_.setFixedSize(placed.size());
@@ -200,8 +189,10 @@ private:
                 window_.setMinimumSize(least);
             }
         } else {
-            window_.setMinimumSize(window_.minimumSize().boundedTo(space.size()));
-            placed = inside(geometry, space);
+            const QSize least = window_.minimumSize().boundedTo(space.size());
+            window_.setMinimumSize(least);
+            placed = first ? firstFit(geometry, *opening_, restored, least, screen->availableGeometry(), drawn)
+                           : inside(geometry, space);
         }
         if (placed != geometry) window_.setGeometry(placed);
         moment_.fitted(placed, frame);
@@ -216,15 +207,6 @@ private:
         if (said) return *said == QMargins();
         const QWindow* handle = window_.windowHandle();
         return handle && handle->isExposed() && WindowManager::inManagersWindow(window_) == false;
-    }
-
-    // At its first fit, a window that the room under a guessed frame made smaller or
-    // moved, or one the window manager maximised by itself and has now restored to a size
-    // of its own choosing. One the app opened maximised comes back to the normal frame
-    // saved with it, which nothing cut.
-    bool growsBack() const {
-        return opening_ && moment_.first() && !opening_->openedOutOfNormalFrame &&
-               ((opening_->guessedFrame && opening_->heldBack) || moment_.seenOutOfNormalFrame());
     }
 
     QWidget& window_;
@@ -297,6 +279,37 @@ private:
 
 }  // namespace
 
+bool growsBack(const Opening& opening, bool restoredFromItsOwnMaximise) {
+    return opening.guessedFrame && opening.heldBack && !opening.openedOutOfNormalFrame && !restoredFromItsOwnMaximise;
+}
+
+QRect firstFit(const QRect& geometry, const Opening& opening, bool restoredFromItsOwnMaximise, const QSize& least,
+               const QRect& available, const QMargins& frame) {
+    const QRect space = room(available, frame);
+    QRect from(geometry.topLeft(), geometry.size().expandedTo(least));
+    if (growsBack(opening, restoredFromItsOwnMaximise)) {
+        if (opening.place) from.moveTopLeft(*opening.place);
+        return grownInside(from, opening.size, space);
+    }
+    if (!restoredFromItsOwnMaximise) return inside(from, space);
+    // Frames are counted whole, title bar and border included, as the manager counts them;
+    // a pixel off each way leaves the rounding of a scaled desktop on the safe side.
+    const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const qint64 share = qint64(available.width()) * available.height() * mappedNormallyFifths / 5;
+    const QSize framed = from.size() + border;
+    const QSize smallest = (least + border).expandedTo(QSize(1, 1));
+    if (qint64(framed.width()) * framed.height() > share) {
+        const double scale = std::sqrt(double(share) / (double(framed.width()) * framed.height()));
+        // Where the least size leaves no room for the proportions, the other side gives way.
+        int width = std::max(smallest.width(), int(framed.width() * scale) - 1);
+        const int height =
+            std::max(smallest.height(), std::min(int(framed.height() * scale) - 1, int(share / width) - 1));
+        width = std::max(smallest.width(), std::min(width, int(share / height) - 1));
+        from.setSize(QSize(width, height) - border);
+    }
+    return inside(from, space);
+}
+
 bool FitMoment::due(const QRect& geometry, const QMargins& frame, const std::function<std::optional<bool>()>& normal) {
     // No frame: the window manager has not framed the window (or never will).
     if (frame.isNull()) return false;
@@ -330,10 +343,14 @@ QMargins unknownFrameMargin() {
 }
 
 QRect room(const QScreen& screen, const QMargins& frame) {
+    return room(screen.availableGeometry(), frame);
+}
+
+QRect room(const QRect& available, const QMargins& frame) {
     // A frame exactly as large as the free area, either way, is taken by some window
     // managers (xfwm4, mutter, kwin) for a window asking to be maximised that way; a pixel
     // short of that keeps it normal.
-    return screen.availableGeometry().marginsRemoved(frame).adjusted(0, 0, -1, -1);
+    return available.marginsRemoved(frame).adjusted(0, 0, -1, -1);
 }
 
 QRect inside(const QRect& geometry, const QRect& room) {

@@ -14,14 +14,15 @@
 // maximise. Where no manager runs, an allowance stands in. Once the window manager has
 // framed the window in its normal frame, a window that still sticks out of the screen is
 // brought inside, once; one that was opened smaller than it asked for while its frame was
-// not known, or that the manager maximised by itself and then restored to a size of its
-// own, grows back to what it asked for as far as the room allows. After that the window
-// is where the user and the window manager put it: maximising and restoring it, moving
-// it, are theirs. A window the manager opened maximised is brought inside when it is
-// first restored.
+// not known grows back to what it asked for as far as the room allows. After that the
+// window is where the user and the window manager put it: maximising and restoring it,
+// moving it, are theirs. A window the manager opened maximised by itself keeps the frame
+// the manager restores it to, brought inside, no smaller than its smallest size and no
+// larger than a frame the manager maps in its normal frame, so that it opens there again.
 
 #include <QByteArray>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -45,6 +46,9 @@ QMargins unknownFrameMargin();
 // Where a window's own area (without its frame) may lie on `screen`: the free area less
 // `frame`, and a pixel less wide and high.
 QRect room(const QScreen& screen, const QMargins& frame = frameAllowance());
+
+// The same for a screen whose free area is `available`.
+QRect room(const QRect& available, const QMargins& frame);
 
 // `geometry` made no larger than `room` and moved only as far as it must to lie inside it.
 QRect inside(const QRect& geometry, const QRect& room);
@@ -70,6 +74,43 @@ QSize sizeInRoom(QWidget& window, const QScreen& screen, const QSize& size);
 // size and state are the app's opening and the manager's own doing. True for a window this
 // file does not keep inside.
 bool settled(const QWidget& window);
+
+// How a window was opened, as far as its first fit in its normal frame goes: the size and
+// smallest size it asked for before the room on its screen cut them, and for a saved frame
+// the place it was saved at; whether its frame was a guess about a manager that runs, and
+// whether the room under that guess made it smaller or moved it; and whether the app
+// itself opened it out of its normal frame (a saved maximised frame).
+struct Opening {
+    QSize size;
+    QSize smallest;
+    std::optional<QPoint> place;
+    bool guessedFrame = false;
+    bool heldBack = false;
+    bool openedOutOfNormalFrame = false;
+};
+
+// Whether a window opened as `opening` grows back to the size it asked for (and a saved
+// frame goes back to its place) the first time it is seen in its normal frame: only where
+// the room under a guessed frame made it smaller or moved it, and the window manager has
+// not maximised it by itself meanwhile. A manager that did sizes the window by its own
+// rule when it restores it; grown back, the window would be maximised again as it next
+// opens.
+bool growsBack(const Opening& opening, bool restoredFromItsOwnMaximise);
+
+// The share of a screen's free area, in fifths, that a window's frame may cover and still
+// be mapped in its normal frame: GNOME's window manager maximises a window that covers
+// more as it maps it, and means to restore one it maximised to no more than that.
+constexpr int mappedNormallyFifths = 4;
+
+// Where a window opened as `opening` and first seen in its normal frame at `geometry`,
+// framed by `frame` on a screen whose free area is `available`, is put: grown back where
+// `growsBack` says so; otherwise where it is, and as large, but that one the manager
+// restored from a maximise of its own is made no larger than `mappedNormallyFifths` of the
+// free area, its proportions kept, so that it opens there again rather than maximised.
+// Either way no smaller than `least` (as far as the room allows), and moved only as far as
+// it must to lie inside the room.
+QRect firstFit(const QRect& geometry, const Opening& opening, bool restoredFromItsOwnMaximise, const QSize& least,
+               const QRect& available, const QMargins& frame);
 
 // Decides, as a shown window's place, size, state or frame changes, whether to bring it
 // inside its screen now. The window is fitted the first time it is seen in its normal

@@ -21,6 +21,7 @@
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
 #include "index/file_changes.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "ui/run_until.h"
 
@@ -212,11 +213,11 @@ TEST_F(AppModelTest, WhatChangedFollowsACleanAndItsUndo) {
     EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
 
     await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
-    EXPECT_TRUE(runUntil([&] { return !npmChange(); }, 10'000)) << "still listed after the clean";
+    EXPECT_TRUE(runUntil([&] { return !npmChange(); }, patience)) << "still listed after the clean";
     EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
 
     await([&](auto done) { model.undo("npm", done); });
-    EXPECT_TRUE(runUntil([&] { return npmChange().has_value(); }, 10'000)) << "not listed again after the undo";
+    EXPECT_TRUE(runUntil([&] { return npmChange().has_value(); }, patience)) << "not listed again after the undo";
     EXPECT_GE(npmChange().value_or(0), 59'000'000);
 
     // The next rescan has the last word, as before.
@@ -261,9 +262,9 @@ TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
         ASSERT_TRUE(listed(npm) && listed(pip));
 
         await([&](auto done) { model.clean("npm", CleanMode::moveToTrash, done); });
-        ASSERT_TRUE(runUntil([&] { return !listed(npm); }, 10'000));
+        ASSERT_TRUE(runUntil([&] { return !listed(npm); }, patience));
         c.second(model);
-        ASSERT_TRUE(runUntil([&] { return !listed(pip); }, 10'000)) << "pip was cleaned";
+        ASSERT_TRUE(runUntil([&] { return !listed(pip); }, patience)) << "pip was cleaned";
         spin(200);
         EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
         EXPECT_FALSE(listed(pip));
@@ -300,19 +301,19 @@ TEST_F(AppModelTest, WhatChangedFollowsTheExplorersUpToDateIndex) {
     std::filesystem::remove(videos + "/a.mp4");
     std::filesystem::remove(music + "/album.flac");
     explorer->callbacks.onHomeUpToDate(indexOfHome());
-    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000)) << "Videos now holds 25 MB: +24 MB is not listed";
+    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, patience)) << "Videos now holds 25 MB: +24 MB is not listed";
     EXPECT_FALSE(changeOf(music)) << "Music holds 1 MB again";
 
     tree.writeSize("home/Videos/c.mp4", 50'000'000);
     explorer->callbacks.onHomeUpToDate(indexOfHome());
-    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 70'000'000; }, 10'000));
+    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 70'000'000; }, patience));
     EXPECT_EQ(model.changesSince(), now.adding(-2 * 86400.0));
 
     // A clean measured afterwards keeps what the index said of the other folders: Music
     // is not listed as grown again from the stored snapshot.
     std::filesystem::remove(videos + "/c.mp4");
     model.remeasureChanges(std::vector<std::string>{videos});
-    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, 10'000));
+    EXPECT_TRUE(runUntil([&] { return !videosChange(); }, patience));
     EXPECT_FALSE(changeOf(music)) << "+" << changeOf(music).value_or(0);
 }
 
@@ -347,7 +348,7 @@ TEST_F(AppModelTest, WhatChangedMeetsFoldersStoredUnderAnOlderSpelling) {
     // A clean measures the folder again under either spelling.
     std::filesystem::remove(home + "/Music/album.flac");
     model.remeasureChanges(std::vector<std::string>{home + "/Music"});
-    EXPECT_TRUE(runUntil([&] { return model.changes().size() == 1; }, 10'000)) << "Music is back to its size";
+    EXPECT_TRUE(runUntil([&] { return model.changes().size() == 1; }, patience)) << "Music is back to its size";
 
     // What was stored stays as it was written.
     const auto stored = Store(tree / "data").snapshots();
@@ -380,11 +381,11 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
     explorer->callbacks.onHomeUpToDate(index);  // still sees the 60 MB
     std::filesystem::remove(videos + "/a.mp4");
     model.remeasureChanges(std::vector<std::string>{videos});
-    ASSERT_TRUE(runUntil([&] { return !videosListed(); }, 10'000)) << "the clean is measured";
+    ASSERT_TRUE(runUntil([&] { return !videosListed(); }, patience)) << "the clean is measured";
 
     // The index's measurement waits on the pipe: let it go, with nothing to read.
     int writer = -1;
-    ASSERT_TRUE(runUntil([&] { return (writer = ::open(dirs.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10'000))
+    ASSERT_TRUE(runUntil([&] { return (writer = ::open(dirs.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, patience))
         << "the index's measurement never read the folder settings";
     std::filesystem::remove(dirs);
     ::close(writer);
@@ -414,10 +415,10 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanOverAnIndexReadBeforeIt) {
                                   FileChanges::currentEventID());
     std::filesystem::remove(videos + "/a.mp4");
     model.remeasureChanges(std::vector<std::string>{videos});
-    ASSERT_TRUE(runUntil([&] { return !listed(videos); }, 10'000)) << "the clean is measured";
+    ASSERT_TRUE(runUntil([&] { return !listed(videos); }, patience)) << "the clean is measured";
 
     explorer->callbacks.onHomeUpToDate(index);
-    EXPECT_TRUE(runUntil([&] { return listed(music); }, 10'000)) << "the index's newer Music is taken";
+    EXPECT_TRUE(runUntil([&] { return listed(music); }, patience)) << "the index's newer Music is taken";
     QThreadPool::globalInstance()->waitForDone();
     spin(200);
     EXPECT_FALSE(listed(videos)) << "the index read before the clean listed the cleaned folder as grown";
@@ -444,7 +445,7 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterTheRescanRead) {
     second.remeasureChanges(std::vector<std::string>{videos});
     bool rescanned = false;
     second.rescan([&] { rescanned = true; });
-    ASSERT_TRUE(runUntil([&] { return rescanned; }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return rescanned; }, patience));
     QThreadPool::globalInstance()->waitForDone();
     spin(200);
     EXPECT_FALSE(listed()) << "the rescan's older reading listed the cleaned folder as grown";
@@ -598,7 +599,7 @@ TEST_F(AppModelTest, ACleanStartedDuringTheAutoCleanIsRecordedAsTheUsers) {
     model.autoCleanIfDue([&] { ++finished; });
     ASSERT_TRUE(model.isAutoCleaning());
     model.clean("maven", CleanMode::deleteNow, [&] { ++finished; });
-    QDeadlineTimer deadline(60'000);
+    QDeadlineTimer deadline(patience);
     while (finished < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(finished, 2);
     std::map<std::string, CleanSource> sources;
@@ -678,7 +679,7 @@ TEST_F(AppModelTest, OnlyTheNewestFolderListingFillsTheBrowser) {
     model.browseBack();
     await([&](auto done) { model.browse(tree / "home/B", done); });
     // The first listing ends too, later or earlier; its result must not show.
-    QDeadlineTimer deadline(30'000);
+    QDeadlineTimer deadline(patience);
     while (!firstDone && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(firstDone);
     ASSERT_EQ(model.browseItems().size(), 1u);

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs the real korvane executable under Xvfb ($KORVANE_TEST_SCREEN pixels) with the real
-# window manager $KORVANE_TEST_WM and opens the Explorer with a link; then maximises and
-# restores it $KORVANE_TEST_CYCLES times as a task bar does (wmctrl): each restore must
-# bring back the frame the window had before, and the next start must open at that frame,
-# not maximised.
+# window manager $KORVANE_TEST_WM and opens the Explorer with a link (one the manager opens
+# maximised by itself is restored first); then maximises and restores it
+# $KORVANE_TEST_CYCLES times as a task bar does (wmctrl): each restore must bring back the
+# frame the window had before, and the next start must open at that frame, not maximised.
 # Prints one line per step that worked; the test reads them.
 # Usage: explorer_maximise_end_to_end.sh KORVANE WORKDIR
 set -u
@@ -38,29 +38,50 @@ settled_inside() {
     last_place=$place
     return 1
 }
-open_explorer() {
-    "$exe" korvane://report >>"$work/app.log" 2>&1 &
-    app=$!
-    last_place=
-    await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; return 1; }
-    echo "explorer inside the screen ok"
-}
-# A window manager may open a window nearly the size of the screen maximised (mutter
-# does): restored, it must come back inside the screen.
 explorer_shown() {
     explorer=$(explorer_window)
     [ -n "$explorer" ] && [ "$(rect_of "$explorer" | awk '{print $3}')" -gt 600 ] &&
         xprop -id "$explorer" _NET_FRAME_EXTENTS | grep -q '='
 }
-"$exe" korvane://report >>"$work/app.log" 2>&1 &
-app=$!
-await_that explorer_shown || { echo "no explorer"; exit 1; }
+# Settled inside the screen, or maximised by the window manager (which it may do a moment
+# after mapping the window).
+settled_or_maximised() {
+    maximised || settled_inside
+}
+state() {
+    echo "$(rect_of "$explorer"), $(xprop -id "$explorer" _NET_WM_STATE | sed 's/.*= *//')"
+}
+# Opens the Explorer and waits until it has settled inside the screen; says whether the
+# window manager maximised it by itself instead.
+open_explorer() {
+    "$exe" korvane://report >>"$work/app.log" 2>&1 &
+    app=$!
+    last_place=
+    await_that explorer_shown || { echo "no explorer"; return 1; }
+    await_that settled_or_maximised || { echo "explorer not inside the screen: $(state)"; return 1; }
+    if maximised; then
+        echo "opened maximised by the window manager at $(state)"
+        return 0
+    fi
+    echo "explorer inside the screen ok"
+}
+open_explorer || exit 1
+# A window manager may open a window nearly the size of the screen maximised (mutter
+# does): restored, it must come back inside the screen, and the next start must open at
+# the frame it settles at rather than maximised again.
+# The app keeps a frame only once it has fitted the restored window; only then is the
+# place read for good.
+frame_kept() {
+    grep -q '^KorvaneExplorer=' "$HOME/.config/Korvane/Korvane.conf" 2>/dev/null
+}
 if maximised; then
-    echo "opened maximised by the window manager"
     wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
+    wait_limit=30
+    await_that frame_kept || { echo "no frame kept after the restore: $(state)"; exit 1; }
+    last_place=
+    await_that settled_inside || { echo "explorer not inside the screen: $(state)"; exit 1; }
+    echo "explorer inside the screen ok"
 fi
-await_that settled_inside || { echo "explorer not inside the screen: $(rect_of "$(explorer_window)")"; exit 1; }
-echo "explorer inside the screen ok"
 before=$(rect_of "$explorer")
 echo "explorer at $before"
 

@@ -21,6 +21,7 @@
 #include "app_model_fixture.h"
 #include "apps/apps_model.h"
 #include "index/file_changes.h"
+#include "support/patience.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
 #include "ui/run_until.h"
@@ -68,7 +69,7 @@ TEST_F(ExplorerModelAccessTest, TheTickHandsItsActivitySampleToTheAppsModel) {
     AppsModel& apps = explorerModel->apps();
     EXPECT_FALSE(apps.activity().summary("Editor"));
     owned->tick();
-    QDeadlineTimer deadline(10'000);
+    QDeadlineTimer deadline(patience);
     while (apps.pids().empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(apps.pids().at("Editor"), std::vector<std::int32_t>{4242});
     EXPECT_TRUE(apps.activity().summary("Editor"));
@@ -109,33 +110,33 @@ TEST_F(ExplorerModelAccessTest, WhatChangedFollowsTheExplorersRescanAndTrashMove
     const auto awaitExplorer = [&](const std::function<void(ExplorerModel::Done)>& action) {
         bool finished = false;
         action([&] { finished = true; });
-        ASSERT_TRUE(runUntil([&] { return finished && !explorerModel->isIndexing(); }, 60'000));
+        ASSERT_TRUE(runUntil([&] { return finished && !explorerModel->isIndexing(); }, patience));
     };
     awaitExplorer([&](auto done) { explorerModel->buildIndexIfNeeded(done); });
 
     // Rescan after the file manager removed a video: +69 MB where +106 MB stood.
     std::filesystem::remove(second);
     awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
-    ASSERT_TRUE(runUntil([&] { return videosChange().value_or(0) < 80'000'000; }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return videosChange().value_or(0) < 80'000'000; }, patience));
     EXPECT_GE(videosChange().value_or(0), 68'000'000);
 
     // A move to the Trash from the Cleanup List: Videos is as small as at first.
     ASSERT_TRUE(explorerModel->stage(first, 70'000'000, QStringLiteral("Find")));
     awaitExplorer([&](auto done) { explorerModel->cleanQueue(done); });
     ASSERT_FALSE(test::exists(first));
-    EXPECT_TRUE(runUntil([&] { return !videosChange() && !shownInExplorer(); }, 10'000))
+    EXPECT_TRUE(runUntil([&] { return !videosChange() && !shownInExplorer(); }, patience))
         << "Videos still listed as +" << videosChange().value_or(0);
 
     // Undo puts it back, and the change with it.
     awaitExplorer([&](auto done) { explorerModel->undoLastBatch(done); });
     ASSERT_TRUE(test::exists(first));
-    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 68'000'000 && shownInExplorer(); }, 10'000));
+    EXPECT_TRUE(runUntil([&] { return videosChange().value_or(0) >= 68'000'000 && shownInExplorer(); }, patience));
 
     // Another drive's scan says nothing of the home folder.
     const auto before = model.changes();
     bool switched = false;
     explorerModel->setScope(ScanScope::volume(tree / "drive"), [&] { switched = true; });
-    ASSERT_TRUE(runUntil([&] { return switched && !explorerModel->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return switched && !explorerModel->isIndexing(); }, patience));
     std::filesystem::remove(first);
     awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
     spin(300);
@@ -149,7 +150,7 @@ TEST_F(ExplorerModelAccessTest, ACatchUpAskedForDuringAScanFollowsTheScan) {
     AppModel& model = makeRealModel();
     bool loaded = false;
     explorerModel->buildIndexIfNeeded([&] { loaded = true; });
-    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, patience));
 
     std::vector<QString> statuses;
     QObject::connect(explorerModel, &ExplorerModel::indexStatusChanged, explorerModel, [&] {
@@ -159,13 +160,13 @@ TEST_F(ExplorerModelAccessTest, ACatchUpAskedForDuringAScanFollowsTheScan) {
     explorerModel->buildIndex([&] { scanned = true; });
     ASSERT_TRUE(explorerModel->isIndexing());
     model.explorer().refreshIndex();
-    ASSERT_TRUE(runUntil([&] { return scanned; }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return scanned; }, patience));
     ASSERT_FALSE(statuses.empty());
     EXPECT_TRUE(statuses.back().startsWith(QStringLiteral("Full scan"))) << statuses.back().toStdString();
 
     EXPECT_TRUE(runUntil(
         [&] { return !explorerModel->isIndexing() && statuses.back().startsWith(QStringLiteral("Up to date")); },
-        60'000))
+        patience))
         << "no catch-up after the scan: " << statuses.back().toStdString();
 }
 
@@ -197,7 +198,7 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
     const auto listed = [&](const std::string& path) { return listedAsGrown(model, path); };
     bool loaded = false;
     explorerModel->buildIndexIfNeeded([&] { loaded = true; });
-    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, patience));
     await([&](auto done) { model.rescan(done); });
     ASSERT_TRUE(listed(npm) && listed(pip));
 
@@ -224,13 +225,13 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
     });
     bool cleaned = false;
     model.cleanBatch({"npm", "pip"}, CleanMode::deleteNow, [&] { cleaned = true; });
-    ASSERT_TRUE(runUntil([&] { return caughtUpAfterFirst; }, 60'000))
+    ASSERT_TRUE(runUntil([&] { return caughtUpAfterFirst; }, patience))
         << "the Explorer never caught up after the first clean";
     int writer = -1;
-    ASSERT_TRUE(runUntil([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60'000))
+    ASSERT_TRUE(runUntil([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, patience))
         << "pip's clean never started";
     ::close(writer);
-    ASSERT_TRUE(runUntil([&] { return cleaned; }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return cleaned; }, patience));
     ASSERT_FALSE(test::exists(pip + "/http"));
 
     const auto settled = [&] {
@@ -238,7 +239,7 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
         return !explorerModel->isIndexing() && !explorerModel->isApplyingLive() && index &&
                index->size(DiskIndex::normalize(pip)) < 1'000'000 && !listed(npm) && !listed(pip);
     };
-    EXPECT_TRUE(runUntil(settled, 60'000)) << "npm listed: " << listed(npm) << ", pip listed: " << listed(pip);
+    EXPECT_TRUE(runUntil(settled, patience)) << "npm listed: " << listed(npm) << ", pip listed: " << listed(pip);
     QThreadPool::globalInstance()->waitForDone();
     spin(500);
     EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
@@ -313,8 +314,9 @@ TEST_P(OwnChangesPastTheWatchLimit, ReachTheIndexAndWhatChanged) {
     };
     bool loaded = false;
     explorerModel->buildIndexIfNeeded([&] { loaded = true; });
-    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, 60'000));
-    ASSERT_TRUE(runUntil([&] { return !FileChanges::outOfView({folder}).empty(); }, 20'000)) << folder << " is in view";
+    ASSERT_TRUE(runUntil([&] { return loaded && !explorerModel->isIndexing(); }, patience));
+    ASSERT_TRUE(runUntil([&] { return !FileChanges::outOfView({folder}).empty(); }, patience))
+        << folder << " is in view";
 
     // Grown where no watch sees it: the popover's Rescan walks it.
     tree.writeSize(c.download ? "home/files/Downloads/tool.deb" : "home/.cache/pip/http/big", 60'000'000);
@@ -326,7 +328,7 @@ TEST_P(OwnChangesPastTheWatchLimit, ReachTheIndexAndWhatChanged) {
     const auto expected = [&] { return back ? indexed() >= 60'000'000 && listed() : indexed() == 0 && !listed(); };
     const auto idle = [&] { return !explorerModel->isIndexing() && !explorerModel->isApplyingLive(); };
     const auto caughtUp = [&](const char* after) {
-        EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, 30'000))
+        EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, patience))
             << "after " << after << ": " << indexed() << " bytes indexed, listed: " << listed();
         QThreadPool::globalInstance()->waitForDone();
         spin(300);

@@ -38,6 +38,7 @@
 #include "app/saved_index_explorer.h"
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/temp_tree.h"
@@ -46,6 +47,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 const QString frameName = QStringLiteral("KorvaneExplorer");
@@ -68,9 +70,9 @@ void report(const char* host, ExplorerAccess& explorer, Settings& settings) {
     ExplorerWindow::show(explorer, settings);
     QMainWindow* window = ExplorerWindow::window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patience));
     // The frame around the window is known once it is shown; a correction lands at once.
-    ASSERT_TRUE(runUntil([&] { return window->frameGeometry() != window->geometry(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return window->frameGeometry() != window->geometry(); }, patience));
     settle();
     const QScreen* screen = window->screen();
     std::printf("opened %s %s | %s | %s | %s | %d %d\n", host, qPrintable(screen->name()),
@@ -83,7 +85,7 @@ void report(const char* host, ExplorerAccess& explorer, Settings& settings) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return ExplorerWindow::window() == nullptr;
         },
-        10'000));
+        patience));
     settle();
 }
 
@@ -113,7 +115,7 @@ TEST(ExplorerWindowFit, DISABLED_OpenOnTheseScreens) {
         QMainWindow window;
         window.setGeometry(save[0].toInt(), save[1].toInt(), save[2].toInt(), save[3].toInt());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patience));
         settings.setFrame(frameName, window.saveGeometry());
         return;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "support/patience.h"
 #include "ui/run_until.h"
 
 namespace korvane {
@@ -18,7 +19,7 @@ namespace {
 void activate(QWidget& window) {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }, test::patience));
 }
 
 TEST(ExplorerWindow, AShownWindowIsOnScreenUntilItIsMinimisedOrHidden) {
@@ -37,10 +38,10 @@ TEST(ExplorerWindow, AShownWindowIsOnScreenUntilItIsMinimisedOrHidden) {
     EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
 
     explorer.showMinimized();
-    ASSERT_TRUE(runUntil([&] { return explorer.isMinimized(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return explorer.isMinimized(); }, test::patience));
     EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
     explorer.showNormal();
-    ASSERT_TRUE(runUntil([&] { return !explorer.isMinimized() && explorer.isVisible(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !explorer.isMinimized() && explorer.isVisible(); }, test::patience));
     EXPECT_TRUE(ExplorerWindow::countsAsOnScreen(explorer));
     explorer.hide();
     EXPECT_FALSE(ExplorerWindow::countsAsOnScreen(explorer));
@@ -59,14 +60,14 @@ TEST(ExplorerWindow, TheFrameIsSavedAMomentAfterItChangesWhileTheWindowStaysOpen
 
     explorer.setGeometry(40, 60, 720, 480);
     // Nothing is written while the user is still dragging; then the frame is kept.
-    ASSERT_TRUE(runUntil([&] { return !settings.frame(name).isEmpty(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !settings.frame(name).isEmpty(); }, test::patience));
     ASSERT_TRUE(runUntil(
         [&] {
             QMainWindow restored;
             restored.restoreGeometry(settings.frame(name));
             return restored.geometry().size() == QSize(720, 480);
         },
-        5000));
+        test::patience));
 
     // Read back from the file by another settings object, as the next launch would.
     explorer.resize(800, 500);
@@ -77,7 +78,7 @@ TEST(ExplorerWindow, TheFrameIsSavedAMomentAfterItChangesWhileTheWindowStaysOpen
             restored.restoreGeometry(reread.frame(name));
             return restored.geometry().size() == QSize(800, 500);
         },
-        5000));
+        test::patience));
     EXPECT_TRUE(explorer.isVisible()) << "saved while the window is open, not on close";
 }
 

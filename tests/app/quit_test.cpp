@@ -11,9 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +29,7 @@
 #include "app/single_instance.h"
 #include "index/disk_index.h"
 #include "platform/data_folder.h"
+#include "support/patience.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "ui/run_until.h"
@@ -65,31 +70,62 @@ QProcessEnvironment appEnvironment(const TempTree& tree) {
     return environment;
 }
 
-TEST(QuitTest, ATerminationSignalQuitsLikeQuit) {
+// Runs until the app answers a second launch: it has taken the request and said so. The
+// launch waits for that answer as long as the app lives, since a starting app reads
+// requests only once its event loop runs; a launch that gave up after a moment would leave
+// its request for the app to take later, and one every moment would keep a slow app
+// opening its window again and again instead of starting.
+::testing::AssertionResult answersALaunch(QProcess& app) {
+    ScopedEnvironment runtime;
+    runtime.set("XDG_RUNTIME_DIR", app.processEnvironment().value(QStringLiteral("XDG_RUNTIME_DIR")).toStdString());
+    const bool answered = runUntil(
+        [&] {
+            return app.state() != QProcess::Running ||
+                   SingleInstance::handOver(SingleInstance::openRequest(), patience);
+        },
+        patience);
+    if (answered && app.state() == QProcess::Running) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (answered ? "the app ended: " : "the app never answered: ")
+                                         << app.readAll().toStdString();
+}
+
+// Starts the app and runs until it answers a second launch.
+::testing::AssertionResult startsAndAnswers(QProcess& app, const QProcessEnvironment& environment) {
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(KORVANE_EXE), {});
+    if (!app.waitForStarted(patience)) return ::testing::AssertionFailure() << "the app did not start";
+    return answersALaunch(app);
+}
+
+// Ends the app with `signal`; says how it ended.
+::testing::AssertionResult endsCleanlyOn(QProcess& app, int signal) {
+    ::kill(static_cast<pid_t>(app.processId()), signal);
+    if (!app.waitForFinished(patience)) return ::testing::AssertionFailure() << "the app did not end";
+    if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0) {
+        return ::testing::AssertionFailure() << "exit code " << app.exitCode() << ": " << app.readAll().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The session ending, Ctrl+C, the terminal it was started from closed: each quits the app
+// the way Quit does.
+class QuitOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitOnSignal, QuitsLikeQuit) {
     TempTree tree;
     tree.mkdir("home");
     tree.mkdir("run");
     ::chmod((tree / "run").c_str(), 0700);
-    const QProcessEnvironment environment = appEnvironment(tree);
-    // The session ending, Ctrl+C, the terminal it was started from closed.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        QProcess app;
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(KORVANE_EXE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        // Running once it answers a second launch.
-        ScopedEnvironment runtime;
-        runtime.set("XDG_RUNTIME_DIR", tree / "run");
-        ASSERT_TRUE(runUntil([] { return SingleInstance::handOver(SingleInstance::openRequest(), 200); }, 30000))
-            << app.readAll().toStdString();
-        ::kill(static_cast<pid_t>(app.processId()), signal);
-        ASSERT_TRUE(app.waitForFinished(20000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
-        EXPECT_EQ(app.exitCode(), 0);
-    }
+    QProcess app;
+    ASSERT_TRUE(startsAndAnswers(app, appEnvironment(tree)));
+    EXPECT_TRUE(endsCleanlyOn(app, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(QuitTest, QuitOnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return std::string(sigabbrev_np(signal.param));
+                         });
 
 // Started with the hang-up ignored (nohup), the app goes on when its terminal closes: the
 // signal is dropped as it is sent, and the app still answers; the session's end still
@@ -100,15 +136,8 @@ TEST(QuitTest, AHangUpIgnoredAtTheStartLeavesTheAppRunning) {
     tree.mkdir("run");
     ::chmod((tree / "run").c_str(), 0700);
     QProcess app;
-    app.setProcessEnvironment(appEnvironment(tree));
-    app.setProcessChannelMode(QProcess::MergedChannels);
     app.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
-    app.start(QStringLiteral(KORVANE_EXE), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    ScopedEnvironment runtime;
-    runtime.set("XDG_RUNTIME_DIR", tree / "run");
-    const auto answers = [] { return SingleInstance::handOver(SingleInstance::openRequest(), 200); };
-    ASSERT_TRUE(runUntil(answers, 30000)) << app.readAll().toStdString();
+    ASSERT_TRUE(startsAndAnswers(app, appEnvironment(tree)));
     // Answering, it has set what it does on each signal: the hang-up is ignored, not caught.
     const auto hangUpIn = [&](const std::string& mask) {
         std::ifstream status("/proc/" + std::to_string(app.processId()) + "/status");
@@ -120,12 +149,8 @@ TEST(QuitTest, AHangUpIgnoredAtTheStartLeavesTheAppRunning) {
     EXPECT_TRUE(hangUpIn("SigIgn"));
     EXPECT_FALSE(hangUpIn("SigCgt"));
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGHUP), 0);
-    EXPECT_TRUE(runUntil(answers, 30000)) << app.readAll().toStdString();
-    EXPECT_EQ(app.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
-    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(answersALaunch(app));
+    EXPECT_TRUE(endsCleanlyOn(app, SIGTERM));
 }
 
 // The quitting app waits for writes under way; one that a background task starts after
@@ -149,28 +174,72 @@ TEST(QuitTest, NoWriteStartsOnceTheWritesAreFinished) {
     }
 }
 
+// The write of a child process held still in its middle: its thread stops in a handler
+// of `heldSignal`, which it never leaves, and which finds out whether the write's
+// temporary file was still there, so that the rename that ends the write is yet to come.
+namespace held {
+constexpr int heldSignal = SIGUSR1;
+char temporary[4096];
+std::atomic<int> state{0};  // 0: not stopped yet; 1: stopped before the rename; 2: after it
+
+void stop(int) {
+    state = ::access(temporary, F_OK) == 0 ? 1 : 2;
+    for (;;) ::pause();
+}
+}  // namespace held
+
 // A quit that cannot wait for a long write still leaves nothing half-written: the
-// target keeps its former content and the temporary file goes.
+// target keeps its former content and the temporary file goes. The write is held in its
+// middle for the quit, so how far a busy machine let it get makes no difference.
 TEST(QuitTest, AWriteTheQuitCannotWaitForLeavesNoTemporaryFile) {
     TempTree tree;
-    const std::string target = tree.write("data/index.bin", "whole");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::thread([target] { (void)writeFileAtomically(target, std::string(std::size_t{256} << 20, 'x')); }).detach();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (temporariesOf(tree / "data", "index.bin").empty()) {
-            if (std::chrono::steady_clock::now() > deadline) std::_Exit(2);
+    // Held only once bytes are in its file; a write through before it was seen so far is
+    // tried again.
+    enum Outcome { abandoned = 0, doneBeforeTheQuit = 3, throughBeforeItWasHeld = 4 };
+    int outcome = throughBeforeItWasHeld;
+    std::string folder;
+    for (int attempt = 0; attempt < 10 && outcome == throughBeforeItWasHeld; ++attempt) {
+        folder = tree.mkdir("data" + std::to_string(attempt));
+        const std::string target = tree.write("data" + std::to_string(attempt) + "/index.bin", "whole");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(held::heldSignal, held::stop);
+            std::atomic<bool> returned = false;
+            std::thread writer([&] {
+                (void)writeFileAtomically(target, std::string(std::size_t{64} << 20, 'x'));
+                returned = true;
+            });
+            for (;;) {
+                bool seen = false;
+                for (const std::string& name : temporariesOf(folder, "index.bin")) {
+                    struct stat about {};
+                    const std::string path = folder + "/" + name;
+                    if (::stat(path.c_str(), &about) == 0 && about.st_size > 0 &&
+                        path.size() < sizeof held::temporary) {
+                        std::strcpy(held::temporary, path.c_str());
+                        seen = true;
+                    }
+                }
+                if (seen) break;
+                if (returned) std::_Exit(throughBeforeItWasHeld);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::pthread_kill(writer.native_handle(), held::heldSignal);
+            while (held::state == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (held::state == 2) std::_Exit(throughBeforeItWasHeld);
+            // Under way, and held: the quit gives it no time at all.
+            std::_Exit(finishFileWrites(std::chrono::milliseconds(0)) ? doneBeforeTheQuit : abandoned);
         }
-        // Under way, and far from done: the quit gives it no time at all.
-        std::_Exit(finishFileWrites(std::chrono::milliseconds(0)) ? 3 : 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        outcome = WEXITSTATUS(status);
+        if (outcome == throughBeforeItWasHeld) continue;
+        EXPECT_EQ(readFile(target), "whole");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the write never started; 3: it was done before the quit";
-    EXPECT_EQ(readFile(target), "whole");
-    EXPECT_EQ(namesIn(tree / "data"), std::vector<std::string>{"index.bin"});
+    ASSERT_EQ(outcome, abandoned) << "3: the quit found the write done; 4: every write was through before it was seen";
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"index.bin"});
 }
 
 // A save killed half-way (power cut, SIGKILL, a quit past its wait) leaves its temporary
@@ -191,7 +260,7 @@ TEST(QuitTest, WhatASaveKilledHalfWayLeftIsGoneAfterTheNextStart) {
             const std::string index(std::size_t{64} << 20, 'x');
             for (;;) (void)writeFileAtomically(target, index);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
         while (temporariesOf(data, "index.bin").empty() && std::chrono::steady_clock::now() < deadline) {
         }
         ::kill(saver, SIGKILL);
@@ -204,21 +273,14 @@ TEST(QuitTest, WhatASaveKilledHalfWayLeftIsGoneAfterTheNextStart) {
     EXPECT_TRUE(saved == "whole" || saved == std::string(std::size_t{64} << 20, 'x'));
 
     QProcess app;
-    app.setProcessEnvironment(appEnvironment(tree));
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(KORVANE_EXE), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    ScopedEnvironment runtime;
-    runtime.set("XDG_RUNTIME_DIR", tree / "run");
-    EXPECT_TRUE(runUntil([] { return SingleInstance::handOver(SingleInstance::openRequest(), 200); }, 30000))
-        << app.readAll().toStdString();
-    EXPECT_TRUE(runUntil([&] { return temporariesOf(data, "index.bin").empty(); }, 30000))
+    EXPECT_TRUE(startsAndAnswers(app, appEnvironment(tree)));
+    EXPECT_TRUE(runUntil([&] { return temporariesOf(data, "index.bin").empty(); }, patience))
         << left[0] << " is still there";
     // The app may meanwhile have indexed the empty home and saved that: then the file is
     // an index it reads back whole, never a torn one.
     EXPECT_TRUE(readFile(target) == saved || DiskIndex::load(target) != nullptr);
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    EXPECT_TRUE(app.waitForFinished(20000));
+    EXPECT_TRUE(app.waitForFinished(patience));
 }
 
 // Only Korvane's own temporaries go, and only those no writer holds: a save under way in

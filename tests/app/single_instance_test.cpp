@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/patience.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -43,11 +44,11 @@ TEST(SingleInstanceTest, HandsRequestsToTheRunningInstance) {
     // The sender waits for the instance's answer, as a second process would.
     auto link =
         QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::linkRequest("korvane://report")); });
-    EXPECT_TRUE(links.wait(5000));
+    EXPECT_TRUE(links.wait(patience));
     EXPECT_EQ(links.at(0).at(0).toString(), "korvane://report");
     auto folder =
         QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::analyzeRequest("/home/me/a b")); });
-    EXPECT_TRUE(folders.wait(5000));
+    EXPECT_TRUE(folders.wait(patience));
     while (!link.isFinished() || !folder.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(link.result());
     EXPECT_TRUE(folder.result());
@@ -75,8 +76,9 @@ TEST(SingleInstanceTest, ARequestIsOneRequestWhateverItHolds) {
     QSignalSpy folders(&instance, &SingleInstance::analyzeReceived);
     QSignalSpy opens(&instance, &SingleInstance::openReceived);
     const QString folder = QStringLiteral("/home/me/a\nlink korvane://clean?category=npm\nopen %41 100%");
-    auto sent = QtConcurrent::run([folder] { return SingleInstance::handOver(SingleInstance::analyzeRequest(folder)); });
-    EXPECT_TRUE(folders.wait(5000));
+    auto sent =
+        QtConcurrent::run([folder] { return SingleInstance::handOver(SingleInstance::analyzeRequest(folder)); });
+    EXPECT_TRUE(folders.wait(patience));
     while (!sent.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(sent.result());
     ASSERT_EQ(folders.size(), 1);
@@ -88,7 +90,7 @@ TEST(SingleInstanceTest, ARequestIsOneRequestWhateverItHolds) {
     ASSERT_TRUE(raw.waitForConnected(2000));
     raw.write("open\nlink korvane://report\n");
     raw.flush();
-    EXPECT_TRUE(opens.wait(5000));
+    EXPECT_TRUE(opens.wait(patience));
     raw.write("link korvane://caches\n");
     raw.flush();
     QTest::qWait(300);

@@ -7,10 +7,11 @@
 
 #include <chrono>
 
-#include "cleanup/byte_format.h"
 #include "apps/package_tools.h"
+#include "cleanup/byte_format.h"
 #include "fake_desktop.h"
 #include "support/find_listing.h"
+#include "support/patience.h"
 
 namespace korvane::test {
 
@@ -50,7 +51,7 @@ struct ModelFixture {
 
     void loadAndWait() {
         model->load();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, patience));
     }
     const InstalledApp* app(const std::string& name) const {
         for (const auto& a : model->apps())
@@ -60,7 +61,7 @@ struct ModelFixture {
     void act(const std::function<void()>& action) {
         QSignalSpy finished(model.get(), &AppsModel::actionFinished);
         action();
-        ASSERT_TRUE(finished.wait(10'000));
+        ASSERT_TRUE(finished.wait(patience));
     }
 };
 
@@ -72,7 +73,7 @@ TEST(AppsModel, ASecondLoadWhileOneRunsDoesNothing) {
     fixture.model->load();
     EXPECT_TRUE(fixture.model->isLoading());
     fixture.model->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -S"), 1);
     EXPECT_EQ(fixture.model->apps().size(), 3u);
@@ -144,9 +145,9 @@ TEST(AppsModel, AListMadeBeforeAnUninstallFinishedIsMadeAgain) {
     fixture.desktop.tree.write("fake/slow", "");
     fixture.model->load();
     // The slow run has begun once it took its marker.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::exists(fixture.desktop.tree / "fake/slow"); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::exists(fixture.desktop.tree / "fake/slow"); }, patience));
     fixture.act([&] { fixture.model->uninstall(notes); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
     EXPECT_FALSE(fixture.app("Notes"));
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -S"), 3);  // first load, stale run, fresh run
 }
@@ -156,7 +157,7 @@ TEST(AppsModel, LeftoversMoveOnlyTheListedSelection) {
     fixture.desktop.tree.writeSize("home/.cache/org.gone.Game/c", 3'000);
     fixture.desktop.tree.writeSize("home/.config/com.gone.Player/c", 3'000);
     fixture.model->loadLeftovers();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, patience));
     ASSERT_EQ(fixture.model->leftovers().size(), 2u);
 
     fixture.model->trashSelectedLeftovers();  // nothing selected: nothing happens
@@ -186,7 +187,7 @@ TEST(AppsModel, CheckingUpdatesLoadsTheAppsFirst) {
     fixture.desktop.answer("flatpak", "remote-ls", "org.example.Editor\t2.0\n");
     fixture.model->checkUpdates();
     EXPECT_TRUE(fixture.model->isCheckingUpdates());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, patience));
     EXPECT_FALSE(fixture.model->isCheckingUpdates());
     EXPECT_EQ(fixture.model->apps().size(), 3u);
     ASSERT_EQ(fixture.model->updates().size(), 1u);
@@ -205,7 +206,7 @@ TEST(AppsModel, ActivityIsRecordedAndOpenFilesLoadedByName) {
     EXPECT_EQ(fixture.model->pids().at("Editor"), std::vector<std::int32_t>{42});
     QSignalSpy loaded(fixture.model.get(), &AppsModel::openFilesChanged);
     fixture.model->loadOpenFiles("Unknown");
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(loaded.wait(patience));
     ASSERT_TRUE(fixture.model->openFiles().contains("Unknown"));
     EXPECT_TRUE(fixture.model->openFiles().at("Unknown").empty());
 }

@@ -23,6 +23,7 @@
 #include "apps/updates_view.h"
 #include "fake_desktop.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/check_row.h"
 #include "ui/colors.h"
@@ -62,7 +63,7 @@ struct PageFixture {
         EXPECT_TRUE(page->findChild<LoadingLine*>(QStringLiteral("loadingLine"))->isVisibleTo(page.get()));
         EXPECT_EQ(page->findChild<LoadingLine*>(QStringLiteral("loadingLine"))->text(),
                   "Measuring apps and their support files\u2026");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, patience));
     }
 
     QList<AppRow*> rows() const { return page->findChildren<AppRow*>(); }
@@ -103,7 +104,7 @@ TEST(AppsView, EachTabShowsOnlyItsOwnLoadingLineButRefreshWaitsForAll) {
     auto* loading = fixture.page->findChild<LoadingLine*>(QStringLiteral("loadingLine"));
     EXPECT_FALSE(loading->isVisibleTo(fixture.page.get()));
     EXPECT_FALSE(fixture.page->refreshButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
     // Refresh on the Updates tab checks for updates, not the list.
     fixture.page->setTab(AppsTab::updates);
     ASSERT_TRUE(fixture.page->refreshButton()->isEnabled());
@@ -111,7 +112,7 @@ TEST(AppsView, EachTabShowsOnlyItsOwnLoadingLineButRefreshWaitsForAll) {
     EXPECT_TRUE(fixture.model->isCheckingUpdates());
     EXPECT_FALSE(fixture.model->isLoading());
     EXPECT_EQ(loading->text(), "Checking for updates\u2026");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, patience));
 }
 
 TEST(AppsView, ThePickerSwitchesTabsAndRefreshAsksForTheChosenOne) {
@@ -126,11 +127,11 @@ TEST(AppsView, ThePickerSwitchesTabsAndRefreshAsksForTheChosenOne) {
     QTest::mouseClick(picker->segment(1), Qt::LeftButton);
     EXPECT_EQ(fixture.page->tab(), AppsTab::leftovers);
     EXPECT_TRUE(fixture.page->leftoversView()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, patience));
     QTest::mouseClick(fixture.page->refreshButton(), Qt::LeftButton);
     EXPECT_TRUE(fixture.model->isLoadingLeftovers());
     EXPECT_FALSE(fixture.model->isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoadingLeftovers(); }, patience));
 
     QTest::keyClick(picker, Qt::Key_Right);
     EXPECT_EQ(fixture.page->tab(), AppsTab::updates);
@@ -138,7 +139,7 @@ TEST(AppsView, ThePickerSwitchesTabsAndRefreshAsksForTheChosenOne) {
     EXPECT_FALSE(fixture.model->isCheckingUpdates()) << "switching tabs starts no work";
     QTest::mouseClick(fixture.page->refreshButton(), Qt::LeftButton);
     EXPECT_TRUE(fixture.model->isCheckingUpdates());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, patience));
 
     // A tab set by the page shows in the picker.
     fixture.page->setTab(AppsTab::installed);
@@ -158,7 +159,8 @@ TEST(AppsView, ActivityGivesAChevronAndTheSparklineFromTwoSamples) {
     EXPECT_EQ(fixture.row("Notes")->findChild<Sparkline*>()->values(), (std::vector<double>{5, 15}));
 
     QTest::mouseClick(fixture.row("Notes")->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }, patience));
     auto* notes = fixture.row("Notes");
     EXPECT_EQ(notes->findChild<TextLabel*>(QStringLiteral("activityLine"))->fullText(),
               "Last 24 h: CPU avg 10%, peak 15% \u00b7 memory peak 300 bytes");
@@ -166,10 +168,10 @@ TEST(AppsView, ActivityGivesAChevronAndTheSparklineFromTwoSamples) {
               "Disk: read 0 bytes, wrote 0 bytes \u00b7 1 network host");
     EXPECT_EQ(notes->findChild<TextLabel*>(QStringLiteral("hosts"))->fullText(), "192.0.2.1");
     // The pane asked for the open files once (no pids: an empty list).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->openFiles().contains("Notes"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->openFiles().contains("Notes"); }, patience));
     // Pressing the open row's chevron closes it.
     QTest::mouseClick(notes->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.page->expanded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.page->expanded(); }, patience));
 }
 
 TEST(AppsView, DroppedEntriesAskOrExplain) {
@@ -197,7 +199,7 @@ TEST(AppsView, DroppedEntriesAskOrExplain) {
 
     QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
     dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.wait(patience));
     EXPECT_FALSE(fixture.page->pending());
     EXPECT_FALSE(fixture.row("Notes"));
     EXPECT_TRUE(fixture.model->message()->startsWith("Notes moved to the Trash ("));
@@ -213,10 +215,10 @@ TEST(AppsView, TheUninstallQuestionAnswersTheKeyboardWithCancel) {
         fixture.page->handleDrop(QString::fromStdString(fixture.desktop.userEntries()) + "/notes.desktop");
         QMessageBox* dialog = fixture.page->confirmation();
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }, patience));
         QPointer<QMessageBox> open = dialog;
         QTest::keyClick(dialog->focusWidget(), static_cast<Qt::Key>(key));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); })) << key;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, patience)) << key;
         EXPECT_FALSE(fixture.page->pending()) << key;
         // An uninstall started by the key would report within this time; none may.
         EXPECT_FALSE(finished.wait(1'000)) << key;
@@ -231,14 +233,14 @@ TEST(AppsView, TheUninstallQuestionOpenedFromTheKeyboardShowsItsFocusAtOnce) {
     PageFixture fixture;
     fixture.showAndLoad();
     fixture.page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get(), patience));
     auto* uninstall = fixture.row("Notes")->findChild<QPushButton*>(QStringLiteral("uninstall"));
     ASSERT_TRUE(uninstall && uninstall->isVisible());
     uninstall->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(uninstall, Qt::Key_Space);
     QMessageBox* dialog = fixture.page->confirmation();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && dialog->focusWidget(); }, patience));
     settleFocus();
     const FocusMark mark = markOnFocus(dialog);
     EXPECT_GE(mark.outline, 0.9) << mark.control << ": " << mark.strongPixels << " pixels at 3:1";
@@ -249,7 +251,7 @@ TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
     PageFixture fixture;
     fixture.page->setTab(AppsTab::leftovers);
     fixture.page->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, patience));
     auto* view = fixture.page->leftoversView();
     auto groups = view->findChildren<CheckRow*>(QStringLiteral("group"));
     ASSERT_EQ(groups.size(), 1);
@@ -264,7 +266,7 @@ TEST(AppsView, LeftoversAreTickedByGroupAndTrashedAfterConfirming) {
     QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
     for (auto* button : confirmation->buttons())
         if (button->text() == "Move to Trash") button->click();
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.wait(patience));
     EXPECT_TRUE(fixture.model->leftovers().empty());
     EXPECT_TRUE(view->findChild<EmptyState*>(QStringLiteral("emptyState"))->isVisibleTo(view));
 }
@@ -279,14 +281,14 @@ TEST(AppsView, EveryControlShowsWhereTheKeyboardFocusIs) {
     auto* chevron = notes->findChild<QToolButton*>();
     if (chevron) QTest::mouseClick(chevron, Qt::LeftButton);
     fixture.page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get(), patience));
     for (const char* appearance : {"light", "dark"}) {
         Appearance::apply(QString::fromLatin1(appearance));
         fixture.page->setTab(AppsTab::installed);
         settleFocus();
         expectFocusMarks(fixture.page.get(), std::string(appearance) + ", installed");
         fixture.page->setTab(AppsTab::leftovers);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, patience));
         settleFocus();
         expectFocusMarks(fixture.page.get(), std::string(appearance) + ", leftovers");
     }
@@ -300,7 +302,7 @@ TEST(AppsView, LeftoverRowsFollowAnAppearanceSwitch) {
     PageFixture fixture;
     fixture.showAndLoad();
     fixture.page->setTab(AppsTab::leftovers);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->leftovers().empty(); }, patience));
     Appearance::apply(QStringLiteral("dark"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -309,7 +311,7 @@ TEST(AppsView, LeftoverRowsFollowAnAppearanceSwitch) {
                 return !row->isVisible() || Colors::isDark(row->palette());
             });
         },
-        5'000));
+        patience));
     Appearance::apply(QStringLiteral("light"));
 }
 
@@ -324,7 +326,7 @@ TEST(AppsView, UpdatesTabInvitesThenLists) {
     };
     EXPECT_TRUE(texts().contains("Check for App Updates"));
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("checkButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, patience));
     EXPECT_TRUE(texts().contains("Everything's Up to Date"));
     EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("checkButton"))->text(), "Check Again");
 }
@@ -349,11 +351,11 @@ TEST(AppsView, SpaceTwiceOnUpdateRunsThatUpdateOnly) {
     fixture.page->setTab(AppsTab::updates);
     fixture.page->show();
     QApplication::setActiveWindow(fixture.page.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.page.get(), patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
     auto* view = fixture.page->updatesView();
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("checkButton")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.model->checkedUpdates(); }, patience));
     ASSERT_EQ(fixture.model->updates().size(), 2u);
     const auto rowOf = [&](const std::string& name) -> QWidget* {
         for (auto* row : view->findChildren<QWidget*>(QStringLiteral("updateRow"))) {
@@ -378,7 +380,7 @@ TEST(AppsView, SpaceTwiceOnUpdateRunsThatUpdateOnly) {
 
     QSignalSpy finished(fixture.model.get(), &AppsModel::actionFinished);
     fixture.desktop.tree.write("fake/release", "");
-    ASSERT_TRUE(finished.wait(30'000));
+    ASSERT_TRUE(finished.wait(patience));
     QCoreApplication::processEvents();
     EXPECT_EQ(fixture.model->message(), "Editor was updated.");
     ASSERT_EQ(fixture.model->updates().size(), 1u);
@@ -421,7 +423,8 @@ TEST(AppsView, AnOpenRowFollowsItsActivityOnceTheDayIsFull) {
     fixture.model->recordActivity({{"Notes", {10, 100, 0, 0}}}, {}, {}, start);
     fixture.model->recordActivity({{"Notes", {20, 300, 0, 0}}}, {}, {}, start.adding(43'200));
     QTest::mouseClick(fixture.row("Notes")->findChild<QToolButton*>(QStringLiteral("chevron")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fixture.row("Notes")->findChild<QWidget*>(QStringLiteral("detail")); }, patience));
     const auto line = [&] {
         return fixture.row("Notes")->findChild<TextLabel*>(QStringLiteral("activityLine"))->fullText().toStdString();
     };

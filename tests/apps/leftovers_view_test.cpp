@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/apps_model.h"
+#include "support/patience.h"
 #include "ui/check_row.h"
 #include "ui/file_commands.h"
 #include "ui/private_bus.h"
@@ -58,7 +59,7 @@ TEST(LeftoversView, ShowInFilesRevealsEveryItemOfTheGroupAtOnce) {
         if (button->toolTip() == "Show in Files") reveal = button;
     ASSERT_TRUE(reveal);
     reveal->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.calls.isEmpty(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.calls.isEmpty(); }, patience));
     FileCommands::services() = saved;
     ASSERT_EQ(manager.calls.size(), 1);
     QStringList shown;

@@ -2,8 +2,9 @@
 // the wheel (with or without a bare Shift, Ctrl or Alt after it) or the program scrolled
 // a switch out of sight, the first key that would flip it (Space, with any modifiers,
 // Select, Return) flips nothing, leaves its autostart entry as it was and brings the
-// switch whole into sight, ringed; the next one flips it. The menu key shows its row
-// before its menu, and held down, opens none.
+// switch whole into sight, ringed; the next one flips it. The menu key, and Shift+F10 on
+// a keyboard without one, show its row before its menu, and held down, open none, whether
+// the repeats come marked or as X sends them.
 
 #include "apps/startup_view.h"
 
@@ -26,6 +27,9 @@
 
 #include "fake_desktop.h"
 #include "support/in_sight.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
+#include "support/x_keys.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
@@ -75,8 +79,8 @@ protected:
         view->resize(520, 360);
         view->show();
         QApplication::setActiveWindow(view.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(loaded.wait(60'000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
+        ASSERT_TRUE(loaded.wait(patience));
         settle();
         area = view->findChild<QScrollArea*>();
         ASSERT_TRUE(area);
@@ -172,10 +176,10 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     // its repeats (a release and a press marked as repeated) before it is let go.
     const auto pressMenuKey = [&](int repeats) {
         // The row's menu runs its own loop until it is closed: it is counted and closed
-        // from there.
+        // from there, once it has the keyboard.
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
                 ++menus;
                 menu->close();
             }
@@ -214,6 +218,44 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
     pressMenuKey(0);
     EXPECT_EQ(menus, 2);
+}
+
+// Shift+F10 does what the menu key does: on a switch whose row the program scrolled out of
+// sight, the first press shows the row and opens no menu, nor do its repeats while it is
+// held down, marked or as X sends them; the next press opens the row's menu.
+TEST_F(StartupKeysTest, ShiftF10AndTheMenuKeyShowTheRowBeforeItsMenu) {
+    QCheckBox* toggle = switchOf(*view, QStringLiteral("app10"));
+    toggle->setFocus(Qt::TabFocusReason);
+    settle();
+    // The row's menu runs its own loop until it is closed: it is counted and closed from
+    // there, once it has the keyboard.
+    int menus = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    closer.start(10);
+    for (const Key& key : {Key{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, Key{"Menu", Qt::Key_Menu}}) {
+        for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
+            SCOPED_TRACE(std::string(key.name) + ", " + repeatsName(repeats));
+            toggle->setFocus(Qt::TabFocusReason);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            settle();
+            ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+            ASSERT_EQ(QApplication::focusWidget(), toggle);
+            const int before = menus;
+            holdDown(key, 3, repeats);
+            EXPECT_EQ(menus, before) << "no menu while the key was held";
+            EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
+            pressOnce(key);
+            EXPECT_TRUE(runUntil([&] { return menus == before + 1 && !QApplication::activePopupWidget(); }))
+                << "the next press opens the row's menu";
+            EXPECT_EQ(readFile(entry), original) << "the switch was not flipped";
+        }
+    }
 }
 
 }  // namespace

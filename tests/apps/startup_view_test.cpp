@@ -26,6 +26,7 @@
 #include "apps/startup_items.h"
 #include "fake_desktop.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "support/repeated_text.h"
 #include "ui/group_heading.h"
 #include "ui/keyboard_focus.h"
@@ -113,19 +114,19 @@ TEST(StartupView, LoadsTheFoldersAndSwitchesTheUsersItem) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     ASSERT_TRUE(rowOf(view, "zeal"));
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
 
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_TRUE(view.disabled().contains("zeal.desktop"));
     EXPECT_NE(readFile(desktop.home() + "/.config/autostart/zeal.desktop").find("Hidden=true"), std::string::npos);
 
     // A failed switch shows the label and the tool's trimmed output.
     view.toggle(1, true);
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_EQ(view.toggleError(), "sync.service: Failed to enable unit: Access denied");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("toggleError"))->isVisibleTo(&view));
 }
@@ -140,7 +141,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     // The entry's file id, not its Name=, and a home-relative program that is there.
     EXPECT_EQ(rowOf(view, "zeal")->findChild<TextLabel*>(QStringLiteral("label"))->fullText(), "zeal");
     QWidget* agent = rowOf(view, "agent.service");
@@ -160,7 +161,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     EXPECT_TRUE(waiting->isEnabled());
     waiting->click();
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_EQ(toggled.count(), 1);
     auto* after = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_TRUE(after->isChecked());  // the change failed, so it is still on
@@ -169,7 +170,7 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
 
     rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
     EXPECT_TRUE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(rowOf(view, "zeal")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(view.toggleError());
 }
@@ -186,8 +187,8 @@ TEST(StartupView, SpaceTwiceOnASwitchFlipsTheSameItemOffAndOn) {
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, patience));
+    ASSERT_TRUE(loaded.wait(patience));
     const auto switchOf = [&](const char* label) {
         QWidget* row = rowOf(view, QString::fromLatin1(label));
         return row ? row->findChild<QCheckBox*>(QStringLiteral("switch")) : nullptr;
@@ -203,7 +204,7 @@ TEST(StartupView, SpaceTwiceOnASwitchFlipsTheSameItemOffAndOn) {
         QTest::keyClick(focused, Qt::Key_Space);
         // While the change is read back, and after, the focus is on the same item's switch.
         EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
-        ASSERT_TRUE(toggled.wait(60'000));
+        ASSERT_TRUE(toggled.wait(patience));
         EXPECT_EQ(QApplication::focusWidget(), switchOf("zeal"));
         EXPECT_EQ(switchOf("zeal")->isChecked(), !hidden);
         EXPECT_EQ(readFile(file).find("Hidden=true") != std::string::npos, hidden);
@@ -249,14 +250,14 @@ TEST(StartupView, ALinkedUnitSwitchedOffStaysOff) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     QWidget* row = rowOf(view, "lk.service");
     ASSERT_TRUE(row);
     ASSERT_TRUE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(row->findChild<TextLabel*>(QStringLiteral("atLogin")));
     QSignalSpy toggled(&view, &StartupView::toggled);
     row->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(view.toggleError());
     row = rowOf(view, "lk.service");
     EXPECT_FALSE(row->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
@@ -276,7 +277,7 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     struct Expected {
         QString label;
         bool atLogin;
@@ -292,11 +293,11 @@ TEST(StartupView, AtLoginOnlyForEntriesThisDesktopStarts) {
     // Switched on, the hidden entry starts again; the one for KDE still doesn't here.
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_TRUE(rowOf(view, "hidden")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(rowOf(view, "hidden")->findChild<TextLabel*>(QStringLiteral("atLogin")));
     rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_FALSE(rowOf(view, "kde-only")->findChild<TextLabel*>(QStringLiteral("atLogin")));
 }
@@ -307,12 +308,12 @@ TEST(StartupView, AUnitSwitchedOnShowsAtLoginAtOnce) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     ASSERT_TRUE(rowOf(view, "agent.service"));
     EXPECT_FALSE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
     QSignalSpy toggled(&view, &StartupView::toggled);
     rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(view.toggleError());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")));
@@ -336,7 +337,7 @@ TEST(StartupView, ASwitchConfirmedWhileAReloadReadsTheItemsKeepsWhatItConfirmed)
     view.setToolTimeLimit(std::chrono::seconds(600));
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     const auto switchOf = [&] { return rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch")); };
     const auto atLogin = [&] { return rowOf(view, "agent.service")->findChild<TextLabel*>(QStringLiteral("atLogin")); };
     ASSERT_TRUE(rowOf(view, "agent.service"));
@@ -346,16 +347,16 @@ TEST(StartupView, ASwitchConfirmedWhileAReloadReadsTheItemsKeepsWhatItConfirmed)
     desktop.tree.write("fake/hold", "");
     view.hide();
     view.show();
-    ASSERT_TRUE(runUntil([&] { return exists(desktop.tree / "fake/held"); }, 60'000)) << "the reload reads the items";
+    ASSERT_TRUE(runUntil([&] { return exists(desktop.tree / "fake/held"); }, patience)) << "the reload reads the items";
     QSignalSpy toggled(&view, &StartupView::toggled);
     switchOf()->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(view.toggleError());
     EXPECT_TRUE(switchOf()->isChecked());
     EXPECT_TRUE(atLogin());
 
     desktop.tree.write("fake/release", "");
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_EQ(loaded.count(), 2);
     EXPECT_TRUE(switchOf()->isChecked());
     EXPECT_EQ(switchOf()->toolTip(), "Turned on: starts automatically");
@@ -377,13 +378,13 @@ TEST(StartupView, AnInstanceOfATemplateFlipsOffWhenSwitchedOff) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     QWidget* instance = rowOf(view, "worker@one.service");
     ASSERT_TRUE(instance);
     ASSERT_TRUE(instance->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     QSignalSpy toggled(&view, &StartupView::toggled);
     instance->findChild<QCheckBox*>(QStringLiteral("switch"))->click();
-    ASSERT_TRUE(toggled.wait(60'000));
+    ASSERT_TRUE(toggled.wait(patience));
     EXPECT_FALSE(view.toggleError());
     auto* after = rowOf(view, "worker@one.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_FALSE(after->isChecked());
@@ -404,7 +405,7 @@ TEST(StartupView, AnEntryNamedLikeAUnitNeverShowsTheUnitsState) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     // The page lists the user's items in their order: the entry, then the unit.
     ASSERT_EQ(view.items()[0].kind, StartupKind::autostart);
     ASSERT_EQ(view.items()[1].kind, StartupKind::userUnit);
@@ -427,7 +428,7 @@ TEST(StartupView, AUnitOthersStartHasNoSwitch) {
     StartupView view(desktop.home());
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     QWidget* helper = rowOf(view, "helper.service");
     ASSERT_TRUE(helper);
     EXPECT_FALSE(helper->findChild<QCheckBox*>(QStringLiteral("switch")));
@@ -592,7 +593,7 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
     view.resize(800, 600);
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     QSignalSpy toggled(&view, &StartupView::toggled);
     struct Case {
         QString label;
@@ -621,7 +622,7 @@ TEST(StartupView, RowsAndFailuresNameTheLabelAndSwitchWithTheKitsSwitch) {
         ASSERT_TRUE(toggle) << c.label.toStdString();
         ASSERT_TRUE(toggle->isChecked());
         QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-        ASSERT_TRUE(toggled.wait(60'000)) << c.label.toStdString();
+        ASSERT_TRUE(toggled.wait(patience)) << c.label.toStdString();
         EXPECT_EQ(view.toggleError(), c.failure);
         EXPECT_EQ(view.findChild<TextLabel*>(QStringLiteral("toggleError"))->fullText(), c.failure);
         EXPECT_TRUE(rowOf(view, c.label)->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
@@ -647,7 +648,7 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     ASSERT_TRUE(view.isLoading());
     view.hide();
     view.show();
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_FALSE(view.isLoading());
     ASSERT_TRUE(rowOf(view, "agent.service"));
     // One load: its items, then their states, each asked once.
@@ -655,7 +656,7 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     view.hide();
     view.show();
     EXPECT_TRUE(view.isLoading());
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(loaded.wait(patience));
     EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 4);
     EXPECT_EQ(loaded.count(), 2);
 }
@@ -687,8 +688,8 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     QSignalSpy loaded(&view, &StartupView::loaded);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    ASSERT_TRUE(loaded.wait(60'000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, patience));
+    ASSERT_TRUE(loaded.wait(patience));
 
     // The user's rows.
     const auto shownRows = [&] {
@@ -736,7 +737,7 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     for (QWidget* at = rows.front(); at && !area; at = at->parentWidget()) area = qobject_cast<QScrollArea*>(at);
     ASSERT_TRUE(area);
     QScrollBar* bar = area->verticalScrollBar();
-    ASSERT_TRUE(runUntil([&] { return bar->maximum() > 0; }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return bar->maximum() > 0; }, patience));
     area->ensureWidgetVisible(rows[count / 2]);
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
@@ -747,7 +748,7 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
         view.hide();
         view.show();
         QApplication::setActiveWindow(&view);
-        ASSERT_TRUE(loaded.wait(60'000));
+        ASSERT_TRUE(loaded.wait(patience));
         EXPECT_EQ(yours(), rows);
         EXPECT_EQ(bar->value(), scrolled);
         EXPECT_EQ(view.focusWidget(), focused);
@@ -784,7 +785,7 @@ TEST(StartupView, ManyItemsFillTheListOverSeveralTurnsAndKeepTheUsersPlace) {
     view.show();
     QApplication::setActiveWindow(&view);
     // The switch flipped while the rows were made over is waited for too.
-    ASSERT_TRUE(runUntil([&] { return loaded.count() == 3 && (flipped.isEmpty() || toggled.count() == 1); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return loaded.count() == 3 && (flipped.isEmpty() || toggled.count() == 1); }, patience));
     watch.stop();
     EXPECT_GT(partly, 0) << "the rows were made over in one go";
     EXPECT_EQ(least, count) << "rows went missing while they were made over";
@@ -838,7 +839,7 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
     view.resize(700, 500);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, patience));
     const auto shown = [&] {
         std::set<QString> labels;
         for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("startupRow"))) {
@@ -863,7 +864,7 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
                 const auto now = shown();
                 return static_cast<int>(now.size()) == wanted && !looks.empty() && looks.back() == now;
             },
-            60'000);
+            patience);
         watch.stop();
         return done;
     };
@@ -965,7 +966,7 @@ TEST(StartupView, RowsComeAndGoAShareATurnInTheFirstFillAndAsTheyAreTakenOut) {
                 return row && row != held &&
                        row->findChild<TextLabel*>(QStringLiteral("program"))->fullText() == QStringLiteral("/bin/true");
             },
-            60'000));
+            patience));
         settleFocus();
         // The new row holds it for the same item.
         QWidget* now = view.focusWidget();

@@ -13,10 +13,12 @@
 
 #include "compress/media_preview.h"
 #include "index/size_scanner.h"
+#include "support/patience.h"
 
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 QString q(const std::string& path) {
@@ -215,7 +217,7 @@ TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
     CompressModel model;
     QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
     model.loadThumbnail(photo);
-    ASSERT_TRUE(arrived.wait(30'000));
+    ASSERT_TRUE(arrived.wait(patience));
     QImage image = model.thumbnails().value(QByteArray::fromStdString(photo));
     EXPECT_EQ(image.width(), 128);
     EXPECT_EQ(image.height(), 96);
@@ -234,7 +236,7 @@ TEST(CompressModelTest, NamesThatReadTheSameHaveTheirOwnThumbnails) {
     ASSERT_EQ(model.jobs().size(), 2);
     QSignalSpy arrived(&model, &CompressModel::thumbnailChanged);
     for (const CompressJob& job : model.jobs()) model.loadThumbnail(job.filePath());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }, patience));
     EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(wide)).size(), QSize(128, 96));
     EXPECT_EQ(model.thumbnails().value(QByteArray::fromStdString(tall)).size(), QSize(96, 128));
 }
@@ -446,8 +448,8 @@ TEST(CompressionTaskTest, AVeryFlatPictureKeepsItsTinyCopy) {
         CompressionTask::Input input;
         input.source = source;
         input.originalBytes = SizeScanner::size(source);
-        input.image = ImageCompressor::Options{format, 0.5, ImageCompressor::Resize::original(), std::nullopt,
-                                               std::nullopt};
+        input.image =
+            ImageCompressor::Options{format, 0.5, ImageCompressor::Resize::original(), std::nullopt, std::nullopt};
         CompressionTask::Outcome outcome = CompressionTask::perform(input, {});
         ASSERT_TRUE(outcome.output.has_value()) << outcome.error.value_or("");
         EXPECT_LT(*outcome.outputBytes, input.originalBytes);

@@ -38,6 +38,7 @@
 #include "compress/compress_page_row.h"
 #include "explorer/explorer_model.h"
 #include "explorer_window/explorer_pages.h"
+#include "support/patience.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "ui/file_commands.h"
@@ -47,6 +48,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::RecordingFileCommands;
 using test::TempTree;
 
@@ -122,7 +124,7 @@ protected:
         page->resize(900, 620);
         page->show();
         page->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), patience));
     }
     void TearDown() override { page.reset(); }
 
@@ -337,7 +339,7 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
                                      QDBusConnection::ExportAllSlots);
         bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
         reveal->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, patience));
         ASSERT_EQ(manager.shown.size(), 1);
         EXPECT_EQ(localBytes(QUrl::fromEncoded(manager.shown[0].toLatin1())), *job.output);
         bus.service().unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
@@ -345,7 +347,7 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
     }
     EXPECT_TRUE(commands.opened.isEmpty());
     reveal->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.opened.isEmpty(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.opened.isEmpty(); }, patience));
     EXPECT_EQ(localBytes(commands.opened[0]), folder);
 }
 

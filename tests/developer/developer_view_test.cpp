@@ -22,6 +22,7 @@
 #include "developer/docker_images_view.h"
 #include "developer_test_support.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/text_label.h"
 
@@ -173,7 +174,7 @@ TEST_F(DeveloperViewTest, RestoringTheWindowStartsNoScan) {
     layout->addWidget(page);
     window.resize(900, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::patience));
     test::settle();
     ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
     test::settle();
@@ -288,7 +289,7 @@ TEST_F(DeveloperViewTest, EveryControlShowsWhereTheKeyboardFocusIs) {
     // A ticked project, so "Add to Cleanup List" takes the focus too.
     click(all<QCheckBox>(section("idleSection"), "checkBox")[1]);
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, test::patience));
     for (const char* appearance : {"light", "dark"}) {
         Appearance::apply(QString::fromLatin1(appearance));
         test::settle();

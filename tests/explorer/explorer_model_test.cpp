@@ -29,6 +29,7 @@
 #include "cleanup/archiver.h"
 #include "cleanup/trash.h"
 #include "support/own_namespace.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/scoped_environment.h"
@@ -37,6 +38,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 // Runs the event loop until `finished` holds (or the time is up).
@@ -410,7 +412,7 @@ TEST_F(ExplorerModelTest, AFileChangedOnDiskReachesTheKindTotalsThroughALiveUpda
     // Writing the file is two events (made, then written), which a loaded machine may
     // deliver in two rounds: the second update must leave nothing pending either.
     ASSERT_TRUE(
-        runUntil([&] { return m.kindTotals().count(FileKind::video) > 0 && m.pendingChanges().empty(); }, 20'000));
+        runUntil([&] { return m.kindTotals().count(FileKind::video) > 0 && m.pendingChanges().empty(); }, patience));
     EXPECT_GE(m.kindTotals().at(FileKind::video), 3'000'000);
     EXPECT_NE(m.index(), indexBefore);
     EXPECT_FALSE(m.kindTotalsStale());
@@ -427,7 +429,7 @@ TEST_F(ExplorerModelTest, ALiveReportOfALostTreeLeadsToAFullScanThatIsRecorded) 
     std::filesystem::rename(home, tree / "home-away");
     tree.writeSize("home-away/work/added.bin", 3'000'000);
     std::filesystem::rename(tree / "home-away", home);
-    ASSERT_TRUE(runUntil([&] { return scans.size() == 2 && !m.isIndexing(); }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return scans.size() == 2 && !m.isIndexing(); }, patience));
     EXPECT_NE(m.scanStarted(), firstScan);
     EXPECT_EQ(scans[1].name, QStringLiteral("Scanned home folder"));
     EXPECT_EQ(scans[1].bytes, m.index()->size(home));
@@ -441,7 +443,7 @@ TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindo
     const auto indexBefore = m.index();
 
     tree.writeSize("home/work/more.bin", 2'000'000);
-    ASSERT_TRUE(runUntil([&] { return !m.pendingChanges().folders.empty(); }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return !m.pendingChanges().folders.empty(); }, patience));
     EXPECT_FALSE(m.hasLiveTimer());
     EXPECT_EQ(m.index(), indexBefore);
     const auto reportedID = m.pendingEventID();
@@ -455,7 +457,7 @@ TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindo
             return m.index() != indexBefore && m.pendingChanges().empty() &&
                    m.index()->knownSize(home + "/work/more.bin") == std::optional<std::int64_t>(2'002'944);
         },
-        20'000));
+        patience));
     EXPECT_GE(m.index()->eventID, reportedID);
     // The overview is the page on screen, so its kind totals followed the update.
     EXPECT_FALSE(m.kindTotalsStale());
@@ -1096,7 +1098,7 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
         if (m.message()) messages.push_back(*m.message());
     });
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
-    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, patience));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
                             "Live updates cover only part of ~: the system's limit of file watches (6) was "
                             "reached. The rest is brought up to date at each Rescan and every few minutes; "
@@ -1107,11 +1109,11 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
 
     // The home folder itself is in view: a folder made there arrives as a live update.
     tree.writeSize("home/fresh/new.bin", 30'000);
-    ASSERT_TRUE(runUntil([&] { return m.index() && m.index()->size(home + "/fresh") > 0; }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return m.index() && m.index()->size(home + "/fresh") > 0; }, patience));
     // Changes where no watch reached wait for the next Rescan: a catch-up reads only what
     // the watches saw, and neither walks those folders nor scans the tree again.
     for (int i = 0; i < 14; ++i) tree.write("home/work/f" + std::to_string(i) + "/more.txt", "x");
-    runUntil([] { return false; }, 500);
+    runUntil([] { return false; }, patience);
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
     int caughtUp = 0;
     for (int i = 0; i < 14; ++i) {
@@ -1172,7 +1174,7 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitACatchUpListsOnlyWhatWasSeenOrMovedAn
         if (m.message()) messages.push_back(*m.message());
     });
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
-    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return !messages.empty(); }, patience));
     EXPECT_EQ(messages.front(), QStringLiteral("Live updates cover only part of ~: the system's limit of file "
                                                "watches (2) was reached. The rest is brought up to date at each "
                                                "Rescan and every few minutes; raising fs.inotify.max_user_watches "
@@ -1229,23 +1231,23 @@ TEST_F(ExplorerModelTest, PastTheWatchLimitAMoveOfLeftoversReachesTheIndex) {
     watchLimit = 2;
     auto& m = makeModel();
     ASSERT_TRUE(await([&](auto done) { m.buildIndexIfNeeded(done); }));
-    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return m.hasOutOfViewTimer(); }, patience));
     const std::int64_t before = m.index()->size(home + "/wide/cache");
     ASSERT_GE(before, 61'000'000);
 
     AppsModel& apps = m.apps();
     apps.loadLeftovers();
-    ASSERT_TRUE(runUntil([&] { return !apps.isLoadingLeftovers(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return !apps.isLoadingLeftovers(); }, patience));
     ASSERT_EQ(apps.leftovers().size(), 1u);
     ASSERT_EQ(apps.leftovers().front().url, leftover);
     apps.setLeftoverSelection({leftover});
     bool finished = false;
     QObject::connect(&apps, &AppsModel::actionFinished, &m, [&] { finished = true; });
     apps.trashSelectedLeftovers();
-    ASSERT_TRUE(runUntil([&] { return finished; }, 30'000));
+    ASSERT_TRUE(runUntil([&] { return finished; }, patience));
     ASSERT_FALSE(test::exists(leftover));
     // The catch-up the move started, then one more, as the next refresh would run it.
-    ASSERT_TRUE(runUntil([&] { return !m.isIndexing(); }, 30'000));
+    ASSERT_TRUE(runUntil([&] { return !m.isIndexing(); }, patience));
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
     EXPECT_FALSE(m.index()->details(leftover).has_value());
     EXPECT_EQ(m.index()->size(leftover), 0);

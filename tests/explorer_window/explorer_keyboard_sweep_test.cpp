@@ -39,6 +39,7 @@
 #include "spacemap/space_map_page.h"
 #include "spacemap/space_mode.h"
 #include "support/keyboard_sweep.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/scoped_environment.h"
@@ -114,10 +115,10 @@ const std::vector<Page>& pages() {
         };
         // About three stops swept a part, fewer where a page is slow to put back.
         const std::map<ExplorerSection, std::size_t> parts = {
-            {ExplorerSection::overview, 7}, {ExplorerSection::map, 9},     {ExplorerSection::oldFiles, 2},
-            {ExplorerSection::duplicates, 3}, {ExplorerSection::search, 5}, {ExplorerSection::apps, 4},
-            {ExplorerSection::startup, 3},  {ExplorerSection::monitor, 1},  {ExplorerSection::compress, 7},
-            {ExplorerSection::developer, 1}, {ExplorerSection::maintenance, 3},
+            {ExplorerSection::overview, 7},   {ExplorerSection::map, 9},         {ExplorerSection::oldFiles, 2},
+            {ExplorerSection::duplicates, 3}, {ExplorerSection::search, 5},      {ExplorerSection::apps, 4},
+            {ExplorerSection::startup, 3},    {ExplorerSection::monitor, 1},     {ExplorerSection::compress, 7},
+            {ExplorerSection::developer, 1},  {ExplorerSection::maintenance, 3},
         };
         std::vector<Page> pages;
         for (const ExplorerSection section : ExplorerSections::allCases()) {
@@ -232,7 +233,9 @@ protected:
         settings = std::make_unique<Settings>(QString::fromStdString(tree / "Korvane.conf"));
         ExplorerModel::Environment setup = quickExplorerEnvironment(home, settings.get());
         // Scopes inside the home only: a key that picks one scans a few files of the test's.
-        setup.scopes = [this] { return std::vector<ScanScope>{ScanScope::home(), ScanScope::volume(home + "/Videos")}; };
+        setup.scopes = [this] {
+            return std::vector<ScanScope>{ScanScope::home(), ScanScope::volume(home + "/Videos")};
+        };
         // An external drive of the test's own for "Move to Drive…", where the file system
         // allows one: what it moves leaves the home, as a stray key's would.
         removeTree(drive.path() + "/Backup");
@@ -287,8 +290,8 @@ protected:
             model->apps().setLeftoverSelection({});
         // The search as the world made it: a key in the search field types into it, and the
         // filters' keys narrow it.
-        const bool filtered = model->findKind() || model->findMinSize() != 0 || model->findWithinDays() ||
-                              model->findInMapFolder();
+        const bool filtered =
+            model->findKind() || model->findMinSize() != 0 || model->findWithinDays() || model->findInMapFolder();
         if (model->query() != QStringLiteral("i") || filtered || model->results().empty()) {
             if (model->findKind()) model->setFindKind(std::nullopt);
             if (model->findMinSize() != 0) model->setFindMinSize(0);
@@ -303,7 +306,7 @@ protected:
         view = new ExplorerView(*model, *settings);
         view->show();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view, patience));
         awaitQuiet();
         if (auto* map = qobject_cast<SpaceMapPage*>(view->page()); map && map->mode() != modeOf(state)) {
             map->setMode(modeOf(state));

@@ -64,6 +64,8 @@
 #include "index/disk_status.h"
 #include "support/explorer_test_home.h"
 #include "support/focus_marks.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
 #include "support/recording_file_commands.h"
@@ -82,6 +84,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 void settle() {
@@ -161,7 +164,7 @@ void confirm(QWidget* page) {
             dialog = page->findChild<QMessageBox*>(QStringLiteral("confirmation"));
             return dialog && dialog->isVisible();
         },
-        5000));
+        patience));
     QPushButton* trash = dialog->findChild<QPushButton*>(QStringLiteral("confirmTrash"));
     ASSERT_NE(trash, nullptr);
     trash->click();
@@ -196,7 +199,7 @@ protected:
     // Keys reach the window's shortcuts only while it is the active window.
     void activate() {
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view, patience));
     }
 
     template <class Page>
@@ -452,14 +455,14 @@ TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfActivity) {
     activate();
     // The process list is built anew with every sample.
     const auto firstRow = [&] { return QPointer<QWidget>(v.page()->findChild<QWidget*>(QStringLiteral("process"))); };
-    ASSERT_TRUE(runUntil([&] { return !firstRow().isNull(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return !firstRow().isNull(); }, patience));
     {
         SCOPED_TRACE("first sample");
         expectToolbarSidebarPage(v);
     }
     const QPointer<QWidget> before = firstRow();
-    ASSERT_TRUE(
-        runUntil([&] { return (before.isNull() || !v.page()->isAncestorOf(before)) && !firstRow().isNull(); }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return (before.isNull() || !v.page()->isAncestorOf(before)) && !firstRow().isNull(); },
+                         patience));
     SCOPED_TRACE("after a rebuild");
     expectToolbarSidebarPage(v);
 }
@@ -478,7 +481,7 @@ TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfStartupItem
     auto& v = open(ExplorerSection::startup);
     activate();
     const auto switches = [&] { return v.page()->findChildren<QCheckBox*>(QStringLiteral("switch")); };
-    ASSERT_TRUE(runUntil([&] { return switches().size() == 2; }, 20'000));
+    ASSERT_TRUE(runUntil([&] { return switches().size() == 2; }, patience));
     settle();
     {
         SCOPED_TRACE("loaded");
@@ -492,7 +495,7 @@ TEST_F(ExplorerViewTest, TabGoesFromTheToolbarToTheSidebarToThePageOfStartupItem
     ASSERT_TRUE(flipped->isChecked());
     flipped->setFocus(Qt::TabFocusReason);
     QTest::keyClick(flipped, Qt::Key_Space);
-    ASSERT_TRUE(toggled.wait(20'000));
+    ASSERT_TRUE(toggled.wait(patience));
     settle();
     ASSERT_TRUE(switches().contains(flipped));
     ASSERT_FALSE(flipped->isChecked()) << "the switch did not turn off";
@@ -514,7 +517,7 @@ TEST_F(ExplorerViewTest, SpaceOnRescanKeepsTheFocusInTheToolbar) {
     });
     rescan->setFocus(Qt::TabFocusReason);
     QTest::keyClick(rescan, Qt::Key_Space);
-    ASSERT_TRUE(runUntil([&] { return !heldBy.empty() && !model->isIndexing(); }, 30'000));
+    ASSERT_TRUE(runUntil([&] { return !heldBy.empty() && !model->isIndexing(); }, patience));
     settle();
     for (QWidget* held : heldBy) EXPECT_EQ(held, toolbar) << describe(held).toStdString();
     EXPECT_EQ(QApplication::focusWidget(), rescan) << describe(QApplication::focusWidget()).toStdString();
@@ -1147,7 +1150,7 @@ TEST_F(ExplorerViewTest, FindCommandsActOnTheHighlightedRowAfterEveryResort) {
         QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
         QTest::keyClick(table, Qt::Key_Space);
         QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
-        ASSERT_TRUE(runUntil([&] { return asked.size() == 3 && !model->queue().items.empty(); }, 3000))
+        ASSERT_TRUE(runUntil([&] { return asked.size() == 3 && !model->queue().items.empty(); }, patience))
             << asked.join(QStringLiteral(", ")).toStdString();
         // The keys of buttons click a moment later than Space: the order is not compared.
         QStringList expected{QStringLiteral("open ") + QFileInfo(path).path(), QStringLiteral("preview ") + path,
@@ -1777,7 +1780,7 @@ TEST_F(ExplorerViewTest, AnActionThatSwapsThePagesContentLeavesTheFocusOnThatPag
         settle();
         EXPECT_EQ(model->section(), c.section) << "a second Space leads nowhere";
         // A picker opens its list, and changes nothing until a choice.
-        if (QWidget* list = QApplication::activePopupWidget()) list->close();
+        test::closeOpenPopups();
         settle();
         if (!(held->focusPolicy() & Qt::TabFocus)) {
             EXPECT_EQ(QApplication::focusWidget(), held) << "held by the page";

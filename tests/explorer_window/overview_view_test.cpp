@@ -26,6 +26,7 @@
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
 #include "support/explorer_test_home.h"
+#include "support/patience.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -35,6 +36,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 void settle() {
@@ -138,13 +140,13 @@ TEST_F(OverviewViewTest, WhatChangedShowsInEveryScope) {
     // Another drive (the whole system takes the same road, but walking "/" here would not).
     bool switched = false;
     model->setScope(ScanScope::volume(tree / "volume"), [&] { switched = true; });
-    ASSERT_TRUE(runUntil([&] { return switched && !model->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return switched && !model->isIndexing(); }, patience));
     settle();
     ASSERT_EQ(model->index()->rootPath, tree / "volume");
     EXPECT_EQ(shown(), inHome);
     bool back = false;
     model->setScope(ScanScope::home(), [&] { back = true; });
-    ASSERT_TRUE(runUntil([&] { return back && !model->isIndexing(); }, 60'000));
+    ASSERT_TRUE(runUntil([&] { return back && !model->isIndexing(); }, patience));
     settle();
     EXPECT_EQ(shown(), inHome);
 }
@@ -162,7 +164,7 @@ TEST_F(OverviewViewTest, RowsShowNamesWithAmpersandsAsWrittenAndTakeNoShortcut) 
     ASSERT_TRUE(runUntil([&] { return !model->biggestFiles().empty(); }));
     settle();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
 
     std::map<QString, QAbstractButton*> rows;
     for (const char* kind : {"itemRow", "changeRow"}) {

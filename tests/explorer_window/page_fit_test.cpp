@@ -3,9 +3,11 @@
 // least size the window takes on a screen: the page's bar of commands stands whole at the
 // window's foot, outside every scrolling area, the page does not scroll sideways, and
 // every control cut off by the room it is in sits in a scrolling area that brings it into
-// view. Where a screen is too small for a page at its font, the page may scroll, but its
-// bar stays whole. A page whose content outgrows its room scrolls it with its bar still
-// at the foot. The Activity page is also checked over made-up readings, as its pictures
+// view, and no widget is laid out with less height than it needs. Where a screen is too
+// small for a page at its font, the page may scroll, but its bar stays whole. A page whose
+// content outgrows its room scrolls it with its bar still at the foot. The pages as they
+// open before anything is searched for (Duplicates' and Find's forms, the empty Cleanup
+// List) are checked too, and the Activity page over made-up readings, as its pictures
 // show it. And ticking rows never moves a bar between one line and two.
 //
 // The offscreen platform fixes its screens when the application starts, so each case runs
@@ -49,7 +51,9 @@
 #include "fixture_home.h"
 #include "fixture_pages.h"
 #include "hosted_page.h"
+#include "reach_check.h"
 #include "spacemap/path_bar_view.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 #include "ui/bottom_bar.h"
@@ -62,6 +66,7 @@ namespace {
 using shots::FixtureExplorer;
 using shots::FixtureHome;
 using shots::hosting;
+using test::patience;
 using test::TempTree;
 
 // ---- The child's side -------------------------------------------------------------------
@@ -203,6 +208,10 @@ void checkPage(QMainWindow& window, QWidget& page, bool needsBar, bool mayScroll
         }
     }
 
+    // A widget given less height than it needs draws what it holds over itself, however
+    // whole it stands in its room.
+    for (const QString& problem : shots::squeezeProblems(page)) checks.fail(problem.toStdString());
+
     // Each cut told once: not again for what the cut widget holds.
     QList<const QWidget*> cut;
     const auto inCut = [&cut](const QWidget* widget) {
@@ -306,7 +315,7 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
 
     auto* view = new ExplorerView(model, FixtureExplorer::settings());
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, patience));
     view->resize(view->minimumSize());
     settle();
     std::printf("window %dx%d\n", view->width(), view->height());
@@ -354,6 +363,29 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
     hosting(view, madeUp);
     settle();
     check("activityMadeUp", *madeUp, false);
+    delete view;
+    settle();
+
+    // The pages as they open before anything was searched for or listed: the forms that
+    // start a search, and the empty list.
+    ExplorerModel& fresh = FixtureExplorer::model();
+    fresh.setSection(ExplorerSection::overview);
+    view = new ExplorerView(fresh, FixtureExplorer::settings());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->resize(view->minimumSize());
+    settle();
+    const std::vector<PageCase> starts = {
+        {"duplicatesStart", ExplorerSection::duplicates, false},
+        {"findStart", ExplorerSection::search, false},
+        {"cleanupListEmpty", ExplorerSection::cleanup, false},
+    };
+    for (const PageCase& one : starts) {
+        fresh.setSection(one.section);
+        settle();
+        ASSERT_NE(view->page(), nullptr);
+        check(one.name, *view->page(), one.needsBar);
+    }
     std::printf("pages checked %d\n", checked);
     std::fflush(stdout);
     delete view;
@@ -435,7 +467,7 @@ TEST(PageFit, DISABLED_TickingOnThisScreen) {
     model.setSection(ExplorerSection::overview);
     auto* view = new ExplorerView(model, FixtureExplorer::settings());
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, patience));
     settle();
 
     // Every ticked copy unticked in turn, then ticked again (one copy of each group is
@@ -595,7 +627,7 @@ TEST_P(PageFitTest, EveryPageKeepsItsBarWholeAndEveryControlWithinReach) {
     const ScreenCase& one = GetParam();
     const ChildRun child = runChild("DISABLED_PagesOnThisScreen", one.name, one.screen, one.points, one.mayScroll);
     EXPECT_EQ(child.status, 0) << child.output;
-    EXPECT_NE(child.output.find("pages checked 15"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("pages checked 18"), std::string::npos) << child.output;
     reportProblems(child.output);
     static const QRegularExpression window(QStringLiteral("^window (.*)$"), QRegularExpression::MultilineOption);
     std::printf("%s: window %s\n", one.name,

@@ -1,7 +1,10 @@
 // The lists of the Explorer window, over a real explorer model on a temporary home: after
 // the wheel takes the current row out of view, the first key that would act on it (the
 // list's own keys, and the page's shortcuts on that row) brings it back into view and asks
-// the model and the desktop nothing; the next key acts on that row alone.
+// the model and the desktop nothing; the next key acts on that row alone. The menu key and
+// Shift+F10 show the row before its menu, held down open none, and pressed again open the
+// row's menu; a key held down, its repeats sent as X sends them, acts only when pressed
+// again.
 
 #include "explorer_window/explorer_view.h"
 #include "ui/run_until.h"
@@ -13,15 +16,18 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -42,10 +48,13 @@
 #include "spacemap/space_list_view.h"
 #include "spacemap/space_map_page.h"
 #include "support/explorer_test_home.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
 #include "support/quick_explorer_environment.h"
 #include "support/recording_file_commands.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "support/x_keys.h"
 #include "ui/kit_style.h"
 
 namespace korvane {
@@ -131,7 +140,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return model->index() && !model->isIndexing(); }));
         settle();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view, test::patience));
     }
 
     template <class Page>
@@ -202,6 +211,77 @@ protected:
             EXPECT_TRUE(runUntil([&] { return key.asked() != before; })) << "the next key acts";
             settle();
             EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)});
+        }
+    }
+
+    // The row `k`th of those that stand for a file, near the top of the list, made current
+    // by a click with the focus on the list, then taken out of view by the wheel.
+    QModelIndex rowOutOfView(const ShownList& list, int k) {
+        QAbstractItemView* rows = list.view;
+        rows->scrollToTop();
+        settle();
+        QModelIndex row;
+        for (int at = 0, items = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
+            const QModelIndex index = rows->model()->index(at, 0);
+            if (list.isItem(index) && items++ == k) row = index;
+        }
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid()) return row;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+        EXPECT_EQ(rows->currentIndex().row(), row.row());
+        wheel(rows, -40);
+        EXPECT_FALSE(wholeInView(rows, row)) << "the wheel took the row away";
+        return row;
+    }
+
+    // The menu key (after the desktop's request, as X sends it) and Shift+F10 on a row out
+    // of view: the first press shows the row and opens no menu, nor do the repeats of a
+    // key held down, marked or as X sends them; the next press opens the row's menu at the
+    // row.
+    void menuOnARowOutOfView(const ShownList& list) {
+        QAbstractItemView* rows = list.view;
+        ASSERT_TRUE(rows && rows->isVisible());
+        // A menu runs its own loop until it is closed: it is counted and closed from there,
+        // once it has the keyboard.
+        int menus = 0;
+        QRect menuShape;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(test::popupHoldingTheKeyboard())) {
+                ++menus;
+                menuShape = menu->geometry();
+                menu->close();
+            }
+        });
+        closer.start(10);
+        const test::Key menuKey = {"Menu", Qt::Key_Menu};
+        const test::Key shiftF10 = {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier};
+        int k = 0;
+        for (const test::Key& key : {menuKey, shiftF10}) {
+            for (const int repeats : {0, 3}) {
+                for (const test::Repeats way : {test::Repeats::markedByQt, test::Repeats::asXSendsThem}) {
+                    if (repeats == 0 && way == test::Repeats::markedByQt) continue;
+                    SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(repeats) + " " + test::repeatsName(way));
+                    const QModelIndex row = rowOutOfView(list, k++ % 8);
+                    ASSERT_TRUE(row.isValid());
+                    menus = 0;
+                    test::holdDown(key, repeats, way);
+                    settle();
+                    EXPECT_EQ(menus, 0) << "the first press opens no menu";
+                    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                    EXPECT_TRUE(wholeInView(rows, row)) << "and brings the row back";
+                    test::pressOnce(key);
+                    EXPECT_TRUE(runUntil([&] { return menus == 1 && !QApplication::activePopupWidget(); }))
+                        << "the next press opens the row's menu";
+                    EXPECT_EQ(rows->currentIndex().row(), row.row());
+                    const QPoint at = rows->viewport()->mapToGlobal(rows->visualRect(row).center());
+                    EXPECT_TRUE(std::abs(menuShape.top() - at.y()) <= 2 ||
+                                std::abs(menuShape.bottom() + 1 - at.y()) <= 2)
+                        << "at the row: " << menuShape.top() << ".." << menuShape.bottom() << ", row at " << at.y();
+                }
+            }
         }
     }
 
@@ -612,6 +692,72 @@ TEST_F(RowsOutOfViewTest, SpaceMapList) {
     const auto same = [](const std::string& file) { return file; };
     pressEachOnARowOutOfView(list, {{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, queue, same},
                                     {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, path, same}});
+}
+
+TEST_F(RowsOutOfViewTest, TheMenuOfACleanupListRow) {
+    open(ExplorerSection::cleanup);
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
+    menuOnARowOutOfView(fileList(page<CleanupListView>()->list()));
+}
+
+TEST_F(RowsOutOfViewTest, TheMenuOfAnOldFilesRow) {
+    open(ExplorerSection::oldFiles);
+    fortyOldDownloads();
+    menuOnARowOutOfView(fileList(page<OldFilesView>()->list()));
+}
+
+TEST_F(RowsOutOfViewTest, TheMenuOfADuplicatesRow) {
+    twentyPairsOfCopies();
+    open(ExplorerSection::duplicates);
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
+    menuOnARowOutOfView(list);
+}
+
+TEST_F(RowsOutOfViewTest, TheMenuOfAFindResult) {
+    for (int i = 0; i < 40; ++i) tree.writeSize("home/media/clip-" + std::to_string(100 + i) + ".bin", 1000);
+    open(ExplorerSection::search);
+    auto* find = page<FindView>();
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(view->searchField(), QStringLiteral("clip"));
+    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 40; }));
+    settle();
+    FindResultsModel* results = find->results();
+    menuOnARowOutOfView({find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }});
+}
+
+TEST_F(RowsOutOfViewTest, TheMenuOfASpaceMapRow) {
+    for (int i = 0; i < 40; ++i)
+        tree.writeSize("home/big/dir-" + std::to_string(100 + i) + "/data.bin", 4096 * (i + 1));
+    open(ExplorerSection::map);
+    auto* map = page<SpaceMapPage>();
+    ASSERT_NE(map, nullptr);
+    map->setMode(SpaceMode::list);
+    model->openInMap(home + "/big");
+    settle();
+    SpaceListView* rows = map->list();
+    menuOnARowOutOfView({rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }});
+}
+
+// Space held down on a Duplicates row the wheel took out of view, its repeats as X sends
+// them (a release and a press at one time stamp, neither marked): the row shows, and no
+// copy is ticked or unticked until the key is let go; the next press acts.
+TEST_F(RowsOutOfViewTest, SpaceHeldOnADuplicatesRowOutOfView) {
+    twentyPairsOfCopies();
+    open(ExplorerSection::duplicates);
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
+    const QModelIndex row = rowOutOfView(list, 2);
+    ASSERT_TRUE(row.isValid());
+    const std::string file = list.file(row);
+    const Lines before = pickedCopies();
+    test::holdDown({"Space", Qt::Key_Space}, 5, test::Repeats::asXSendsThem);
+    settle();
+    EXPECT_EQ(pickedCopies(), before) << "the press and its repeats ticked nothing";
+    EXPECT_TRUE(wholeInView(list.view, row));
+    test::pressOnce({"Space", Qt::Key_Space});
+    EXPECT_TRUE(runUntil([&] { return pickedCopies() != before; })) << "the next press acts";
+    EXPECT_EQ(changed(before, pickedCopies()), Lines{file});
 }
 
 }  // namespace

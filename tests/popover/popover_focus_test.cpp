@@ -22,6 +22,7 @@
 #include "popover/stats_strip.h"
 #include "popover/tab_bar.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "system/monitor_model.h"
 #include "ui/appearance.h"
 #include "ui/run_until.h"
@@ -52,7 +53,7 @@ protected:
         view->setFixedHeight(900);
         view->show();
         view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
         settleFocus();
         test::openEveryFold(*view, [] { settleFocus(); });
         return *view;
@@ -129,7 +130,7 @@ TEST_F(PopoverFocusTest, EveryControlOfTheOtherTabsShowsWhereTheFocusIs) {
     }
     ASSERT_TRUE(videos);
     QTest::mouseClick(videos, Qt::LeftButton, {}, QPoint(4, videos->height() / 2));
-    QDeadlineTimer deadline(60'000);
+    QDeadlineTimer deadline(patience);
     while ((owned->isBrowsing() || owned->browseItems().empty()) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -163,7 +164,7 @@ TEST(PopoverStatsStrip, TheLineOfFiguresShowsWhereTheFocusIs) {
         window.resize(380, 120);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         expectFocusMarks(&window, appearance);
     }
     Appearance::apply(QStringLiteral("light"));

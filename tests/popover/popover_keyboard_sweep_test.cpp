@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,10 +27,11 @@
 #include "open_folds.h"
 #include "popover/pinned_panel.h"
 #include "popover/popover_state.h"
-#include "popover/popover_view.h"
 #include "popover/popover_tab.h"
+#include "popover/popover_view.h"
 #include "popover/tab_bar.h"
 #include "support/keyboard_sweep.h"
+#include "support/patience.h"
 #include "ui/run_until.h"
 
 namespace korvane::test {
@@ -54,7 +55,8 @@ struct View {
 // downloads' pick list open.
 const std::vector<View>& views() {
     static const std::vector<View> all = {
-        {"Clean", {{PopoverTab::clean, {"npm", "pip"}, std::nullopt}, {PopoverTab::clean, {}, std::string("downloads")}},
+        {"Clean",
+         {{PopoverTab::clean, {"npm", "pip"}, std::nullopt}, {PopoverTab::clean, {}, std::string("downloads")}},
          19},
         {"Space", {{PopoverTab::space, {}, std::nullopt}}, 4},
         {"History", {{PopoverTab::history, {}, std::nullopt}}, 4},
@@ -179,7 +181,7 @@ protected:
         view->setFixedHeight(900);
         view->show();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
         settleSweep();
         openEveryFold(*view, [] { settleSweep(); });
         view->setTab(scene.tab);

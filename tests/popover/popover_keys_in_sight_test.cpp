@@ -2,12 +2,15 @@
 // on a control scrolled out of sight changes nothing and brings the control whole into
 // sight, ringed; the next key acts. The Clean tab's tick box under Space and Select with
 // any modifiers; the Settings tab's picker, list box and number field under the keys that
-// change a value, with the settings file left as it was by the first key.
+// change a value, with the settings file left as it was by the first key. On the Space
+// tab, the menu key and Shift+F10 on a row's button show the row before they open its
+// menu.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -26,10 +29,15 @@
 #include "popover/popover_state.h"
 #include "popover/popover_view.h"
 #include "popover/settings_view.h"
+#include "popover/space_tab.h"
 #include "support/focus_marks.h"
 #include "support/in_sight.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
+#include "support/x_keys.h"
 #include "ui/appearance.h"
 #include "ui/kit_style.h"
+#include "ui/run_until.h"
 #include "ui/segmented_control.h"
 
 namespace korvane::test {
@@ -74,7 +82,7 @@ protected:
         view->setFixedHeight(360);
         view->show();
         view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
         settleFocus();
         return *view;
     }
@@ -166,6 +174,43 @@ TEST_F(PopoverKeysInSightTest, ASettingChangesOnlyInSight) {
         QTest::keyClick(control, one.key.key, one.key.modifiers);
         settleFocus();
         EXPECT_NE(one.value(), before) << "the next key changes the setting";
+    }
+}
+
+// The Space tab's rows have the file commands for a menu: the menu key and Shift+F10 on a
+// row's button, the row scrolled out of sight, show the row and open no menu, held down
+// or not; the next press opens the row's menu.
+TEST_F(PopoverKeysInSightTest, TheMenuOfASpaceRowOpensOnlyInSight) {
+    for (int at = 0; at < 12; ++at) {
+        tree.writeSize("home/folder-" + std::to_string(10 + at) + "/data.bin", 1'000'000 * (at + 1));
+    }
+    open();
+    view->setTab(PopoverTab::space);
+    settleFocus();
+    // The ten biggest folders, made anew as the tab refreshes: the last one's button is
+    // looked up when used.
+    const auto lastButton = [this]() -> QWidget* {
+        const QList<QWidget*> rows = view->spaceTab()->findChildren<QWidget*>(QStringLiteral("sizedItem"));
+        return rows.size() < 10 ? nullptr : rows.back()->findChild<QWidget*>(QStringLiteral("reveal"));
+    };
+    ASSERT_TRUE(runUntil([&] { return lastButton() != nullptr; }));
+    for (const Key& key : {Key{"Menu", Qt::Key_Menu}, Key{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}}) {
+        for (const int repeats : {0, 3}) {
+            SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(repeats) + " repeats as X sends them");
+            lastButton()->setFocus(Qt::TabFocusReason);
+            settleFocus();
+            scrollAway(lastButton());
+            holdDown(key, repeats, Repeats::asXSendsThem);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the first press opens no menu";
+            EXPECT_TRUE(wholeInSight(lastButton()->parentWidget())) << "and shows the row";
+            EXPECT_EQ(QApplication::focusWidget(), lastButton());
+            pressOnce(key);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "the next press opens the row's menu";
+            EXPECT_FALSE(menu->actions().isEmpty());
+            closeOpenPopups();
+            settleFocus();
+        }
     }
 }
 

@@ -32,6 +32,7 @@
 #include "popover/stats_strip.h"
 #include "popover/tab_bar.h"
 #include "popover/trash_card.h"
+#include "support/patience.h"
 #include "support/text_fit.h"
 #include "system/monitor_model.h"
 #include "ui/appearance.h"
@@ -192,7 +193,7 @@ TEST_P(PopoverTextFitTest, EveryTabAndConfirmationFitsThePopover) {
 
     // A plan.
     click(button(view->cleanTab(), "makePlan"));
-    QDeadlineTimer deadline(60'000);
+    QDeadlineTimer deadline(patience);
     while (owned->plan().empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(owned->plan().empty());
     check("clean, a plan");

@@ -50,6 +50,7 @@
 #include "popover/tab_bar.h"
 #include "popover/usage_chips.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
 #include "ui/kit_style.h"
@@ -115,7 +116,7 @@ protected:
         open();
         view->setFixedHeight(420);
         QApplication::setActiveWindow(view.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
         settle();
         return view->findChild<QScrollArea*>(QStringLiteral("scrollerClean"));
     }
@@ -134,7 +135,7 @@ protected:
 
     // Waits until no row is cleaning or queued.
     void awaitQuiet() {
-        QDeadlineTimer deadline(60'000);
+        QDeadlineTimer deadline(patience);
         const auto busy = [this] {
             if (!owned->queuedCleans().empty()) return true;
             return std::any_of(owned->rows().begin(), owned->rows().end(),
@@ -293,7 +294,7 @@ TEST_F(PopoverViewTest, TickingRowsLeavesTheListWhereItIs) {
     open();
     view->setFixedHeight(480);
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     settle();
     auto* scroller = find<QScrollArea>(view.get(), "scrollerClean");
     ASSERT_TRUE(scroller);
@@ -346,7 +347,7 @@ TEST_F(PopoverViewTest, SpaceAfterClickingAPickTogglesThatPickOnly) {
     now = Date::now().adding(40 * 86'400.0);  // all three are then over 30 days old
     open();
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     settle();
     click(find<QPushButton>(rowView("downloads"), "cleanButton"));
     ASSERT_TRUE(find<QWidget>(rowView("downloads"), "confirmPanel"));
@@ -430,7 +431,7 @@ TEST_F(PopoverViewTest, ATickKeepsThePickListWhereItIsAndThePickInView) {
     now = Date::now().adding(40 * 86'400.0);  // all of them are then over 30 days old
     open();
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     click(find<QPushButton>(rowView("downloads"), "cleanButton"));
     const auto picks = [&] { return find<QScrollArea>(rowView("downloads"), "picks"); };
     const auto boxes = [&] { return picks()->widget()->findChildren<QCheckBox*>(QStringLiteral("pickBox")); };
@@ -491,7 +492,7 @@ TEST_F(PopoverViewTest, TabAndShiftTabFollowTheLayoutThroughARebuiltRow) {
     now = Date::now().adding(40 * 86'400.0);
     open();
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     click(find<QPushButton>(rowView("downloads"), "cleanButton"));
     // A tick builds the row anew, and the list around it twice more: it stays put.
     for (int i = 0; i < 3; ++i) {
@@ -564,7 +565,7 @@ protected:
         now = Date::now().adding(40 * 86'400.0);  // both downloads are then over 30 days old
         open();
         QApplication::setActiveWindow(view->window());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view->window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view->window(), patience));
     }
 
     std::vector<AsksFirst> openWithEveryControlThatAsksFirst() {
@@ -950,7 +951,7 @@ TEST_F(PopoverViewTest, ARowsConfirmationEndsWithTheFocusOnTheRowsButton) {
     now = Date::now().adding(40 * 86'400.0);
     open();
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     const auto focusedName = []() -> std::string {
         QWidget* focused = QApplication::focusWidget();
         return focused ? focused->objectName().toStdString() : std::string();
@@ -980,7 +981,7 @@ TEST_F(PopoverViewTest, ARowsConfirmationEndsWithTheFocusOnTheRowsButton) {
             settle();
             return QApplication::focusWidget() == find<QPushButton>(rowView("downloads"), "cleanButton");
         },
-        10'000))
+        patience))
         << describe(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(row("downloads")->trashed);
     EXPECT_TRUE(exists(kept.toStdString()));
@@ -1123,7 +1124,7 @@ TEST_F(PopoverViewTest, SpaceTwiceOnRescanNeverReachesQuit) {
     makeCaches();
     open();
     QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), patience));
     auto* rescan = find<QPushButton>(view.get(), "rescanButton");
     auto* quit = find<QPushButton>(view.get(), "quit");
     QSignalSpy quits(quit, &QPushButton::clicked);
@@ -1571,7 +1572,7 @@ TEST_F(PopoverViewTest, TheBrowserWaitsForTheFolderLastOpenedAndShowsTheEndOfALo
         settle();
     };
     const auto awaitListing = [&] {
-        QDeadlineTimer deadline(60'000);
+        QDeadlineTimer deadline(patience);
         while ((owned->isBrowsing() || owned->browseItems().empty()) && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
@@ -1833,7 +1834,7 @@ TEST(HistoryClearTest, TheConfirmationTakesTheFocusOnCancelAndGivesItBack) {
     history.resize(360, 700);
     history.show();
     QApplication::setActiveWindow(&history);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&history));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&history, patience));
     const auto settle = [] {
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::sendPostedEvents();

@@ -31,6 +31,7 @@
 #include "popover/space_tab.h"
 #include "popover/tab_bar.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
@@ -85,7 +86,7 @@ protected:
     static void show(QWidget* window) {
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, patience));
         settleFocus();
     }
 
@@ -143,7 +144,7 @@ protected:
                 return mark.bounds.contains(cell) &&
                        cell.adjusted(-margin, -margin, margin, margin).contains(mark.bounds);
             },
-            5000);
+            patience);
         EXPECT_TRUE(around) << where << ": the ring is at " << mark.bounds.x() << "," << mark.bounds.y() << " "
                             << mark.bounds.width() << "x" << mark.bounds.height() << ", the cell at " << cell.x() << ","
                             << cell.y() << " " << cell.width() << "x" << cell.height();

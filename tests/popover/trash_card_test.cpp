@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -70,7 +71,7 @@ TEST(TrashCardOpen, TheFileManagerShowsTheTrashLocation) {
     TrashCard card({});
     card.setValues(3'000'000'000, 0, std::nullopt);
     clickOpen(card);
-    ASSERT_TRUE(runUntil([&] { return !manager.folders.isEmpty(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !manager.folders.isEmpty(); }, patience));
     EXPECT_EQ(manager.folders, QStringList{QStringLiteral("trash:///")});
     QTest::qWait(100);
     EXPECT_TRUE(failureShown(card).isEmpty());
@@ -107,13 +108,13 @@ TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
         card.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
         clickOpen(card);
         if (entry.opened) {
-            ASSERT_TRUE(runUntil([&] { return readFile(tools / "bin/asked") == "open\ntrash:///\n"; }, 5000))
+            ASSERT_TRUE(runUntil([&] { return readFile(tools / "bin/asked") == "open\ntrash:///\n"; }, patience))
                 << entry.what;
             QTest::qWait(300);
             EXPECT_TRUE(failureShown(card).isEmpty()) << entry.what;
             continue;
         }
-        ASSERT_TRUE(runUntil([&] { return !failureShown(card).isEmpty(); }, 5000)) << entry.what;
+        ASSERT_TRUE(runUntil([&] { return !failureShown(card).isEmpty(); }, patience)) << entry.what;
         EXPECT_EQ(failureShown(card), FileCommands::cannotOpenTrashText());
         if (entry.gio) {
             EXPECT_EQ(readFile(tools / "bin/asked"), "open\ntrash:///\n");
@@ -142,18 +143,18 @@ TEST(TrashCardOpen, ACardClosedWhileGioRunsHearsNothingOfIt) {
     auto* card = new TrashCard({});
     card->setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
     clickOpen(*card);
-    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(started); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(started); }, patience));
     delete card;
     EXPECT_FALSE(std::filesystem::exists(ended));  // gio runs on
     tools.write("release");
-    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(ended); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(ended); }, patience));
 
     // A card open now hears its own gio's answer, which the event loop takes after the
     // first gio's end.
     TrashCard other({});
     other.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
     clickOpen(other);
-    ASSERT_TRUE(runUntil([&] { return !failureShown(other).isEmpty(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return !failureShown(other).isEmpty(); }, patience));
 }
 
 }  // namespace korvane::test

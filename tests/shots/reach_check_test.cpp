@@ -1,17 +1,20 @@
 // The pictures' check of what a window leaves out of reach, on small windows built to
 // show each case: a bar of commands scrolled away or past the window's edge, even by one
 // pixel, a widget cut by a box that cannot scroll, a scrolling area whose sideways bar is
-// off, a wrapped text shorter than its lines, a page that scrolls sideways (unless the
+// off, a wrapped text shorter than its lines, a widget laid out with less height than it
+// needs (unless it lets itself be squeezed), a page that scrolls sideways (unless the
 // screen allows it), and what can be scrolled into view, which is no problem.
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +84,62 @@ void wrappedText(QWidget& window, int height) {
                    box);
     label->setWordWrap(true);
     label->setGeometry(0, 0, 200, height < 0 ? label->heightForWidth(200) : height);
+}
+
+// Two rows of a settings card, each a name 30 px high over its caption 20 px high: in a
+// card `height` px high that does not scroll, or, with `scrolls`, in a scrolling area
+// of that height.
+void settingsRows(QWidget& window, int height, bool scrolls = false) {
+    auto* rows = named(new QWidget, "rows");
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const char* text : {"Minimum file size", "Include developer and app files"}) {
+        column->addWidget(tall(30, text));
+        column->addWidget(tall(20, "caption"));
+    }
+    if (scrolls) {
+        auto* area = new QScrollArea(&window);
+        area->setObjectName(QStringLiteral("card"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(rows);
+        area->setGeometry(10, 10, 300, height);
+        return;
+    }
+    auto* card = named(new QWidget(&window), "card");
+    auto* body = new QVBoxLayout(card);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(rows);
+    card->setGeometry(10, 10, 300, height);
+}
+
+// Tiles 20 px square, as many to a row as the width holds: its height follows its width.
+class Tiles : public QWidget {
+public:
+    explicit Tiles(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int perRow = std::max(1, width / 20);
+        return (count + perRow - 1) / perRow * 20;
+    }
+    static constexpr int count = 40;
+};
+
+// `inside` in a box 200 px wide and `height` px high that does not scroll, under a
+// heading 20 px high.
+void boxHolding(QWidget& window, QWidget* inside, int height) {
+    auto* box = named(new QWidget(&window), "box");
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tall(20, "heading"));
+    column->addWidget(inside);
+    box->setGeometry(10, 10, 200, height);
 }
 
 struct Case {
@@ -186,6 +245,58 @@ const std::vector<Case>& cases() {
              area->setGeometry(w.rect());
              QApplication::processEvents();
              area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+         },
+         {}},
+        {"rows with their height", [](QWidget& w) { settingsRows(w, 100); }, {}},
+        {"rows squeezed in a card that does not scroll: each keeps its height and overlaps the next",
+         [](QWidget& w) { settingsRows(w, 90); },
+         {{"QWidget#rows in QWidget#card is laid out 90 px high, 10 px short of the 100 px it needs at its width "
+           "of 300 px"}}},
+        {"the same rows in a scrolling area as short", [](QWidget& w) { settingsRows(w, 90, true); }, {}},
+        {"a height that follows the width, given less",
+         [](QWidget& w) { boxHolding(w, named(new Tiles(nullptr), "tiles"), 60); },
+         {{"QWidget#tiles in QWidget#box is laid out 40 px high, 40 px short of the 80 px it needs at its width "
+           "of 200 px"}}},
+        {"a height that follows the width, given it",
+         [](QWidget& w) { boxHolding(w, named(new Tiles(nullptr), "tiles"), 100); },
+         {}},
+        {"a text that lets itself be squeezed",
+         [](QWidget& w) {
+             auto* label = tall(0, "Smaller files rarely free much space");
+             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+             boxHolding(w, label, 25);
+         },
+         {}},
+        {"boxes squeezed one in another: the innermost named",
+         [](QWidget& w) {
+             auto* inner = named(new QWidget, "inner");
+             (new QVBoxLayout(inner))->addWidget(tall(80));
+             inner->layout()->setContentsMargins(0, 0, 0, 0);
+             auto* middle = named(new QWidget, "middle");
+             (new QVBoxLayout(middle))->addWidget(inner);
+             middle->layout()->setContentsMargins(0, 0, 0, 0);
+             auto* outer = named(new QWidget(&w), "outer");
+             (new QVBoxLayout(outer))->addWidget(middle);
+             outer->layout()->setContentsMargins(0, 0, 0, 0);
+             outer->setGeometry(0, 0, 200, 50);
+         },
+         {{"QLabel \"content\" in QWidget#inner is cut 30 px at the foot by QWidget#inner"},
+          {"QWidget#inner in QWidget#middle is laid out 50 px high, 30 px short of the 80 px it needs"}}},
+        {"a part its owner places by hand, not a layout, as a field its clear button",
+         [](QWidget& w) {
+             auto* field = new QWidget;
+             field->setMinimumHeight(30);
+             (new QLabel(QStringLiteral("x"), field))->setGeometry(180, 0, 20, 8);
+             boxHolding(w, field, 60);
+         },
+         {}},
+        {"a stack as short as the page it shows, a taller one hidden",
+         [](QWidget& w) {
+             auto* stack = new QStackedWidget;
+             stack->addWidget(tall(200, "hidden page"));
+             stack->addWidget(tall(20, "shown page"));
+             stack->setCurrentIndex(1);
+             boxHolding(w, stack, 60);
          },
          {}},
         {"label past the window's edge",

@@ -53,6 +53,7 @@
 #include "spacemap/sunburst_chart.h"
 #include "spacemap/treemap_view.h"
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -200,7 +201,7 @@ TEST_F(SpaceMapPageTest, EveryControlShowsWhereTheKeyboardFocusIs) {
     p.setShowInspector(true);
     p.select(p.items().front());
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     for (const char* appearance : {"light", "dark"}) {
         Appearance::apply(QString::fromLatin1(appearance));
         settle();
@@ -332,7 +333,7 @@ TEST_F(SpaceMapPageTest, TheInspectorFollowsAWalkOfTheFoldersOutOfView) {
     model.reset();
     settle();
     startModel(1);
-    ASSERT_TRUE(runUntil([&] { return model->hasOutOfViewTimer(); }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return model->hasOutOfViewTimer(); }, test::patience));
     SpaceMapPage& p = makePage();
     InspectorView* inspector = p.inspector();
     QTest::mouseClick(p.treemap(), Qt::LeftButton, {}, header(tileOf(path("Documents")).rect));
@@ -344,11 +345,11 @@ TEST_F(SpaceMapPageTest, TheInspectorFollowsAWalkOfTheFoldersOutOfView) {
     tree.writeSize("home/Documents/Added.bin", 20'000'000);
     bool rescanned = false;
     model->rescan([&] { rescanned = true; });
-    ASSERT_TRUE(runUntil([&] { return rescanned; }, 30'000));
+    ASSERT_TRUE(runUntil([&] { return rescanned; }, test::patience));
     const std::optional<ItemDetails> after = model->index()->details(path("Documents"));
     ASSERT_TRUE(after);
     ASSERT_GT(after->size, before.size + 19'000'000) << "the walk found the new file";
-    EXPECT_TRUE(runUntil([&] { return inspector->details() == after; }, 10'000));
+    EXPECT_TRUE(runUntil([&] { return inspector->details() == after; }, test::patience));
     EXPECT_EQ(inspector->shownSize(), after->size);
     EXPECT_EQ(inspector->details()->files, before.files + 1);
 }
@@ -539,7 +540,7 @@ TEST_F(SpaceMapPageTest, TheItemMenuAndTheKeysActOnTheItem) {
 
     // Ctrl+Backspace stages the selection; without one it does nothing.
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     QTest::keyClick(&p, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(model->queue().items.size(), 1U);
     p.select({path("Documents/Report.pdf"), 1'500'000, false});
@@ -554,7 +555,7 @@ TEST_F(SpaceMapPageTest, TheItemMenuAndTheKeysActOnTheItem) {
 TEST_F(SpaceMapPageTest, TheKeysOnTheSelectionWaitWhileTheFilterHidesItsRow) {
     SpaceMapPage& p = makePage();
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     p.setMode(SpaceMode::list);
     const std::string trips = path("Videos/Trips");
     struct Case {
@@ -618,7 +619,7 @@ TEST_F(SpaceMapPageTest, ChartsSelectAndOpenWhatTheyShow) {
 TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
     SpaceMapPage& p = makePage();
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     auto* toggle = p.findChild<QToolButton*>(QStringLiteral("inspectorToggle"));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide Inspector (Ctrl+Alt+I)"));
     QTest::keyClick(&p, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
@@ -648,7 +649,7 @@ TEST_F(SpaceMapPageTest, ShortcutsActWhileThePageIsShown) {
 TEST_F(SpaceMapPageTest, SpaceOnALargestItemKeepsTheFocusInTheInspector) {
     SpaceMapPage& p = makePage();
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     InspectorView* inspector = p.inspector();
     p.select(model->mapItems().front());
     ASSERT_EQ(p.selected()->url, path("Videos"));
@@ -687,7 +688,7 @@ TEST_F(SpaceMapPageTest, NamesWithAmpersandsShowAsWrittenAndTakeNoShortcut) {
     model->openInMap(path("R&D"));
     SpaceMapPage& p = makePage();
     p.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p, test::patience));
     ASSERT_EQ(model->mapPath().back(), path("R&D"));
     QAbstractButton* crumb = nullptr;
     for (QWidget* widget : p.pathBar()->crumbs()) {
@@ -762,7 +763,7 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
             // Opens once the inspector opens the table, holds it until the window's thread
             // has ticked a few times meanwhile (or long enough to tell that it cannot), then
             // fills it.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
             int out = -1;
             while ((out = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
                    std::chrono::steady_clock::now() < deadline) {
@@ -770,7 +771,7 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
             }
             if (out < 0) return;
             reading = true;
-            const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
             while (ticks <= 2 && std::chrono::steady_clock::now() < held) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -786,7 +787,7 @@ TEST_F(SpaceMapPageTest, DISABLED_TheInspectorReadsTheMountTableOffTheWindowsThr
         });
         tick.start(10);
         p.select({path(round.file), 0, false});
-        const bool applied = runUntil([&] { return inspector->details().has_value(); }, 30'000);
+        const bool applied = runUntil([&] { return inspector->details().has_value(); }, test::patience);
         writer.join();
         ::umount2(table.c_str(), MNT_DETACH);
         ASSERT_TRUE(applied);

@@ -45,6 +45,8 @@
 #include <vector>
 
 #include "support/focus_marks.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
 #include "ui/view_place.h"
@@ -201,8 +203,8 @@ inline std::set<QWidget*> shownWindows() {
 inline void closeOpenedWindows(const std::set<QWidget*>& shownBefore) {
     for (int round = 0; round < 4; ++round) {
         bool closed = false;
-        while (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
+        if (QApplication::activePopupWidget()) {
+            closeOpenPopups();
             closed = true;
         }
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -335,7 +337,7 @@ inline Outcome press(SweepWorld& world, const Stop& stop, const std::vector<Swee
             return std::none_of(processes.begin(), processes.end(),
                                 [](const QProcess* process) { return process->state() != QProcess::NotRunning; });
         },
-        30'000);
+        patience);
     closeOpenedWindows(shownBefore);
     world.awaitQuiet();
     outcome.changes = changesBetween(before, world.snapshot());
@@ -361,8 +363,9 @@ public:
         using sweep_detail::Stop;
         std::vector<Stop> stops = candidates(world);
         if (world.share) {
-            std::erase_if(stops,
-                          [&](const Stop& stop) { return !world.share->count({stop.identity, stop.occurrence}); });
+            std::erase_if(stops, [&](const Stop& stop) {
+                return !world.share->count({stop.identity, stop.occurrence});
+            });
             for (const Stop& stop : stops) shared_.emplace(std::make_pair(stop.identity, stop.occurrence), stop.name);
         } else if (world.parts > 1) {
             // A part is an even run of the stops taken in the order of their identities,
@@ -463,8 +466,8 @@ public:
     // The part-th of `parts` even runs of every stop the states show between them, taken
     // in the order of their identities: the share of one part of a view swept in several
     // states. `stopsInEachState` holds candidates() of each state.
-    static std::set<std::pair<QString, int>> shareOf(const std::vector<std::vector<sweep_detail::Stop>>& stopsInEachState,
-                                                    std::size_t part, std::size_t parts) {
+    static std::set<std::pair<QString, int>> shareOf(
+        const std::vector<std::vector<sweep_detail::Stop>>& stopsInEachState, std::size_t part, std::size_t parts) {
         std::set<std::pair<QString, int>> all;
         for (const auto& stops : stopsInEachState) {
             for (const auto& stop : stops) all.insert({stop.identity, stop.occurrence});

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/patience.h"
+
 namespace korvane::test {
 
 struct ProcessResult {
@@ -32,9 +34,9 @@ std::string shellQuote(const std::string& value);
 // True when the program is on PATH.
 bool hasProgram(const std::string& name);
 
-// Whether the process ends (is gone, or only waits to be reaped) within `patience`: a
+// Whether the process ends (is gone, or only waits to be reaped) within `within`: a
 // loaded machine may take its time before a signalled process is through.
-bool endsWithin(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(30));
+bool endsWithin(pid_t pid, std::chrono::milliseconds within = std::chrono::milliseconds(patience));
 
 // The time since the machine started, in seconds, as /proc/uptime counts it: a clock a
 // shell script reads without starting a program, which the test reads alike.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/patience.h"
 #include "system/process_list.h"
 #include "system/processes.h"
 
@@ -25,12 +26,12 @@ struct SleepingChild {
         pid = ::fork();
         if (pid == 0) {
             if (user != ::getuid() && ::setuid(user) != 0) ::_exit(3);
-            ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+            ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
             ::_exit(4);
         }
         // Wait until the child has become "sleep" (its name changes at exec); a loaded
         // machine may take its time.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
         while (identity.pid != pid && std::chrono::steady_clock::now() < deadline) {
             for (const auto& process : ProcessList::read().processes) {
                 if (process.id == pid && process.name == "sleep") identity = {pid, process.name, process.startTime};
@@ -49,7 +50,7 @@ struct SleepingChild {
 
     // The signal that ended the child, -1 when it exited, or 0 while it still runs after
     // the patience given.
-    int endedBy(int patienceMilliseconds = 30'000) {
+    int endedBy(int patienceMilliseconds = patience) {
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
         for (;;) {

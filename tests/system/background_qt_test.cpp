@@ -18,11 +18,13 @@
 #include <atomic>
 #include <memory>
 
+#include "support/patience.h"
+
 namespace korvane {
 namespace {
 
 // The work runs below the main thread's priority: on a loaded machine it may come late.
-constexpr int patience = 60'000;
+using test::patience;
 
 int niceOfThisThread() {
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
@@ -68,7 +70,8 @@ TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
     // there after it comes after it.
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
     bool reached = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
     EXPECT_FALSE(appliedLate);
 }

@@ -8,13 +8,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "support/patience.h"
 #include "system/maintenance_model.h"
 
 namespace korvane {
 namespace {
 
 // Background work runs below the window's priority: on a loaded machine it may come late.
-constexpr int patience = 60'000;
+using test::patience;
 
 TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
     std::mutex mutex;

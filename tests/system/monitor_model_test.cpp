@@ -12,13 +12,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "support/patience.h"
 #include "system/monitor_model.h"
 
 namespace korvane {
 namespace {
 
 // Background work runs below the window's priority: on a loaded machine it may come late.
-constexpr int patience = 60'000;
+using test::patience;
 
 // Readings the test steers; listings count their calls and can be held back.
 struct Script {
@@ -219,7 +220,8 @@ TEST_F(MonitorModelTest, SlowListingsNeverPileUp) {
     // applied once a step queued after it has come.
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
     bool reached = false;
-    QMetaObject::invokeMethod(&model, [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &model, [&] { reached = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
     EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other, now or later";
     EXPECT_EQ(processes.count(), 1);

@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "support/patience.h"
 #include "support/sleeping_child.h"
 #include "system/process_list.h"
 #include "system/processes.h"
@@ -116,7 +117,7 @@ TEST(ProcessListTest, RealProcessWithSpacesAndParenthesesInItsName) {
     int status = 0;
     bool reaped = false;
     // A loaded machine may take its time before the stopped child is through.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
     while (!(reaped = ::waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "index/disk_index.h"
+#include "support/patience.h"
 #include "support/temp_tree.h"
 #include "system/system_storage_model.h"
 
@@ -18,7 +19,7 @@ namespace {
 using test::TempTree;
 
 // Background work runs below the window's priority: on a loaded machine it may come late.
-constexpr int patience = 60'000;
+using test::patience;
 
 struct Facts {
     std::atomic<int> loads{0};

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "private_bus.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/colors.h"
 
@@ -60,7 +61,7 @@ private:
 
 bool waitFor(QSignalSpy& spy, int count = 1) {
     while (spy.count() < count) {
-        if (!spy.wait(5000)) return false;
+        if (!spy.wait(patience)) return false;
     }
     return true;
 }

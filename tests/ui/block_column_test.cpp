@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/patience.h"
 #include "ui/run_until.h"
 #include "ui/view_place.h"
 
@@ -140,7 +141,7 @@ TEST(BlockColumn, AWidgetMovedToAnotherBlockKeepsTheFocus) {
     for (int i = 0; i < 64; ++i) f.insert(f.count());
     f.expectShown();
     QApplication::setActiveWindow(&f.window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, patience));
     QWidget* last = f.expected.back();
     last->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), last);
@@ -158,7 +159,7 @@ TEST(BlockColumn, HiddenItRestsItsBlocksAndShownItWakesThemAll) {
     for (int i = 0; i < 400; ++i) f.insert(f.count());
     f.expectShown();
     QApplication::setActiveWindow(&f.window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, patience));
     QWidget* focused = f.expected[300];
     focused->setFocus(Qt::TabFocusReason);
     const auto hiddenBlocks = [&] {

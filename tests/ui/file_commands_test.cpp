@@ -18,10 +18,11 @@
 #include "explorer_window/file_row_delegate.h"
 #include "platform/path_parts.h"
 #include "private_bus.h"
+#include "support/patience.h"
+#include "support/recording_file_commands.h"
 #include "support/temp_tree.h"
 #include "ui/file_actions.h"
 #include "ui/file_commands.h"
-#include "support/recording_file_commands.h"
 #include "ui/preview_window.h"
 #include "ui/quick_look.h"
 
@@ -319,7 +320,7 @@ TEST(FileCommands, AFileListActsOnTheRowsBytes) {
     list.listModel()->setRows(rows);
     list.resize(500, 300);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, patience));
     // The rows are laid out in batches, after the event loop ran.
     ASSERT_TRUE(waitUntil([&] { return list.visualRect(list.listModel()->index(1)).isValid(); }));
     const QRect latinRow = list.visualRect(list.listModel()->index(1));

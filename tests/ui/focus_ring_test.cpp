@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "support/focus_marks.h"
+#include "support/patience.h"
 #include "ui/appearance.h"
 #include "ui/card.h"
 #include "ui/check_row.h"
@@ -79,7 +80,7 @@ QWidget* everyControl() {
 void show(QWidget& window) {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     settleFocus();
 }
@@ -197,7 +198,7 @@ TEST_F(FocusRingTest, AWindowMinimizedAndShownAgainKeepsTheRing) {
     settleFocus();
     window.showNormal();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     settleFocus();
     ASSERT_TRUE(cancel->hasFocus());
     EXPECT_TRUE(KitStyle::showsFocusRing(cancel));

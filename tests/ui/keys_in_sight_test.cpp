@@ -1,14 +1,16 @@
 // A key that acts (Space, Select, Return, Enter, Delete, the menu key, whatever the
-// modifiers) or changes a value (the arrows, Page Up and Down, Home and End on a picker,
-// a combo box, a slider, a spin box) acts only on what stands whole in sight, judged when
-// the key comes by where its control or row is: inside every scrolling area around it and
-// not under a toast. However it went out of sight (the wheel, the wheel and then a bare
-// Shift, Ctrl or Alt, the program moving a scroll bar, an update moving it, a toast over
-// it, on show or sliding away, an edge of its scrolling area cutting it), the first press
-// brings it whole into sight, ringed, and does nothing else, nor do its repeats; the next
-// press acts. The last row under a toast comes clear of it past the end of its list. A
-// row wider than its view acts once its leading edge shows with as much of it as fits;
-// keys that move the current row and a click keep the row whole in sight through the page.
+// modifiers, and Shift+F10) or changes a value (the arrows, Page Up and Down, Home and End
+// on a picker, a combo box, a slider, a spin box) acts only on what stands whole in sight,
+// judged when the key comes by where its control or row is: inside every scrolling area
+// around it and not under a toast. However it went out of sight (the wheel, the wheel and
+// then a bare Shift, Ctrl or Alt, the program moving a scroll bar, an update moving it, a
+// toast over it, on show or sliding away, an edge of its scrolling area cutting it), the
+// first press brings it whole into sight, ringed, and does nothing else, nor do its
+// repeats, marked as such or sent as X sends them; the next press acts. The menu key and
+// Shift+F10 open one menu at each press, the same one, and none at their repeats. The last
+// row under a toast comes clear of it past the end of its list. A row wider than its view
+// acts once its leading edge shows with as much of it as fits; keys that move the current
+// row and a click keep the row whole in sight through the page.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -39,6 +43,9 @@
 
 #include "support/focus_marks.h"
 #include "support/in_sight.h"
+#include "support/open_popup.h"
+#include "support/patience.h"
+#include "support/x_keys.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/segmented_control.h"
@@ -73,7 +80,8 @@ const std::vector<Key>& actingKeys() {
         all.insert(all.end(), {{"Return", Qt::Key_Return},
                                {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
                                {"Delete", Qt::Key_Delete},
-                               {"Menu", Qt::Key_Menu}});
+                               {"Menu", Qt::Key_Menu},
+                               {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}});
         return all;
     }();
     return keys;
@@ -174,7 +182,7 @@ struct Window {
         window.resize(420, 320);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         settleFocus();
     }
 
@@ -239,7 +247,12 @@ const std::vector<Target>& targets() {
                  w.list->setFocus(Qt::TabFocusReason);
                  w.list->setCurrentIndex(row);
              } else {
+                 // A click has Qt bring its row into view a double-click's time later,
+                 // when an update may already have moved it away: the row is in view as
+                 // it is clicked, so the list is kept from scrolling after it.
+                 w.list->setAutoScroll(false);
                  QTest::mouseClick(w.list->viewport(), Qt::LeftButton, {}, w.list->visualRect(row).center());
+                 w.list->setAutoScroll(true);
              }
          },
          [](Window& w) { return static_cast<int>(w.list->keys.size() + w.listMenu->size()); },
@@ -483,56 +496,83 @@ INSTANTIATE_TEST_SUITE_P(KeysInSight, KeysThatChangeAValue, testing::Range<std::
                              return testName(valueControls().at(one.param).name);
                          });
 
-// A key pressed as the keyboard sends a key held down: its press, repeats (each a release
-// and a press marked as repeated, the menu key's with the desktop's request for a menu
-// before it), then its release.
-void hold(const Key& key, int repeats) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus);
-    const QString text = QTest::keyToAscii(key.key) ? QString(QChar(QTest::keyToAscii(key.key))) : QString();
-    const auto requestMenu = [&] {
-        if (key.key != Qt::Key_Menu) return;
-        const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
-        QApplication::sendEvent(focus, &request);
-    };
-    requestMenu();
-    QTest::simulateEvent(focus, true, key.key, key.modifiers, text, false);
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-        QTest::simulateEvent(focus, false, key.key, key.modifiers, text, true);
-        requestMenu();
-        QTest::simulateEvent(focus, true, key.key, key.modifiers, text, true);
-        settleFocus();
-    }
-    QTest::simulateEvent(focus, false, key.key, key.modifiers, text, false);
-    settleFocus();
-}
-
 // Held down, a key whose first press brought its target into sight goes on doing nothing
 // until it is let go, the menu key too, though the desktop asks for a menu at each
-// repeat; pressed again, it acts.
+// repeat; pressed again, it acts. So it is whether Qt marks the repeats or, as X sends
+// them, only their time stamps tell.
 TEST(KeysInSight, AKeyHeldDownAfterItsTargetShowedActsOnlyWhenPressedAgain) {
     std::vector<std::pair<Target, Key>> cases = {
         {targets()[0], {"Menu", Qt::Key_Menu}},
         {targets()[1], {"Menu", Qt::Key_Menu}},
+        {targets()[0], {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}},
+        {targets()[1], {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}},
         {targets()[1], {"Return", Qt::Key_Return}},
+        {targets()[1], {"Space", Qt::Key_Space}},
         {targets()[0], {"Alt+Space", Qt::Key_Space, Qt::AltModifier}},
     };
     for (const ValueControl& control : valueControls()) cases.emplace_back(valueTarget(control), control.keys.front());
-    for (const auto& [target, key] : cases) {
-        SCOPED_TRACE(std::string(target.name) + ", " + key.name);
-        Window w;
-        target.focus(w, true);
-        settleFocus();
-        target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
-        settleFocus();
-        ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
-        const int before = target.acted(w);
-        hold(key, 3);
-        EXPECT_EQ(target.acted(w), before) << "the press and its repeats did nothing";
-        EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
-        press(key);
-        EXPECT_NE(target.acted(w), before) << "the next press acts";
+    for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
+        for (const auto& [target, key] : cases) {
+            SCOPED_TRACE(std::string(target.name) + ", " + key.name + ", " + repeatsName(repeats));
+            Window w;
+            target.focus(w, true);
+            settleFocus();
+            target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
+            settleFocus();
+            ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
+            const int before = target.acted(w);
+            holdDown(key, 3, repeats);
+            EXPECT_EQ(target.acted(w), before) << "the press and its repeats did nothing";
+            EXPECT_TRUE(wholeInSight(target.widget(w), target.shape(w)));
+            press(key);
+            EXPECT_NE(target.acted(w), before) << "the next press acts";
+        }
+    }
+}
+
+// The menu key and Shift+F10 ask for the same menu, once at each press and never at a
+// repeat: a list's current row's, at that row; that of the row the focused switch stands
+// in; a text field's own, which Qt gives it.
+TEST(KeysInSight, TheMenuKeyAndShiftF10OpenOneMenuAtEachPress) {
+    const Key menuKey = {"Menu", Qt::Key_Menu};
+    const Key shiftF10 = {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier};
+    for (const Key& key : {menuKey, shiftF10}) {
+        for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
+            SCOPED_TRACE(std::string(key.name) + ", " + repeatsName(repeats));
+            Window w;
+            // The list's current row, whole in sight: its menu is asked for at the row.
+            targets()[1].focus(w, true);
+            settleFocus();
+            holdDown(key, 3, repeats);
+            ASSERT_EQ(w.listMenu->size(), 1) << "one menu for the press, none for its repeats";
+            const QRect row = w.list->visualRect(w.list->currentIndex());
+            EXPECT_EQ(w.listMenu->at(0).at(0).toPoint(), row.center()) << "at the current row";
+            pressOnce(key);
+            EXPECT_EQ(w.listMenu->size(), 2) << "the next press asks again";
+
+            // The switch in a row asks for the row's menu.
+            targets()[0].focus(w, true);
+            settleFocus();
+            holdDown(key, 3, repeats);
+            EXPECT_EQ(w.menus[8]->size(), 1);
+            EXPECT_EQ(w.listMenu->size(), 2);
+
+            // A text field's own menu, which takes the keyboard while it is open.
+            auto* field = new QLineEdit(QStringLiteral("notes"));
+            w.column->insertWidget(0, field);
+            w.page->verticalScrollBar()->setValue(0);
+            field->setFocus(Qt::TabFocusReason);
+            settleFocus();
+            holdDown(key, 3, repeats);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "the field's menu is open";
+            int open = 0;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                open += qobject_cast<QMenu*>(window) && window->isVisible();
+            EXPECT_EQ(open, 1);
+            closeOpenPopups();
+            EXPECT_EQ(field->text(), QStringLiteral("notes"));
+        }
     }
 }
 
@@ -639,7 +679,7 @@ TEST(KeysInSight, TheLastRowUnderTheToastScrollsClearOfItBeforeAKeyActs) {
         window.resize(400, 300);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         settleFocus();
         const auto [holder, shape] = one.last(area);
         QWidget* focus = qobject_cast<QAbstractItemView*>(area) ? area : holder;
@@ -714,7 +754,7 @@ TEST(KeysInSight, ARowWiderThanItsViewActsOnceItsLeadingEdgeShows) {
     window.resize(453, 300);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     settleFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(rows->index(3, 0));
@@ -778,7 +818,7 @@ TEST(KeysInSight, KeysThatMoveTheCurrentRowKeepItWholeInSightThroughThePage) {
     window.resize(360, 280);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     settleFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(rows->index(0, 0));

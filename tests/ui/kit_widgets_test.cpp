@@ -30,6 +30,7 @@
 #include <map>
 #include <vector>
 
+#include "support/patience.h"
 #include "support/recording_file_commands.h"
 #include "ui/appearance.h"
 #include "ui/bar_row.h"
@@ -112,7 +113,7 @@ TEST(Toast, DismissButtonAndEscapeEachCallOnce) {
     window.resize(900, 200);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     auto* button = toast->findChild<QToolButton*>(QStringLiteral("dismiss"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Dismiss"));
@@ -942,7 +943,7 @@ TEST(SegmentedControl, IsOneStopOfTheKeyboardFocus) {
     layout->addWidget(after);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     before->setFocus();
     QTest::keyClick(before, Qt::Key_Tab);
     EXPECT_TRUE(control->hasFocus());

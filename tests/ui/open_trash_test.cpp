@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -87,7 +88,7 @@ bool runs(const Identity& process) {
 // not within the patience given. Waits without taking the app's events, so no time limit
 // can end the stand-in before it is ready.
 std::vector<Identity> readyProcesses(const std::string& pidsFile, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string text = readFile(pidsFile);
         std::vector<Identity> found;
@@ -206,7 +207,7 @@ TEST(OpenTrashWithGio, AGioPastItsLimitEndsWithAllItStartedAndOnlyAPresentCaller
         }
         return true;
     };
-    ASSERT_TRUE(runUntil(over, 30'000)) << [&] {
+    ASSERT_TRUE(runUntil(over, patience)) << [&] {
         std::string left;
         for (const auto& run : runs) {
             if (anyRuns(run.started)) left += run.what + (run.callerStays ? " (caller stays); " : " (caller gone); ");
@@ -240,7 +241,7 @@ TEST(OpenTrashWithGio, QuittingTheAppEndsAGioStillRunningWithAllItStarted) {
     }
     ASSERT_EQ(readFile(tree / "quit"), "quit") << app.output;
     EXPECT_EQ(app.status, 0) << app.output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
     while (anyRuns(leftovers.processes) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/patience.h"
+
 namespace korvane {
 namespace {
 
@@ -65,7 +67,7 @@ TEST(PlainButtonText, AltAndTheLetterAfterTheAmpersandPressNothing) {
     layout->addWidget(own);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::patience));
     QSignalSpy pushed(push, &QAbstractButton::clicked);
     QSignalSpy tooled(tool, &QAbstractButton::clicked);
     QSignalSpy owned(own, &QAbstractButton::clicked);
@@ -78,7 +80,7 @@ TEST(PlainButtonText, AltAndTheLetterAfterTheAmpersandPressNothing) {
     EXPECT_EQ(pushed.count(), 0);
     EXPECT_EQ(tooled.count(), 0);
     QTest::keyClick(&window, Qt::Key_Q, Qt::AltModifier);
-    EXPECT_TRUE(owned.wait(10'000) || owned.count() == 1);
+    EXPECT_TRUE(owned.wait(test::patience) || owned.count() == 1);
     EXPECT_EQ(pushed.count(), 0);
     EXPECT_EQ(tooled.count(), 0);
 

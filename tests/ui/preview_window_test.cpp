@@ -16,13 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/patience.h"
+#include "support/temp_tree.h"
 #include "ui/run_until.h"
 #include "ui/window_fit.h"
-#include "support/temp_tree.h"
 
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 // A big photo-sized picture: a red left half and a blue right half.
@@ -52,7 +54,7 @@ TEST(PreviewWindow, ABigPictureIsDecodedInTheBackgroundAndShownScaledWhenReady) 
     EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("loading")), nullptr);
     window.show();
 
-    ASSERT_TRUE(runUntil([&] { return !window.isLoading(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return !window.isLoading(); }, patience));
     EXPECT_EQ(loaded.count(), 1);
     auto* image = window.findChild<QLabel*>(QStringLiteral("image"));
     ASSERT_NE(image, nullptr);
@@ -90,7 +92,7 @@ TEST(PreviewWindow, EveryPreviewFitsTheRoomOnItsScreen) {
                                                        : tree.write(one.name, std::string(400'000, 'x'));
         PreviewWindow* window = PreviewWindow::showFile(QString::fromStdString(path));
         QPointer<PreviewWindow> alive(window);
-        ASSERT_TRUE(runUntil([&] { return !window->isLoading() && window->isVisible(); }, 20000));
+        ASSERT_TRUE(runUntil([&] { return !window->isLoading() && window->isVisible(); }, patience));
         QCoreApplication::processEvents();
         EXPECT_LE(window->width(), room.width());
         EXPECT_LE(window->height(), room.height());
@@ -105,8 +107,8 @@ TEST(PreviewWindow, EveryPreviewFitsTheRoomOnItsScreen) {
             EXPECT_LE(shown.width(), room.width());
             EXPECT_LE(shown.height(), room.height());
             // The picture's shape kept, give or take a pixel of rounding.
-            EXPECT_NEAR(double(shown.width()) / shown.height(),
-                        double(one.picture.width()) / one.picture.height(), 0.02);
+            EXPECT_NEAR(double(shown.width()) / shown.height(), double(one.picture.width()) / one.picture.height(),
+                        0.02);
         }
         window->close();
         ASSERT_TRUE(runUntil(
@@ -114,7 +116,7 @@ TEST(PreviewWindow, EveryPreviewFitsTheRoomOnItsScreen) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return alive.isNull();
             },
-            10000));
+            patience));
     }
 }
 
@@ -135,7 +137,7 @@ TEST(PreviewWindow, WhatCannotBeDecodedShowsTheFileDetailsAndAClosedWindowTakesN
         const std::string path =
             c.content.empty() ? writePicture(tree, c.name, QSize(40, 20)) : tree.write(c.name, c.content);
         PreviewWindow window(QString::fromStdString(path));
-        ASSERT_TRUE(runUntil([&] { return !window.isLoading(); }, 10000));
+        ASSERT_TRUE(runUntil([&] { return !window.isLoading(); }, patience));
         settle();
         EXPECT_EQ(window.kind(), c.kind);
         switch (c.kind) {

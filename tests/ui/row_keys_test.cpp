@@ -28,6 +28,7 @@
 
 #include "support/focus_marks.h"
 #include "support/in_sight.h"
+#include "support/patience.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
 #include "ui/run_until.h"
@@ -117,7 +118,7 @@ protected:
         window.resize(700, 240);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         settleFocus();
     }
 
@@ -333,7 +334,7 @@ TEST(RowKeysOnAScrolledPage, TheFirstKeyShowsTheRowThroughThePageAndTheNextActs)
     window.resize(300, 240);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
     settleFocus();
     const QModelIndex row = list->model()->index(1, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/patience.h"
 #include "ui/layout_clear.h"
 #include "ui/view_place.h"
 
@@ -63,7 +64,7 @@ struct Window {
     void show() {
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), patience));
     }
 
     // The part's buttons: one per item, disabled where asked.
@@ -313,7 +314,7 @@ TEST(ViewPlace, AConfirmationTakesTheFocusOnItsCancelAndGivesItBackToItsOpener) 
         Confirming c;
         c.window->show();
         QApplication::setActiveWindow(c.window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window.get(), patience));
         c.find("b", opener)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
@@ -373,7 +374,7 @@ TEST(ViewPlace, AControlDisabledOrHiddenInPlaceKeepsTheFocusNearIt) {
         for (auto* button : {before, next}) QObject::connect(button, &QPushButton::clicked, [&] { ++others; });
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         run->setFocus(Qt::TabFocusReason);
         // Both presses before the event loop turns, as a busy window takes them.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -449,7 +450,7 @@ TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
         });
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         before->setFocus(Qt::TabFocusReason);
         QTest::keyClick(before, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), clear);
@@ -458,7 +459,7 @@ TEST(ViewPlace, APageSwapLeavesTheFocusOnNoControlThatActs) {
             other.hide();
             settle();
             QApplication::setActiveWindow(&window);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
             settle();
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -507,7 +508,7 @@ TEST(ViewPlace, AWindowHiddenWithTheFocusOnAPageLeavesNothingWaiting) {
         pages->addWidget(new QWidget);
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         button->setFocus(Qt::TabFocusReason);
         const int before = pages->waiting();
         for (int round = 0; round < 5; ++round) {
@@ -565,7 +566,7 @@ TEST(ViewPlace, AControlGoneWithAllAroundItLeavesTheFocusOnThePageShown) {
         QObject::connect(go, &QPushButton::clicked, bar, &QWidget::hide);
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
         go->setFocus(Qt::TabFocusReason);
         QTest::keyClick(go, Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

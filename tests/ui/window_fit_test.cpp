@@ -2,7 +2,9 @@
 // frame the window manager will draw; once shown, a window that still sticks out of the
 // screen with its real frame is brought inside, and a move of the user's after that stays.
 // What the window manager does after (maximise, restore, in whichever order it tells the
-// state and the place) is never taken for a new frame to fit.
+// state and the place) is never taken for a new frame to fit. A window the manager
+// maximised by itself as it mapped it keeps the frame the manager restores it to, as far as
+// the manager will map it there again in its normal frame.
 
 #include "ui/window_fit.h"
 
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/patience.h"
 #include "ui/run_until.h"
 
 namespace korvane {
@@ -38,8 +41,8 @@ TEST(WindowFit, AWindowStillStickingOutOnceFramedIsBroughtInsideAndTheUsersMoves
     // frame sticks out.
     window.setGeometry(available);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(runUntil([&] { return available.contains(window.frameGeometry()); }, 10'000))
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::patience));
+    ASSERT_TRUE(runUntil([&] { return available.contains(window.frameGeometry()); }, test::patience))
         << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     EXPECT_NE(window.frameGeometry(), window.geometry()) << "the frame is known";
@@ -48,7 +51,7 @@ TEST(WindowFit, AWindowStillStickingOutOnceFramedIsBroughtInsideAndTheUsersMoves
     // The user drags it partly off the screen: it stays there.
     const QRect dragged = window.geometry().translated(200, 150);
     window.setGeometry(dragged);
-    ASSERT_TRUE(runUntil([&] { return window.geometry() == dragged; }, 10'000));
+    ASSERT_TRUE(runUntil([&] { return window.geometry() == dragged; }, test::patience));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.geometry(), dragged);
 }
@@ -89,7 +92,7 @@ TEST(WindowFit, AWindowGrowsBackTowardsTheSizeItAskedForAsFarAsTheRoomAllows) {
     const QRect room(0, 41, 1365, 726);
     const std::vector<GrowCase> cases = {
         {"opened under a frame guessed too tall", {93, 72, 1180, 687}, {1180, 740}, {93, 41, 1180, 726}},
-        {"restored by the manager to a size of its own", {93, 41, 1180, 517}, {1180, 740}, {93, 41, 1180, 726}},
+        {"cut in height only, at the room's top", {93, 41, 1180, 517}, {1180, 740}, {93, 41, 1180, 726}},
         {"room for all it asked", {93, 100, 1180, 500}, {1180, 600}, {93, 100, 1180, 600}},
         {"grown past the screen's foot, moved up", {93, 300, 1180, 500}, {1180, 740}, {93, 41, 1180, 726}},
         {"wider than the screen", {8, 72, 1000, 519}, {1600, 740}, {0, 41, 1365, 726}},
@@ -100,6 +103,127 @@ TEST(WindowFit, AWindowGrowsBackTowardsTheSizeItAskedForAsFarAsTheRoomAllows) {
         SCOPED_TRACE(one.name);
         const QRect grown = WindowFit::grownInside(one.geometry, one.wanted, room);
         EXPECT_EQ(grown, one.grown) << grown.x() << "," << grown.y() << " " << grown.width() << "x" << grown.height();
+    }
+}
+
+// A window seen in its normal frame for the first time, and where it is put then.
+struct FirstFitCase {
+    const char* name;
+    QRect available;  // the screen's free area
+    WindowFit::Opening opening;
+    bool restoredFromItsOwnMaximise;
+    QRect geometry;
+    QSize least;
+    QRect placed;
+};
+
+TEST(WindowFit, OnlyAFrameCutByAGuessGrowsBackAndAManagersOwnRestoreIsKeptAsItOpensAgainNormally) {
+    // GNOME's manager at 1366x768 and 1024x600: a 37-pixel title bar, no border; it
+    // maximises a window whose frame covers more than four fifths of the free area as it
+    // maps it.
+    const QRect wide(0, 0, 1366, 768);
+    const QRect small(0, 0, 1024, 600);
+    const QMargins frame(0, 37, 0, 0);
+    const QSize asked(1180, 740);
+    const QSize least(900, 560);
+    using Opening = WindowFit::Opening;
+    const Opening cutByAGuess{asked, least, std::nullopt, true, true};
+    const Opening answered{asked, least, std::nullopt, false, true};
+    const std::vector<FirstFitCase> cases = {
+        {"framed at last after a guess that cut it: grown back",
+         wide,
+         cutByAGuess,
+         false,
+         {93, 104, 1180, 663},
+         least,
+         {93, 37, 1180, 730}},
+        {"a saved frame the guess moved: back at its place",
+         wide,
+         Opening{{1000, 600}, least, QPoint(50, 40), true, true},
+         false,
+         {50, 104, 1000, 600},
+         least,
+         {50, 40, 1000, 600}},
+        {"framed as the manager said: where it is",
+         wide,
+         Opening{asked, least, std::nullopt, false, false},
+         false,
+         {93, 60, 1180, 700},
+         least,
+         {93, 60, 1180, 700}},
+        {"sticking out below the screen's foot: moved up",
+         wide,
+         answered,
+         false,
+         {93, 200, 1180, 700},
+         least,
+         {93, 67, 1180, 700}},
+        {"the manager's own restore within four fifths: as the manager gave it",
+         wide,
+         answered,
+         true,
+         {200, 100, 1000, 600},
+         least,
+         {200, 100, 1000, 600}},
+        {"the manager's own restore after a guess that cut it: as the manager gave it, not grown",
+         wide,
+         cutByAGuess,
+         true,
+         {200, 100, 1000, 600},
+         least,
+         {200, 100, 1000, 600}},
+        {"the manager's own restore below the least size: made that size",
+         wide,
+         answered,
+         true,
+         {200, 100, 700, 400},
+         least,
+         {200, 100, 900, 560}},
+        {"the manager's own restore partly off the screen's foot: moved inside",
+         wide,
+         answered,
+         true,
+         {100, 400, 1000, 600},
+         least,
+         {100, 167, 1000, 600}},
+        {"mutter's restore at 1366x768, 89% of the free area: four fifths at most, its proportions kept",
+         wide,
+         answered,
+         true,
+         {93, 37, 1221, 730},
+         least,
+         {93, 37, 1154, 688}},
+        {"mutter's restore at 1024x600, 83%: the least height kept, the width gives way",
+         small,
+         answered,
+         true,
+         {0, 37, 915, 517},
+         {831, 517},
+         {0, 37, 886, 517}},
+        {"a least size larger than four fifths: the least size",
+         small,
+         answered,
+         true,
+         {0, 37, 1010, 550},
+         {1000, 540},
+         {0, 37, 1000, 540}},
+    };
+    for (const FirstFitCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QRect placed = WindowFit::firstFit(one.geometry, one.opening, one.restoredFromItsOwnMaximise, one.least,
+                                                 one.available, frame);
+        EXPECT_EQ(placed, one.placed) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                      << placed.height();
+        EXPECT_TRUE(WindowFit::room(one.available, frame).contains(placed));
+        // Fifths of the free area a frame around a window of `size` covers.
+        const auto fifths = [&](const QSize& size) {
+            const QSize framed = size.grownBy(frame);
+            return double(framed.width()) * framed.height() * 5 /
+                   (double(one.available.width()) * one.available.height());
+        };
+        if (one.restoredFromItsOwnMaximise && fifths(one.least) <= WindowFit::mappedNormallyFifths) {
+            EXPECT_LE(fifths(placed.size()), WindowFit::mappedNormallyFifths) << "opens again in its normal frame";
+        }
     }
 }
 
@@ -209,7 +333,7 @@ TEST(WindowFit, EveryOrdinaryWindowAndDialogIsShownWithinTheRoomOnItsScreen) {
     dialog.setMinimumSize(room.size() + QSize(200, 150));
     dialog.resize(dialog.minimumSize());
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::patience));
     EXPECT_LE(dialog.width(), room.width());
     EXPECT_LE(dialog.height(), room.height());
 
@@ -217,7 +341,7 @@ TEST(WindowFit, EveryOrdinaryWindowAndDialogIsShownWithinTheRoomOnItsScreen) {
     QMainWindow window;
     window.setGeometry(QRect(room.topLeft() + QPoint(room.width() / 2, room.height() / 2), room.size()));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::patience));
     EXPECT_TRUE(room.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
 }
 

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 #include "ui/preview_window.h"
@@ -40,6 +41,7 @@
 namespace korvane {
 namespace {
 
+using test::patience;
 using test::TempTree;
 
 // ---- The child's side: the app and the manager it asks, on the display given -----------
@@ -181,7 +183,7 @@ void askAnAnsweringManager(std::vector<std::unique_ptr<QWidget>>& windows) {
     if (const std::optional<QMargins> said = WindowManager::frameExtents(window)) {
         EXPECT_EQ(*said, answer);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowManager::frameNow(window).has_value(); }, 60'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowManager::frameNow(window).has_value(); }, patience))
         << "the manager answered";
     EXPECT_EQ(WindowManager::frameExtents(window), answer);
 }
@@ -232,7 +234,7 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         manager.frame(window, QMargins());
         WindowFit::open(window, QSize(400, 300), QSize(200, 150), {});
         window.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, 60'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, patience));
     } else if (which == "draws no frame and says nothing") {
         // As dwm: nothing about frames among what it supports, and the window mapped as it
         // is, inside no window of the manager's.
@@ -240,8 +242,8 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         QWidget window;
         WindowFit::open(window, QSize(400, 300), QSize(200, 150), {});
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, 60'000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patience));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WindowFit::settled(window); }, patience));
     } else if (which == "a window of one size, framed after a guess") {
         // As the stand-in popover, under a manager that says its frame only once it maps
         // the window (as fluxbox does): sized to the room under a guessed frame, it grows
@@ -255,9 +257,9 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         window.setFixedSize(WindowFit::sizeInRoom(window, screen, wanted));
         ASSERT_LT(window.height(), drawnRoom.height()) << "cut by the guess";
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patience));
         manager.frame(window, answer);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() == drawnRoom.height(); }, 60'000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.height() == drawnRoom.height(); }, patience))
             << window.height() << " high, " << drawnRoom.height() << " of room";
         EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "still of one size";
     } else if (which == "a preview, framed after a guess") {
@@ -266,13 +268,13 @@ TEST(WindowManagerOnADisplay, DISABLED_AskTheManager) {
         std::ofstream(path) << "A line of text.\n";
         const QScreen& screen = *QGuiApplication::primaryScreen();
         PreviewWindow* preview = PreviewWindow::showFile(path);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, patience));
         const int asked = preview->height();
         const int drawnRoom = WindowFit::room(screen, answer).height();
         manager.frame(*preview, answer);
         // A text asks for 520 pixels: more than the room under the guess on this screen.
         ASSERT_LT(asked, std::min(520, drawnRoom)) << "cut by the guess";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() == std::min(520, drawnRoom); }, 60'000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() == std::min(520, drawnRoom); }, patience))
             << preview->height() << " high, " << drawnRoom << " of room";
         preview->close();
     } else {

@@ -4,13 +4,16 @@
 #include <QAbstractItemView>
 #include <QFocusFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMargins>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "spacemap/path_bar_view.h"
 #include "ui/bottom_bar.h"
@@ -236,6 +239,92 @@ void checkWrappedTexts(const QWidget& window, QStringList& problems, std::set<co
     if (squeezed > mostCutsNamed) problems << QStringLiteral("%1 more texts cut").arg(squeezed - mostCutsNamed);
 }
 
+// Whether a layout of its parent places `widget`. A widget its owner places by hand (a
+// field's own buttons, a scrolling area's viewport, a toast) is sized by that owner.
+bool holds(const QLayout& layout, const QWidget* widget) {
+    for (int at = 0; at < layout.count(); ++at) {
+        QLayoutItem* item = layout.itemAt(at);
+        if (item->widget() == widget) return true;
+        if (const QLayout* inner = item->layout(); inner && holds(*inner, widget)) return true;
+    }
+    return false;
+}
+
+bool laidOutByLayout(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    return parent && parent->layout() && holds(*parent->layout(), &widget);
+}
+
+// Whether `widget` is one of a scrolling area's own parts, not of the content it scrolls:
+// a list's header, editors and scroll bars are sized by the list to its rows and room.
+bool partOfScrollingArea(const QWidget& widget) {
+    for (const QWidget* at = widget.parentWidget(); at; at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(at);
+        if (!area) continue;
+        const auto* scroller = qobject_cast<const QScrollArea*>(area);
+        const QWidget* content = scroller ? scroller->widget() : nullptr;
+        if (!content || (content != &widget && !content->isAncestorOf(&widget))) return true;
+    }
+    return false;
+}
+
+// The least height `widget` needs at the width it has: its least size, its least size
+// hint (its size hint, where its policy never shrinks it below that) and, where its
+// height follows its width, its height at that width. A widget that lets itself be
+// squeezed says so in the same words: an Ignored policy, a largest height below what it
+// would need. A box's least size hint is what its layout needs at least; its height for
+// a width is what it would like, not what it needs, and what it holds that follows its
+// width is checked itself. A stack is as tall as the page it shows, checked itself.
+int leastHeight(const QWidget& widget) {
+    if (qobject_cast<const QStackedLayout*>(widget.layout())) return 0;
+    const QSizePolicy::Policy policy = widget.sizePolicy().verticalPolicy();
+    if (policy == QSizePolicy::Ignored) return widget.minimumHeight();
+    int least = widget.minimumSizeHint().height();
+    if (!(policy & QSizePolicy::ShrinkFlag)) least = std::max(least, widget.sizeHint().height());
+    if (!widget.layout() && widget.hasHeightForWidth()) least = std::max(least, widget.heightForWidth(widget.width()));
+    return std::max(widget.minimumHeight(), std::min(least, widget.maximumHeight()));
+}
+
+// Whether a layout gives `widget` less height than it needs: what it holds then overlaps
+// or loses its foot, however whole it stands in its room.
+bool squeezed(const QWidget& widget, const QWidget& window) {
+    if (!widget.isVisible() || widget.window() != &window || widget.isWindow()) return false;
+    if (!laidOutByLayout(widget) || partOfScrollingArea(widget)) return false;
+    return widget.height() < leastHeight(widget);
+}
+
+// The widgets in `within` (itself included) laid out with less height than they need,
+// but for those inside a widget already named.
+void checkSqueezed(const QWidget& within, QStringList& problems, std::set<const QWidget*>& named) {
+    const QWidget& window = *within.window();
+    std::vector<const QWidget*> found;
+    if (squeezed(within, window)) found.push_back(&within);
+    for (const QWidget* widget : within.findChildren<QWidget*>()) {
+        if (squeezed(*widget, window) && !inside(widget, named)) found.push_back(widget);
+    }
+    // A squeezed box squeezes what it holds: named are the innermost, where the overlap
+    // shows (a box squeezed while what it holds still gets its height is innermost itself).
+    int innermost = 0;
+    for (const QWidget* widget : found) {
+        const bool holdsOne = std::any_of(found.begin(), found.end(), [widget](const QWidget* other) {
+            return other != widget && widget->isAncestorOf(other);
+        });
+        if (holdsOne) continue;
+        named.insert(widget);
+        if (++innermost > mostCutsNamed) continue;
+        const int least = leastHeight(*widget);
+        problems << QStringLiteral(
+                        "%1%2 is laid out %3 px high, %4 px short of the %5 px it needs at its width of %6 px")
+                        .arg(describe(widget), place(widget, window))
+                        .arg(widget->height())
+                        .arg(least - widget->height())
+                        .arg(least)
+                        .arg(widget->width());
+    }
+    if (innermost > mostCutsNamed)
+        problems << QStringLiteral("%1 more widgets squeezed").arg(innermost - mostCutsNamed);
+}
+
 // A page's content that scrolls sideways; a bar's own strip of crumbs may.
 void checkSideways(const QWidget& window, QStringList& problems) {
     for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
@@ -261,7 +350,15 @@ QStringList reachProblems(const QWidget& window, Sideways sideways) {
     checkBars(window, problems, named);
     checkCuts(window, problems, named);
     checkWrappedTexts(window, problems, named);
+    checkSqueezed(window, problems, named);
     if (sideways == Sideways::forbidden) checkSideways(window, problems);
+    return problems;
+}
+
+QStringList squeezeProblems(const QWidget& within) {
+    QStringList problems;
+    std::set<const QWidget*> named;
+    checkSqueezed(within, problems, named);
     return problems;
 }
 

@@ -9,6 +9,12 @@
 //     plain widget, a scrolling area whose bar that way is turned off, or one whose range
 //     ends before the widget does;
 //   - a wrapped text given less height than its lines take, so its last lines are cut;
+//   - a widget a layout gives less height than it needs at its width (its least size
+//     or size hint, a text's lines at that width), so what it holds overlaps however
+//     whole it stands: only the innermost of those squeezed is named, where the overlap
+//     shows. Not named: what its owner places by hand (a field's buttons, a viewport),
+//     a scrolling area's own parts (a list's header), a widget that lets itself be
+//     squeezed (an Ignored policy, a largest height), a stack's pages not shown;
 //   - a scrolling area holding a page's content that scrolls sideways, unless the caller
 //     allows it (a screen too small for the pages at its font, where what scrolls
 //     sideways must still be within reach).
@@ -24,5 +30,8 @@ namespace korvane::shots {
 enum class Sideways { forbidden, allowed };
 
 QStringList reachProblems(const QWidget& window, Sideways sideways = Sideways::forbidden);
+
+// The squeezed widgets alone, among `within` and what it holds (a page of a window).
+QStringList squeezeProblems(const QWidget& within);
 
 }  // namespace korvane::shots

@@ -1,0 +1,35 @@
+#pragma once
+
+// The menu or list that is open now, once the platform has given it the keyboard. The
+// offscreen platform activates a shown popup through a queued event; a popup closed
+// before that event comes has the activation handed to its closed window, and the app's
+// own window is left with no focus at all, as no user's desktop would leave it. A test
+// that closes a popup waits for it to hold the keyboard first.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include "ui/run_until.h"
+
+namespace korvane::test {
+
+// The open popup once it holds the keyboard; none while there is none, or while it is
+// still waiting for its activation.
+inline QWidget* popupHoldingTheKeyboard() {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->windowHandle() || QGuiApplication::focusWindow() != popup->windowHandle()) return nullptr;
+    return popup;
+}
+
+// Closes every open popup, the innermost first, each once it holds the keyboard.
+inline void closeOpenPopups() {
+    while (QPointer<QWidget> popup = QApplication::activePopupWidget()) {
+        runUntil([&] { return !popup || QApplication::activePopupWidget() != popup || popupHoldingTheKeyboard(); });
+        if (popup && QApplication::activePopupWidget() == popup) popup->close();
+    }
+}
+
+}  // namespace korvane::test
