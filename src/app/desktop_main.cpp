@@ -3,8 +3,12 @@
 // runs for this user: a link or a folder is then handed over to it.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QRect>
 #include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,7 @@
 #include "ui/appearance.h"
 #include "ui/icons.h"
 #include "ui/window_fit.h"
+#include "ui/window_manager.h"
 
 namespace {
 
@@ -103,6 +109,50 @@ void quitOnSignals(QObject* context) {
         ::sigaction(SIGHUP, &action, nullptr);
 }
 
+// Asked to quit, Qt closes the windows at once, and each saves its frame as it closes. A
+// busy app may not yet have taken in what the window manager last did to a window (a
+// restore just before a logout): that is taken in first, so the frame saved is the one on
+// the screen rather than the maximised one before it. Toolkit events that are on their way
+// are waited for a moment, as long as a window's state or place is not yet the server's.
+class ScreenTakenInBeforeQuitting : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !takingIn_) {
+            takingIn_ = true;
+            const QDeadlineTimer patience(std::chrono::seconds(2));
+            QGuiApplication::sync();
+            while (!everyWindowAsOnTheScreen() && !patience.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            takingIn_ = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool everyWindowAsOnTheScreen() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->isMinimized()) continue;
+            const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+            const std::optional<bool> normalNow = korvane::WindowManager::framedNormally(*window);
+            if (normalNow && *normalNow != normal) return false;
+            // The server's place is counted in device pixels; a scaled desktop rounds it.
+            const std::optional<QRect> placeNow = korvane::WindowManager::placeNow(*window);
+            const QRect place = window->geometry();
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+            if (normal && normalNow == true && placeNow &&
+                !(near(placeNow->x(), place.x()) && near(placeNow->y(), place.y()) &&
+                  near(placeNow->width(), place.width()) && near(placeNow->height(), place.height())))
+                return false;
+        }
+        return true;
+    }
+
+    bool takingIn_ = false;
+};
+
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -147,6 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     quitOnSignals(&application);
+    application.installEventFilter(new ScreenTakenInBeforeQuitting(&application));
     // A save that an earlier run could not finish (killed, out of power, a quit that did
     // not wait long enough) left its temporary file; none has a writer any more.
     (void)QtConcurrent::run([folder = korvane::defaultDataFolder()] {

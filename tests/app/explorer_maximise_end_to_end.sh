@@ -76,7 +76,6 @@ frame_kept() {
 }
 if maximised; then
     wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
-    wait_limit=30
     await_that frame_kept || { echo "no frame kept after the restore: $(state)"; exit 1; }
     last_place=
     await_that settled_inside || { echo "explorer not inside the screen: $(state)"; exit 1; }
@@ -85,8 +84,6 @@ fi
 before=$(rect_of "$explorer")
 echo "explorer at $before"
 
-# A wait that fails is cut short: a restore that went wrong never comes right.
-wait_limit=30
 same_place() {
     [ "$(rect_of "$explorer")" = "$before" ]
 }
@@ -116,14 +113,46 @@ done
 echo "restores right $right of $KORVANE_TEST_CYCLES"
 [ "$right" = "$KORVANE_TEST_CYCLES" ] && echo "every restore right ok"
 
-# The frame kept as the app ends is the normal one: the next start opens there.
-wait_limit=120
+# Whether the frame the app saved last is a maximised one. It is kept as Qt saves a
+# window's geometry, in an INI value with QSettings' escapes; the maximised flag is the
+# byte after the magic, the version, two rectangles and the screen's number.
+saved_maximised() {
+    python3 - "$HOME/.config/Korvane/Korvane.conf" <<'EOF_PY'
+import re, sys
+for line in open(sys.argv[1], encoding="latin-1"):
+    if line.startswith("KorvaneExplorer=@ByteArray("):
+        text = line.rstrip("\n")[len("KorvaneExplorer=@ByteArray("):-1]
+        data = bytearray()
+        for escape, hexdigits, char in re.findall(r"\\(x([0-9a-fA-F]+)|.)|(.)", text, re.S):
+            if char:
+                data += char.encode("latin-1")
+            elif hexdigits:
+                data.append(int(hexdigits, 16) & 0xFF)
+            else:
+                data += {"0": b"\0", "n": b"\n", "r": b"\r", "t": b"\t"}.get(escape, escape.encode("latin-1"))
+        sys.exit(0 if len(data) > 44 and data[44] != 0 else 1)
+sys.exit(1)
+EOF_PY
+}
+# The frame kept as the app ends is the normal one, even where the app is asked to quit
+# before it has taken in the last restore (a busy machine at a logout): it is stopped
+# once it has saved the maximised frame, restored, and asked to quit as it goes on.
+wmctrl -i -r "$explorer" -b add,maximized_vert,maximized_horz
+await_that grown || echo "not maximised before the end ($(rect_of "$explorer"))"
+await_that saved_maximised || echo "no maximised frame saved"
+kill -STOP "$app"
+wmctrl -i -r "$explorer" -b remove,maximized_vert,maximized_horz
+{ await_that not_maximised && await_that same_place; } || echo "restored to $(rect_of "$explorer") before the end"
+kill -TERM "$app"
+kill -CONT "$app"
 end_app >/dev/null
+saved_at_the_end=normal
+saved_maximised && saved_at_the_end=maximised
 open_explorer || exit 1
 not_maximised && echo "opened again not maximised ok"
 if same_place; then
     echo "opened again at the same frame ok"
 else
-    echo "opened again at $(rect_of "$explorer") instead of $before"
+    echo "opened again at $(rect_of "$explorer") instead of $before, the frame saved at the end $saved_at_the_end"
 fi
 end_app

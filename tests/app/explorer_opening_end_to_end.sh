@@ -54,8 +54,6 @@ state() {
 "$exe" korvane://report >>"$work/app.log" 2>&1 &
 app=$!
 await_that explorer_framed || { echo "no explorer"; exit 1; }
-# A wait that fails is cut short: a frame that went wrong never comes right.
-wait_limit=30
 if await_that at_size_due; then
     echo "opened in its normal frame at its size ok"
 else
@@ -86,12 +84,10 @@ before=$(rect_of "$explorer")
 echo "explorer at $before"
 
 # The frame kept as the app ends is where the next start opens.
-wait_limit=120
 end_app >/dev/null
 "$exe" korvane://report >>"$work/app.log" 2>&1 &
 app=$!
 await_that explorer_framed || { echo "no explorer the second time"; exit 1; }
-wait_limit=30
 same_frame() {
     explorer_framed && ! maximised_either_way && [ "$(rect_of "$explorer")" = "$before" ]
 }
@@ -100,5 +96,4 @@ if await_that same_frame; then
 else
     echo "opened again at $(state) instead of $before"
 fi
-wait_limit=120
 end_app

@@ -171,20 +171,10 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
     settle();
     QWidget* row = rowOf(*view, QStringLiteral("app10"));
     ASSERT_FALSE(wholeInSight(row));
-    int menus = 0;
+    MenuCloser menus;
     // The key as the desktop sends it: a request for a menu before each press; held down,
     // its repeats (a release and a press marked as repeated) before it is let go.
     const auto pressMenuKey = [&](int repeats) {
-        // The row's menu runs its own loop until it is closed: it is counted and closed
-        // from there, once it has the keyboard.
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
-                ++menus;
-                menu->close();
-            }
-        });
-        closer.start(10);
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
         const auto request = [focus] {
@@ -204,20 +194,20 @@ TEST_F(StartupKeysTest, TheMenuKeyShowsTheRowBeforeItsMenu) {
         settle();
     };
     pressMenuKey(0);
-    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(menus.count, 0);
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
     pressMenuKey(0);
-    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(menus.count, 1);
 
     // Held down, the key only shows the row; pressed again, it opens the menu.
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     settle();
     ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
     pressMenuKey(3);
-    EXPECT_EQ(menus, 1) << "no menu while the key was held";
+    EXPECT_EQ(menus.count, 1) << "no menu while the key was held";
     EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
     pressMenuKey(0);
-    EXPECT_EQ(menus, 2);
+    EXPECT_EQ(menus.count, 2);
 }
 
 // Shift+F10 does what the menu key does: on a switch whose row the program scrolled out of
@@ -227,17 +217,7 @@ TEST_F(StartupKeysTest, ShiftF10AndTheMenuKeyShowTheRowBeforeItsMenu) {
     QCheckBox* toggle = switchOf(*view, QStringLiteral("app10"));
     toggle->setFocus(Qt::TabFocusReason);
     settle();
-    // The row's menu runs its own loop until it is closed: it is counted and closed from
-    // there, once it has the keyboard.
-    int menus = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
-            ++menus;
-            menu->close();
-        }
-    });
-    closer.start(10);
+    MenuCloser menus;
     for (const Key& key : {Key{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, Key{"Menu", Qt::Key_Menu}}) {
         for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
             SCOPED_TRACE(std::string(key.name) + ", " + repeatsName(repeats));
@@ -246,12 +226,12 @@ TEST_F(StartupKeysTest, ShiftF10AndTheMenuKeyShowTheRowBeforeItsMenu) {
             settle();
             ASSERT_FALSE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
             ASSERT_EQ(QApplication::focusWidget(), toggle);
-            const int before = menus;
+            const int before = menus.count;
             holdDown(key, 3, repeats);
-            EXPECT_EQ(menus, before) << "no menu while the key was held";
+            EXPECT_EQ(menus.count, before) << "no menu while the key was held";
             EXPECT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10")))) << "the row is brought whole into sight";
             pressOnce(key);
-            EXPECT_TRUE(runUntil([&] { return menus == before + 1 && !QApplication::activePopupWidget(); }))
+            EXPECT_TRUE(runUntil([&] { return menus.count == before + 1 && !QApplication::activePopupWidget(); }))
                 << "the next press opens the row's menu";
             EXPECT_EQ(readFile(entry), original) << "the switch was not flipped";
         }

@@ -243,19 +243,7 @@ protected:
     void menuOnARowOutOfView(const ShownList& list) {
         QAbstractItemView* rows = list.view;
         ASSERT_TRUE(rows && rows->isVisible());
-        // A menu runs its own loop until it is closed: it is counted and closed from there,
-        // once it has the keyboard.
-        int menus = 0;
-        QRect menuShape;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(test::popupHoldingTheKeyboard())) {
-                ++menus;
-                menuShape = menu->geometry();
-                menu->close();
-            }
-        });
-        closer.start(10);
+        test::MenuCloser menus;
         const test::Key menuKey = {"Menu", Qt::Key_Menu};
         const test::Key shiftF10 = {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier};
         int k = 0;
@@ -266,23 +254,50 @@ protected:
                     SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(repeats) + " " + test::repeatsName(way));
                     const QModelIndex row = rowOutOfView(list, k++ % 8);
                     ASSERT_TRUE(row.isValid());
-                    menus = 0;
+                    menus.count = 0;
                     test::holdDown(key, repeats, way);
                     settle();
-                    EXPECT_EQ(menus, 0) << "the first press opens no menu";
+                    EXPECT_EQ(menus.count, 0) << "the first press opens no menu";
                     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
                     EXPECT_TRUE(wholeInView(rows, row)) << "and brings the row back";
                     test::pressOnce(key);
-                    EXPECT_TRUE(runUntil([&] { return menus == 1 && !QApplication::activePopupWidget(); }))
+                    EXPECT_TRUE(runUntil([&] { return menus.count == 1 && !QApplication::activePopupWidget(); }))
                         << "the next press opens the row's menu";
                     EXPECT_EQ(rows->currentIndex().row(), row.row());
                     const QPoint at = rows->viewport()->mapToGlobal(rows->visualRect(row).center());
-                    EXPECT_TRUE(std::abs(menuShape.top() - at.y()) <= 2 ||
-                                std::abs(menuShape.bottom() + 1 - at.y()) <= 2)
-                        << "at the row: " << menuShape.top() << ".." << menuShape.bottom() << ", row at " << at.y();
+                    EXPECT_TRUE(std::abs(menus.lastShape.top() - at.y()) <= 2 ||
+                                std::abs(menus.lastShape.bottom() + 1 - at.y()) <= 2)
+                        << "at the row: " << menus.lastShape.top() << ".." << menus.lastShape.bottom() << ", row at "
+                        << at.y();
                 }
             }
         }
+    }
+
+    // Forty folders of growing sizes, the Space Map showing them as a list; none where the
+    // map's page is missing.
+    SpaceListView* fortyFoldersInTheMapsList() {
+        for (int i = 0; i < 40; ++i)
+            tree.writeSize("home/big/dir-" + std::to_string(100 + i) + "/data.bin", 4096 * (i + 1));
+        open(ExplorerSection::map);
+        auto* map = page<SpaceMapPage>();
+        if (!map) return nullptr;
+        map->setMode(SpaceMode::list);
+        model->openInMap(home + "/big");
+        settle();
+        return map->list();
+    }
+
+    // Forty clips, found by Find.
+    void fortyClipsFound(FindView*& find) {
+        for (int i = 0; i < 40; ++i) tree.writeSize("home/media/clip-" + std::to_string(100 + i) + ".bin", 1000);
+        open(ExplorerSection::search);
+        find = page<FindView>();
+        ASSERT_NE(find, nullptr);
+        QTest::keyClicks(view->searchField(), QStringLiteral("clip"));
+        ASSERT_TRUE(
+            runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 40; }));
+        settle();
     }
 
     // Forty files on the Cleanup List.
@@ -600,13 +615,8 @@ TEST_F(RowsOutOfViewTest, Duplicates) {
 
 // Find's table, and the commands of its bar, which act on the highlighted result.
 TEST_F(RowsOutOfViewTest, Find) {
-    for (int i = 0; i < 40; ++i) tree.writeSize("home/media/clip-" + std::to_string(100 + i) + ".bin", 1000);
-    open(ExplorerSection::search);
-    auto* find = page<FindView>();
-    ASSERT_NE(find, nullptr);
-    QTest::keyClicks(view->searchField(), QStringLiteral("clip"));
-    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 40; }));
-    settle();
+    FindView* find = nullptr;
+    ASSERT_NO_FATAL_FAILURE(fortyClipsFound(find));
     FindResultsModel* results = find->results();
     const ShownList list{find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }};
     const auto asked = [this] { return linesOf(commands.asked); };
@@ -676,15 +686,8 @@ TEST_F(RowsOutOfViewTest, Find) {
 
 // The Space Map's list: its shortcuts act on the selected row.
 TEST_F(RowsOutOfViewTest, SpaceMapList) {
-    for (int i = 0; i < 40; ++i)
-        tree.writeSize("home/big/dir-" + std::to_string(100 + i) + "/data.bin", 4096 * (i + 1));
-    open(ExplorerSection::map);
-    auto* map = page<SpaceMapPage>();
-    ASSERT_NE(map, nullptr);
-    map->setMode(SpaceMode::list);
-    model->openInMap(home + "/big");
-    settle();
-    SpaceListView* rows = map->list();
+    SpaceListView* rows = fortyFoldersInTheMapsList();
+    ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->model()->rowCount(), 40);
     const ShownList list{rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }};
     const auto path = [this] { return Lines(model->mapPath().begin(), model->mapPath().end()); };
@@ -715,27 +718,15 @@ TEST_F(RowsOutOfViewTest, TheMenuOfADuplicatesRow) {
 }
 
 TEST_F(RowsOutOfViewTest, TheMenuOfAFindResult) {
-    for (int i = 0; i < 40; ++i) tree.writeSize("home/media/clip-" + std::to_string(100 + i) + ".bin", 1000);
-    open(ExplorerSection::search);
-    auto* find = page<FindView>();
-    ASSERT_NE(find, nullptr);
-    QTest::keyClicks(view->searchField(), QStringLiteral("clip"));
-    ASSERT_TRUE(runUntil([&] { return !find->isWaiting() && !model->isSearching() && model->results().size() == 40; }));
-    settle();
+    FindView* find = nullptr;
+    ASSERT_NO_FATAL_FAILURE(fortyClipsFound(find));
     FindResultsModel* results = find->results();
     menuOnARowOutOfView({find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }});
 }
 
 TEST_F(RowsOutOfViewTest, TheMenuOfASpaceMapRow) {
-    for (int i = 0; i < 40; ++i)
-        tree.writeSize("home/big/dir-" + std::to_string(100 + i) + "/data.bin", 4096 * (i + 1));
-    open(ExplorerSection::map);
-    auto* map = page<SpaceMapPage>();
-    ASSERT_NE(map, nullptr);
-    map->setMode(SpaceMode::list);
-    model->openInMap(home + "/big");
-    settle();
-    SpaceListView* rows = map->list();
+    SpaceListView* rows = fortyFoldersInTheMapsList();
+    ASSERT_NE(rows, nullptr);
     menuOnARowOutOfView({rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }});
 }
 

@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,5 +35,27 @@ inline void closeOpenPopups() {
         if (popup && QApplication::activePopupWidget() == popup) popup->close();
     }
 }
+
+// A menu runs its own loop until it is closed: while one of these lives, each menu that
+// opens is counted and closed from there, once it has the keyboard.
+class MenuCloser {
+public:
+    MenuCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
+                ++count;
+                lastShape = menu->geometry();
+                menu->close();
+            }
+        });
+        timer_.start(10);
+    }
+
+    int count = 0;
+    QRect lastShape;  // where the last menu closed stood
+
+private:
+    QTimer timer_;
+};
 
 }  // namespace korvane::test

@@ -265,6 +265,15 @@ const std::vector<Target>& targets() {
     return all;
 }
 
+// The target focused from the keyboard, then taken out of sight by the program.
+void focusedThenScrolledAway(Window& w, const Target& target) {
+    target.focus(w, true);
+    settleFocus();
+    QScrollBar* bar = target.area(w)->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settleFocus();
+}
+
 struct Way {
     const char* name;
     std::function<void(Window&, const Target&)> away;
@@ -515,10 +524,7 @@ TEST(KeysInSight, AKeyHeldDownAfterItsTargetShowedActsOnlyWhenPressedAgain) {
         for (const auto& [target, key] : cases) {
             SCOPED_TRACE(std::string(target.name) + ", " + key.name + ", " + repeatsName(repeats));
             Window w;
-            target.focus(w, true);
-            settleFocus();
-            target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
-            settleFocus();
+            focusedThenScrolledAway(w, target);
             ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
             const int before = target.acted(w);
             holdDown(key, 3, repeats);
@@ -587,10 +593,7 @@ TEST(KeysInSight, TheMenuKeyLetGoElsewhereOpensTheMenuAtItsNextPress) {
     for (const auto& [target, menus] : cases) {
         SCOPED_TRACE(target.name);
         Window w;
-        target.focus(w, true);
-        settleFocus();
-        target.area(w)->verticalScrollBar()->setValue(target.area(w)->verticalScrollBar()->maximum());
-        settleFocus();
+        focusedThenScrolledAway(w, target);
         ASSERT_FALSE(wholeInSight(target.widget(w), target.shape(w)));
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
