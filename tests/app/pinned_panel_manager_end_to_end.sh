@@ -27,7 +27,13 @@ korvane_panel_desktop() {
         echo ok
     fi
 }
-await_that panel_alone || { echo "no panel on the first workspace"; exit 1; }
+panel_state() {
+    for id in $(xwininfo -root -tree | grep '"Korvane"' | awk '{print $1}'); do
+        echo "$id $(xwininfo -id "$id" | grep -E 'Map State|geometry' | tr -s ' \n' ' ')" \
+            "$(xprop -id "$id" _NET_WM_DESKTOP _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
+    done
+}
+await_that panel_alone || { echo "no panel on the first workspace: $(panel_state); app $(kill -0 "$app" 2>/dev/null && echo running || echo gone)"; exit 1; }
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"
 
 on_workspace() {
