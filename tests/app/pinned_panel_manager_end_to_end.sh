@@ -33,7 +33,7 @@ panel_state() {
             "$(xprop -id "$id" _NET_WM_DESKTOP _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
     done
 }
-await_that panel_alone || { echo "no panel on the first workspace: $(panel_state); app $(kill -0 "$app" 2>/dev/null && echo running || echo gone)"; exit 1; }
+await_that panel_alone || { echo "no panel on the first workspace: $(panel_state); app $(kill -0 "$app" 2>/dev/null && echo running || echo gone), $(grep -h "^popoverPinned" "$HOME/.config/Korvane/Korvane.conf")"; exit 1; }
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"
 
 on_workspace() {
