@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QShortcutEvent>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -206,6 +207,19 @@ bool isModifier(const QKeyEvent* key) {
 // What a key that acts does in a field that takes typed text: it types or erases there.
 bool editsText(const QKeyEvent* key) {
     return key->key() == Qt::Key_Space || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+}
+
+// A field that holds lines, where Return and Enter break them.
+bool breaksLines(const QWidget* widget) {
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget)) return !edit->isReadOnly();
+    return false;
+}
+
+// How many event loops run inside one another now: a menu or a dialog that runs its own
+// adds one for as long as it is open.
+int loopDepth() {
+    return QThread::currentThread()->loopLevel();
 }
 
 // A key that moves a list's current row.
@@ -440,11 +454,14 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ShortcutOverride:
             // A new key. Tab with one control to go to marks the window without moving
             // the focus, and so does a shortcut that only focuses its control.
-            pressed_ = nullptr;
+            pressesDone();
             noteKey(static_cast<QKeyEvent*>(event));
             refreshSoon();
             shownKeyHeld_ = heldOnShown(static_cast<QKeyEvent*>(event));
-            if (overridesShortcut(static_cast<QKeyEvent*>(event))) {
+            // A key that acts, held down, reaches no shortcut either; its press is dropped
+            // on its way to the control.
+            if (overridesShortcut(static_cast<QKeyEvent*>(event)) ||
+                repeatsAnAction(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
             }
@@ -456,7 +473,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
                 return keyPressed(receiver, static_cast<QKeyEvent*>(event));
             break;
         case QEvent::KeyRelease:
-            pressed_ = nullptr;
+            pressesDone();
             noteKey(static_cast<QKeyEvent*>(event));
             startKeyTurn();
             break;
@@ -476,26 +493,38 @@ bool KeyboardFocus::overridesShortcut(QKeyEvent* key) const {
 }
 
 bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
-    if (ownsItsKeys(receiver)) return false;
+    if (ownsItsKeys(receiver)) {
+        // A menu or a list that a control opened answers its own keys, once a press too.
+        if (!repeatsAnAction(receiver, key)) return false;
+        key->accept();
+        return true;
+    }
     startKeyTurn();
     // A key ends the user's look elsewhere; Shift, Ctrl or Alt alone changes nothing.
     if (!isModifier(key)) lookedAway_ = nullptr;
-    // The desktop's request for a menu that came with this press of the menu key.
+    // The desktop's request for a menu that came with this press of the menu key, its
+    // repeats' too, so that none is answered on its own.
     const std::optional<MenuRequest> asked =
         RowKeys::opensMenu(key) ? std::exchange(menuAsked_, std::nullopt) : std::nullopt;
-    // The same key that brought its control or row into sight, held down.
-    if (heldOnShown(key)) {
+    // The same key that brought its control or row into sight, or any key that acts, held
+    // down.
+    if (heldOnShown(key) || repeatsAnAction(receiver, key)) {
         key->accept();
         return true;
     }
     // The control the key falls on first; after it, the key is passed on to the widgets
-    // around it, only where that control left it.
-    const bool passedOn = key == pressed_ && pressedOn_ && receiver != pressedOn_ && receiver->isAncestorOf(pressedOn_);
+    // around it, only where that control left it, whatever ran in between (the menu it
+    // opened, with the keys that closed it).
+    const int depth = loopDepth();
+    forgetPressesFrom(depth + 1);
+    const Press* followed = presses_.empty() ? nullptr : &presses_.back();
+    const bool passedOn = followed && followed->event == key && followed->depth == depth && followed->on &&
+                          receiver != followed->on && receiver->isAncestorOf(followed->on);
+    QWidget* control = passedOn ? followed->on.data() : receiver;
     if (!passedOn) {
-        pressed_ = key;
-        pressedOn_ = receiver;
+        forgetPressesFrom(depth);
+        presses_.push_back(Press{key, receiver, depth});
     }
-    QWidget* control = passedOn ? pressedOn_.data() : receiver;
     QWidget* window = control->window();
     const bool wasInKeyboardUse = inKeyboardUse(control);
     // A key that would act on what is not whole in sight, or change the value of a
@@ -505,13 +534,9 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
         key->accept();
         return true;
     }
-    // The menu key and Shift+F10 ask for a menu at their press, not at their repeats; the
-    // key goes on to the control, as it does after the desktop's request.
+    // The menu key and Shift+F10 ask for a menu at their press; the key goes on to the
+    // control, as it does after the desktop's request.
     if (!passedOn && RowKeys::opensMenu(key)) {
-        if (isRepeat(key)) {
-            key->accept();
-            return true;
-        }
         const QPointer<QWidget> asker = control;
         askForMenu(control, key->modifiers(), asked);
         // What the menu did may have taken the control away, before the key reached it.
@@ -549,13 +574,13 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
             }
             return false;
         }
-        if (button->isEnabled() && !isRepeat(key)) button->click();
+        if (button->isEnabled()) button->click();
         key->accept();
         return true;
     }
     if (passedOn) return false;
     if (QAbstractButton* action = defaultActionFor(control)) {
-        if (!isRepeat(key)) action->click();
+        action->click();
         key->accept();
         return true;
     }
@@ -629,6 +654,25 @@ bool KeyboardFocus::heldOnShown(const QKeyEvent* key) {
 bool KeyboardFocus::isRepeat(const QKeyEvent* key) const {
     if (key->isAutoRepeat()) return true;
     return releasedKey_ != 0 && key->key() == releasedKey_ && key->timestamp() != 0 && key->timestamp() == releasedAt_;
+}
+
+// Whether the press repeats a key that acts, held down: a repeat that only a field taking
+// text goes on with (typing, erasing, breaking lines).
+bool KeyboardFocus::repeatsAnAction(const QWidget* target, const QKeyEvent* key) const {
+    if (!RowKeys::actsOnRow(key) || !isRepeat(key)) return false;
+    if (!target || !takesText(target)) return true;
+    const bool breaksLine = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && breaksLines(target);
+    return !editsText(key) && !breaksLine;
+}
+
+// A key comes at the depth of loops now: every press followed there or deeper has been
+// delivered.
+void KeyboardFocus::pressesDone() {
+    forgetPressesFrom(loopDepth());
+}
+
+void KeyboardFocus::forgetPressesFrom(int depth) {
+    std::erase_if(presses_, [depth](const Press& press) { return press.depth >= depth; });
 }
 
 // Keeps the last key let go until another key comes (the same press is seen as it is

@@ -34,7 +34,13 @@
 // doing nothing until it is let go; the next press acts. A repeat is a press Qt marks as
 // one, or a press that comes at the very time stamp of the release of the same key just
 // before it: X sends a held key so, and Qt's X plugin marks the pair as a repeat only when
-// it reads the press together with the release. A command on a row does nothing while its
+// it reads the press together with the release. Whatever it falls on, in sight or not (a
+// button, a switch, a list's row or tick, a shortcut, a menu or list a control opened), a
+// key that acts acts once for each press, held down or not: its repeats do nothing. A field
+// that takes text keeps its own editing: Space, Delete and Backspace go on typing and
+// erasing there, and Return and Enter breaking lines in one that holds lines. The keys that
+// move (Tab, the arrows, Page Up and Down, Home and End), and so a slider's or spin box's
+// steps, repeat as ever. A command on a row does nothing while its
 // list is shown without that row (a filter took it out). A scrolling area a toast lies
 // over at its foot scrolls on past its end while the toast is there (see scroll_room.h),
 // so its last row or control comes clear of it like any other. Only where nothing can
@@ -114,6 +120,9 @@ private:
     void ring(QWidget* control);
     bool heldOnShown(const QKeyEvent* key);
     bool isRepeat(const QKeyEvent* key) const;
+    bool repeatsAnAction(const QWidget* target, const QKeyEvent* key) const;
+    void pressesDone();
+    void forgetPressesFrom(int depth);
     void noteKey(const QKeyEvent* key);
     void askForMenu(QWidget* control, Qt::KeyboardModifiers modifiers, const std::optional<MenuRequest>& asked);
     void answerMenuRequest(unsigned number);
@@ -138,9 +147,18 @@ private:
     // opened by that key.
     bool keyTurn_ = false;
     bool turnEndPosted_ = false;
-    // The key press on its way and the control it fell on first, until the next key.
-    const QKeyEvent* pressed_ = nullptr;
-    QPointer<QWidget> pressedOn_;
+    // The key presses on their way, the outermost first: each with the control it fell on
+    // first and the depth of event loops it came at. A menu or dialog that a press opens
+    // runs a loop of its own; the keys handled there (the press's own release, the Escape
+    // that closes the menu) leave the press that is still on its way below them, to be
+    // passed on as it was once the loop ends. A key that comes at a depth ends every press
+    // followed there or deeper: their delivery is done.
+    struct Press {
+        const QKeyEvent* event = nullptr;
+        QPointer<QWidget> on;
+        int depth = 0;
+    };
+    std::vector<Press> presses_;
     // The window the wheel scrolled in since the last key: there the scrolling areas stop
     // keeping the focused control in view, as where to look is the user's. Whether a key
     // acts never depends on it, only on where its target is when the key comes.

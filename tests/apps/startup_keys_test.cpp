@@ -238,5 +238,54 @@ TEST_F(StartupKeysTest, ShiftF10AndTheMenuKeyShowTheRowBeforeItsMenu) {
     }
 }
 
+// The menu key (the desktop's request and the key in one go, as X sends them) and
+// Shift+F10 on a switch in sight open its row's menu once at each press. The key let go
+// and Escape pressed while the menu is up close it; the press, passed on from the switch to
+// its row once the menu has closed, opens no second one.
+TEST_F(StartupKeysTest, TheMenuKeyOnASwitchInSightOpensOneMenuAtEachPress) {
+    QCheckBox* toggle = switchOf(*view, QStringLiteral("app10"));
+    toggle->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(wholeInSight(rowOf(*view, QStringLiteral("app10"))));
+    MenuCloser menus;
+    for (const Key& key : {Key{"Menu", Qt::Key_Menu}, Key{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}}) {
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE(std::string(key.name) + ", press " + std::to_string(press));
+            const int before = menus.count;
+            pressAndCloseItsMenu(key, menus);
+            EXPECT_EQ(menus.count, before + 1) << "one menu for the press";
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "and none open once it closed";
+            EXPECT_EQ(QApplication::focusWidget(), switchOf(*view, QStringLiteral("app10")));
+        }
+    }
+    EXPECT_EQ(readFile(entry), original) << "the switch was not flipped";
+}
+
+// Space and Select held down on a switch in sight flip it once, its entry written once,
+// whether Qt marks the repeats or X sends them unmarked, however long each flip takes to be
+// read back; Return with the ring on the switch too. The next press flips it again.
+TEST_F(StartupKeysTest, AKeyHeldOnASwitchInSightFlipsItOnce) {
+    QSignalSpy toggled(view.get(), &StartupView::toggled);
+    const auto settled = [&] { ASSERT_TRUE(runUntil([&] { return view->pending().empty(); })); };
+    bool off = false;
+    for (const Key& key : {Key{"Space", Qt::Key_Space}, Key{"Select", Qt::Key_Select}, Key{"Return", Qt::Key_Return}}) {
+        for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
+            SCOPED_TRACE(std::string(key.name) + ", " + repeatsName(repeats));
+            area->verticalScrollBar()->setValue(0);
+            switchOf(*view, QStringLiteral("app10"))->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(wholeInSight(switchOf(*view, QStringLiteral("app10"))));
+            holdDown(key, 6, repeats, settled);
+            ASSERT_TRUE(runUntil([&] { return toggled.size() > 0 && view->pending().empty(); }));
+            settle();
+            EXPECT_EQ(toggled.size(), 1) << "flipped once";
+            off = !off;
+            EXPECT_EQ(readFile(entry).find("Hidden=true") != std::string::npos, off);
+            EXPECT_EQ(QApplication::focusWidget(), switchOf(*view, QStringLiteral("app10")));
+            toggled.clear();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -4,7 +4,7 @@
 // the model and the desktop nothing; the next key acts on that row alone. The menu key and
 // Shift+F10 show the row before its menu, held down open none, and pressed again open the
 // row's menu; a key held down, its repeats sent as X sends them, acts only when pressed
-// again.
+// again. A key that acts, held down on a row in view, acts once.
 
 #include "explorer_window/explorer_view.h"
 #include "ui/run_until.h"
@@ -260,9 +260,12 @@ protected:
                     EXPECT_EQ(menus.count, 0) << "the first press opens no menu";
                     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
                     EXPECT_TRUE(wholeInView(rows, row)) << "and brings the row back";
-                    test::pressOnce(key);
-                    EXPECT_TRUE(runUntil([&] { return menus.count == 1 && !QApplication::activePopupWidget(); }))
+                    // Let go while the menu is up, then Escape: the press, passed on from
+                    // the list once the menu has closed, opens no second one.
+                    test::pressAndCloseItsMenu(key, menus);
+                    EXPECT_TRUE(runUntil([&] { return menus.count >= 1 && !QApplication::activePopupWidget(); }))
                         << "the next press opens the row's menu";
+                    EXPECT_EQ(menus.count, 1) << "one menu for the press";
                     EXPECT_EQ(rows->currentIndex().row(), row.row());
                     const QPoint at = rows->viewport()->mapToGlobal(rows->visualRect(row).center());
                     EXPECT_TRUE(std::abs(menus.lastShape.top() - at.y()) <= 2 ||
@@ -270,6 +273,54 @@ protected:
                         << "at the row: " << menus.lastShape.top() << ".." << menus.lastShape.bottom() << ", row at "
                         << at.y();
                 }
+            }
+        }
+    }
+
+    // Each key held down on a row whole in view, its repeats marked or as X sends them:
+    // it acts on that row once, asking the desktop once at most, however long it is held.
+    // Six presses in all: a tick flipped at each would end where it started.
+    void holdEachOnARowInView(const ShownList& list, const std::vector<RowKey>& keys) {
+        QAbstractItemView* rows = list.view;
+        ASSERT_TRUE(rows && rows->isVisible());
+        int k = 0;
+        for (const RowKey& key : keys) {
+            for (const test::Repeats way : {test::Repeats::markedByQt, test::Repeats::asXSendsThem}) {
+                SCOPED_TRACE(std::string(key.name) + ", " + test::repeatsName(way));
+                rows->scrollToTop();
+                settle();
+                QModelIndex row;
+                for (int at = 0, items = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
+                    const QModelIndex index = rows->model()->index(at, 0);
+                    if (list.isItem(index) && items++ == k % 8) row = index;
+                }
+                ++k;
+                ASSERT_TRUE(row.isValid());
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+                settle();
+                ASSERT_EQ(rows->currentIndex().row(), row.row());
+                ASSERT_TRUE(wholeInView(rows, row));
+                const std::string file = list.file(row);
+                const Lines before = key.asked();
+                const qsizetype askedBefore = commands.asked.size();
+                // What changed, looked at after each press as the work it set going ends.
+                int changes = 0;
+                Lines last = before;
+                const auto look = [&] {
+                    settle();
+                    if (key.asked() == last) return;
+                    ++changes;
+                    last = key.asked();
+                };
+                test::holdDown({key.name, key.key, key.modifiers}, 5, way, look);
+                EXPECT_TRUE(runUntil([&] {
+                    look();
+                    return changes > 0;
+                })) << "the press acts";
+                look();
+                EXPECT_EQ(changes, 1) << "once";
+                EXPECT_EQ(changed(before, key.asked()), Lines{key.change(file)}) << "on that row";
+                EXPECT_LE(commands.asked.size() - askedBefore, 1) << "the desktop asked once at most";
             }
         }
     }
@@ -728,6 +779,71 @@ TEST_F(RowsOutOfViewTest, TheMenuOfASpaceMapRow) {
     SpaceListView* rows = fortyFoldersInTheMapsList();
     ASSERT_NE(rows, nullptr);
     menuOnARowOutOfView({rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }});
+}
+
+// A key that acts, held down on a row in view (Return on Old Files opened the file at
+// every repeat, dozens of viewers from one long press), acts once.
+TEST_F(RowsOutOfViewTest, KeysHeldOnACleanupListRow) {
+    open(ExplorerSection::cleanup);
+    ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
+    const auto opened = [this] { return linesOf(commands.asked); };
+    const auto openedFile = [](const std::string& file) { return "open " + file; };
+    const auto queue = [this] { return queued(); };
+    const auto same = [](const std::string& file) { return file; };
+    holdEachOnARowInView(fileList(page<CleanupListView>()->list()),
+                         {
+                             {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
+                             {"Enter", Qt::Key_Enter, Qt::KeypadModifier, opened, openedFile},
+                             {"Delete", Qt::Key_Delete, Qt::NoModifier, queue, same},
+                             {"Backspace", Qt::Key_Backspace, Qt::NoModifier, queue, same},
+                         });
+}
+
+TEST_F(RowsOutOfViewTest, KeysHeldOnAnOldFilesRow) {
+    open(ExplorerSection::oldFiles);
+    fortyOldDownloads();
+    const auto ticked = [this] { return tickedOldFiles(); };
+    holdEachOnARowInView(fileList(page<OldFilesView>()->list()),
+                         {
+                             {"Return", Qt::Key_Return, Qt::NoModifier, [this] { return linesOf(commands.asked); },
+                              [](const std::string& f) { return "open " + f; }},
+                             {"Space", Qt::Key_Space, Qt::NoModifier, ticked, [](const std::string& f) { return f; }},
+                         });
+}
+
+TEST_F(RowsOutOfViewTest, KeysHeldOnADuplicatesRow) {
+    twentyPairsOfCopies();
+    open(ExplorerSection::duplicates);
+    ShownList list;
+    ASSERT_NO_FATAL_FAILURE(findCopies(list));
+    const auto picked = [this] { return pickedCopies(); };
+    holdEachOnARowInView(list,
+                         {
+                             {"Enter", Qt::Key_Enter, Qt::KeypadModifier, [this] { return linesOf(commands.asked); },
+                              [](const std::string& f) { return "open " + f; }},
+                             {"Space", Qt::Key_Space, Qt::NoModifier, picked, [](const std::string& f) { return f; }},
+                         });
+}
+
+TEST_F(RowsOutOfViewTest, KeysHeldOnAFindResult) {
+    FindView* find = nullptr;
+    ASSERT_NO_FATAL_FAILURE(fortyClipsFound(find));
+    FindResultsModel* results = find->results();
+    holdEachOnARowInView({find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }},
+                         {
+                             {"Space", Qt::Key_Space, Qt::NoModifier, [this] { return linesOf(commands.asked); },
+                              [](const std::string& file) { return "preview " + file; }},
+                             {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, [this] { return queued(); },
+                              [](const std::string& f) { return f; }},
+                         });
+}
+
+TEST_F(RowsOutOfViewTest, KeysHeldOnASpaceMapRow) {
+    SpaceListView* rows = fortyFoldersInTheMapsList();
+    ASSERT_NE(rows, nullptr);
+    holdEachOnARowInView({rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }},
+                         {{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, [this] { return queued(); },
+                           [](const std::string& f) { return f; }}});
 }
 
 // Space held down on a Duplicates row the wheel took out of view, its repeats as X sends

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 #include "ui/run_until.h"
 
 namespace korvane::test {
@@ -37,7 +39,8 @@ inline void closeOpenPopups() {
 }
 
 // A menu runs its own loop until it is closed: while one of these lives, each menu that
-// opens is counted and closed from there, once it has the keyboard.
+// opens is counted and closed from there, once it has the keyboard: at once, or the way
+// `closing` closes it (with keys, as a user does).
 class MenuCloser {
 public:
     MenuCloser() {
@@ -45,7 +48,13 @@ public:
             if (auto* menu = qobject_cast<QMenu*>(popupHoldingTheKeyboard())) {
                 ++count;
                 lastShape = menu->geometry();
-                menu->close();
+                if (closing) {
+                    const QPointer<QMenu> open = menu;
+                    closing();
+                    if (open && open->isVisible()) open->close();
+                } else {
+                    menu->close();
+                }
             }
         });
         timer_.start(10);
@@ -53,6 +62,7 @@ public:
 
     int count = 0;
     QRect lastShape;  // where the last menu closed stood
+    std::function<void()> closing;
 
 private:
     QTimer timer_;

@@ -13,8 +13,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 #include "support/focus_marks.h"
 #include "support/in_sight.h"
+#include "support/open_popup.h"
 
 namespace korvane::test {
 
@@ -72,19 +75,23 @@ inline const char* repeatsName(Repeats repeats) {
 }
 
 // Presses the key on the focused control, holds it down for `count` repeats, then lets it
-// go; the events of each repeat are delivered before the next comes.
-inline void holdDown(const Key& key, int count, Repeats repeats) {
+// go; the events of each repeat are delivered before the next comes, and `between` (what
+// the app does in the time a repeat takes, as finishing work it started) runs after each
+// press.
+inline void holdDown(const Key& key, int count, Repeats repeats, const std::function<void()>& between = {}) {
     ASSERT_TRUE(QApplication::focusWidget());
     const bool marked = repeats == Repeats::markedByQt;
     xMenuRequest(key);
     xKey(QEvent::KeyPress, key, xTime(), false);
     settleFocus();
+    if (between) between();
     for (int repeat = 0; repeat < count; ++repeat) {
         const quint64 at = xTime();
         xKey(QEvent::KeyRelease, key, at, marked);
         xMenuRequest(key);
         xKey(QEvent::KeyPress, key, at, marked);
         settleFocus();
+        if (between) between();
     }
     xKey(QEvent::KeyRelease, key, xTime(), false);
     settleFocus();
@@ -93,6 +100,26 @@ inline void holdDown(const Key& key, int count, Repeats repeats) {
 // A press and release of the key, as X sends a key pressed once.
 inline void pressOnce(const Key& key) {
     holdDown(key, 0, Repeats::asXSendsThem);
+}
+
+// A press of a key that opens a menu, as a user makes it and X sends it: the desktop's
+// request for a menu and the press in one go; then, while the menu it opened runs its own
+// loop, the key let go and Escape pressed and let go, which close the menu. Each menu that
+// opens meanwhile is closed the same way, and counted by `menus`.
+inline void pressAndCloseItsMenu(const Key& key, MenuCloser& menus) {
+    const Key escape = {"Escape", Qt::Key_Escape};
+    bool letGo = false;
+    menus.closing = [&] {
+        if (!letGo) xKey(QEvent::KeyRelease, key, xTime(), false);
+        letGo = true;
+        xKey(QEvent::KeyPress, escape, xTime(), false);
+        xKey(QEvent::KeyRelease, escape, xTime(), false);
+    };
+    xMenuRequest(key);
+    xKey(QEvent::KeyPress, key, xTime(), false);
+    if (!letGo) xKey(QEvent::KeyRelease, key, xTime(), false);
+    menus.closing = nullptr;
+    settleFocus();
 }
 
 }  // namespace korvane::test

@@ -23,8 +23,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -881,6 +884,133 @@ TEST(KeysInSight, AClickBringsItsRowWholeIntoSight) {
     QTest::mouseClick(label, Qt::LeftButton, {}, labelShown.center());
     settleFocus();
     EXPECT_TRUE(wholeInSight(rowWidget, rowWidget->rect()));
+}
+
+// A key that acts does so once for each press, held down or not, whatever it falls on,
+// whether Qt marks the repeats or X sends them unmarked: a switch, a button, a list's row,
+// its tick and a command on the row. A field that takes text keeps its own editing (Space
+// types, Backspace and Delete erase, Return breaks lines in a field of lines at each
+// repeat), and the keys that move, and so a slider's and a spin box's steps, repeat.
+TEST(KeysInSight, AKeyThatActsActsOnceAPressHeldDown) {
+    // The control the case builds in the window, and a count of what it did.
+    struct Built {
+        QWidget* control;
+        std::function<int()> acted;
+    };
+    struct Case {
+        const char* name;
+        Key key;
+        std::function<Built(QWidget& window)> build;
+        bool goesOn;  // what it does goes on at each repeat
+    };
+    const auto counted = [](auto* sender, auto signal) {
+        auto count = std::make_shared<int>(0);
+        QObject::connect(sender, signal, sender, [count] { ++*count; });
+        return [count] { return *count; };
+    };
+    const auto toggleSwitch = [counted](QWidget& window) {
+        auto* toggle = new ToggleSwitch(&window);
+        return Built{toggle, counted(toggle, &QAbstractButton::clicked)};
+    };
+    const auto button = [counted](QWidget& window) {
+        auto* push = new QPushButton(QStringLiteral("Clean"), &window);
+        return Built{push, counted(push, &QAbstractButton::clicked)};
+    };
+    const auto list = [](QWidget& window) {
+        auto* view = new QListView(&window);
+        auto* rows = new QStandardItemModel(10, 1, view);
+        for (int row = 0; row < 10; ++row) {
+            auto* item = new QStandardItem(QStringLiteral("file %1").arg(row));
+            item->setCheckable(true);
+            rows->setItem(row, item);
+        }
+        view->setModel(rows);
+        view->setCurrentIndex(rows->index(3, 0));
+        return view;
+    };
+    const auto opened = [list, counted](QWidget& window) {
+        QListView* view = list(window);
+        return Built{view, counted(view, &QAbstractItemView::activated)};
+    };
+    const auto ticked = [list, counted](QWidget& window) {
+        QListView* view = list(window);
+        return Built{view, counted(view->model(), &QAbstractItemModel::dataChanged)};
+    };
+    const auto dropped = [list, counted](QWidget& window) {
+        QListView* view = list(window);
+        auto* drop = new QShortcut(QKeySequence(Qt::Key_Delete), view, nullptr, nullptr, Qt::WidgetShortcut);
+        KeyboardFocus::setActsOnRow(drop, view);
+        return Built{view, counted(drop, &QShortcut::activated)};
+    };
+    const auto field = [](QWidget& window) {
+        auto* line = new QLineEdit(QStringLiteral("0123456789"), &window);
+        return Built{line, [line] { return static_cast<int>(std::abs(line->text().size() - 10)); }};
+    };
+    const auto fieldReturn = [counted](QWidget& window) {
+        auto* line = new QLineEdit(QStringLiteral("invoice"), &window);
+        return Built{line, counted(line, &QLineEdit::returnPressed)};
+    };
+    const auto lines = [](QWidget& window) {
+        auto* edit = new QPlainTextEdit(&window);
+        return Built{edit, [edit] { return static_cast<int>(edit->toPlainText().count(QLatin1Char('\n'))); }};
+    };
+    const auto slider = [](QWidget& window) {
+        auto* bar = new QSlider(Qt::Horizontal, &window);
+        bar->setRange(0, 100);
+        return Built{bar, [bar] { return bar->value(); }};
+    };
+    const auto spin = [](QWidget& window) {
+        auto* box = new QSpinBox(&window);
+        box->setRange(0, 100);
+        return Built{box, [box] { return box->value(); }};
+    };
+    const std::vector<Case> cases = {
+        {"a switch, Space", {"Space", Qt::Key_Space}, toggleSwitch, false},
+        {"a switch, Select", {"Select", Qt::Key_Select}, toggleSwitch, false},
+        {"a switch, Return", {"Return", Qt::Key_Return}, toggleSwitch, false},
+        {"a button, Space", {"Space", Qt::Key_Space}, button, false},
+        {"a button, Alt+Space", {"Alt+Space", Qt::Key_Space, Qt::AltModifier}, button, false},
+        {"a button, Enter", {"Enter", Qt::Key_Enter, Qt::KeypadModifier}, button, false},
+        {"a list's row, Return", {"Return", Qt::Key_Return}, opened, false},
+        {"a list's row, Enter", {"Enter", Qt::Key_Enter, Qt::KeypadModifier}, opened, false},
+        {"a list's tick, Space", {"Space", Qt::Key_Space}, ticked, false},
+        {"a command on a list's row, Delete", {"Delete", Qt::Key_Delete}, dropped, false},
+        {"a field, Return", {"Return", Qt::Key_Return}, fieldReturn, false},
+        {"a field, Backspace", {"Backspace", Qt::Key_Backspace}, field, true},
+        {"a field, Space", {"Space", Qt::Key_Space}, field, true},
+        {"a field of lines, Return", {"Return", Qt::Key_Return}, lines, true},
+        {"a slider, Right", {"Right", Qt::Key_Right}, slider, true},
+        {"a spin box, Up", {"Up", Qt::Key_Up}, spin, true},
+    };
+    for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
+        for (const Case& one : cases) {
+            SCOPED_TRACE(std::string(one.name) + ", " + repeatsName(repeats));
+            KeyboardFocus::start();
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            const Built built = one.build(window);
+            column->addWidget(built.control);
+            window.resize(360, 240);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patience));
+            // Tab to the control: the keyboard is in use, and Return presses a button.
+            QTest::keyClick(&window, Qt::Key_Tab);
+            settleFocus();
+            ASSERT_EQ(QApplication::focusWidget(), built.control);
+            if (auto* line = qobject_cast<QLineEdit*>(built.control)) line->end(false);
+            ASSERT_TRUE(wholeInSight(built.control));
+            holdDown(one.key, 5, repeats);
+            const int held = built.acted();
+            if (one.goesOn) {
+                EXPECT_GE(held, 6) << "at the press and at each repeat";
+            } else {
+                EXPECT_EQ(held, 1) << "once for the press, held or not";
+            }
+            pressOnce(one.key);
+            EXPECT_GT(built.acted(), held) << "the next press acts again";
+        }
+    }
 }
 
 }  // namespace

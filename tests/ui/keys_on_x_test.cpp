@@ -1,0 +1,235 @@
+// Keys from a real X server, on an Xvfb display of the test's own, pressed and held down
+// through the server's own test keyboard (xdotool), so the server repeats a held key as it
+// does for a user and Qt's X plugin marks the repeats as it will. A key that acts acts once
+// for each press, however long it is held: Space on a switch, Return on a list's row,
+// Space on its tick. The menu key on a switch in a row opens the row's menu once: let go
+// while the menu is up and Escape pressed there, the press passed on from the switch to the
+// row once the menu has closed opens no second one.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/open_popup.h"
+#include "support/patience.h"
+#include "support/process.h"
+#include "support/temp_tree.h"
+#include "ui/keyboard_focus.h"
+#include "ui/run_until.h"
+#include "ui/toggle_switch.h"
+
+namespace korvane {
+namespace {
+
+using test::patience;
+
+// ---- The child's side: a window on the display given, its keys from the server ---------
+
+// Counts each key's presses and releases as the server sends them, before anything in the
+// app acts on them, and how many presses Qt marked as repeated.
+class KeyCount : public QObject {
+public:
+    KeyCount() { QApplication::instance()->installEventFilter(this); }
+
+    std::map<int, int> presses;
+    std::map<int, int> releases;
+    int marked = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each key once, as it reaches the window the server sent it to, before the window
+        // hands it to a widget.
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress) {
+                ++presses[key->key()];
+                marked += key->isAutoRepeat();
+            } else {
+                ++releases[key->key()];
+            }
+        }
+        return false;
+    }
+};
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A key that changes nothing, pressed and let go: once its release has come, every key
+// the server sent before it has been handled.
+void allKeysHandled(KeyCount& keys) {
+    const int before = keys.releases[Qt::Key_Shift];
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    ASSERT_TRUE(runUntil([&] { return keys.releases[Qt::Key_Shift] > before; }, patience));
+}
+
+// Holds the key down until the server has repeated it `repeats` times, then lets it go.
+void holdDown(KeyCount& keys, const QString& name, int key, int repeats) {
+    const int before = keys.presses[key];
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), name}));
+    const bool repeated = runUntil([&] { return keys.presses[key] - before > repeats; }, patience);
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), name}));
+    ASSERT_TRUE(repeated) << "the server repeated the key";
+    allKeysHandled(keys);
+}
+
+// A row with a menu of its own and a switch, and a list of ticked rows that open.
+struct Window {
+    QWidget window;
+    QWidget* row = nullptr;
+    ToggleSwitch* toggle = nullptr;
+    QListView* list = nullptr;
+    QStandardItemModel* rows = nullptr;
+    int menus = 0;
+    int flips = 0;
+    int opened = 0;
+    int ticks = 0;
+
+    Window() {
+        KeyboardFocus::start();
+        auto* column = new QVBoxLayout(&window);
+        row = new QWidget;
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(row, &QWidget::customContextMenuRequested, row, [this](const QPoint& at) {
+            ++menus;
+            QMenu menu;
+            menu.addAction(QStringLiteral("Show in Files"));
+            menu.addAction(QStringLiteral("Remove"));
+            menu.exec(row->mapToGlobal(at));
+        });
+        auto* line = new QHBoxLayout(row);
+        line->addWidget(new QLabel(QStringLiteral("Backup at login")), 1);
+        toggle = new ToggleSwitch;
+        QObject::connect(toggle, &QAbstractButton::clicked, toggle, [this] { ++flips; });
+        line->addWidget(toggle);
+        column->addWidget(row);
+        list = new QListView;
+        rows = new QStandardItemModel(10, 1, list);
+        for (int at = 0; at < 10; ++at) {
+            auto* item = new QStandardItem(QStringLiteral("setup-%1.zip").arg(at));
+            item->setCheckable(true);
+            rows->setItem(at, item);
+        }
+        list->setModel(rows);
+        list->setCurrentIndex(rows->index(2, 0));
+        QObject::connect(list, &QAbstractItemView::activated, list, [this] { ++opened; });
+        QObject::connect(rows, &QAbstractItemModel::dataChanged, list, [this] { ++ticks; });
+        column->addWidget(list);
+        window.resize(420, 360);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+// Run by the test below in a child process on an Xvfb display.
+TEST(KeysOnX, DISABLED_OnTheServer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Window w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window, patience));
+    KeyCount keys;
+
+    // The menu key on the switch, let go while the row's menu is up, and Escape there. A
+    // menu runs its own loop: each that opens is closed from there, once it has mapped
+    // (X gives a popup no focus of its own; it grabs the keyboard as it maps).
+    QPointer<QWidget> escaped;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || popup == escaped || !popup->windowHandle() || !popup->windowHandle()->isExposed()) return;
+        escaped = popup;
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    });
+    closer.start(10);
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE("menu key, press " + std::to_string(press));
+        w.toggle->setFocus(Qt::TabFocusReason);
+        const int before = w.menus;
+        const int escapes = keys.releases[Qt::Key_Escape];
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Menu")}));
+        ASSERT_TRUE(runUntil([&] { return keys.releases[Qt::Key_Escape] > escapes; }, patience)) << "a menu, closed";
+        allKeysHandled(keys);
+        EXPECT_EQ(w.menus - before, 1) << "one menu for the press";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), w.toggle);
+    }
+    closer.stop();
+    EXPECT_EQ(w.flips, 0) << "the menu key flipped nothing";
+
+    // Held down, each key that acts acts once.
+    struct Held {
+        const char* name;
+        QString key;
+        int qtKey;
+        QWidget* on;
+        int* acted;
+    };
+    const Held held[] = {
+        {"Space on a switch", QStringLiteral("space"), Qt::Key_Space, w.toggle, &w.flips},
+        {"Return on a list's row", QStringLiteral("Return"), Qt::Key_Return, w.list, &w.opened},
+        {"Space on a list's tick", QStringLiteral("space"), Qt::Key_Space, w.list, &w.ticks},
+    };
+    for (const Held& one : held) {
+        SCOPED_TRACE(one.name);
+        one.on->setFocus(Qt::TabFocusReason);
+        const int before = *one.acted;
+        const int marked = keys.marked;
+        holdDown(keys, one.key, one.qtKey, 8);
+        std::printf("%s: %d of the repeats marked by Qt\n", one.name, keys.marked - marked);
+        EXPECT_EQ(*one.acted - before, 1) << "once for the press, however long it was held";
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), one.key}));
+        allKeysHandled(keys);
+        EXPECT_EQ(*one.acted - before, 2) << "and once for the next";
+    }
+}
+
+// ---- The parent's side ------------------------------------------------------------------
+
+TEST(KeysOnX, HeldAndMenuKeysFromTheServerActOnceAPress) {
+    for (const char* program : {"Xvfb", "xdotool"}) {
+        if (!test::hasProgram(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup --test installs it)";
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    test::TempTree tree;
+    const std::string runtime = tree.mkdir("run");
+    tree.chmod("run", 0700);
+    const std::string script = R"sh(
+work=$1
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+server=$!
+trap 'kill $server' EXIT
+timeout 60 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/display" || { cat "$work/xvfb.log"; exit 1; }
+DISPLAY=":$(cat "$work/display")" "$2" --gtest_also_run_disabled_tests --gtest_filter=KeysOnX.DISABLED_OnTheServer
+)sh";
+    const auto child = test::run(
+        {"timeout", "300", "sh", "-c", script, "sh", tree.path(), self},
+        {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    std::fputs(child.output.c_str(), stdout);
+}
+
+}  // namespace
+}  // namespace korvane
