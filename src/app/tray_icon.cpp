@@ -33,7 +33,10 @@ void TrayIcon::start() {
     hasTray_ = QSystemTrayIcon::isSystemTrayAvailable();
     popover_ = new PopoverHost(model_, hasTray_);
     if (!hasTray_) {
-        popover_->show();
+        // A panel pinned at the last quit comes back in the window's place. Shown now, the
+        // window would be hidden again in the same turn, before the window manager has
+        // taken it on, and a manager that misses the hiding leaves it on the screen.
+        if (!PinnedPanel::restores(model_)) popover_->show();
         // Other windows are watched as they hide: the Explorer closing, the panel unpinned.
         qApp->installEventFilter(this);
         // Windows closing at quit are no reason to show one.

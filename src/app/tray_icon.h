@@ -3,12 +3,13 @@
 // The app's place in the system tray: the label (the free space drawn into the icon, the
 // whole label text with any CPU, memory and network figures as the tool tip), a left
 // click that opens the popover, and a menu with Open Explorer, Rescan and Quit. Without
-// a system tray the popover is an ordinary window, shown at start and again whenever the
-// last other Korvane window (the Explorer, the pinned panel) goes away, so the app never
-// vanishes from the screen while it runs. A tray that comes up later (a panel that starts
-// after Korvane at login) is noticed and the icon moves into it; the window that stood in
-// for it stays until it is closed or the icon is clicked, and from then on the icon opens
-// the popover as a popup.
+// a system tray the popover is an ordinary window, shown at start (unless the pinned panel
+// comes back, which then shows alone) and again whenever the last other Korvane window
+// (the Explorer, the pinned panel) goes away, so the app never vanishes from the screen
+// while it runs. A tray that comes up later (a panel that starts after Korvane at login)
+// is noticed and the icon moves into it; the window that stood in for it stays until it
+// is closed or the icon is clicked, and from then on the icon opens the popover as a
+// popup.
 
 #include <QMenu>
 #include <QObject>

@@ -234,7 +234,11 @@ void PinnedPanel::close() {
 }
 
 void PinnedPanel::restore(AppModel& model) {
-    if (model.settings().boolValue(QString::fromLatin1(pinnedKey), false)) show(model);
+    if (restores(model)) show(model);
+}
+
+bool PinnedPanel::restores(const AppModel& model) {
+    return model.settings().boolValue(QString::fromLatin1(pinnedKey), false);
 }
 
 void PinnedPanel::stepAside() {

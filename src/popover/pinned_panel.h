@@ -32,6 +32,8 @@ public:
     static void close();
     // At start: shows the panel when "popoverPinned" is true.
     static void restore(AppModel& model);
+    // Whether restore brings the panel back, known before any window is shown.
+    static bool restores(const AppModel& model);
     // Around a prompt the app brings up: the popover closes and the panel drops to the
     // normal level behind the prompt, then comes back on top, unless it was closed in
     // between. The tray's popup stays closed; the window that stands in for a missing

@@ -2,7 +2,7 @@
 # executable as $exe and the working folder as $work, brings in window_helpers.sh, and
 # makes a throw-away home for the app ($work/home, with the usage question answered) and
 # an Xvfb display of its own (1280 by 800 pixels, or $screen_size when the script sets it),
-# ended with the app and any tray when the script ends.
+# ended with the app, any tray and any window watch when the script ends.
 exe=$1
 work=$2
 . "$(dirname "$0")/window_helpers.sh"
@@ -24,6 +24,7 @@ xvfb=$!
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
     [ -n "${tray:-}" ] && kill "$tray" 2>/dev/null
+    [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null
     kill "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the real korvane executable under Xvfb with a real window manager (openbox, which
 # keeps several workspaces), no tray host and a private session bus, starting pinned: the
-# pinned panel must be on every workspace, quitting must leave it pinned, and closing it
+# pinned panel must come alone at every start, with no other window of Korvane's shown even
+# for a moment, be on every workspace, quitting must leave it pinned, and closing it
 # through the window manager must unpin it, bringing the popover window back.
 # Prints one line per step that worked; the test reads them.
 # Usage: pinned_panel_end_to_end.sh KORVANE WORKDIR
@@ -19,16 +20,18 @@ await_that window_manager_up || { echo "no window manager"; cat "$work/openbox.l
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"
 
 # Quitting while pinned keeps the panel pinned for the next start.
+watch_windows
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
 # The panel, told from the popover window by asking to be on every workspace.
 panel_shown() {
-    for id in $(shown_windows 400x660); do
-        xprop -id "$id" _NET_WM_DESKTOP | grep -q '= 4294967295$' && return 0
+    for panel in $(shown_windows 400x660); do
+        xprop -id "$panel" _NET_WM_DESKTOP | grep -q '= 4294967295$' && return 0
     done
     return 1
 }
 await_that panel_shown || { echo "no panel"; exit 1; }
+first=$panel
 end_app >/dev/null
 grep -q '^popoverPinned=true' "$conf" && echo "pinned kept over quit ok"
 
@@ -36,12 +39,6 @@ grep -q '^popoverPinned=true' "$conf" && echo "pinned kept over quit ok"
 app=$!
 await_that panel_shown || { echo "no panel"; exit 1; }
 echo "every workspace asked ok"
-# The popover window may show for a moment at the start; then only the panel stays.
-one_window() {
-    panel=$(shown_windows 400x660)
-    [ "$(echo "$panel" | wc -w)" = 1 ] && xprop -id "$panel" _NET_WM_DESKTOP | grep -q '= 4294967295$'
-}
-await_that one_window && echo "panel alone ok"
 
 on_workspace() {
     [ "$(xprop -root _NET_CURRENT_DESKTOP | awk '{print $NF}')" = "$1" ]
@@ -53,6 +50,12 @@ panel_on_second() {
 await_that panel_on_second && echo "panel on the second workspace ok"
 xdotool set_desktop 0
 await_that on_workspace 0
+
+# The popover window was not shown at either start, nor at the quit between them, not even
+# for a moment: a window mapped and hidden again at once may stay on the screen under some
+# managers. Once the panel is unpinned it comes back.
+others=$(other_windows_shown "$first" "$panel")
+[ -z "$others" ] && echo "panel alone ok" || echo "shown besides the panels $first and $panel:" $others
 
 close_window "$panel" wm
 await_hidden 400x660 "$panel" && echo "panel closed ok"

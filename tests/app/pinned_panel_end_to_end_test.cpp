@@ -1,6 +1,7 @@
 // The real executable, pinned, under a real window manager with several workspaces: the
-// pinned panel is on every workspace, stays pinned over a quit, and closing it through the
-// window manager unpins it and brings the popover window back.
+// pinned panel comes alone at every start, with no popover window shown even for a moment,
+// is on every workspace, stays pinned over a quit, and closing it through the window
+// manager unpins it and brings the popover window back.
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the real korvane executable, pinned, under Xvfb (1366 by 768 pixels) with the real
-# window manager $KORVANE_TEST_WM and four workspaces: the pinned panel must be in view on
-# every workspace; a tap on its background (press and release in place, with the few
-# pixels of slip a touchpad gives) must leave it where it is, while a drag moves it.
+# window manager $KORVANE_TEST_WM and four workspaces: the pinned panel must come alone,
+# with no other window of Korvane's shown even for a moment, from the start to the end, and
+# be in view on every workspace; a tap on its background (press and release in place, with
+# the few pixels of slip a touchpad gives) must leave it where it is, while a drag moves it.
 # Prints one line per step that worked; the test reads them.
 # Usage: pinned_panel_manager_end_to_end.sh KORVANE WORKDIR
 set -u
@@ -12,13 +13,15 @@ start_window_manager "$KORVANE_TEST_WM"
 wmctrl -n 4
 printf 'popoverPinned=true\n' >>"$HOME/.config/Korvane/Korvane.conf"
 
+watch_windows
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
-# The panel: the popover's size, and no other window of that size once the app has
-# settled (the popover window may show for a moment at the start).
-panel_alone() {
-    panel=$(shown_windows 400x660)
-    [ -n "$panel" ] && [ "$(echo "$panel" | wc -w)" = 1 ] && [ "$(korvane_panel_desktop)" = ok ]
+# The panel: the popover's size, on every workspace.
+panel_shown() {
+    for panel in $(shown_windows 400x660); do
+        [ "$(korvane_panel_desktop)" = ok ] && return 0
+    done
+    return 1
 }
 # Asked to be on every workspace, or made sticky by the window manager.
 korvane_panel_desktop() {
@@ -33,7 +36,18 @@ panel_state() {
             "$(xprop -id "$id" _NET_WM_DESKTOP _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
     done
 }
-await_that panel_alone || { echo "no panel on the first workspace: $(panel_state); app $(kill -0 "$app" 2>/dev/null && echo running || echo gone), $(grep -h "^popoverPinned" "$HOME/.config/Korvane/Korvane.conf")"; exit 1; }
+await_that panel_shown || { echo "no panel on the first workspace: $(panel_state); app $(kill -0 "$app" 2>/dev/null && echo running || echo gone), $(grep -h "^popoverPinned" "$HOME/.config/Korvane/Korvane.conf")"; exit 1; }
+# The panel comes alone: the popover window is not shown at all, not even for a moment, for
+# a window mapped and hidden again at once may stay on the screen under some managers.
+panel_alone() {
+    others=$(other_windows_shown "$panel")
+    if [ -z "$others" ]; then
+        echo "panel alone $1 ok"
+    else
+        echo "shown besides the panel $panel:" $others "$(panel_state)"
+    fi
+}
+panel_alone "from the start"
 echo "workspaces $(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')"
 
 on_workspace() {
@@ -93,4 +107,5 @@ done
 xdotool mouseup 1
 moved && echo "a drag moves the panel ok"
 
+panel_alone "to the end"
 end_app

@@ -1,5 +1,6 @@
 // The real executable, pinned, under the window managers of common desktops: the pinned
-// panel is in view on every workspace, a tap on it leaves it where it is, a drag moves it.
+// panel comes alone, with no other window of the app's shown even for a moment, is in view
+// on every workspace, a tap on it leaves it where it is, a drag moves it.
 
 #include <string>
 
@@ -15,13 +16,13 @@ class PinnedPanelManagerEndToEndTest : public ::testing::TestWithParam<const cha
 TEST_P(PinnedPanelManagerEndToEndTest, OnEveryWorkspaceStillAfterATapAndMovedByADrag) {
     const std::string manager = GetParam();
     if (const auto tool = missingTool({"Xvfb", manager.c_str(), "wmctrl", "xdotool", "xwininfo", "xprop", "xdpyinfo",
-                                       "dbus-run-session"})) {
+                                       "dbus-run-session", "python3"})) {
         GTEST_SKIP() << *tool << " is not installed (scripts/setup --test installs it)";
     }
     TempTree tree;
     expectSteps(runSession("pinned_panel_manager_end_to_end.sh", tree, {"KORVANE_TEST_WM=" + manager}),
-                {"panel on every workspace ok", "a tap leaves the panel ok", "a drag moves the panel ok",
-                 "ended with status 0"},
+                {"panel alone from the start ok", "panel on every workspace ok", "a tap leaves the panel ok",
+                 "a drag moves the panel ok", "panel alone to the end ok", "ended with status 0"},
                 tree);
 }
 

@@ -189,6 +189,32 @@ overlap() {
     set -- $1 $2
     [ "$1" -lt $(($5 + $7)) ] && [ "$5" -lt $(($1 + $3)) ] && [ "$2" -lt $(($6 + $8)) ] && [ "$6" -lt $(($2 + $4)) ]
 }
+# Watches the display's top level from now on, as $watcher, until the display ends: every
+# window shown there, however briefly, is written to $work/windows.log (see
+# window_watch.py). Without the watch in place the script ends.
+watch_windows() {
+    /usr/bin/python3 "$(dirname "$0")/window_watch.py" >"$work/windows.log" 2>&1 &
+    watcher=$!
+    await_that grep -q '^watching' "$work/windows.log" || { echo "no window watch"; cat "$work/windows.log"; exit 1; }
+}
+marks=0
+watch_caught_up() {
+    [ "$(grep -cx mark "$work/windows.log")" -ge "$marks" ]
+}
+# Korvane's windows, menus and tool tips aside, that were shown since the watch began, but
+# the ones given: the watcher's lines for them, nothing when there were none. A window
+# counts as Korvane's by its class or, once gone, by the client of a window given.
+# Everything the display did before the call is counted, however late the watcher reads it.
+other_windows_shown() {
+    marks=$((marks + 1))
+    xprop -root -f _KORVANE_WATCH_MARK 32c -set _KORVANE_WATCH_MARK "$marks"
+    await_that watch_caught_up || { echo "the window watch fell behind"; return; }
+    mask=$(sed -n 's/^watching mask=//p' "$work/windows.log")
+    clients=$(for id in "$@"; do printf ' client=0x%x' $((id & ~mask)); done)
+    grep -E '^(mapped|framed|withdrawn) .* override=no$' "$work/windows.log" |
+        awk -v known=" $* " -v clients="$clients " 'index(known, " " $2 " ") == 0 &&
+            ($4 ~ /\.Korvane$/ || index(clients, " " $3 " ") > 0)'
+}
 # Ends the app as the session's end does (SIGTERM) and says how: "ended with status 0"
 # and how long it took. One that is still there after the wait limit is killed.
 app_gone() {
