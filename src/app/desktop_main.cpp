@@ -42,6 +42,7 @@
 #include "popover/pinned_panel.h"
 #include "ui/appearance.h"
 #include "ui/icons.h"
+#include "ui/kept_frame.h"
 #include "ui/window_fit.h"
 #include "ui/window_manager.h"
 
@@ -113,7 +114,10 @@ void quitOnSignals(QObject* context) {
 // busy app may not yet have taken in what the window manager last did to a window (a
 // restore just before a logout): that is taken in first, so the frame saved is the one on
 // the screen rather than the maximised one before it. Toolkit events that are on their way
-// are waited for a moment, as long as a window's state or place is not yet the server's.
+// are waited for a moment, as long as the state or place of a window whose frame is kept
+// is not yet the server's. Only those: the tray icon's window, embedded in the tray, is
+// where the server has it and never where the toolkit does, and would hold every quit for
+// the whole moment.
 class ScreenTakenInBeforeQuitting : public QObject {
 public:
     using QObject::QObject;
@@ -134,7 +138,7 @@ protected:
 private:
     static bool everyWindowAsOnTheScreen() {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->isMinimized()) continue;
+            if (!korvane::KeptFrame::isKept(*window) || !window->isVisible() || window->isMinimized()) continue;
             const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
             const std::optional<bool> normalNow = korvane::WindowManager::framedNormally(*window);
             if (normalNow && *normalNow != normal) return false;

@@ -10,6 +10,7 @@
 #include "app/explorer_access.h"
 #include "app/settings.h"
 #include "explorer_window/explorer_view.h"
+#include "ui/kept_frame.h"
 #include "ui/window_fit.h"
 
 namespace korvane {
@@ -32,6 +33,7 @@ public:
         pause_.setInterval(ExplorerWindow::frameSaveDelayMs);
         connect(&pause_, &QTimer::timeout, this, [this] { save(); });
         window.installEventFilter(this);
+        KeptFrame::mark(window);
     }
 
 protected:

@@ -20,6 +20,7 @@
 
 #include "app/app_model.h"
 #include "popover/popover_view.h"
+#include "ui/kept_frame.h"
 #include "ui/window_manager.h"
 
 namespace korvane {
@@ -50,6 +51,7 @@ public:
         save_.setSingleShot(true);
         save_.setInterval(300);
         QObject::connect(&save_, &QTimer::timeout, this, [this] { saveFrame(); });
+        KeptFrame::mark(*this);
     }
 
     PopoverView* view() const { return view_; }

@@ -1,5 +1,6 @@
 // The Explorer window's host: when the window counts as on screen for live updates, and
-// its frame kept while it is open, not only when it closes.
+// its frame kept while it is open, not only when it closes, the window marked as one whose
+// frame is kept.
 
 #include "app/explorer_window.h"
 
@@ -11,6 +12,7 @@
 
 #include "app/settings.h"
 #include "support/patience.h"
+#include "ui/kept_frame.h"
 #include "ui/run_until.h"
 
 namespace korvane {
@@ -54,7 +56,10 @@ TEST(ExplorerWindow, TheFrameIsSavedAMomentAfterItChangesWhileTheWindowStaysOpen
     int activations = 0;
     QMainWindow explorer;
     explorer.resize(500, 350);
+    EXPECT_FALSE(KeptFrame::isKept(explorer));
     ExplorerWindow::keepFrameSaved(explorer, settings, name, [&] { ++activations; });
+    // A quit takes in what the window manager last did to it before it saves its frame.
+    EXPECT_TRUE(KeptFrame::isKept(explorer));
     activate(explorer);
     EXPECT_GE(activations, 1);
 

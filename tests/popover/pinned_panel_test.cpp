@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app/app_model_fixture.h"
+#include "ui/kept_frame.h"
 
 namespace korvane::test {
 namespace {
@@ -162,6 +163,8 @@ TEST_F(PinnedPanelTest, ClosingTheWindowsAtQuitLeavesThePanelPinned) {
     PinnedPanel::show(model);
     ASSERT_TRUE(PinnedPanel::isPinned());
     ASSERT_TRUE(pinnedSetting());
+    // Its frame is kept: the quit takes in what the window manager last did to it first.
+    EXPECT_TRUE(KeptFrame::isKept(*PinnedPanel::panel()));
 
     PinnedPanel::panel()->close();
     spin(50);
