@@ -2,11 +2,13 @@
 // show each case: a bar of commands scrolled away or past the window's edge, even by one
 // pixel, a widget cut by a box that cannot scroll, a scrolling area whose sideways bar is
 // off, a wrapped text shorter than its lines, a widget laid out with less height than it
-// needs (unless it lets itself be squeezed), a page that scrolls sideways (unless the
-// screen allows it), and what can be scrolled into view, which is no problem.
+// needs, a largest height below that need too (unless it lets itself be squeezed, or its
+// hint is not about what it shows), a page that scrolls sideways (unless the screen
+// allows it), and what can be scrolled into view, which is no problem.
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -22,6 +24,7 @@
 
 #include "reach_check.h"
 #include "ui/bottom_bar.h"
+#include "ui/text_label.h"
 #include "ui/trash_bar.h"
 
 namespace korvane {
@@ -140,6 +143,15 @@ void boxHolding(QWidget& window, QWidget* inside, int height) {
     column->addWidget(tall(20, "heading"));
     column->addWidget(inside);
     box->setGeometry(10, 10, 200, height);
+}
+
+// A progress bar 8 px high, as a page's thin strip of progress, its percentage shown or not.
+QProgressBar* thinProgress(bool showsText) {
+    auto* bar = new QProgressBar;
+    bar->setValue(40);
+    bar->setTextVisible(showsText);
+    bar->setMaximumHeight(8);
+    return bar;
 }
 
 struct Case {
@@ -265,6 +277,48 @@ const std::vector<Case>& cases() {
              auto* label = tall(0, "Smaller files rarely free much space");
              label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
              boxHolding(w, label, 25);
+         },
+         {}},
+        {"a text fixed lower than its line",
+         [](QWidget& w) {
+             auto* title = new QLabel(QStringLiteral("Find Duplicate Files"));
+             title->setFixedHeight(9);
+             boxHolding(w, title, 100);
+         },
+         {{"QLabel \"Find Duplicate Files\" in QWidget#box is laid out 9 px high,", "px short of the"}}},
+        {"a text that keeps to a line with an ellipsis, its largest height below that line",
+         [](QWidget& w) {
+             auto* name = new TextLabel(QStringLiteral("ubuntu-24.04-desktop-amd64.iso"));
+             name->setElideMiddle(true);
+             name->setMaximumHeight(9);
+             boxHolding(w, name, 100);
+         },
+         {{"TextLabel \"ubuntu-24.04-desktop-amd64.iso\" in QWidget#box is laid out 9 px high,"}}},
+        {"a text that stops after two lines, given them",
+         [](QWidget& w) {
+             auto* note =
+                 new TextLabel(QStringLiteral("Or use Compress from the Space Map, Find or Old Files. "
+                                              "Copies are saved as name-compressed; originals stay."));
+             note->setMaxLines(2);
+             boxHolding(w, note, 200);
+         },
+         {}},
+        {"a progress bar without its text, thinner than its hint",
+         [](QWidget& w) { boxHolding(w, thinProgress(false), 100); },
+         {}},
+        {"a progress bar showing its text, thinner than that text",
+         [](QWidget& w) { boxHolding(w, named(thinProgress(true), "progress"), 100); },
+         {{"QProgressBar#progress in QWidget#box is laid out 8 px high,"}}},
+        {"a scrolling area lower than its scroll bars would take, its bars off",
+         [](QWidget& w) {
+             auto* strip = new QScrollArea;
+             strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             strip->setFrameShape(QFrame::NoFrame);
+             strip->setWidgetResizable(true);
+             strip->setWidget(new QLabel(QStringLiteral("Home / Projects")));
+             strip->setFixedHeight(strip->widget()->sizeHint().height() + 4);
+             boxHolding(w, strip, 100);
          },
          {}},
         {"boxes squeezed one in another: the innermost named",

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMargins>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -268,21 +269,35 @@ bool partOfScrollingArea(const QWidget& widget) {
     return false;
 }
 
+// Whether what `widget` shows holds together at any height, so that its size hint is no
+// measure of what it needs: a scrolling area's hint is the room of its scroll bars, and
+// what it holds is scrolled into view (or named as cut where it cannot be); a progress bar
+// drawn without its text keeps room in its hint for that text all the same.
+bool hintIsNotItsContent(const QWidget& widget) {
+    if (qobject_cast<const QAbstractScrollArea*>(&widget)) return true;
+    const auto* progress = qobject_cast<const QProgressBar*>(&widget);
+    return progress && !progress->isTextVisible();
+}
+
 // The least height `widget` needs at the width it has: its least size, its least size
 // hint (its size hint, where its policy never shrinks it below that) and, where its
-// height follows its width, its height at that width. A widget that lets itself be
-// squeezed says so in the same words: an Ignored policy, a largest height below what it
-// would need. A box's least size hint is what its layout needs at least; its height for
-// a width is what it would like, not what it needs, and what it holds that follows its
-// width is checked itself. A stack is as tall as the page it shows, checked itself.
+// height follows its width, its height at that width (for a text that stops after a
+// number of lines, the last ending in "…", no more than those lines). A largest height
+// lowers none of that: a text fixed lower than its line is drawn cut all the same, as is
+// one that keeps to a line with an ellipsis, which shortens it only sideways. Only two
+// let themselves be squeezed: a widget that says its hints do not count (an Ignored
+// policy), and one whose hint is not about what it shows. A box's least size hint is
+// what its layout needs at least; its height for a width is what it would like, not
+// what it needs, and what it holds that follows its width is checked itself. A stack is
+// as tall as the page it shows, checked itself.
 int leastHeight(const QWidget& widget) {
     if (qobject_cast<const QStackedLayout*>(widget.layout())) return 0;
     const QSizePolicy::Policy policy = widget.sizePolicy().verticalPolicy();
-    if (policy == QSizePolicy::Ignored) return widget.minimumHeight();
+    if (policy == QSizePolicy::Ignored || hintIsNotItsContent(widget)) return widget.minimumHeight();
     int least = widget.minimumSizeHint().height();
     if (!(policy & QSizePolicy::ShrinkFlag)) least = std::max(least, widget.sizeHint().height());
     if (!widget.layout() && widget.hasHeightForWidth()) least = std::max(least, widget.heightForWidth(widget.width()));
-    return std::max(widget.minimumHeight(), std::min(least, widget.maximumHeight()));
+    return std::max(widget.minimumHeight(), least);
 }
 
 // Whether a layout gives `widget` less height than it needs: what it holds then overlaps

@@ -10,11 +10,13 @@
 //     ends before the widget does;
 //   - a wrapped text given less height than its lines take, so its last lines are cut;
 //   - a widget a layout gives less height than it needs at its width (its least size
-//     or size hint, a text's lines at that width), so what it holds overlaps however
-//     whole it stands: only the innermost of those squeezed is named, where the overlap
-//     shows. Not named: what its owner places by hand (a field's buttons, a viewport),
-//     a scrolling area's own parts (a list's header), a widget that lets itself be
-//     squeezed (an Ignored policy, a largest height), a stack's pages not shown;
+//     or size hint, a text's lines at that width), so what it holds overlaps or is cut
+//     however whole it stands, a largest height below that need included: only the
+//     innermost of those squeezed is named, where the overlap shows. Not named: what its
+//     owner places by hand (a field's buttons, a viewport), a scrolling area and its own
+//     parts (a list's header), a widget that lets itself be squeezed (an Ignored
+//     policy), one whose hint is not about what it shows (a progress bar without its
+//     text), a text's lines past its line limit, a stack's pages not shown;
 //   - a scrolling area holding a page's content that scrolls sideways, unless the caller
 //     allows it (a screen too small for the pages at its font, where what scrolls
 //     sideways must still be within reach).
