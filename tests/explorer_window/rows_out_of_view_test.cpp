@@ -163,6 +163,15 @@ protected:
         return lines;
     }
 
+    // The row `k`th of those that stand for a file, from the list's top.
+    static QModelIndex itemRow(const ShownList& list, int k) {
+        for (int at = 0, items = 0; at < list.view->model()->rowCount(); ++at) {
+            const QModelIndex index = list.view->model()->index(at, 0);
+            if (list.isItem(index) && items++ == k) return index;
+        }
+        return {};
+    }
+
     // Each key in turn on a row of its own near the top of the list, made current by a
     // click, then, for every other key, taken on by the keyboard (Down and Up again); the
     // wheel then scrolls to the foot of the list.
@@ -175,14 +184,7 @@ protected:
             SCOPED_TRACE(std::string(key.name) + (keyboard ? ", keyboard" : ", mouse"));
             rows->scrollToTop();
             settle();
-            QModelIndex row;
-            for (int at = 0, items = 0; at < rows->model()->rowCount(); ++at) {
-                const QModelIndex index = rows->model()->index(at, 0);
-                if (list.isItem(index) && items++ == static_cast<int>(k)) {
-                    row = index;
-                    break;
-                }
-            }
+            const QModelIndex row = itemRow(list, static_cast<int>(k));
             ASSERT_TRUE(row.isValid());
             ASSERT_TRUE(wholeInView(rows, row));
             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
@@ -220,11 +222,7 @@ protected:
         QAbstractItemView* rows = list.view;
         rows->scrollToTop();
         settle();
-        QModelIndex row;
-        for (int at = 0, items = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
-            const QModelIndex index = rows->model()->index(at, 0);
-            if (list.isItem(index) && items++ == k) row = index;
-        }
+        const QModelIndex row = itemRow(list, k);
         EXPECT_TRUE(row.isValid());
         if (!row.isValid()) return row;
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
@@ -289,12 +287,7 @@ protected:
                 SCOPED_TRACE(std::string(key.name) + ", " + test::repeatsName(way));
                 rows->scrollToTop();
                 settle();
-                QModelIndex row;
-                for (int at = 0, items = 0; at < rows->model()->rowCount() && !row.isValid(); ++at) {
-                    const QModelIndex index = rows->model()->index(at, 0);
-                    if (list.isItem(index) && items++ == k % 8) row = index;
-                }
-                ++k;
+                const QModelIndex row = itemRow(list, k++ % 8);
                 ASSERT_TRUE(row.isValid());
                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
                 settle();

@@ -25,13 +25,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/open_popup.h"
+#include "support/own_display.h"
 #include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -211,21 +211,8 @@ TEST(KeysOnX, HeldAndMenuKeysFromTheServerActOnceAPress) {
         if (!test::hasProgram(program))
             GTEST_SKIP() << program << " is not installed (scripts/setup --test installs it)";
     }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     test::TempTree tree;
-    const std::string runtime = tree.mkdir("run");
-    tree.chmod("run", 0700);
-    const std::string script = R"sh(
-work=$1
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-trap 'kill $server' EXIT
-timeout 60 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/display" || { cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(cat "$work/display")" "$2" --gtest_also_run_disabled_tests --gtest_filter=KeysOnX.DISABLED_OnTheServer
-)sh";
-    const auto child = test::run(
-        {"timeout", "300", "sh", "-c", script, "sh", tree.path(), self},
-        {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
+    const auto child = test::runOnADisplayOfItsOwn("KeysOnX.DISABLED_OnTheServer", tree.path(), {}, 300);
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
     std::fputs(child.output.c_str(), stdout);

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -32,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/own_display.h"
 #include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -290,23 +290,10 @@ class WindowManagerOnItsOwnDisplay : public ::testing::TestWithParam<const char*
 
 TEST_P(WindowManagerOnItsOwnDisplay, TheManagerIsAskedAtMostOnceAWindowAndItsWordIsTaken) {
     if (!test::hasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup --test installs it)";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string which = GetParam();
     TempTree tree;
-    const std::string runtime = tree.mkdir("run");
-    tree.chmod("run", 0700);
-    const std::string script = R"sh(
-work=$1
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-trap 'kill $server' EXIT
-timeout 60 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/display" || { cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(cat "$work/display")" "$2" --gtest_also_run_disabled_tests \
-    --gtest_filter=WindowManagerOnADisplay.DISABLED_AskTheManager
-)sh";
-    const auto child = test::run({"timeout", "120", "sh", "-c", script, "sh", tree.path(), self},
-                                 {"QT_QPA_PLATFORM=xcb", "KORVANE_WM_CASE=" + which, "KORVANE_WM_WORK=" + tree.path(),
-                                  "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"});
+    const auto child = test::runOnADisplayOfItsOwn("WindowManagerOnADisplay.DISABLED_AskTheManager", tree.path(),
+                                                   {"KORVANE_WM_CASE=" + which, "KORVANE_WM_WORK=" + tree.path()});
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
