@@ -36,7 +36,12 @@ void TrayIcon::start() {
         // A panel pinned at the last quit comes back in the window's place. Shown now, the
         // window would be hidden again in the same turn, before the window manager has
         // taken it on, and a manager that misses the hiding leaves it on the screen.
-        if (!PinnedPanel::restores(model_)) popover_->show();
+        if (!PinnedPanel::restores(model_)) {
+            popover_->show();
+        } else {
+            // Should the panel not come back after all, the window does, a turn later.
+            QTimer::singleShot(0, this, [this] { keepAWindowShown(); });
+        }
         // Other windows are watched as they hide: the Explorer closing, the panel unpinned.
         qApp->installEventFilter(this);
         // Windows closing at quit are no reason to show one.

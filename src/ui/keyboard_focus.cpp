@@ -222,9 +222,11 @@ int loopDepth() {
     return QThread::currentThread()->loopLevel();
 }
 
-// A key that moves a list's current row.
-bool movesCurrentRow(const QKeyEvent* key) {
-    switch (key->key()) {
+// A key that moves: the focus, a list's current row, a page, from tab to tab.
+bool moves(int key) {
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_Left:
@@ -237,6 +239,11 @@ bool movesCurrentRow(const QKeyEvent* key) {
         default:
             return false;
     }
+}
+
+// A key that moves a list's current row.
+bool movesCurrentRow(const QKeyEvent* key) {
+    return key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && moves(key->key());
 }
 
 // A key that acts on the control it falls on, rather than type or call a shortcut.
@@ -437,16 +444,22 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        case QEvent::Shortcut:
-            if (const auto bound = RowKeys::boundRow(watched)) {
-                const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
-                if (shownKeyHeld_ || RowKeys::leftOut(*bound) ||
-                    (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key()))) {
-                    event->accept();
-                    return true;
-                }
+        case QEvent::Shortcut: {
+            const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+            const auto bound = RowKeys::boundRow(watched);
+            if (bound && (shownKeyHeld_ || RowKeys::leftOut(*bound) ||
+                          (!keys.isEmpty() && showsRowFirst(bound->view, bound->row, keys[0].key())))) {
+                event->accept();
+                return true;
+            }
+            // A command's shortcut held down runs it once, a command on a row too; one
+            // that moves (from tab to tab, up a folder) goes on.
+            if (shortcutHeld_ && (bound || keys.isEmpty() || !moves(keys[0].key()))) {
+                event->accept();
+                return true;
             }
             break;
+        }
         case QEvent::Move:
         case QEvent::Resize:
             if (movesFocusedControl(qobject_cast<QWidget*>(watched), event->type())) revealSoon();
@@ -458,6 +471,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
             noteKey(static_cast<QKeyEvent*>(event));
             refreshSoon();
             shownKeyHeld_ = heldOnShown(static_cast<QKeyEvent*>(event));
+            shortcutHeld_ = isRepeat(static_cast<QKeyEvent*>(event));
             // A key that acts, held down, reaches no shortcut either; its press is dropped
             // on its way to the control.
             if (overridesShortcut(static_cast<QKeyEvent*>(event)) ||
@@ -580,7 +594,8 @@ bool KeyboardFocus::keyPressed(QWidget* receiver, QKeyEvent* key) {
     }
     if (passedOn) return false;
     if (QAbstractButton* action = defaultActionFor(control)) {
-        action->click();
+        // Held down in a field that breaks lines, Return goes on there, not here.
+        if (!isRepeat(key)) action->click();
         key->accept();
         return true;
     }

@@ -35,20 +35,21 @@
 // one, or a press that comes at the very time stamp of the release of the same key just
 // before it: X sends a held key so, and Qt's X plugin marks the pair as a repeat only when
 // it reads the press together with the release. Whatever it falls on, in sight or not (a
-// button, a switch, a list's row or tick, a shortcut, a menu or list a control opened), a
-// key that acts acts once for each press, held down or not: its repeats do nothing. A field
-// that takes text keeps its own editing: Space, Delete and Backspace go on typing and
-// erasing there, and Return and Enter breaking lines in one that holds lines. The keys that
-// move (Tab, the arrows, Page Up and Down, Home and End), and so a slider's or spin box's
-// steps, repeat as ever. A command on a row does nothing while its
-// list is shown without that row (a filter took it out). A scrolling area a toast lies
-// over at its foot scrolls on past its end while the toast is there (see scroll_room.h),
-// so its last row or control comes clear of it like any other. Only where nothing can
-// move the target further (no scrolling area holds it, or it is longer than the room) is
-// it as much in sight as it can be, and the key acts. In a field that takes text, Space,
-// Delete and Backspace type and the arrows move the cursor as ever; in a list, the arrows
-// move the current row, which the list then shows. Shift, Ctrl or Alt alone changes
-// nothing.
+// button, a switch, a list's row or tick, a menu or list a control opened), a key that
+// acts acts once for each press, held down or not: its repeats do nothing; and so does a
+// command's shortcut, whatever its keys, unless the command moves (from tab to tab, up a
+// folder) and is no command on a row. A field that takes text keeps its own editing:
+// Space, Delete and Backspace go on typing and erasing there, and Return and Enter
+// breaking lines in one that holds lines. The keys that move (Tab, the arrows, Page Up and
+// Down, Home and End), and so a slider's or spin box's steps, repeat as ever. A command on
+// a row does nothing while its list is shown without that row (a filter took it out). A
+// scrolling area a toast lies over at its foot scrolls on past its end while the toast is
+// there (see scroll_room.h), so its last row or control comes clear of it like any other.
+// Only where nothing can move the target further (no scrolling area holds it, or it is
+// longer than the room) is it as much in sight as it can be, and the key acts. In a field
+// that takes text, Space, Delete and Backspace type and the arrows move the cursor as
+// ever; in a list, the arrows move the current row, which the list then shows. Shift, Ctrl
+// or Alt alone changes nothing.
 // The menu key and Shift+F10 ask for one menu at each press, and for none while held
 // down: that of the focused control or of the row it stands in, at its cursor (a list's
 // current row), as the desktop asks for the menu key. The desktop's own request comes just
@@ -167,6 +168,8 @@ private:
     // and whether the key on its way (its shortcut's turn) is that key held down.
     int shownKey_ = 0;
     bool shownKeyHeld_ = false;
+    // Whether the key on its way (its shortcut's turn) repeats one held down.
+    bool shortcutHeld_ = false;
     // The last key let go and its time stamp, until another key comes: the press of that
     // key at that same time stamp repeats it.
     int releasedKey_ = 0;

@@ -294,6 +294,8 @@ protected:
                 ASSERT_EQ(rows->currentIndex().row(), row.row());
                 ASSERT_TRUE(wholeInView(rows, row));
                 const std::string file = list.file(row);
+                // Each case afresh: rows of one folder share what Show in Files opens.
+                commands.asked.clear();
                 const Lines before = key.asked();
                 const qsizetype askedBefore = commands.asked.size();
                 // What changed, looked at after each press as the work it set going ends.
@@ -775,7 +777,8 @@ TEST_F(RowsOutOfViewTest, TheMenuOfASpaceMapRow) {
 }
 
 // A key that acts, held down on a row in view (Return on Old Files opened the file at
-// every repeat, dozens of viewers from one long press), acts once.
+// every repeat, dozens of viewers from one long press), acts once; so does a command's
+// shortcut on the row.
 TEST_F(RowsOutOfViewTest, KeysHeldOnACleanupListRow) {
     open(ExplorerSection::cleanup);
     ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
@@ -828,6 +831,12 @@ TEST_F(RowsOutOfViewTest, KeysHeldOnAFindResult) {
                               [](const std::string& file) { return "preview " + file; }},
                              {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, [this] { return queued(); },
                               [](const std::string& f) { return f; }},
+                             {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, [this] { return linesOf(commands.asked); },
+                              [](const std::string& file) {
+                                  return "open " + QFileInfo(QString::fromStdString(file)).path().toStdString();
+                              }},
+                             {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, [this] { return linesOf(commands.asked); },
+                              [](const std::string& file) { return "preview " + file; }},
                          });
 }
 

@@ -890,7 +890,8 @@ TEST(KeysInSight, AClickBringsItsRowWholeIntoSight) {
 // whether Qt marks the repeats or X sends them unmarked: a switch, a button, a list's row,
 // its tick and a command on the row. A field that takes text keeps its own editing (Space
 // types, Backspace and Delete erase, Return breaks lines in a field of lines at each
-// repeat), and the keys that move, and so a slider's and a spin box's steps, repeat.
+// repeat), and the keys that move, and so a slider's and a spin box's steps, repeat. A
+// command's shortcut runs once a press too; one that moves goes on.
 TEST(KeysInSight, AKeyThatActsActsOnceAPressHeldDown) {
     // The control the case builds in the window, and a count of what it did.
     struct Built {
@@ -964,6 +965,13 @@ TEST(KeysInSight, AKeyThatActsActsOnceAPressHeldDown) {
         box->setRange(0, 100);
         return Built{box, [box] { return box->value(); }};
     };
+    // A shortcut of the window, the focus on a button beside it.
+    const auto shortcut = [counted](QKeySequence keys) {
+        return [counted, keys](QWidget& window) {
+            auto* command = new QShortcut(keys, &window);
+            return Built{new QPushButton(QStringLiteral("Scan"), &window), counted(command, &QShortcut::activated)};
+        };
+    };
     const std::vector<Case> cases = {
         {"a switch, Space", {"Space", Qt::Key_Space}, toggleSwitch, false},
         {"a switch, Select", {"Select", Qt::Key_Select}, toggleSwitch, false},
@@ -981,6 +989,14 @@ TEST(KeysInSight, AKeyThatActsActsOnceAPressHeldDown) {
         {"a field of lines, Return", {"Return", Qt::Key_Return}, lines, true},
         {"a slider, Right", {"Right", Qt::Key_Right}, slider, true},
         {"a spin box, Up", {"Up", Qt::Key_Up}, spin, true},
+        {"a command's shortcut, Ctrl+R",
+         {"Ctrl+R", Qt::Key_R, Qt::ControlModifier},
+         shortcut(QKeySequence(Qt::CTRL | Qt::Key_R)),
+         false},
+        {"a shortcut that moves, Ctrl+Page Down",
+         {"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier},
+         shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown)),
+         true},
     };
     for (const Repeats repeats : {Repeats::markedByQt, Repeats::asXSendsThem}) {
         for (const Case& one : cases) {

@@ -153,12 +153,17 @@ TEST(KeysOnX, DISABLED_OnTheServer) {
     // The menu key on the switch, let go while the row's menu is up, and Escape there. A
     // menu runs its own loop: each that opens is closed from there, once it has mapped
     // (X gives a popup no focus of its own; it grabs the keyboard as it maps).
+    // An Escape that reached the server before the menu's grab went to the window below:
+    // the menu still up a while later is sent another.
     QPointer<QWidget> escaped;
+    int ticksSinceEscape = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         QWidget* popup = QApplication::activePopupWidget();
-        if (!popup || popup == escaped || !popup->windowHandle() || !popup->windowHandle()->isExposed()) return;
+        if (!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed()) return;
+        if (popup == escaped && ++ticksSinceEscape < 50) return;
         escaped = popup;
+        ticksSinceEscape = 0;
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     });
     closer.start(10);
@@ -212,7 +217,7 @@ TEST(KeysOnX, HeldAndMenuKeysFromTheServerActOnceAPress) {
             GTEST_SKIP() << program << " is not installed (scripts/setup --test installs it)";
     }
     test::TempTree tree;
-    const auto child = test::runOnADisplayOfItsOwn("KeysOnX.DISABLED_OnTheServer", tree.path(), {}, 300);
+    const auto child = test::runOnADisplayOfItsOwn("KeysOnX.DISABLED_OnTheServer", tree.path(), {}, 240);
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
     std::fputs(child.output.c_str(), stdout);
