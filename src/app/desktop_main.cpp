@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +43,6 @@
 #include "ui/icons.h"
 #include "ui/kept_frame.h"
 #include "ui/window_fit.h"
-#include "ui/window_manager.h"
 
 namespace {
 
@@ -128,7 +126,7 @@ protected:
             takingIn_ = true;
             const QDeadlineTimer patience(std::chrono::seconds(2));
             QGuiApplication::sync();
-            while (!everyWindowAsOnTheScreen() && !patience.hasExpired())
+            while (!korvane::KeptFrame::asOnTheScreen() && !patience.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             takingIn_ = false;
         }
@@ -136,24 +134,6 @@ protected:
     }
 
 private:
-    static bool everyWindowAsOnTheScreen() {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!korvane::KeptFrame::isKept(*window) || !window->isVisible() || window->isMinimized()) continue;
-            const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-            const std::optional<bool> normalNow = korvane::WindowManager::framedNormally(*window);
-            if (normalNow && *normalNow != normal) return false;
-            // The server's place is counted in device pixels; a scaled desktop rounds it.
-            const std::optional<QRect> placeNow = korvane::WindowManager::placeNow(*window);
-            const QRect place = window->geometry();
-            const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
-            if (normal && normalNow == true && placeNow &&
-                !(near(placeNow->x(), place.x()) && near(placeNow->y(), place.y()) &&
-                  near(placeNow->width(), place.width()) && near(placeNow->height(), place.height())))
-                return false;
-        }
-        return true;
-    }
-
     bool takingIn_ = false;
 };
 

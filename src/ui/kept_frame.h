@@ -15,4 +15,9 @@ namespace korvane::KeptFrame {
 void mark(QWidget& window);
 bool isKept(const QWidget& window);
 
+// Whether every window whose frame is kept, shown and not minimised, stands as the window
+// server has it now: maximised or not as the server says and, when not, at the server's
+// place and size. Where the server cannot be asked (no X11), a window counts as it is.
+bool asOnTheScreen();
+
 }  // namespace korvane::KeptFrame

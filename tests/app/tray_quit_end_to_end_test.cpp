@@ -1,9 +1,9 @@
 // The real executable with its icon in a real tray (fluxbox's own, trayer beside openbox),
-// alone or with the Explorer open: SIGTERM ends it at once. The tray holds the icon's
-// window at a place the toolkit never hears of, so a quit that waited for every window to
-// be where the window server has it sat out its whole patience every time.
+// alone or with the Explorer open: SIGTERM ends it cleanly, and the time it took is
+// printed. The tray holds the icon's window at a place the toolkit never hears of, so a
+// quit that waited for every window to be where the window server has it sat out its
+// whole patience every time.
 
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -49,16 +49,11 @@ TEST_P(TrayQuitEndToEndTest, QuitsWithoutWaitingForTheIconsWindow) {
     } else {
         expectSteps(result, {"icon in the tray ok", "ended with status 0"}, tree);
     }
-    // A quit that waits for the icon's window waits until its patience of two seconds has
-    // run out, however fast the machine: no quit of that kind ends within them. Without
-    // that wait the quit takes about a tenth of a second under the sanitizers, a third of
-    // one at most on a machine busy past its cores; the bound is the longest that still
-    // tells the two apart, so that only a stall several times the slowest quit seen fails.
-    // (A script that stopped before the quit has failed its steps above.)
-    if (const long long took = quitMilliseconds(result.output); took >= 0) {
-        std::printf("quit after %lld ms\n", took);
-        EXPECT_LT(std::chrono::milliseconds(took), std::chrono::seconds(2)) << result.output;
-    }
+    // How long the quit took, for the record: a quit that waited for the icon's window sat
+    // out its patience of two seconds every time, which only a quick machine tells from a
+    // busy one. What the quit waits for is held to the windows whose frames are kept on a
+    // display of its own beside a tray (KeptFrameBesideATray), whatever the machine's speed.
+    if (const long long took = quitMilliseconds(result.output); took >= 0) std::printf("quit after %lld ms\n", took);
     keepForALookOnFailure(tree, {"app.log"});
 }
 
