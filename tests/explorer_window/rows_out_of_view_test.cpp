@@ -32,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,17 @@ protected:
                 }
             }
         }
+    }
+
+    // A key that opens the row's file with the desktop, and one that changes what `asked`
+    // lists by that row's file alone.
+    RowKey opens(const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        return {name, key, modifiers, [this] { return linesOf(commands.asked); },
+                [](const std::string& file) { return "open " + file; }};
+    }
+    static RowKey changes(const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                          std::function<Lines()> asked) {
+        return {name, key, modifiers, std::move(asked), [](const std::string& file) { return file; }};
     }
 
     // Each key held down on a row whole in view, its repeats marked or as X sends them:
@@ -782,29 +794,18 @@ TEST_F(RowsOutOfViewTest, TheMenuOfASpaceMapRow) {
 TEST_F(RowsOutOfViewTest, KeysHeldOnACleanupListRow) {
     open(ExplorerSection::cleanup);
     ASSERT_NO_FATAL_FAILURE(stageFortyFiles());
-    const auto opened = [this] { return linesOf(commands.asked); };
-    const auto openedFile = [](const std::string& file) { return "open " + file; };
-    const auto queue = [this] { return queued(); };
-    const auto same = [](const std::string& file) { return file; };
     holdEachOnARowInView(fileList(page<CleanupListView>()->list()),
-                         {
-                             {"Return", Qt::Key_Return, Qt::NoModifier, opened, openedFile},
-                             {"Enter", Qt::Key_Enter, Qt::KeypadModifier, opened, openedFile},
-                             {"Delete", Qt::Key_Delete, Qt::NoModifier, queue, same},
-                             {"Backspace", Qt::Key_Backspace, Qt::NoModifier, queue, same},
-                         });
+                         {opens("Return", Qt::Key_Return), opens("Enter", Qt::Key_Enter, Qt::KeypadModifier),
+                          changes("Delete", Qt::Key_Delete, {}, [this] { return queued(); }),
+                          changes("Backspace", Qt::Key_Backspace, {}, [this] { return queued(); })});
 }
 
 TEST_F(RowsOutOfViewTest, KeysHeldOnAnOldFilesRow) {
     open(ExplorerSection::oldFiles);
     fortyOldDownloads();
-    const auto ticked = [this] { return tickedOldFiles(); };
-    holdEachOnARowInView(fileList(page<OldFilesView>()->list()),
-                         {
-                             {"Return", Qt::Key_Return, Qt::NoModifier, [this] { return linesOf(commands.asked); },
-                              [](const std::string& f) { return "open " + f; }},
-                             {"Space", Qt::Key_Space, Qt::NoModifier, ticked, [](const std::string& f) { return f; }},
-                         });
+    holdEachOnARowInView(
+        fileList(page<OldFilesView>()->list()),
+        {opens("Return", Qt::Key_Return), changes("Space", Qt::Key_Space, {}, [this] { return tickedOldFiles(); })});
 }
 
 TEST_F(RowsOutOfViewTest, KeysHeldOnADuplicatesRow) {
@@ -812,40 +813,34 @@ TEST_F(RowsOutOfViewTest, KeysHeldOnADuplicatesRow) {
     open(ExplorerSection::duplicates);
     ShownList list;
     ASSERT_NO_FATAL_FAILURE(findCopies(list));
-    const auto picked = [this] { return pickedCopies(); };
-    holdEachOnARowInView(list,
-                         {
-                             {"Enter", Qt::Key_Enter, Qt::KeypadModifier, [this] { return linesOf(commands.asked); },
-                              [](const std::string& f) { return "open " + f; }},
-                             {"Space", Qt::Key_Space, Qt::NoModifier, picked, [](const std::string& f) { return f; }},
-                         });
+    holdEachOnARowInView(list, {opens("Enter", Qt::Key_Enter, Qt::KeypadModifier),
+                                changes("Space", Qt::Key_Space, {}, [this] { return pickedCopies(); })});
 }
 
 TEST_F(RowsOutOfViewTest, KeysHeldOnAFindResult) {
     FindView* find = nullptr;
     ASSERT_NO_FATAL_FAILURE(fortyClipsFound(find));
     FindResultsModel* results = find->results();
+    const auto preview = [this](const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return RowKey{name, key, modifiers, [this] { return linesOf(commands.asked); },
+                      [](const std::string& file) { return "preview " + file; }};
+    };
     holdEachOnARowInView({find->table(), [results](const QModelIndex& row) { return results->rowAt(row.row()).url; }},
-                         {
-                             {"Space", Qt::Key_Space, Qt::NoModifier, [this] { return linesOf(commands.asked); },
-                              [](const std::string& file) { return "preview " + file; }},
-                             {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, [this] { return queued(); },
-                              [](const std::string& f) { return f; }},
-                             {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, [this] { return linesOf(commands.asked); },
-                              [](const std::string& file) {
-                                  return "open " + QFileInfo(QString::fromStdString(file)).path().toStdString();
-                              }},
-                             {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, [this] { return linesOf(commands.asked); },
-                              [](const std::string& file) { return "preview " + file; }},
-                         });
+                         {preview("Space", Qt::Key_Space, {}),
+                          changes("Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, [this] { return queued(); }),
+                          {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, [this] { return linesOf(commands.asked); },
+                           [](const std::string& file) {
+                               return "open " + QFileInfo(QString::fromStdString(file)).path().toStdString();
+                           }},
+                          preview("Ctrl+Y", Qt::Key_Y, Qt::ControlModifier)});
 }
 
 TEST_F(RowsOutOfViewTest, KeysHeldOnASpaceMapRow) {
     SpaceListView* rows = fortyFoldersInTheMapsList();
     ASSERT_NE(rows, nullptr);
-    holdEachOnARowInView({rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }},
-                         {{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, [this] { return queued(); },
-                           [](const std::string& f) { return f; }}});
+    holdEachOnARowInView(
+        {rows, [rows](const QModelIndex& row) { return rows->rows()->item(row.row()).url; }},
+        {changes("Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, [this] { return queued(); })});
 }
 
 // Space held down on a Duplicates row the wheel took out of view, its repeats as X sends

@@ -48,6 +48,7 @@
 #include "support/in_sight.h"
 #include "support/open_popup.h"
 #include "support/patience.h"
+#include "support/ticked_rows.h"
 #include "support/x_keys.h"
 #include "ui/keyboard_focus.h"
 #include "ui/kit_style.h"
@@ -919,14 +920,7 @@ TEST(KeysInSight, AKeyThatActsActsOnceAPressHeldDown) {
     };
     const auto list = [](QWidget& window) {
         auto* view = new QListView(&window);
-        auto* rows = new QStandardItemModel(10, 1, view);
-        for (int row = 0; row < 10; ++row) {
-            auto* item = new QStandardItem(QStringLiteral("file %1").arg(row));
-            item->setCheckable(true);
-            rows->setItem(row, item);
-        }
-        view->setModel(rows);
-        view->setCurrentIndex(rows->index(3, 0));
+        tickedRows(view, 3);
         return view;
     };
     const auto opened = [list, counted](QWidget& window) {

@@ -35,6 +35,7 @@
 #include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "support/ticked_rows.h"
 #include "ui/keyboard_focus.h"
 #include "ui/run_until.h"
 #include "ui/toggle_switch.h"
@@ -126,14 +127,7 @@ struct Window {
         line->addWidget(toggle);
         column->addWidget(row);
         list = new QListView;
-        rows = new QStandardItemModel(10, 1, list);
-        for (int at = 0; at < 10; ++at) {
-            auto* item = new QStandardItem(QStringLiteral("setup-%1.zip").arg(at));
-            item->setCheckable(true);
-            rows->setItem(at, item);
-        }
-        list->setModel(rows);
-        list->setCurrentIndex(rows->index(2, 0));
+        rows = test::tickedRows(list, 2);
         QObject::connect(list, &QAbstractItemView::activated, list, [this] { ++opened; });
         QObject::connect(rows, &QAbstractItemModel::dataChanged, list, [this] { ++ticks; });
         column->addWidget(list);
