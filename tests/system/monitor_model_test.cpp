@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "support/background.h"
 #include "support/patience.h"
 #include "system/monitor_model.h"
 
@@ -185,14 +186,17 @@ TEST_F(MonitorModelTest, ViewerReadingsAndPortsEveryFifthTick) {
     MonitorModel model(script.sources());
     QSignalSpy processes(&model, &MonitorModel::processesChanged);
     QSignalSpy ports(&model, &MonitorModel::portsChanged);
+    QSignalSpy drives(&model, &MonitorModel::drivesChanged);
     model.start();
     ASSERT_TRUE(model.battery());
     EXPECT_EQ(model.battery()->percent, 80);
     ASSERT_TRUE(processes.wait(patience));
     ASSERT_TRUE(ports.count() > 0 || ports.wait(patience));
+    ASSERT_TRUE(drives.count() > 0 || drives.wait(patience));
     EXPECT_EQ(model.processes().size(), 2u);
     EXPECT_EQ(model.ports().size(), 2u);
     EXPECT_EQ(model.volumes().size(), 1u);
+    EXPECT_EQ(script.driveCalls, 1);
     for (int tick = 0; tick < 4; ++tick) {
         model.refresh();
         ASSERT_TRUE(QTest::qWaitFor([&] { return processes.count() == tick + 2; }, patience)) << processes.count();
@@ -201,7 +205,10 @@ TEST_F(MonitorModelTest, ViewerReadingsAndPortsEveryFifthTick) {
     model.refresh();  // the sixth viewer tick
     ASSERT_TRUE(QTest::qWaitFor([&] { return ports.count() == 2; }, patience)) << ports.count();
     EXPECT_EQ(script.portCalls, 2);
-    EXPECT_EQ(script.driveCalls, 1);
+    // A drive read a tick started would have run by the time the pool is through.
+    ASSERT_TRUE(test::settleBackground());
+    EXPECT_EQ(script.driveCalls, 1) << "the ticks read the drives again";
+    EXPECT_EQ(drives.count(), 1);
     model.stop();
 }
 
@@ -216,19 +223,16 @@ TEST_F(MonitorModelTest, SlowListingsNeverPileUp) {
     for (int tick = 0; tick < 5; ++tick) model.refresh();
     script.release();
     ASSERT_TRUE(processes.count() > 0 || processes.wait(patience));
-    // Whatever those ticks started has run once the pool is through, and its result is
-    // applied once a step queued after it has come.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        &model, [&] { reached = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
+    // Whatever those ticks started has run, and its result is applied, once the pool is through.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(script.processCalls, 1) << "ticks while a listing runs start no other, now or later";
     EXPECT_EQ(processes.count(), 1);
     model.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.processCalls == 2; }, patience)) << script.processCalls;
     model.stop();
-    // The drive read does not start again while the list is still being read or once it holds drives.
+    // The drive read does not start again while the list is still being read or once it
+    // holds drives; one that did would have run once the pool is through.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(script.driveCalls, 1);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+// Waiting for the work a model hands to the shared thread pool. That work runs below the
+// main thread's priority, so on a busy machine it may not even have started when the
+// main thread next looks; a test reads what it did (a count of calls, a model's result)
+// only once it has run and its result has been applied on the main thread.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QTest>
+#include <QThreadPool>
+
+#include "support/patience.h"
+
+namespace korvane::test {
+
+// Until the pool has nothing running or queued and every result it handed to the main
+// thread has been applied, including work that applying a result started in turn. A
+// result is handed over as a queued call, so a call queued after the pool is through runs
+// after it. False when that does not happen within `milliseconds`.
+inline bool settleBackground(int milliseconds = patience) {
+    const QDeadlineTimer deadline(milliseconds);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (;;) {
+        if (!pool->waitForDone(static_cast<int>(deadline.remainingTime()))) return false;
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&reached] { return reached; }, static_cast<int>(deadline.remainingTime()))) return false;
+        if (pool->activeThreadCount() == 0) return true;
+    }
+}
+
+}  // namespace korvane::test
