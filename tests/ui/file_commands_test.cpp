@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -65,8 +66,35 @@ signals:
 
 template <typename Predicate>
 bool waitUntil(Predicate done) {
-    for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, patience);
+}
+
+// Answers a call and does nothing else: a call to it marks a place in the order of calls.
+class Marker : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.korvane.TestMarker")
+public slots:
+    void Mark() {}
+};
+
+// Whether every call the code under test sent on the client connection before now has had
+// its answer handled, fallback and all. The stand-ins take calls in the order they were
+// sent and answer in that order, and the answers are handled on this thread in the order
+// they came; so once the answer to a call sent now is in, so are all before it. Only then
+// does a fallback that did not run stay away for good.
+bool answersHandled(PrivateBus& bus) {
+    Marker marker;
+    const QString path = QStringLiteral("/org/korvane/TestMarker");
+    if (!bus.service().registerObject(path, &marker, QDBusConnection::ExportAllSlots)) return false;
+    QDBusPendingCallWatcher watcher(bus.client().asyncCall(
+        QDBusMessage::createMethodCall(bus.service().baseService(), path, QStringLiteral("org.korvane.TestMarker"),
+                                       QStringLiteral("Mark")),
+        patience));
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+    const bool handled = QTest::qWaitFor([&answered] { return answered; }, patience) && !watcher.isError();
+    bus.service().unregisterObject(path);
+    return handled;
 }
 
 const QString awkwardPath = QStringLiteral("/tmp/A folder; $(touch x) 'quoted'/file name.txt");
@@ -110,7 +138,7 @@ TEST(FileCommands, RevealAsksTheFileManagerWithTheWholePath) {
     ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }));
     ASSERT_EQ(manager.shown.size(), 1);
     EXPECT_EQ(QUrl(manager.shown.first()).toLocalFile(), awkwardPath);
-    QTest::qWait(50);
+    ASSERT_TRUE(answersHandled(bus));
     EXPECT_TRUE(services.opened.isEmpty());
 }
 
@@ -137,7 +165,7 @@ TEST(FileCommands, QuickLookUsesThePreviewerWithOneStringArgument) {
     QuickLook::show(awkwardPath);
     ASSERT_TRUE(waitUntil([&] { return !previewer.files.isEmpty(); }));
     EXPECT_EQ(QUrl(previewer.files.first()).toLocalFile(), awkwardPath);
-    QTest::qWait(50);
+    ASSERT_TRUE(answersHandled(bus));
     EXPECT_TRUE(services.previewed.empty());
 }
 
@@ -242,7 +270,10 @@ TEST(FileCommands, ANameThatIsNoUtf8ReachesTheDesktopAsItsOwnBytes) {
     ASSERT_TRUE(waitUntil([&] { return manager.shown.size() == 2; }));
     EXPECT_EQ(bytesOfUri(manager.shown[0]), latin);
     EXPECT_EQ(bytesOfUri(manager.shown[1]), twin);
-    QTest::qWait(50);
+    // The file manager and the previewer answered every call: no fallback opened a folder
+    // or a preview of Korvane's own; the only files opened are those Open was asked for.
+    ASSERT_TRUE(answersHandled(bus));
+    EXPECT_EQ(services.opened.size(), 4);
     EXPECT_TRUE(services.previewed.empty());
 }
 

@@ -47,7 +47,7 @@ TEST(KeptFrameBesideATray, DISABLED_OnTheServer) {
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                           QStringLiteral("right"), QStringLiteral("--widthtype"),
                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
-    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(tray.waitForStarted(patience));
     ASSERT_TRUE(runUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, patience)) << "a tray";
     QPixmap picture(22, 22);
     picture.fill(Qt::darkGreen);
@@ -82,7 +82,7 @@ TEST(KeptFrameBesideATray, DISABLED_OnTheServer) {
     EXPECT_EQ(kept.pos(), before);
     EXPECT_TRUE(runUntil([] { return KeptFrame::asOnTheScreen(); }, patience)) << "until it hears";
     tray.kill();
-    tray.waitForFinished();
+    tray.waitForFinished(patience);
 }
 
 TEST(KeptFrameBesideATray, OnlyKeptWindowsAreWaitedFor) {

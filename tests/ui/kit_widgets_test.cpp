@@ -2,6 +2,7 @@
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -122,8 +123,14 @@ TEST(Toast, DismissButtonAndEscapeEachCallOnce) {
     EXPECT_EQ(dismissed, 1);
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(dismissed, 2);
-    // Never by itself.
-    QTest::qWait(50);
+    // Never by itself: nothing in it keeps time that could end it later, however long the
+    // user takes to read it.
+    const auto timersOf = [](QObject* object) {
+        return QAbstractEventDispatcher::instance()->registeredTimers(object).size();
+    };
+    qsizetype timers = timersOf(toast);
+    for (QObject* part : toast->findChildren<QObject*>()) timers += timersOf(part);
+    EXPECT_EQ(timers, 0);
     EXPECT_EQ(dismissed, 2);
     EXPECT_TRUE(toast->isVisible());
 }

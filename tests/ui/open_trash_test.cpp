@@ -103,6 +103,23 @@ std::vector<Identity> readyProcesses(const std::string& pidsFile, std::size_t co
     return {};
 }
 
+// The processes as "pid start-time" lines, read back by identitiesIn.
+void writeIdentities(const std::string& file, const std::vector<Identity>& processes) {
+    std::string lines;
+    for (const auto& process : processes) lines += std::to_string(process.pid) + " " + process.startTime + "\n";
+    if (FILE* out = std::fopen(file.c_str(), "w")) {
+        std::fputs(lines.c_str(), out);
+        std::fclose(out);
+    }
+}
+
+std::vector<Identity> identitiesIn(const std::string& file) {
+    std::vector<Identity> processes;
+    std::istringstream lines(readFile(file));
+    for (Identity process; lines >> process.pid >> process.startTime;) processes.push_back(process);
+    return processes;
+}
+
 // Whether its parent has taken its end (no zombie is left of it).
 bool reaped(const Identity& process) {
     const auto [state, startTime] = statOf(process.pid);
@@ -234,10 +251,13 @@ TEST(OpenTrashWithGio, QuittingTheAppEndsAGioStillRunningWithAllItStarted) {
     const auto app = run({"timeout", "120", self, "--gtest_also_run_disabled_tests",
                           "--gtest_filter=OpenTrashWithGio.DISABLED_TheAppThatQuits"},
                          {std::string(quitRoot) + "=" + tree.path()});
+    // Who the stand-ins were, as the app saw them running: an id read only now may already
+    // belong to another process.
     Leftovers leftovers;
+    std::vector<std::vector<Identity>> started;
     for (std::size_t index = 0; index < standIns.size(); ++index) {
-        const auto started = readyProcesses(tree / (std::to_string(index) + "/pids"), standIns[index].processes);
-        leftovers.processes.insert(leftovers.processes.end(), started.begin(), started.end());
+        started.push_back(identitiesIn(tree / (std::to_string(index) + "/identities")));
+        leftovers.processes.insert(leftovers.processes.end(), started.back().begin(), started.back().end());
     }
     ASSERT_EQ(readFile(tree / "quit"), "quit") << app.output;
     EXPECT_EQ(app.status, 0) << app.output;
@@ -246,8 +266,8 @@ TEST(OpenTrashWithGio, QuittingTheAppEndsAGioStillRunningWithAllItStarted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (std::size_t index = 0; index < standIns.size(); ++index) {
-        const auto started = readyProcesses(tree / (std::to_string(index) + "/pids"), standIns[index].processes);
-        EXPECT_FALSE(anyRuns(started)) << standIns[index].what;
+        ASSERT_EQ(started[index].size(), standIns[index].processes) << standIns[index].what;
+        EXPECT_FALSE(anyRuns(started[index])) << standIns[index].what;
     }
 }
 
@@ -265,8 +285,10 @@ TEST(OpenTrashWithGio, DISABLED_TheAppThatQuits) {
             &caller, [&caller] { ++caller.told; }, std::chrono::hours(1));
     }
     for (std::size_t index = 0; index < standIns.size(); ++index) {
-        const std::string pids = std::string(root) + "/" + std::to_string(index) + "/pids";
-        ASSERT_EQ(readyProcesses(pids, standIns[index].processes).size(), standIns[index].processes);
+        const std::string folder = std::string(root) + "/" + std::to_string(index);
+        const auto started = readyProcesses(folder + "/pids", standIns[index].processes);
+        ASSERT_EQ(started.size(), standIns[index].processes);
+        writeIdentities(folder + "/identities", started);
     }
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();

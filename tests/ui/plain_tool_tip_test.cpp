@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QTextDocument>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "spacemap/path_bar_view.h"
 #include "spacemap/space_list_model.h"
 #include "ui/run_until.h"
+#include "support/background.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "system/activity_page.h"
@@ -67,13 +67,6 @@ TEST(PlainToolTip, PlainTextsKeepTheirLook) {
     for (const QString& text : {QStringLiteral("~/Videos/Trip 2024.mov"), QStringLiteral("Used: 4 GB\nFree: 2 GB"),
                                 QStringLiteral("a < b"), QString()}) {
         EXPECT_EQ(plainToolTip(text), text) << text.toStdString();
-    }
-}
-
-void settle() {
-    for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
     }
 }
 
@@ -143,7 +136,7 @@ TEST(PlainToolTip, NamesFromOutsideShowAsWrittenInEveryToolTip) {
              PathBarView bar(model);
              const QList<QWidget*> crumbs = bar.crumbs();
              const QString tip = crumbs.isEmpty() ? QString() : crumbs.back()->toolTip();
-             settle();
+             EXPECT_TRUE(test::settleBackground());
              return tip;
          },
          folder},
@@ -165,11 +158,11 @@ TEST(PlainToolTip, NamesFromOutsideShowAsWrittenInEveryToolTip) {
              ActivityPage page(model);
              page.resize(860, 1000);
              page.show();
-             settle();
+             EXPECT_TRUE(test::settleBackground());
              auto* stop = page.findChild<SymbolButton*>(QStringLiteral("stopButton"));
              const QString tip = stop ? stop->toolTip() : QString();
              page.hide();
-             settle();
+             EXPECT_TRUE(test::settleBackground());
              return tip;
          },
          "Quit " + hostile + "…"},

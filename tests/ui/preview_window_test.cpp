@@ -12,10 +12,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include "support/background.h"
 #include "support/patience.h"
 #include "support/temp_tree.h"
 #include "ui/run_until.h"
@@ -35,11 +35,6 @@ std::string writePicture(TempTree& tree, const std::string& name, QSize size) {
     const std::string path = tree / name;
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
     return path;
-}
-
-void settle() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
 }
 
 TEST(PreviewWindow, ABigPictureIsDecodedInTheBackgroundAndShownScaledWhenReady) {
@@ -138,7 +133,7 @@ TEST(PreviewWindow, WhatCannotBeDecodedShowsTheFileDetailsAndAClosedWindowTakesN
             c.content.empty() ? writePicture(tree, c.name, QSize(40, 20)) : tree.write(c.name, c.content);
         PreviewWindow window(QString::fromStdString(path));
         ASSERT_TRUE(runUntil([&] { return !window.isLoading(); }, patience));
-        settle();
+        ASSERT_TRUE(test::settleBackground());
         EXPECT_EQ(window.kind(), c.kind);
         switch (c.kind) {
             case PreviewWindow::Kind::details:
@@ -160,8 +155,7 @@ TEST(PreviewWindow, WhatCannotBeDecodedShowsTheFileDetailsAndAClosedWindowTakesN
     const std::string big = writePicture(tree, "late.png", QSize(3000, 2000));
     auto* window = new PreviewWindow(QString::fromStdString(big));
     delete window;
-    settle();
-    settle();
+    EXPECT_TRUE(test::settleBackground());
 }
 
 }  // namespace
