@@ -24,7 +24,18 @@ struct Record {
     bool movedToTrash;
 };
 
+// The stand-in tools answer at once, yet on a machine loaded many times over even starting
+// one can take seconds: the model's lists wait for them as long as any test waits.
+struct PatientQueries {
+    std::chrono::milliseconds saved = PackageTools::queryLimit();
+    PatientQueries() { PackageTools::setQueryLimit(std::chrono::milliseconds(patience)); }
+    ~PatientQueries() { PackageTools::setQueryLimit(saved); }
+    PatientQueries(const PatientQueries&) = delete;
+    PatientQueries& operator=(const PatientQueries&) = delete;
+};
+
 struct ModelFixture {
+    PatientQueries queries;
     FakeDesktop desktop;
     std::vector<Record> records;
     std::vector<std::vector<TrashedItem>> changes;  // what each removal told the index
