@@ -132,11 +132,11 @@ TEST(AppUninstaller, ASlowPasswordPromptThenSuccessRemovesTheSupportFilesToo) {
     InstalledApp app = fixture.debian("gimp");
     fixture.desktop.answer("apt-get", "remove", "Remv gimp [2.10]\n");
     fixture.desktop.script("apt-get", "remove", "[ \"$1\" = -s ] || rm -f '" + app.bundle + "'\n");
-    // Answered slowly, well within the prompt's limit.
+    // Answered slowly, well within the prompt's limit on any machine.
     fixture.desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 3\nexec \"$@\"\n");
     fixture.desktop.tree.chmod("bin/pkexec", 0755);
     const auto limit = PackageTools::promptLimit();
-    PackageTools::setPromptLimit(std::chrono::seconds(4));
+    PackageTools::setPromptLimit(std::chrono::seconds(60));
     CleanResult result = AppUninstaller::uninstall(app, fixture.home, TrashUndo::moveToTrash);
     PackageTools::setPromptLimit(limit);
     EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());

@@ -10,6 +10,7 @@
 #include "apps/package_tools.h"
 #include "cleanup/byte_format.h"
 #include "fake_desktop.h"
+#include "support/background.h"
 #include "support/find_listing.h"
 #include "support/patience.h"
 
@@ -23,7 +24,18 @@ struct Record {
     bool movedToTrash;
 };
 
+// The stand-in tools answer at once, yet on a machine loaded many times over even starting
+// one can take seconds: the model's lists wait for them as long as any test waits.
+struct PatientQueries {
+    std::chrono::milliseconds saved = PackageTools::queryLimit();
+    PatientQueries() { PackageTools::setQueryLimit(std::chrono::milliseconds(patience)); }
+    ~PatientQueries() { PackageTools::setQueryLimit(saved); }
+    PatientQueries(const PatientQueries&) = delete;
+    PatientQueries& operator=(const PatientQueries&) = delete;
+};
+
 struct ModelFixture {
+    PatientQueries queries;
     FakeDesktop desktop;
     std::vector<Record> records;
     std::vector<std::vector<TrashedItem>> changes;  // what each removal told the index
@@ -74,6 +86,8 @@ TEST(AppsModel, ASecondLoadWhileOneRunsDoesNothing) {
     EXPECT_TRUE(fixture.model->isLoading());
     fixture.model->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
+    // A list the second load started would have been made and applied by then.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -S"), 1);
     EXPECT_EQ(fixture.model->apps().size(), 3u);
@@ -139,14 +153,17 @@ TEST(AppsModel, AListMadeBeforeAnUninstallFinishedIsMadeAgain) {
     ModelFixture fixture;
     fixture.loadAndWait();
     const InstalledApp notes = *fixture.app("Notes");
-    // The next inventory reads the entries, then waits in dpkg-query while the uninstall ends.
+    // The next inventory reads the entries, then waits in dpkg-query until the uninstall
+    // has ended, however long either takes.
     fixture.desktop.tree.write("fake/dpkg-query.sh",
-                               "[ -f \"$FAKE_DIR/slow\" ] && { rm \"$FAKE_DIR/slow\"; sleep 1; }\n");
+                               "[ -f \"$FAKE_DIR/slow\" ] && { rm \"$FAKE_DIR/slow\"; "
+                               "while [ ! -f \"$FAKE_DIR/release\" ]; do sleep 0.05; done; }\n");
     fixture.desktop.tree.write("fake/slow", "");
     fixture.model->load();
     // The slow run has begun once it took its marker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test::exists(fixture.desktop.tree / "fake/slow"); }, patience));
     fixture.act([&] { fixture.model->uninstall(notes); });
+    fixture.desktop.tree.write("fake/release", "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.model->isLoading(); }, patience));
     EXPECT_FALSE(fixture.app("Notes"));
     EXPECT_EQ(fixture.desktop.callsStartingWith("dpkg-query -S"), 3);  // first load, stale run, fresh run

@@ -22,6 +22,7 @@
 #include "apps/sparkline_view.h"
 #include "apps/updates_view.h"
 #include "fake_desktop.h"
+#include "support/background.h"
 #include "support/focus_marks.h"
 #include "support/patience.h"
 #include "ui/appearance.h"
@@ -220,8 +221,9 @@ TEST(AppsView, TheUninstallQuestionAnswersTheKeyboardWithCancel) {
         QTest::keyClick(dialog->focusWidget(), static_cast<Qt::Key>(key));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, patience)) << key;
         EXPECT_FALSE(fixture.page->pending()) << key;
-        // An uninstall started by the key would report within this time; none may.
-        EXPECT_FALSE(finished.wait(1'000)) << key;
+        // An uninstall the key started would have run and reported once the pool is through.
+        ASSERT_TRUE(test::settleBackground()) << key;
+        EXPECT_EQ(finished.count(), 0) << key;
         EXPECT_TRUE(fixture.row("Notes")) << key;
     }
 }
@@ -391,6 +393,8 @@ TEST(AppsView, SpaceTwiceOnUpdateRunsThatUpdateOnly) {
     QTest::keyClick(focused, Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_FALSE(fixture.model->isUpdating(fixture.model->updates()[0]));
+    // An update that Space started would have called flatpak by the time the pool is through.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(fixture.desktop.callsStartingWith("flatpak update"), 1);
 }
 
@@ -459,7 +463,8 @@ TEST(AppsView, AnAppThatCantBeRemovedSaysWhyInsteadOfOfferingUninstall) {
 
 TEST(AppsView, APackageToolThatNeverAnswersIsNamedAndLoadingEnds) {
     PageFixture fixture;
-    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    // A limit the tools that answer keep on any machine; the silent one runs it out.
+    PackageTools::setQueryLimit(std::chrono::seconds(5));
     fixture.desktop.entry(fixture.desktop.userFlatpakEntries(), "org.example.Editor.desktop", "Name=Editor\n");
     fixture.desktop.hang("flatpak");
     fixture.showAndLoad();
@@ -468,7 +473,7 @@ TEST(AppsView, APackageToolThatNeverAnswersIsNamedAndLoadingEnds) {
     auto* line = fixture.page->findChild<TextLabel*>(QStringLiteral("noAnswer"));
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->isVisibleTo(fixture.page.get()));
-    EXPECT_EQ(line->fullText(), "flatpak list didn't answer within 300 milliseconds.");
+    EXPECT_EQ(line->fullText(), "flatpak list didn't answer within 5 seconds.");
 }
 
 TEST(AppsView, NamesAndPathsFromEntriesAreNeverReadAsMarkup) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fake_desktop.h"
+#include "support/background.h"
 #include "support/in_sight.h"
 #include "support/open_popup.h"
 #include "support/patience.h"
@@ -233,6 +234,8 @@ TEST_F(StartupKeysTest, ShiftF10AndTheMenuKeyShowTheRowBeforeItsMenu) {
             pressOnce(key);
             EXPECT_TRUE(runUntil([&] { return menus.count == before + 1 && !QApplication::activePopupWidget(); }))
                 << "the next press opens the row's menu";
+            // A flip the keys started would have written the entry by then.
+            ASSERT_TRUE(test::settleBackground());
             EXPECT_EQ(readFile(entry), original) << "the switch was not flipped";
         }
     }

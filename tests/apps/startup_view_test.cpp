@@ -25,6 +25,7 @@
 #include "apps/link_tree.h"
 #include "apps/startup_items.h"
 #include "fake_desktop.h"
+#include "support/background.h"
 #include "support/focus_marks.h"
 #include "support/patience.h"
 #include "support/repeated_text.h"
@@ -162,6 +163,8 @@ TEST(StartupView, ASwitchFlipsOnlyOnceItsChangeIsConfirmed) {
     waiting->click();
     EXPECT_TRUE(rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"))->isChecked());
     ASSERT_TRUE(toggled.wait(patience));
+    // A change the second flip asked for would have been made and read back by then.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(toggled.count(), 1);
     auto* after = rowOf(view, "agent.service")->findChild<QCheckBox*>(QStringLiteral("switch"));
     EXPECT_TRUE(after->isChecked());  // the change failed, so it is still on
@@ -651,12 +654,16 @@ TEST(StartupView, AShowingWhileALoadRunsStartsNoSecondOne) {
     ASSERT_TRUE(loaded.wait(patience));
     EXPECT_FALSE(view.isLoading());
     ASSERT_TRUE(rowOf(view, "agent.service"));
+    // A second load the showing started would have asked systemctl by the time the pool is through.
+    ASSERT_TRUE(test::settleBackground());
     // One load: its items, then their states, each asked once.
     EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 2);
+    EXPECT_EQ(loaded.count(), 1);
     view.hide();
     view.show();
     EXPECT_TRUE(view.isLoading());
     ASSERT_TRUE(loaded.wait(patience));
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(desktop.callsStartingWith("systemctl --user list-unit-files"), 4);
     EXPECT_EQ(loaded.count(), 2);
 }

@@ -295,8 +295,11 @@ TEST(LaunchControl, ASwitchThatFailsPartWayLeavesTheLinksAsTheyWere) {
         c.make(desktop);
         const StartupItem item = userItem(desktop.home(), "a.service");
         const auto before = treeOf(tree / "home");
+        // A short limit only where systemctl is meant to run it out; one that answers is given
+        // a limit it keeps on any machine.
+        const bool runsOut = c.answer == "systemctl did not answer in time.";
         const auto answer = LaunchControl::setEnabled(item, c.on, desktop.home(), tree / "etc/xdg/autostart",
-                                                      std::chrono::seconds(c.realSystemctl ? 60 : 2));
+                                                      std::chrono::seconds(runsOut ? 2 : 60));
         ASSERT_TRUE(answer) << c.name;
         if (c.answer) {
             EXPECT_EQ(answer, c.answer) << c.name;

@@ -91,8 +91,8 @@ TEST(Updates, TheRowsActionRunsTheSourcesOwnUpdate) {
 TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
     FakeDesktop desktop;
     const auto limit = PackageTools::promptLimit();
-    PackageTools::setPromptLimit(std::chrono::seconds(4));
-    // Answered slowly, well within the prompt's limit.
+    // Answered slowly, well within the prompt's limit on any machine.
+    PackageTools::setPromptLimit(std::chrono::seconds(60));
     desktop.tree.write("bin/pkexec", "#!/bin/sh\nsleep 3\nexec \"$@\"\n");
     desktop.tree.chmod("bin/pkexec", 0755);
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
@@ -105,14 +105,15 @@ TEST(Updates, ASlowPasswordPromptThenSuccessIsDone) {
 TEST(Updates, APackageManagerThatOutlastsEveryLimitIsWaitedFor) {
     FakeDesktop desktop;
     const auto limit = PackageTools::promptLimit();
-    PackageTools::setPromptLimit(std::chrono::seconds(2));
+    // A limit the stand-in pkexec, which goes on at once, keeps on any machine.
+    PackageTools::setPromptLimit(std::chrono::seconds(5));
     // Past the prompt's limit, when a prompt still open would be given up.
     desktop.script("apt-get", "install",
-                   "[ \"$1\" = -s ] || { sleep 4; echo done >> \"$FAKE_DIR/apt-get.finished\"; }\n");
+                   "[ \"$1\" = -s ] || { sleep 7; echo done >> \"$FAKE_DIR/apt-get.finished\"; }\n");
     EXPECT_EQ(Updates::apply({"GIMP", "1", "2", "APT", "gimp"}), std::nullopt);
     EXPECT_EQ(readFile(desktop.tree / "fake/apt-get.finished"), "done\n");
     // Its own failure, however late, is what the row reports.
-    desktop.script("snap", "refresh", "sleep 4\necho 'error: cannot refresh \"chat\"'\nexit 1\n");
+    desktop.script("snap", "refresh", "sleep 7\necho 'error: cannot refresh \"chat\"'\nexit 1\n");
     EXPECT_EQ(Updates::apply({"Chat", "1", "2", "Snap", "chat"}),
               "Chat couldn't be updated: error: cannot refresh \"chat\"");
     // Flatpak runs as the user, and is never stopped either.
@@ -157,7 +158,8 @@ TEST(Updates, AnAptUpdateThatWouldRemoveOtherPackagesIsLookedAtAndRefused) {
 
 TEST(Updates, ASourceThatNeverAnswersIsNamedAndDroppedAlone) {
     FakeDesktop desktop;
-    PackageTools::setQueryLimit(std::chrono::milliseconds(300));
+    // A limit the tools that answer keep on any machine; the silent one runs it out.
+    PackageTools::setQueryLimit(std::chrono::seconds(5));
     desktop.hang("flatpak");
     desktop.answer("apt", "list", "gimp/stable 3.0 amd64 [upgradable from: 2.10.34-1]\n");
     std::vector<std::string> unanswered;
@@ -165,7 +167,7 @@ TEST(Updates, ASourceThatNeverAnswersIsNamedAndDroppedAlone) {
     PackageTools::setQueryLimit(Shell::probeLimit);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].source, "APT");
-    EXPECT_EQ(unanswered, std::vector<std::string>{"flatpak remote-ls didn't answer within 300 milliseconds."});
+    EXPECT_EQ(unanswered, std::vector<std::string>{"flatpak remote-ls didn't answer within 5 seconds."});
 }
 
 }  // namespace korvane::test
