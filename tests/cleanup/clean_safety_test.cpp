@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "cleanup/trash.h"
 #include "index/size_scanner.h"
 #include "support/find_listing.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -100,6 +103,9 @@ TEST_F(CleanSafety, ALinkSwappedInWhileCleaningIsNeverFollowed) {
         }
     });
     auto pause = [&] {
+        // A rest seen before the request may be an earlier one, with a swap still to come
+        // from a look at `paused` taken before it was set: only a rest after it counts.
+        resting = false;
         paused = true;
         while (!resting) std::this_thread::yield();
         struct stat info;
@@ -347,26 +353,35 @@ TEST_F(CleanSafety, ACleanKilledHalfWayLeavesAConsistentState) {
         Cleaner(PathGuard(home, maven.paths)).clean(maven, CleanMode::deleteNow);
         ::_exit(0);
     }
-    // Kill it once it has removed something but not everything.
-    for (int wait = 0; wait < 20'000 && SizeScanner::size(maven.paths) == full; ++wait) {
+    // Kill it once it has removed something but not everything. A loaded machine may be
+    // slow to start the child, so the wait is for its first removal (or its end).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+    int status = 0;
+    bool ended = false;
+    while (SizeScanner::size(maven.paths) == full && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     const std::int64_t left = SizeScanner::size(maven.paths);
     EXPECT_LT(left, full);
     if (left == 0) GTEST_SKIP() << "the clean ended before it could be killed";
 
-    std::atomic<bool> done{false};
-    CleanResult result;
-    std::thread again([&] {
-        result = Cleaner(PathGuard(home, maven.paths)).clean(maven, CleanMode::deleteNow);
-        done = true;
-    });
-    for (int wait = 0; wait < 300 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(done) << "the second clean waits for the killed one's turn";
-    again.join();
+    // On its own thread, so a clean kept waiting for ever fails the test instead of
+    // holding it; the thread owns what it uses and may outlive the test then.
+    std::packaged_task<CleanResult()> task(
+        [home = home, maven] { return Cleaner(PathGuard(home, maven.paths)).clean(maven, CleanMode::deleteNow); });
+    std::future<CleanResult> again = task.get_future();
+    std::thread(std::move(task)).detach();
+    ASSERT_EQ(again.wait_for(std::chrono::milliseconds(test::patience)), std::future_status::ready)
+        << "the second clean waits for the killed one's turn";
+    const CleanResult result = again.get();
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
     EXPECT_EQ(result.freedBytes, left);
     EXPECT_EQ(findListing(home), test::withoutContentsOf(homeBefore, home + "/.m2/repository"));
@@ -386,11 +401,26 @@ TEST_F(CleanSafety, AToolThatNeverEndsIsStoppedWithItsGroupAndReportedAsFailed) 
         tree.write(profile, "PATH=\"" + bin + ":/usr/bin:/bin\"; export PATH\n");
     }
     tree.writeSize("home/.cache/hang/blob", 5'000);
-    // The limits asked for, run with shorter ones so the test stays quick.
+    // The limits asked for are recorded. The tool and docker never end, so they run with
+    // short ones to keep the test quick; the probe asking whether the tool is there ends
+    // by itself and gets all the time a loaded machine needs. A tool stopped before it
+    // had set itself up to ignore the request (it writes its helper's pid after that) was
+    // stopped for a slow start, not for hanging, so it runs again with twice the time.
     std::vector<std::chrono::milliseconds> limits;
     auto shell = [&](const std::string& line, const ShellEnvironment& variables, std::chrono::milliseconds limit) {
         limits.push_back(limit);
-        return Shell::run(line, variables, std::min(limit, std::chrono::milliseconds(600)));
+        if (limit != Shell::toolLimit) {
+            const bool probe =
+                std::ranges::any_of(variables, [](const auto& variable) { return variable.first == "KORVANE_TOOL"; });
+            return Shell::run(line, variables, std::chrono::milliseconds(probe ? test::patience : 600));
+        }
+        for (std::chrono::milliseconds shorter(600);; shorter *= 2) {
+            ::unlink(pidFile.c_str());
+            ::unlink(termStamp.c_str());
+            ShellResult outcome = Shell::run(line, variables, shorter);
+            const bool setUp = test::exists(pidFile) && test::readFile(pidFile).ends_with('\n');
+            if (setUp || shorter.count() >= test::patience) return outcome;
+        }
     };
     CleanCategory category{"hang", "Hang cache", "", {home + "/.cache/hang"}, "hangtool clean", false, false, false};
     const auto homeBefore = findListing(home);

@@ -11,12 +11,19 @@
 #include <optional>
 #include <string>
 
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
 namespace {
+
+// Whether a script has written its line to the file whole: a redirection makes the file
+// before anything is in it.
+bool wholeLine(const std::string& file) {
+    return test::exists(file) && test::readFile(file).ends_with('\n');
+}
 
 TEST(Shell, ExecCapturesBothStreamsInOrderAndTheStatus) {
     struct Case {
@@ -138,18 +145,26 @@ TEST(Shell, AProgramPastItsLimitIsStoppedWithEverythingItStarted) {
         std::string label;
         std::string script;
     };
-    // Each would run for 300 s by itself.
+    // Each would run for 300 s by itself. Each writes its helper's pid last, once it is
+    // what its label says.
     const Case cases[] = {
         {"waits for a helper", "sleep 300 & echo $! > '" + pidFile + "'; wait"},
         {"ignores the polite request",
          "trap '' TERM; sleep 300 & echo $! > '" + pidFile + "'; while :; do sleep 1; done"},
-        {"closes its output and keeps running", "sleep 300 & echo $! > '" + pidFile + "'; exec >/dev/null 2>&1; wait"},
+        {"closes its output and keeps running", "sleep 300 & exec >/dev/null 2>&1; echo $! > '" + pidFile + "'; wait"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto started = std::chrono::steady_clock::now();
-        ShellResult result =
-            Shell::exec("/bin/sh", {"-c", "echo started; " + c.script}, {}, std::chrono::milliseconds(300));
+        // A program stopped before it got that far was stopped for a slow start on a busy
+        // machine, which says nothing of the case: it runs again with twice the time.
+        ShellResult result;
+        std::chrono::steady_clock::time_point started;
+        for (std::chrono::milliseconds limit(300);; limit *= 2) {
+            ::unlink(pidFile.c_str());
+            started = std::chrono::steady_clock::now();
+            result = Shell::exec("/bin/sh", {"-c", "echo started; " + c.script}, {}, limit);
+            if (wholeLine(pidFile) || limit.count() >= test::patience) break;
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
             << "returns long before the program would end by itself";
         EXPECT_TRUE(result.timedOut);
@@ -175,9 +190,16 @@ TEST(Shell, AProgramThatIgnoresTheRequestToStopIsEndedAboutTwoSecondsLater) {
     test::TempTree tree;
     const std::string stamp = tree / "term";
     const std::string life = tree / "life";
-    const ShellResult result =
-        Shell::exec("/bin/sh", {"-c", test::notesTermIn(stamp) + "echo started; " + test::notesLifeIn(life)}, {},
-                    std::chrono::milliseconds(300));
+    // A program stopped before it had set its trap was stopped for a slow start on a busy
+    // machine, which says nothing of the grace: it runs again with twice the time.
+    ShellResult result;
+    for (std::chrono::milliseconds limit(300);; limit *= 2) {
+        ::unlink(stamp.c_str());
+        ::unlink(life.c_str());
+        result = Shell::exec("/bin/sh", {"-c", test::notesTermIn(stamp) + "echo started; " + test::notesLifeIn(life)},
+                             {}, limit);
+        if (result.output.starts_with("started\n") || limit.count() >= test::patience) break;
+    }
     const double gone = test::secondsSinceBoot();
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, 128 + SIGKILL);

@@ -16,6 +16,7 @@
 
 #include "cleanup/store.h"
 #include "platform/xdg.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -396,7 +397,7 @@ TEST(Store, PathsThatAreNotUtf8ComeBackByteForByte) {
     EXPECT_EQ(text.substr(0, old.size() - 1), old.substr(0, old.size() - 1)) << text;
 
     const auto python = [&](const std::string& script, const std::string& file) {
-        return test::run({"timeout", "30", "python3", "-c", script, file}).output;
+        return test::run({"timeout", std::to_string(test::patience / 1000), "python3", "-c", script, file}).output;
     };
     if (test::hasProgram("python3")) {
         EXPECT_EQ(python("import json,sys; r=json.load(open(sys.argv[1], encoding='utf-8'))[1]; "

@@ -18,6 +18,7 @@
 
 #include "cleanup/trash.h"
 #include "platform/freedesktop_trash.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -47,7 +48,8 @@ protected:
             if (original) left.push_back({*original, trashed});
         }
         if (test::hasProgram("trash-list")) {
-            const std::string listing = test::run({"timeout", "60", "trash-list"}).output;
+            const std::string listing =
+                test::run({"timeout", std::to_string(test::patience / 1000), "trash-list"}).output;
             std::size_t listed = 0;
             for (const auto& original : originals) {
                 if (listing.find(" " + original + "\n") != std::string::npos) ++listed;
@@ -58,15 +60,14 @@ protected:
     }
 
     // Empties the Trash, round after round, until `moving` goes false; then waits for the
-    // mover. Every round must succeed. Gives the number of rounds.
-    static int emptyWhileMoving(const std::string& home, const std::atomic<bool>& moving, std::thread& mover) {
-        int rounds = 0;
+    // mover. Every round must succeed; `rounds` counts those that have ended.
+    static void emptyWhileMoving(const std::string& home, const std::atomic<bool>& moving, std::thread& mover,
+                                 std::atomic<int>& rounds) {
         while (moving) {
             EXPECT_EQ(TrashInfo::empty(home, test::homeTrashOnly), std::nullopt);
             ++rounds;
         }
         mover.join();
-        return rounds;
     }
 };
 
@@ -80,9 +81,17 @@ TEST_F(TrashRaceTest, EmptyingWhileKorvaneMovesItemsInKeepsEveryRecordWithItsIte
     const std::set<std::string> originals(paths.begin(), paths.end());
 
     std::atomic<bool> moving = true;
+    std::atomic<int> rounds = 0;
     std::vector<std::string> failures, lost;
     std::thread mover([&] {
+        // Half way it waits for two more rounds to end: the second of them began after the
+        // mover did, so at least one whole round falls among the moves, however the two
+        // threads are scheduled.
+        const int before = rounds;
         for (const auto& path : paths) {
+            if (&path == &paths[count / 2]) {
+                while (rounds < before + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             try {
                 const auto trashed = TrashUndo::moveToTrash(path);
                 // An emptying removes the item before its record: a record missing while
@@ -97,7 +106,7 @@ TEST_F(TrashRaceTest, EmptyingWhileKorvaneMovesItemsInKeepsEveryRecordWithItsIte
         }
         moving = false;
     });
-    const int rounds = emptyWhileMoving(home, moving, mover);
+    emptyWhileMoving(home, moving, mover, rounds);
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_TRUE(lost.empty()) << lost.size() << " items lost their record, the first " << lost.front();
     EXPECT_GE(rounds, 2);
@@ -123,6 +132,7 @@ TEST_F(TrashRaceTest, EmptyingWhileGioMovesItemsInKeepsEveryRecordWithItsItem) {
     ASSERT_TRUE(TrashUndo::moveToTrash(tree.write("home/first", "x")));
 
     std::atomic<bool> moving = true;
+    std::atomic<int> rounds = 0;
     test::ProcessResult gio;
     std::thread mover([&] {
         // Checked right after each move, as for Korvane's own moves above.
@@ -133,7 +143,7 @@ TEST_F(TrashRaceTest, EmptyingWhileGioMovesItemsInKeepsEveryRecordWithItsItem) {
                          "sh", folder, trash});
         moving = false;
     });
-    const int rounds = emptyWhileMoving(home, moving, mover);
+    emptyWhileMoving(home, moving, mover, rounds);
     ASSERT_EQ(gio.status, 0) << gio.output;
     EXPECT_EQ(gio.output.find("lost "), std::string::npos) << gio.output;
     EXPECT_GE(rounds, 2);
@@ -143,7 +153,10 @@ TEST_F(TrashRaceTest, EmptyingWhileGioMovesItemsInKeepsEveryRecordWithItsItem) {
 
 // Another Korvane process (the tray app while "korvane clean --yes" runs) holds its turn
 // on the Trash while it moves an item in: an emptying started meanwhile waits, then
-// empties that item together with its record.
+// empties that item together with its record. The other process moves its item only
+// once the emptying is seen waiting for the turn (a blocked lock on the Trash folder in
+// /proc/locks): the move then always falls while the emptying waits, however the two are
+// scheduled, and an emptying that never waits keeps the move from happening at all.
 TEST_F(TrashRaceTest, AnEmptyingWaitsForAMoveOfAnotherProcess) {
     if (!test::hasProgram("flock")) GTEST_SKIP() << "flock is not installed";
     ASSERT_TRUE(TrashUndo::moveToTrash(tree.write("home/first", "x")));
@@ -152,12 +165,15 @@ TEST_F(TrashRaceTest, AnEmptyingWaitsForAMoveOfAnotherProcess) {
     // The same turn Korvane takes for a move: a shared flock on the trash folder.
     test::ProcessResult other;
     std::thread mover([&] {
-        other = test::run({"timeout", "60", "flock", "--shared", trash, "sh", "-c",
+        other = test::run({"timeout", std::to_string(test::patience / 1000), "flock", "--shared", trash, "sh", "-c",
                            "printf '[Trash Info]\\nPath=%s\\nDeletionDate=2024-05-01T10:00:00\\n' \"$2\" > "
-                           "\"$1/info/late.txt.trashinfo\" && : > \"$3\" && sleep 1 && mv \"$2\" \"$1/files/late.txt\"",
+                           "\"$1/info/late.txt.trashinfo\" && : > \"$3\" && inode=$(stat -c %i \"$1\") && "
+                           "until grep -q -- \"-> FLOCK.*:$inode \" /proc/locks; do sleep 0.01; done && "
+                           "mv \"$2\" \"$1/files/late.txt\"",
                            "sh", trash, item, started});
     });
-    for (int wait = 0; wait < 600 && !test::exists(started); ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+    while (!test::exists(started) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(test::exists(started));

@@ -30,6 +30,7 @@
 #include "platform/freedesktop_trash.h"
 #include "platform/mount_table.h"
 #include "platform/path_normalize.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
@@ -469,7 +470,7 @@ std::optional<std::string> runInOwnMounts(const std::string& test, const std::st
         return std::nullopt;
     };
     if (!test::hasProgram("unshare")) return unavailable("unshare is not installed");
-    const auto probe = test::run({"timeout", "30", "unshare", "-rm", "true"});
+    const auto probe = test::run({"timeout", std::to_string(test::patience / 1000), "unshare", "-rm", "true"});
     if (probe.status != 0) return unavailable("no user and mount namespace to mount a file system in: " + probe.output);
     test::TempTree tree;
     char self[4096];
@@ -670,7 +671,7 @@ TEST(TrashVolumes, AMountOnAPartOfATrashIsNeverEmptied) {
 
 // The bytes of the regular files below `folders`, as find counts their blocks.
 std::int64_t blocksOfFilesBelow(const std::vector<std::string>& folders) {
-    std::vector<std::string> arguments = {"timeout", "60", "find"};
+    std::vector<std::string> arguments = {"timeout", std::to_string(test::patience / 1000), "find"};
     arguments.insert(arguments.end(), folders.begin(), folders.end());
     arguments.insert(arguments.end(), {"-type", "f", "-printf", "%b\\n"});
     const auto blocks = test::run(arguments);
@@ -709,10 +710,10 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
                   std::string::npos)
             << info;
         const std::string theirs = std::string(root) + "/elsewhere/their notes.txt";
-        ASSERT_EQ(test::run({"timeout", "60", "trash-put", theirs}).status, 0);
+        ASSERT_EQ(test::run({"timeout", std::to_string(test::patience / 1000), "trash-put", theirs}).status, 0);
         ASSERT_TRUE(test::exists(elsewhereTrash + "/files/their notes.txt"));
 
-        std::string listing = test::run({"timeout", "60", "trash-list"}).output;
+        std::string listing = test::run({"timeout", std::to_string(test::patience / 1000), "trash-list"}).output;
         EXPECT_NE(listing.find(" " + item + "\n"), std::string::npos) << listing;
         EXPECT_NE(listing.find(" " + theirs), std::string::npos) << listing;
         const std::int64_t both = blocksOfFilesBelow({shmTrash + "/files", elsewhereTrash + "/files"});
@@ -732,7 +733,7 @@ TEST(TrashVolumes, TrashesOutsideTheHomeAreMeasuredPutBackFromAndEmptied) {
         EXPECT_TRUE(namesOf(elsewhereTrash + "/files").empty());
         EXPECT_TRUE(namesOf(elsewhereTrash + "/info").empty());
         EXPECT_EQ(TrashInfo::size(home, drives), 0);
-        listing = test::run({"timeout", "60", "trash-list"}).output;
+        listing = test::run({"timeout", std::to_string(test::patience / 1000), "trash-list"}).output;
         EXPECT_EQ(listing.find(item), std::string::npos) << listing;
         EXPECT_EQ(listing.find(theirs), std::string::npos) << listing;
         return;

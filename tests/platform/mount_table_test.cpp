@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/own_namespace.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -40,8 +41,9 @@ TEST(MountTable, EachMountCarriesTheFileSystemsOwnOptions) {
         const auto found = std::find_if(table.rbegin(), table.rend(),
                                         [&](const MountEntry& mount) { return mount.mountPoint == point; });
         ASSERT_NE(found, table.rend());
-        std::string options =
-            test::run({"timeout", "10", "findmnt", "-n", "-o", "FS-OPTIONS", "--mountpoint", point}).output;
+        std::string options = test::run({"timeout", std::to_string(test::patience / 1000), "findmnt", "-n", "-o",
+                                         "FS-OPTIONS", "--mountpoint", point})
+                                  .output;
         while (!options.empty() && (options.back() == '\n' || options.back() == ' ')) options.pop_back();
         // findmnt lists stacked mounts of one point top first.
         options = options.substr(0, options.find('\n'));

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/patience.h"
 #include "support/process.h"
 
 namespace korvane::test {
@@ -77,9 +78,11 @@ public:
         while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    // The notices received, once `count` have come or five seconds have passed.
+    // The notices received, once `count` have come (or a loaded machine's patience has
+    // run out: the bus daemon and the service thread may be slow to pass them on).
     std::vector<Notice> received(std::size_t count) {
-        for (int i = 0; i < 500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
+        while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(mutex_);
                 if (notices_.size() >= count) break;
