@@ -243,7 +243,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     EXPECT_TRUE(button("addFiles").isEnabled());
     EXPECT_TRUE(shows("runSpinner"));
     EXPECT_EQ(statusText(*page->rows()[0]), QStringLiteral("running"));
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
 
     EXPECT_FALSE(shows("runSpinner"));
     const CompressJob done = model.jobs()[0];  // a copy: the list grows below
@@ -264,7 +264,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     ASSERT_TRUE(drop(*page, {QUrl::fromLocalFile(q(dot))}));
     EXPECT_TRUE(button("compress").isEnabled());
     QTest::keyClick(page.get(), Qt::Key_Return);
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
     const QString kept = statusText(*page->rows()[2]);
     EXPECT_TRUE(kept.startsWith(QStringLiteral("Already smaller than a compressed copy would be (")))
         << kept.toStdString();
@@ -316,7 +316,7 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
     model.add(std::vector<std::string>{chosen});
     QSignalSpy finished(&model, &CompressModel::runFinished);
     QTest::mouseClick(&button("compress"), Qt::LeftButton);
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
 
     const CompressJob job = model.jobs()[0];
     ASSERT_TRUE(job.output && job.outputBytes) << job.error.value_or(QString()).toStdString();
