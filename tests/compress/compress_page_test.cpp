@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusMessage>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
@@ -340,6 +341,13 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
         bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
         reveal->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, patience));
+        // The file manager's answer reaches the page before the answer to a later call, and
+        // only once it is in can the page be said not to fall back to opening the folder.
+        const QDBusMessage ping =
+            QDBusMessage::createMethodCall(bus.service().baseService(), QStringLiteral("/"),
+                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        ASSERT_EQ(bus.client().call(ping, QDBus::Block, patience).type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
         ASSERT_EQ(manager.shown.size(), 1);
         EXPECT_EQ(localBytes(QUrl::fromEncoded(manager.shown[0].toLatin1())), *job.output);
         bus.service().unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
