@@ -3,6 +3,7 @@
 
 #include "compress/compress_model.h"
 
+#include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,8 +31,15 @@ void runToEnd(CompressModel& model) {
     QSignalSpy finished(&model, &CompressModel::runFinished);
     model.run();
     if (finished.isEmpty()) {
-        ASSERT_TRUE(finished.wait(120'000));
+        ASSERT_TRUE(finished.wait(patience));
     }
+}
+
+// Until no encode or thumbnail of the model is under way: each works under a future
+// watcher of the model's own, which goes once the outcome has been applied. Only then may
+// a test say that no further outcome or signal comes.
+bool settled(CompressModel& model) {
+    return QTest::qWaitFor([&] { return model.findChildren<QFutureWatcherBase*>().isEmpty(); }, patience);
 }
 
 // A Trash stand-in that really moves the file, into a folder of the test.
@@ -186,7 +194,8 @@ TEST(CompressModelTest, GifJobsKeepTheirOriginalAndOptionsAreFixedAtTheStart) {
     model.run();
     model.setMakeGIF(false);  // too late for this run
     model.run();              // a second call while running does nothing
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
+    ASSERT_TRUE(settled(model));
     EXPECT_EQ(finished.count(), 1);
     const CompressJob& job = model.jobs()[0];
     // The GIF is made and kept (a lossless clip is far larger), yet its original stays.
@@ -222,7 +231,8 @@ TEST(CompressModelTest, ThumbnailsAreMadeOnce) {
     EXPECT_EQ(image.width(), 128);
     EXPECT_EQ(image.height(), 96);
     model.loadThumbnail(photo);
-    EXPECT_FALSE(arrived.wait(300));
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(arrived.count(), 1);
 }
 
 TEST(CompressModelTest, NamesThatReadTheSameHaveTheirOwnThumbnails) {

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusMessage>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
@@ -243,7 +244,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     EXPECT_TRUE(button("addFiles").isEnabled());
     EXPECT_TRUE(shows("runSpinner"));
     EXPECT_EQ(statusText(*page->rows()[0]), QStringLiteral("running"));
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
 
     EXPECT_FALSE(shows("runSpinner"));
     const CompressJob done = model.jobs()[0];  // a copy: the list grows below
@@ -264,7 +265,7 @@ TEST_F(CompressPageTest, ARunShowsSpinnersThenSavingsErrorsAndTheKeptAsIsSentenc
     ASSERT_TRUE(drop(*page, {QUrl::fromLocalFile(q(dot))}));
     EXPECT_TRUE(button("compress").isEnabled());
     QTest::keyClick(page.get(), Qt::Key_Return);
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
     const QString kept = statusText(*page->rows()[2]);
     EXPECT_TRUE(kept.startsWith(QStringLiteral("Already smaller than a compressed copy would be (")))
         << kept.toStdString();
@@ -316,7 +317,7 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
     model.add(std::vector<std::string>{chosen});
     QSignalSpy finished(&model, &CompressModel::runFinished);
     QTest::mouseClick(&button("compress"), Qt::LeftButton);
-    ASSERT_TRUE(finished.wait(120'000));
+    ASSERT_TRUE(finished.wait(patience));
 
     const CompressJob job = model.jobs()[0];
     ASSERT_TRUE(job.output && job.outputBytes) << job.error.value_or(QString()).toStdString();
@@ -340,6 +341,13 @@ TEST_F(CompressPageTest, TheCopyOfANameThatIsNoUtf8IsWrittenAndShownAsItself) {
         bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
         reveal->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, patience));
+        // The file manager's answer reaches the page before the answer to a later call, and
+        // only once it is in can the page be said not to fall back to opening the folder.
+        const QDBusMessage ping =
+            QDBusMessage::createMethodCall(bus.service().baseService(), QStringLiteral("/"),
+                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        ASSERT_EQ(bus.client().call(ping, QDBus::Block, patience).type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
         ASSERT_EQ(manager.shown.size(), 1);
         EXPECT_EQ(localBytes(QUrl::fromEncoded(manager.shown[0].toLatin1())), *job.output);
         bus.service().unregisterService(QStringLiteral("org.freedesktop.FileManager1"));

@@ -17,6 +17,7 @@
 #include "index/file_changes.h"
 #include "platform/inotify_tree.h"
 #include "support/own_namespace.h"
+#include "support/patience.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -34,6 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempTree;
 
+constexpr std::chrono::milliseconds patience(test::patience);
+
 // Collects the batches a watcher delivers, and the threads it delivers them on.
 class Batches {
 public:
@@ -48,18 +51,22 @@ public:
         };
     }
 
-    // The union of every batch so far once `done` holds for it, or what there is after 10 s.
-    FileChangeSet waitFor(const std::function<bool(const FileChangeSet&)>& done) {
+    // The union of every batch so far once `done` holds for it, or what there is when
+    // patience runs out.
+    FileChangeSet waitFor(const std::function<bool(const FileChangeSet&)>& done) { return waitForSince(0, done); }
+    // The same for the batches from the `from`-th on: what an earlier change reported
+    // cannot stand in for a later one.
+    FileChangeSet waitForSince(std::size_t from, const std::function<bool(const FileChangeSet&)>& done) {
         std::unique_lock lock(mutex_);
         FileChangeSet all;
-        changed_.wait_for(lock, 10s, [&] {
-            all = mergedLocked();
+        changed_.wait_for(lock, patience, [&] {
+            all = mergedLocked(from);
             return done(all);
         });
         return all;
     }
     // Whether some batch from the `from`-th on holds `folder` or a subtree around it, once
-    // one holds `until` (changes arrive in order), or after 10 s.
+    // one holds `until` (changes arrive in order), or when patience runs out.
     bool reportedSince(std::size_t from, const std::string& folder, const std::string& until) {
         auto reportedLocked = [&](const std::string& path) {
             return std::any_of(
@@ -71,12 +78,13 @@ public:
                 });
         };
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return reportedLocked(until); });
+        changed_.wait_for(lock, patience, [&] { return reportedLocked(until); });
         return reportedLocked(folder);
     }
-    void waitForCount(std::size_t count) {
+    // Whether `count` batches have come before patience runs out.
+    bool waitForCount(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return batches_.size() >= count; });
+        return changed_.wait_for(lock, patience, [&] { return batches_.size() >= count; });
     }
 
     void holdFirstBatch() { holdFirst_ = true; }
@@ -103,9 +111,9 @@ public:
     }
 
 private:
-    FileChangeSet mergedLocked() const {
+    FileChangeSet mergedLocked(std::size_t from) const {
         FileChangeCollector collector;
-        for (const auto& batch : batches_) collector.add(batch);
+        for (std::size_t i = from; i < batches_.size(); ++i) collector.add(batches_[i]);
         return collector.result();
     }
 
@@ -160,22 +168,31 @@ TEST(FileWatcher, ReportsChangedFoldersAndNewSubtreesAcrossMovesAndRenames) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
+        // Several steps change the same folder: each must be reported after its own change.
+        const std::size_t from = batches.count();
         step.change();
-        const FileChangeSet seen = batches.waitFor([&](const FileChangeSet& all) {
-            return contains(all.folders, step.expectFolder) &&
-                   (!step.asSubtree || all.subtrees.contains(step.expectFolder));
-        });
-        EXPECT_TRUE(contains(seen.folders, step.expectFolder)) << step.expectFolder;
-        if (step.asSubtree) {
-            EXPECT_TRUE(seen.subtrees.contains(step.expectFolder));
-        }
+        // A folder whose watch came only after the change is covered by a subtree around it.
+        const auto reported = [&](const FileChangeSet& all) {
+            const bool inSubtree =
+                std::any_of(all.subtrees.begin(), all.subtrees.end(),
+                            [&](const std::string& subtree) { return isAtOrUnder(step.expectFolder, subtree); });
+            return inSubtree || (!step.asSubtree && contains(all.folders, step.expectFolder));
+        };
+        EXPECT_TRUE(reported(batches.waitForSince(from, reported))) << step.expectFolder;
     }
     // Changes outside the tree, even in a folder that was once inside it, are not reported.
+    // Events arrive in order, so once a folder made after that change is reported, the
+    // change has been read and would have been reported with it or before.
     const std::size_t before = batches.count();
     outside.write("b/after-move.txt", "gone");
-    tree.write("marker.txt");
-    batches.waitForCount(before + 1);
+    tree.write("last/marker.txt");
+    ASSERT_TRUE(batches.waitFor([&](const FileChangeSet& all) { return all.subtrees.contains(tree / "last"); })
+                    .subtrees.contains(tree / "last"));
     watcher.stop();
+    const std::vector<FileChangeSet> all = batches.batches();
+    for (std::size_t i = before; i < all.size(); ++i) {
+        for (const auto& folder : all[i].folders) EXPECT_FALSE(isAtOrUnder(folder, tree / "a/b")) << folder;
+    }
 
     for (const auto& batch : batches.batches()) {
         EXPECT_FALSE(batch.needsFullRescan);
@@ -258,13 +275,14 @@ TEST(FileWatcher, FoldersShutAndOpenedAgainStayInView) {
     };
 
     tree.mkdir("shut");
-    batches.waitForCount(1);
+    // Not ASSERT: the held batch must be released, or stopping the watcher waits for ever.
+    EXPECT_TRUE(batches.waitForCount(1));
     // A folder made in one that is shut before the watcher reads of it: neither can be
     // watched yet, and both must be once the folder opens up again.
     tree.mkdir("shut/inner");
     tree.chmod("shut", 0);
     batches.releaseFirstBatch();
-    batches.waitForCount(2);
+    ASSERT_TRUE(batches.waitForCount(2));
     tree.chmod("shut", 0755);
     EXPECT_TRUE(writeIsSeen("shut/inner"));
     EXPECT_TRUE(writeIsSeen("shut/inner")) << "once the folder is open, every folder below it is in view";
@@ -284,7 +302,7 @@ TEST(FileWatcher, QueueOverflowAsksForAFullBuildUntilTheTreeIsBackInView) {
     const std::uint64_t beforeBurst = FileChanges::currentEventID();
 
     tree.write("first.txt");
-    batches.waitForCount(1);
+    EXPECT_TRUE(batches.waitForCount(1));
     // More events than the kernel queues by default (16,384): some are dropped.
     long limit = 16384;
     if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
@@ -433,7 +451,7 @@ TEST(FileWatcher, StopsFromItsOwnHandlerAndIsHarmlessTwice) {
     watcher->start();
     tree.write("wake.txt");
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(stopped.wait_for(lock, 10s, [&] { return done; }));
+    EXPECT_TRUE(stopped.wait_for(lock, patience, [&] { return done; }));
     lock.unlock();
     EXPECT_FALSE(watcher->hasStream());
     watcher->stop();

@@ -19,6 +19,7 @@
 #include "platform/directory_entries.h"
 #include "platform/file_descriptor.h"
 #include "platform/long_path.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
 
@@ -165,7 +166,8 @@ TEST_F(DeepChain, TheWatcherSeesChangesBelowTheLimit) {
     const std::string& deepest = folders.back();
     writeInto(deepest, "new.bin", 100);
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return reported.contains(deepest); }));
+    EXPECT_TRUE(
+        arrived.wait_for(lock, std::chrono::milliseconds(test::patience), [&] { return reported.contains(deepest); }));
     EXPECT_FALSE(lost);
     lock.unlock();
     watcher.stop();

@@ -1,15 +1,19 @@
 #include "index/scanner.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "index/folder_queue.h"
+#include "support/patience.h"
 #include "support/temp_tree.h"
 
 namespace korvane {
@@ -88,6 +92,15 @@ TEST(HardLinks, ReadsAPathWithoutFollowingIt) {
     EXPECT_TRUE(links.firstSighting(tree / "missing"));
 }
 
+// Whether the thread `id` of this process is asleep in the kernel, as one waiting is.
+bool asleep(pid_t id) {
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto name = line.rfind(')');  // the state follows the name, which may hold anything
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 TEST(FolderQueue, HandsOutTheLastFolderFoundFirstAndEndsWhenAllAreDone) {
     FolderQueue queue({"a", "b"});
     const auto path = [](const std::optional<FolderQueue::Folder>& folder) {
@@ -104,7 +117,20 @@ TEST(FolderQueue, HandsOutTheLastFolderFoundFirstAndEndsWhenAllAreDone) {
     EXPECT_EQ(path(queue.next()), "a");
     // Three folders are still being listed: a waiting worker must not see the end yet.
     std::optional<FolderQueue::Folder> waited;
-    std::jthread waiter([&] { waited = queue.next(); });
+    std::atomic<pid_t> waiterID{0};
+    std::atomic<bool> answered{false};
+    std::jthread waiter([&] {
+        waiterID = ::gettid();
+        waited = queue.next();
+        answered = true;
+    });
+    // Only a worker already waiting when the others report could be told of the end too
+    // early, so it must be waiting by then. Not ASSERT: the reports below end its wait.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+    while (!answered && !(waiterID != 0 && asleep(waiterID)) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(answered) << "a worker was told of the end while folders were still being listed";
     queue.finished({}, 8);
     queue.finished({"a/deep"}, 9);
     waiter.join();
