@@ -4,7 +4,6 @@
 // back-dated activity, and a made-up home with projects, repositories and a fake docker.
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -14,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/run_until.h"
+#include "support/background.h"
+#include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 
@@ -26,18 +27,16 @@ inline constexpr std::int64_t oldTime = 1'600'000'000;  // September 2020
 // Runs the event loop until `finished` holds (or the time is up).
 // Starts an operation that takes a `done` continuation and waits for it.
 template <class Operation>
-::testing::AssertionResult await(Operation operation, int milliseconds = 60'000) {
+::testing::AssertionResult await(Operation operation, int milliseconds = patience) {
     bool finished = false;
     operation([&finished] { finished = true; });
     if (runUntil([&finished] { return finished; }, milliseconds)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the operation did not finish";
 }
 
+// Until the model's work on the pool has run and what it handed back has been applied.
 inline void settle() {
-    for (int round = 0; round < 5; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(settleBackground()) << "the model's background work never ended";
 }
 
 // git for the test's own set-up, every date it records set to `when`.

@@ -133,13 +133,15 @@ protected:
 TEST_F(DeveloperViewTest, AFreshPageLoadsAndThenNamesWhatIsMissing) {
     recorder.hold = true;
     DeveloperView& page = show({}, false);
-    EXPECT_EQ(recorder.scans, 1);  // coming on screen with nothing to show starts a scan
+    // Coming on screen with nothing to show starts a scan; the pool runs it when it gets to it.
+    ASSERT_TRUE(runUntil([&] { return recorder.scans > 0; }, test::patience));
+    EXPECT_EQ(recorder.scans, 1);
     ASSERT_NE(section("loadingLine"), nullptr);
     EXPECT_FALSE(page.refreshAction()->isEnabled());
     EXPECT_EQ(section("missing"), nullptr);  // hidden while the scan runs
     EXPECT_EQ(section("noneFound"), nullptr);
     recorder.hold = false;
-    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
+    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }, test::patience));
     test::settle();
 
     EXPECT_EQ(section("loadingLine"), nullptr);
@@ -176,7 +178,7 @@ TEST_F(DeveloperViewTest, RestoringTheWindowStartsNoScan) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::patience));
     test::settle();
-    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
+    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }, test::patience));
     test::settle();
     EXPECT_EQ(recorder.scans, 1);
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("missing")), nullptr);

@@ -28,6 +28,7 @@
 #include "apps/apps_model.h"
 #include "cleanup/archiver.h"
 #include "cleanup/trash.h"
+#include "support/background.h"
 #include "support/own_namespace.h"
 #include "support/patience.h"
 #include "support/process.h"
@@ -44,7 +45,7 @@ using test::TempTree;
 // Runs the event loop until `finished` holds (or the time is up).
 // Starts an operation that takes a `done` continuation and waits for it.
 template <class Operation>
-::testing::AssertionResult await(Operation operation, int milliseconds = 60'000) {
+::testing::AssertionResult await(Operation operation, int milliseconds = patience) {
     bool finished = false;
     operation([&finished] { finished = true; });
     if (runUntil([&finished] { return finished; }, milliseconds)) return ::testing::AssertionSuccess();
@@ -53,10 +54,7 @@ template <class Operation>
 
 // Lets queued work settle: every pool task ends and every queued result is applied.
 void settle() {
-    for (int round = 0; round < 5; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(test::settleBackground()) << "the model's background work never ended";
 }
 
 std::vector<std::string> findListing(const std::string& folder) {
@@ -444,6 +442,7 @@ TEST_F(ExplorerModelTest, WithTheWindowAwayAndNoIntervalChangesWaitUntilTheWindo
 
     tree.writeSize("home/work/more.bin", 2'000'000);
     ASSERT_TRUE(runUntil([&] { return !m.pendingChanges().folders.empty(); }, patience));
+    settle();  // anything the report started has run
     EXPECT_FALSE(m.hasLiveTimer());
     EXPECT_EQ(m.index(), indexBefore);
     const auto reportedID = m.pendingEventID();
@@ -508,6 +507,7 @@ TEST_F(ExplorerModelTest, SwitchingToTheCurrentScopeChangesNothing) {
     const auto index = m.index();
     QSignalSpy cleared(&m, &ExplorerModel::indexChanged);
     ASSERT_TRUE(await([&](auto done) { m.setScope(ScanScope::home(), done); }));
+    settle();  // a switch the call had started would have ended here
     EXPECT_EQ(m.index(), index);
     EXPECT_EQ(cleared.count(), 0);
 }
@@ -1113,7 +1113,10 @@ TEST_F(ExplorerModelTest, DISABLED_PastTheWatchLimitInANamespace) {
     // Changes where no watch reached wait for the next Rescan: a catch-up reads only what
     // the watches saw, and neither walks those folders nor scans the tree again.
     for (int i = 0; i < 14; ++i) tree.write("home/work/f" + std::to_string(i) + "/more.txt", "x");
-    runUntil([] { return false; }, patience);
+    // The watches report in the order things happened: once a folder made in the home
+    // after those writes has arrived, whatever the watches saw of them has arrived too.
+    tree.writeSize("home/later/new.bin", 30'000);
+    ASSERT_TRUE(runUntil([&] { return m.index()->size(home + "/later") > 0; }, patience));
     ASSERT_TRUE(await([&](auto done) { m.refreshIndex(done); }));
     int caughtUp = 0;
     for (int i = 0; i < 14; ++i) {

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app/app_model_fixture.h"
+#include "support/background.h"
 #include "ui/kept_frame.h"
 
 namespace korvane::test {
@@ -147,7 +148,7 @@ TEST_F(PinnedPanelTest, APopoverWindowStaysAwayWhenThePanelWasPinnedDuringThePro
 TEST_F(PinnedPanelTest, AMoveJustBeforeUnpinningIsKept) {
     AppModel& model = makeModel();
     PinnedPanel::show(model);
-    spin(50);
+    ASSERT_TRUE(settleBackground());  // the panel has taken in its first place
     PinnedPanel::panel()->move(120, 90);
     PinnedPanel::close();
     const QByteArray kept = settings->frame(QString::fromLatin1(PinnedPanel::frameName));
@@ -167,7 +168,8 @@ TEST_F(PinnedPanelTest, ClosingTheWindowsAtQuitLeavesThePanelPinned) {
     EXPECT_TRUE(KeptFrame::isKept(*PinnedPanel::panel()));
 
     PinnedPanel::panel()->close();
-    spin(50);
+    // An unpin the close had queued has run by now.
+    ASSERT_TRUE(settleBackground());
     EXPECT_TRUE(pinnedSetting());
     EXPECT_NE(PinnedPanel::panel(), nullptr);
 }

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusPendingCallWatcher>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "support/background.h"
 #include "support/patience.h"
 #include "support/process.h"
 #include "support/scoped_environment.h"
@@ -52,6 +57,20 @@ QString failureShown(TrashCard& card) {
     return line ? line->fullText() : QString();
 }
 
+// What the application holds that `before` did not: a gio run belongs to the application,
+// not to the card that started it, and goes once how gio ended has been dealt with.
+std::vector<QPointer<QObject>> heldSince(const QObjectList& before) {
+    std::vector<QPointer<QObject>> added;
+    for (QObject* child : QCoreApplication::instance()->children()) {
+        if (!before.contains(child)) added.emplace_back(child);
+    }
+    return added;
+}
+
+bool allGone(const std::vector<QPointer<QObject>>& objects) {
+    return std::all_of(objects.begin(), objects.end(), [](const QPointer<QObject>& object) { return !object; });
+}
+
 void clickOpen(TrashCard& card) {
     auto* open = card.findChild<QPushButton*>(QStringLiteral("openTrash"));
     ASSERT_NE(open, nullptr);
@@ -68,12 +87,19 @@ TEST(TrashCardOpen, TheFileManagerShowsTheTrashLocation) {
                                  QDBusConnection::ExportAllSlots);
     bus.service().registerService(QStringLiteral("org.freedesktop.FileManager1"));
     CardBus using_(bus.client());
+    // No gio to fall back on: a card that took the answer for a failure would say so.
+    TempTree tools;
+    ScopedEnvironment environment;
+    environment.set("PATH", tools.mkdir("bin"));
     TrashCard card({});
     card.setValues(3'000'000'000, 0, std::nullopt);
     clickOpen(card);
     ASSERT_TRUE(runUntil([&] { return !manager.folders.isEmpty(); }, patience));
     EXPECT_EQ(manager.folders, QStringList{QStringLiteral("trash:///")});
-    QTest::qWait(100);
+    // The card has the file manager's answer once its call's watcher has gone, and has
+    // shown what it made of it once the rebuild it may have queued has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }, patience));
+    ASSERT_TRUE(settleBackground());
     EXPECT_TRUE(failureShown(card).isEmpty());
 }
 
@@ -106,11 +132,15 @@ TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
         environment.set("PATH", tools / "bin");
         TrashCard card({});
         card.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
+        const QObjectList before = QCoreApplication::instance()->children();
         clickOpen(card);
         if (entry.opened) {
             ASSERT_TRUE(runUntil([&] { return readFile(tools / "bin/asked") == "open\ntrash:///\n"; }, patience))
                 << entry.what;
-            QTest::qWait(300);
+            // How gio ended has reached the card once its run has gone.
+            const auto runs = heldSince(before);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return allGone(runs); }, patience)) << entry.what;
+            ASSERT_TRUE(settleBackground());
             EXPECT_TRUE(failureShown(card).isEmpty()) << entry.what;
             continue;
         }
@@ -142,15 +172,19 @@ TEST(TrashCardOpen, ACardClosedWhileGioRunsHearsNothingOfIt) {
 
     auto* card = new TrashCard({});
     card->setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
+    const QObjectList before = QCoreApplication::instance()->children();
     clickOpen(*card);
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(started); }, patience));
+    const auto runs = heldSince(before);
+    ASSERT_FALSE(runs.empty());
     delete card;
     EXPECT_FALSE(std::filesystem::exists(ended));  // gio runs on
     tools.write("release");
-    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(ended); }, patience));
+    // Its end is dealt with, with nobody left to tell, before its run goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allGone(runs); }, patience));
+    EXPECT_TRUE(std::filesystem::exists(ended));
 
-    // A card open now hears its own gio's answer, which the event loop takes after the
-    // first gio's end.
+    // A card open now hears its own gio's answer.
     TrashCard other({});
     other.setValues(3'000'000'000, 0, QStringLiteral("Emptied the Trash."));
     clickOpen(other);
