@@ -62,6 +62,7 @@
 #include "explorer_window/scope_capacity.h"
 #include "explorer_window/storage_bar.h"
 #include "index/disk_status.h"
+#include "spacemap/treemap_view.h"
 #include "support/explorer_test_home.h"
 #include "support/focus_marks.h"
 #include "support/open_popup.h"
@@ -848,22 +849,45 @@ TEST_F(ExplorerViewTest, PagesSwitchedLiveLookAsPagesOpenedInThatAppearance) {
         {"cleanup list", [&] { model->setSection(ExplorerSection::cleanup); }},
         {"space map", [&] { model->setSection(ExplorerSection::map); }},
     };
+    // Until neither window has anything still to come: the search Find starts a moment
+    // after it shows (its answer reaches the other window's Find too), the model's work,
+    // what the pool does for the pages, a toast's or a tile's slide. A picture taken
+    // before would catch one window mid-way and the other at rest.
+    const auto atRest = [&](std::initializer_list<QWidget*> windows) {
+        const auto quiet = [&] {
+            if (model->isSearching() || model->isFindingDuplicates() || model->isIndexing()) return false;
+            for (QWidget* window : windows) {
+                if (!toastsAtRest(window)) return false;
+                const auto finds = window->findChildren<FindView*>();
+                if (std::any_of(finds.begin(), finds.end(), [](const FindView* find) { return find->isWaiting(); }))
+                    return false;
+                const auto maps = window->findChildren<TreemapView*>();
+                if (!std::all_of(maps.begin(), maps.end(), [](const TreemapView* map) { return map->hoverSettled(); }))
+                    return false;
+            }
+            return true;
+        };
+        return runUntil(
+            [&] {
+                if (!quiet()) return false;
+                settle();
+                return quiet();
+            },
+            patience);
+    };
     for (const auto& [name, show] : pages) {
         SCOPED_TRACE(name);
         Appearance::apply(QStringLiteral("light"));
         show();
-        settle();
-        QTest::qWait(50);
+        ASSERT_TRUE(atRest({&v}));
         Appearance::apply(QStringLiteral("dark"));
-        settle();
-        QTest::qWait(50);
+        ASSERT_TRUE(atRest({&v}));
         const QImage switched = v.page()->grab().toImage();
 
         auto* fresh = new ExplorerView(*model, *settings);
         fresh->resize(v.size());
         fresh->show();
-        settle();
-        QTest::qWait(50);
+        ASSERT_TRUE(atRest({&v, fresh}));
         ASSERT_EQ(fresh->page()->size(), v.page()->size());
         const QImage opened = fresh->page()->grab().toImage();
         delete fresh;

@@ -300,11 +300,11 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
     model.setFindMinSize(100'000'000);
     bool found = false;
     model.search([&] { found = true; });
-    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return found; }));
+    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return found; }, patience));
     model.setDuplicateMinSize(100'000);
     bool duplicates = false;
     model.findDuplicates([&] { duplicates = true; });
-    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return duplicates; }));
+    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return duplicates; }, patience));
     model.stage(fixturePath("Downloads/ubuntu-24.04-desktop-amd64.iso"), 5'780'000'000, QStringLiteral("Old files"));
     model.stage(fixturePath("Projects/webshop/node_modules"), 912'000'000, QStringLiteral("Space map"));
     model.stage(fixturePath("Downloads/Family reunion.mp4"), 4'200'000'000, QStringLiteral("Duplicates"));
@@ -372,7 +372,7 @@ TEST(PageFit, DISABLED_PagesOnThisScreen) {
     fresh.setSection(ExplorerSection::overview);
     view = new ExplorerView(fresh, FixtureExplorer::settings());
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, patience));
     view->resize(view->minimumSize());
     settle();
     const std::vector<PageCase> starts = {
@@ -463,7 +463,7 @@ TEST(PageFit, DISABLED_TickingOnThisScreen) {
     model.setDuplicateMinSize(100'000);
     bool duplicates = false;
     model.findDuplicates([&] { duplicates = true; });
-    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return duplicates; }));
+    ASSERT_TRUE(FixtureExplorer::waitFor([&] { return duplicates; }, patience));
     model.setSection(ExplorerSection::overview);
     auto* view = new ExplorerView(model, FixtureExplorer::settings());
     view->show();
