@@ -478,9 +478,6 @@ TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
         EXPECT_EQ(message(), refusal);
         EXPECT_EQ(shown(), before);
         EXPECT_TRUE(::kill(other.pid, 0) == 0 || errno == EPERM) << "the process still runs";
-        if (child) {
-            EXPECT_EQ(child->endedBy(200), 0);
-        }
     };
 
     // The stop button of the process row.
@@ -503,6 +500,13 @@ TEST_F(ActivityPageTest, AnotherUsersProcessOffersTheStopAndShowsTheRefusal) {
     menu->actions()[0]->trigger();
     menu->close();
     confirmRefused();
+
+    // The kernel settles how a process ends with the first deadly signal it is sent, however
+    // long the process takes to go: one a stop sent would outrank the SIGKILL sent now.
+    if (child) {
+        ::kill(child->pid, SIGKILL);
+        EXPECT_EQ(child->endedBy(), SIGKILL) << "the refused stops signalled the process";
+    }
 }
 
 // The rows follow the model's order, busiest first, on every sample, also under the

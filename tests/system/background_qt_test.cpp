@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <atomic>
 #include <memory>
 
+#include "support/background.h"
 #include "support/patience.h"
 
 namespace korvane {
@@ -65,14 +65,9 @@ TEST(RunInBackground, WorksBelowTheMainThreadAndAppliesOnIt) {
         },
         [&](int) { appliedLate = true; });
     owner.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return worked.load(); }, patience));
-    // Once the pool is through, the result is on its way to the main thread; a step queued
-    // there after it comes after it.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(patience));
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reached; }, patience));
+    // The result, dropped or not, has reached the main thread once the pool is through.
+    ASSERT_TRUE(test::settleBackground());
+    EXPECT_TRUE(worked);
     EXPECT_FALSE(appliedLate);
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "support/background.h"
 #include "support/patience.h"
 #include "system/maintenance_model.h"
 
@@ -46,7 +47,11 @@ TEST(MaintenanceModelTest, RunsOneTaskAtATimeAndKeepsResults) {
     }
     released.notify_all();
     ASSERT_TRUE(results.wait(patience));
+    // A second run the refused start began would have run, and told its result, once the
+    // pool is through.
+    ASSERT_TRUE(test::settleBackground());
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(results.count(), 1);
     EXPECT_FALSE(model.running());
     EXPECT_EQ(model.result("dns"), QStringLiteral("Done 14:05"));
     EXPECT_FALSE(model.result("fonts"));

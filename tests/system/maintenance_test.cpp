@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/patience.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 #include "system/maintenance.h"
@@ -270,8 +271,9 @@ TEST(MaintenanceTest, RestartFileManagerAndPanelPerDesktop) {
         EXPECT_EQ(task.confirmation, one.confirmation);
         EXPECT_FALSE(task.cannotRun());
         EXPECT_EQ(Maintenance::run(task), std::nullopt) << one.log.front();
-        // The started programs log from their own session; give them a moment.
-        for (int wait = 0; wait < 500 && logged(log).size() < one.log.size(); ++wait) {
+        // The started programs log from their own session, in their own time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+        while (logged(log).size() < one.log.size() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(logged(log), one.log);
@@ -411,7 +413,9 @@ TEST(MaintenanceTest, ADetachedProgramInheritsNoFilesOrSignalSettings) {
         return test::exists(log) && test::exists(status) &&
                test::readFile(status).find("Cpus_allowed") != std::string::npos;
     };
-    for (int wait = 0; wait < 500 && !whole(); ++wait) {
+    // Both run detached, in their own time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+    while (!whole() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(whole());

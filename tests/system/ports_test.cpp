@@ -184,20 +184,29 @@ TEST(PortsTest, RealAddressesAndOwnersMatchSs) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const int ours = ntohs(address.sin6_port);
 
-    const auto ports = Ports::listening();
-    const auto listeners = listenersOfSs();
-    const auto after = Ports::listening();
-    ::close(listener);
     // ss writes the any-address as 0.0.0.0, [::] or * (both families), and a socket bound
     // to one interface with "%name".
-    std::set<std::string> expected;
-    for (auto [host, port] : listeners) {
-        if (const auto scope = host.find('%'); scope != std::string::npos) {
-            host = host.substr(0, scope) + (host.front() == '[' ? "]" : "");
+    const auto socketsOfSs = [] {
+        std::set<std::string> listed;
+        for (auto [host, port] : listenersOfSs()) {
+            if (const auto scope = host.find('%'); scope != std::string::npos) {
+                host = host.substr(0, scope) + (host.front() == '[' ? "]" : "");
+            }
+            if (host == "0.0.0.0" || host == "[::]") host = "*";
+            listed.insert(host + ":" + std::to_string(port));
         }
-        if (host == "0.0.0.0" || host == "[::]") host = "*";
-        expected.insert(host + ":" + std::to_string(port));
-    }
+        return listed;
+    };
+    // Other tests open and close sockets meanwhile, for as long as a busy machine keeps
+    // them: only a socket ss lists both before and after our reading was surely open while
+    // we read.
+    const auto before = socketsOfSs();
+    const auto ports = Ports::listening();
+    const auto after = socketsOfSs();
+    ::close(listener);
+    std::set<std::string> expected;
+    std::set_intersection(before.begin(), before.end(), after.begin(), after.end(),
+                          std::inserter(expected, expected.begin()));
     EXPECT_TRUE(expected.count("[::1]:" + std::to_string(ours)));
     std::set<std::string> found;
     bool sawOurs = false;
@@ -215,9 +224,6 @@ TEST(PortsTest, RealAddressesAndOwnersMatchSs) {
         }
     }
     EXPECT_TRUE(sawOurs);
-    for (const auto& port : after) found.insert(port.address + ":" + std::to_string(port.port));
-    // Other tests open and close sockets meanwhile: every one ss saw must be in one of the
-    // readings around it.
     for (const auto& socket : expected) EXPECT_TRUE(found.count(socket)) << socket;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -157,11 +158,12 @@ TEST(ProcessesTest, ReChecksIdentityRightBeforeTheSignal) {
     ProcessIdentity renamed = child.identity;
     renamed.name = "editor";
     EXPECT_EQ(Processes::stop(renamed), noSuchProcess);
-    EXPECT_EQ(child.endedBy(200), 0) << "the process that now has the number was left alone";
 
-    // The listed process ends and is gone; its number is asked for again.
+    // The listed process ends and is gone; its number is asked for again. The kernel settles
+    // how a process ends with the first deadly signal it is sent, however long the process
+    // takes to go: a SIGTERM either stop sent would outrank this SIGKILL.
     ::kill(child.pid, SIGKILL);
-    EXPECT_EQ(child.endedBy(), SIGKILL);
+    EXPECT_EQ(child.endedBy(), SIGKILL) << "the process that now has the number was signalled";
     EXPECT_EQ(Processes::stop(child.identity), noSuchProcess);
 
     // A new process may reuse nothing of the old identity but the name.
@@ -170,7 +172,8 @@ TEST(ProcessesTest, ReChecksIdentityRightBeforeTheSignal) {
     ProcessIdentity stale{next.pid, "sleep", child.identity.startTime};
     if (stale.startTime != next.identity.startTime) {
         EXPECT_EQ(Processes::stop(stale), noSuchProcess);
-        EXPECT_EQ(next.endedBy(200), 0);
+        ::kill(next.pid, SIGKILL);
+        EXPECT_EQ(next.endedBy(), SIGKILL) << "the new process was signalled";
     }
 }
 
@@ -182,7 +185,9 @@ TEST(ProcessesTest, RefusesAnotherUsersProcess) {
         Child child(nobody->pw_uid);
         ASSERT_EQ(child.identity.pid, child.pid);
         EXPECT_EQ(Processes::stop(child.identity), Processes::otherUser);
-        EXPECT_EQ(child.endedBy(200), 0);
+        // A SIGTERM the stop sent would outrank this SIGKILL (see above).
+        ::kill(child.pid, SIGKILL);
+        EXPECT_EQ(child.endedBy(), SIGKILL) << "the other user's process was signalled";
         return;
     }
     // As a user, any process of someone else.
@@ -207,45 +212,50 @@ TEST(ProcessesTest, RefusesAProgramRunningWithAnotherUsersRights) {
         GTEST_SKIP() << "needs a user other than root and a set-user-id passwd";
     }
     int input[2];
+    int output[2];
     ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int nothing = ::open("/dev/null", O_WRONLY);
         ::dup2(input[0], 0);
-        ::dup2(nothing, 1);
-        ::dup2(nothing, 2);
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
         ::close(input[1]);
+        ::close(output[0]);
         ::execl("/usr/bin/passwd", "passwd", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(input[0]);
+    ::close(output[1]);
+    // An exec under way may show the new name before the new rights; once passwd has said
+    // anything (its prompt) or gone, its rights are final.
     ProcessIdentity identity;
     bool privileged = false;
-    for (int attempt = 0; attempt < 400 && !privileged; ++attempt) {
+    bool spoke = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patience);
+    while (!privileged && !spoke && std::chrono::steady_clock::now() < deadline) {
+        pollfd said{output[0], POLLIN, 0};
+        spoke = ::poll(&said, 1, 5) > 0;
         for (const auto& process : ProcessList::read().processes) {
             if (process.id == child && process.name == "passwd") identity = {child, process.name, process.startTime};
         }
         struct stat folder {};
         privileged = identity.pid == child && ::stat(("/proc/" + std::to_string(child)).c_str(), &folder) == 0 &&
                      folder.st_uid == 0;
-        if (!privileged) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::optional<std::string> answer;
+    if (privileged) answer = Processes::stop(identity);
+    // Where passwd leaves SIGTERM at its default, one the stop sent would outrank this
+    // SIGKILL however long passwd takes to go (it may ignore SIGTERM while it asks; the
+    // answer tells then).
+    ::kill(child, SIGKILL);
     int status = 0;
-    bool ended = false;
-    if (privileged) {
-        answer = Processes::stop(identity);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ended = ::waitpid(child, &status, WNOHANG) == child;
-    }
+    ::waitpid(child, &status, 0);
     ::close(input[1]);
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
+    ::close(output[0]);
     if (!privileged) GTEST_SKIP() << "passwd didn't run with root's rights here";
     EXPECT_EQ(answer, Processes::otherUser);
-    EXPECT_FALSE(ended) << "passwd was stopped";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "passwd was stopped";
 }
 
 }  // namespace

@@ -265,9 +265,12 @@ TEST(SystemStatsTest, HugeFiguresStayInRange) {
 // free -b: "Mem: total used free shared buff/cache available".
 TEST(SystemStatsTest, RealMemoryMatchesFree) {
     if (!test::hasProgram("free")) GTEST_SKIP() << "free is not installed";
+    // Other programs take and give back memory while free runs, the longer the busier the
+    // machine: free's figures are judged against the range of a reading before and after.
     const auto stats = SystemStats::memory();
     const auto result = test::run({"free", "-b"});
-    ASSERT_TRUE(stats);
+    const auto later = SystemStats::memory();
+    ASSERT_TRUE(stats && later);
     ASSERT_EQ(result.status, 0);
     std::istringstream lines(result.output);
     std::string line;
@@ -286,9 +289,17 @@ TEST(SystemStatsTest, RealMemoryMatchesFree) {
     }
     ASSERT_GT(total, 0);
     EXPECT_EQ(stats->total, total);
-    // Memory moves between the two readings; 2 % of the total is plenty.
-    EXPECT_NEAR(static_cast<double>(stats->used), static_cast<double>(total - available), total * 0.02);
-    EXPECT_NEAR(static_cast<double>(stats->swapUsed), static_cast<double>(swapUsed), total * 0.02);
+    // Within what the readings around it saw, give or take 2 % of the total for memory
+    // that moved and came back meanwhile.
+    const auto around = [&](std::int64_t first, std::int64_t second, std::int64_t value) {
+        const double slack = static_cast<double>(total) * 0.02;
+        return static_cast<double>(value) >= static_cast<double>(std::min(first, second)) - slack &&
+               static_cast<double>(value) <= static_cast<double>(std::max(first, second)) + slack;
+    };
+    EXPECT_TRUE(around(stats->used, later->used, total - available))
+        << stats->used << " " << later->used << " " << total - available;
+    EXPECT_TRUE(around(stats->swapUsed, later->swapUsed, swapUsed))
+        << stats->swapUsed << " " << later->swapUsed << " " << swapUsed;
 }
 
 TEST(SystemStatsTest, RealReadingsAreThere) {

@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "index/disk_index.h"
+#include "support/background.h"
 #include "support/patience.h"
 #include "support/temp_tree.h"
 #include "system/system_storage_model.h"
@@ -63,6 +64,9 @@ TEST_F(SystemStorageModelTest, LoadPublishesBreakdownThenFacts) {
     model.load();  // runs while the first is still going: does nothing
     EXPECT_TRUE(model.isLoading());
     ASSERT_TRUE(loaded.wait(patience));
+    // What a second load began would have run, and published, once the pool is through.
+    ASSERT_TRUE(test::settleBackground());
+    EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(breakdown.count(), 1);
     EXPECT_EQ(facts.loads, 1);
     EXPECT_FALSE(model.isLoading());
@@ -98,11 +102,13 @@ TEST_F(SystemStorageModelTest, ThinningTellsTheOutcomeAndMeasuresAgain) {
         QSignalSpy loaded(&model, &SystemStorageModel::loaded);
         model.thinSnapshots();
         ASSERT_TRUE(loaded.wait(patience)) << status;
+        ASSERT_TRUE(test::settleBackground()) << status;  // so a measurement too many would show
         ASSERT_TRUE(model.message());
         EXPECT_EQ(*model.message(), status == 0 ? QStringLiteral("Snapper thinned the snapshots it could.")
                                                 : QStringLiteral("Snapper needs an admin password for this. Run in "
                                                                  "Terminal: sudo snapper cleanup number"));
-        EXPECT_EQ(facts.loads, 1);
+        EXPECT_EQ(facts.loads, 1) << status;
+        EXPECT_EQ(loaded.count(), 1) << status;
     }
 }
 
@@ -114,6 +120,9 @@ TEST_F(SystemStorageModelTest, ThinningDuringALoadMeasuresAgainAfterIt) {
     model.load();
     model.thinSnapshots();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 2; }, patience)) << loaded.count();
+    // A third measurement would have run, and been published, once the pool is through.
+    ASSERT_TRUE(test::settleBackground());
+    EXPECT_EQ(loaded.count(), 2);
     EXPECT_EQ(message.count(), 1);
     EXPECT_EQ(facts.loads, 2) << "the facts are measured once more after the thinning";
     EXPECT_EQ(model.systemData()[0].bytes, 2000);
