@@ -9,6 +9,11 @@ import sys
 import dbus
 
 SHOWING = 25  # bit of the first state word
+# Seconds a call may take: the app answers from its main thread, which a loaded machine
+# and the sanitizers may keep busy for seconds. A press or a place is asked once, so a
+# call given up early would leave its step undone; a peer that does not know the object
+# answers at once with an error whatever the limit.
+PATIENCE = 50
 
 
 def korvane_roots(bus):
@@ -20,7 +25,7 @@ def korvane_roots(bus):
         try:
             root = bus.get_object(owner, "/org/a11y/atspi/accessible/root", introspect=False)
             name = root.Get("org.a11y.atspi.Accessible", "Name",
-                            dbus_interface="org.freedesktop.DBus.Properties", timeout=2)
+                            dbus_interface="org.freedesktop.DBus.Properties", timeout=PATIENCE)
         except dbus.DBusException:
             continue
         if name == "Korvane":
@@ -32,14 +37,14 @@ def shown(bus, owner, path, depth=0):
     # A part of the window built anew while it is read is gone by the time it is asked
     # about, as a screen reader finds too: what is left of it is passed over.
     try:
-        state = node.GetState(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
+        state = node.GetState(dbus_interface="org.a11y.atspi.Accessible", timeout=PATIENCE)
         # The application and its windows' roots say nothing of showing; below them, a
         # hidden object hides everything inside it.
         if depth > 1 and not (state[0] >> SHOWING) & 1:
             return
         name = node.Get("org.a11y.atspi.Accessible", "Name", dbus_interface="org.freedesktop.DBus.Properties",
-                        timeout=5)
-        children = node.GetChildren(dbus_interface="org.a11y.atspi.Accessible", timeout=5)
+                        timeout=PATIENCE)
+        children = node.GetChildren(dbus_interface="org.a11y.atspi.Accessible", timeout=PATIENCE)
     except dbus.DBusException as error:
         if error.get_dbus_name() == "org.freedesktop.DBus.Error.UnknownObject":
             return
@@ -58,11 +63,11 @@ def main():
             if sys.argv[1] == "shown" and name:
                 print(name)
             elif sys.argv[1] == "press" and name == sys.argv[2]:
-                node.DoAction(0, dbus_interface="org.a11y.atspi.Action", timeout=5)
+                node.DoAction(0, dbus_interface="org.a11y.atspi.Action", timeout=PATIENCE)
                 return 0
             elif sys.argv[1] == "place" and name == sys.argv[2]:
                 # 0: in screen coordinates.
-                print(*node.GetExtents(0, dbus_interface="org.a11y.atspi.Component", timeout=5))
+                print(*node.GetExtents(0, dbus_interface="org.a11y.atspi.Component", timeout=PATIENCE))
                 return 0
     return 0 if sys.argv[1] == "shown" else 1
 

@@ -3,7 +3,6 @@
 #include "app/app_model.h"
 
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "explorer/scan_scope.h"
 #include "index/disk_index.h"
 #include "index/file_changes.h"
+#include "support/background.h"
 #include "support/patience.h"
 #include "support/process.h"
 #include "ui/run_until.h"
@@ -265,7 +265,8 @@ TEST_F(AppModelTest, WhatChangedKeepsEveryCleanedFolderCleaned) {
         ASSERT_TRUE(runUntil([&] { return !listed(npm); }, patience));
         c.second(model);
         ASSERT_TRUE(runUntil([&] { return !listed(pip); }, patience)) << "pip was cleaned";
-        spin(200);
+        // A measurement that would list npm again has run, and been taken, once the pool is through.
+        ASSERT_TRUE(settleBackground());
         EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
         EXPECT_FALSE(listed(pip));
         EXPECT_EQ(explorer->recentChanges, model.changes());
@@ -389,8 +390,7 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterAnOlderIndexWasTaken) {
         << "the index's measurement never read the folder settings";
     std::filesystem::remove(dirs);
     ::close(writer);
-    QThreadPool::globalInstance()->waitForDone();
-    spin(200);
+    ASSERT_TRUE(settleBackground());
     EXPECT_FALSE(videosListed()) << "the older measurement listed the cleaned folder as grown";
 }
 
@@ -419,8 +419,7 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanOverAnIndexReadBeforeIt) {
 
     explorer->callbacks.onHomeUpToDate(index);
     EXPECT_TRUE(runUntil([&] { return listed(music); }, patience)) << "the index's newer Music is taken";
-    QThreadPool::globalInstance()->waitForDone();
-    spin(200);
+    ASSERT_TRUE(settleBackground());
     EXPECT_FALSE(listed(videos)) << "the index read before the clean listed the cleaned folder as grown";
     EXPECT_EQ(explorer->recentChanges, model.changes());
 }
@@ -446,8 +445,7 @@ TEST_F(AppModelTest, WhatChangedKeepsACleanMeasuredAfterTheRescanRead) {
     bool rescanned = false;
     second.rescan([&] { rescanned = true; });
     ASSERT_TRUE(runUntil([&] { return rescanned; }, patience));
-    QThreadPool::globalInstance()->waitForDone();
-    spin(200);
+    ASSERT_TRUE(settleBackground());
     EXPECT_FALSE(listed()) << "the rescan's older reading listed the cleaned folder as grown";
 }
 

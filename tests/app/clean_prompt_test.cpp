@@ -4,11 +4,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "app/clean_prompt.h"
-#include "ui/run_until.h"
+#include "support/patience.h"
 #include "ui/private_bus.h"
+#include "ui/run_until.h"
 
 namespace korvane::test {
 
@@ -83,14 +84,31 @@ TEST(CleanPrompt, AHungServerNeverFreezesTheApp) {
     prompt.ask("npm", 67'100'000, [&](bool yes) { answer = yes; });
     EXPECT_FALSE(answer.has_value());
 
-    // While the server holds the call, timers on the main thread still fire.
-    bool ticked = false;
-    QTimer::singleShot(100, [&] { ticked = true; });
-    ASSERT_TRUE(runUntil([&] { return ticked; }));
+    // While the call waits, the main thread's event loop runs: the stand-in takes its
+    // calls there. The dialog comes only once the call is over, however long the bus took
+    // to bring it, never while it still waits.
+    const auto callWaits = [&] {
+        const auto calls = prompt.findChildren<QDBusPendingCallWatcher*>();
+        return std::any_of(calls.begin(), calls.end(),
+                           [](const QDBusPendingCallWatcher* call) { return !call->isFinished(); });
+    };
+    bool askedWhileTheCallWaited = false;
+    const auto asked = [&] {
+        const bool shown = shownQuestion() != nullptr;
+        if (shown && callWaits()) askedWhileTheCallWaited = true;
+        return shown;
+    };
+    ASSERT_TRUE(runUntil(
+        [&] {
+            asked();
+            return server.calls == 1;
+        },
+        patience))
+        << "the server never heard the call";
     EXPECT_EQ(server.calls, 1);
-    EXPECT_EQ(shownQuestion(), nullptr);
 
-    ASSERT_TRUE(runUntil([] { return shownQuestion() != nullptr; }));
+    ASSERT_TRUE(runUntil(asked, patience));
+    EXPECT_FALSE(askedWhileTheCallWaited);
     QMessageBox* box = shownQuestion();
     EXPECT_EQ(box->text(), QStringLiteral("Clean npm (67.1 MB)?"));
     EXPECT_FALSE(answer.has_value());

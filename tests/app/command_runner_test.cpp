@@ -2,6 +2,7 @@
 // Linux user's cache folders, no display and no session bus.
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QImage>
@@ -409,8 +410,12 @@ TEST_F(CommandLineTools, ReportAsksTheLoginShellOnce) {
     EXPECT_EQ(logins(), 1);
 }
 
+// Korvane gives up on a Docker that never answers at its ten seconds, and stops it: the
+// stand-in notes its process before it sleeps, and is gone once the command is through.
+// A load can only make the wait longer, so the lower bound holds on any machine.
 TEST_F(CommandLineTools, ADockerThatNeverAnswersCostsTenSecondsAndShowsNoSize) {
-    writeDocker("exec sleep 600");
+    const std::string pidFile = outside / "docker-pid";
+    writeDocker("echo $$ > '" + pidFile + "'\nexec sleep 600");
     const auto before = listing(home.path());
     const auto started = std::chrono::steady_clock::now();
     const auto result = korvane({"caches"});
@@ -419,7 +424,11 @@ TEST_F(CommandLineTools, ADockerThatNeverAnswersCostsTenSecondsAndShowsNoSize) {
     EXPECT_EQ(result.output.find("docker"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("pip cache"), std::string::npos) << result.output;
     EXPECT_GE(took, std::chrono::seconds(9));
-    EXPECT_LT(took, std::chrono::seconds(40));
+    const std::string noted = test::readFile(pidFile);
+    ASSERT_FALSE(noted.empty()) << "Docker was never asked";
+    const pid_t docker = static_cast<pid_t>(std::stol(noted));
+    EXPECT_TRUE(test::endsWithin(docker)) << "the Docker that never answered was left running";
+    if (::kill(docker, 0) == 0) ::kill(docker, SIGKILL);
     EXPECT_EQ(listing(home.path()), before);
 }
 

@@ -5,8 +5,6 @@
 
 #include "app/explorer_model_access.h"
 
-#include <QThreadPool>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "app_model_fixture.h"
 #include "apps/apps_model.h"
 #include "index/file_changes.h"
+#include "support/background.h"
 #include "support/patience.h"
 #include "system/monitor_model.h"
 #include "system/system_storage_model.h"
@@ -139,7 +138,8 @@ TEST_F(ExplorerModelAccessTest, WhatChangedFollowsTheExplorersRescanAndTrashMove
     ASSERT_TRUE(runUntil([&] { return switched && !explorerModel->isIndexing(); }, patience));
     std::filesystem::remove(first);
     awaitExplorer([&](auto done) { explorerModel->buildIndex(done); });
-    spin(300);
+    // A measurement that scan handed over would have been taken once the pool is through.
+    ASSERT_TRUE(settleBackground());
     EXPECT_EQ(model.changes(), before);
 }
 
@@ -240,8 +240,8 @@ TEST_F(ExplorerModelAccessTest, WhatChangedKeepsBothCleansOfABatchCleaned) {
                index->size(DiskIndex::normalize(pip)) < 1'000'000 && !listed(npm) && !listed(pip);
     };
     EXPECT_TRUE(runUntil(settled, patience)) << "npm listed: " << listed(npm) << ", pip listed: " << listed(pip);
-    QThreadPool::globalInstance()->waitForDone();
-    spin(500);
+    // A late, older measurement that would list a folder again has been taken once the pool is through.
+    ASSERT_TRUE(settleBackground());
     EXPECT_FALSE(listed(npm)) << "npm was cleaned first and is listed as grown again";
     EXPECT_FALSE(listed(pip)) << "pip was cleaned second and is listed as grown again";
     EXPECT_EQ(explorerModel->recentChanges(), model.changes());
@@ -330,8 +330,7 @@ TEST_P(OwnChangesPastTheWatchLimit, ReachTheIndexAndWhatChanged) {
     const auto caughtUp = [&](const char* after) {
         EXPECT_TRUE(runUntil([&] { return idle() && expected(); }, patience))
             << "after " << after << ": " << indexed() << " bytes indexed, listed: " << listed();
-        QThreadPool::globalInstance()->waitForDone();
-        spin(300);
+        ASSERT_TRUE(settleBackground());
         EXPECT_TRUE(expected()) << "once " << after << " settled: " << indexed()
                                 << " bytes indexed, listed: " << listed();
     };

@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
-#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include "app/saved_index_explorer.h"
 #include "app/settings.h"
 #include "explorer/explorer_model.h"
+#include "support/background.h"
 #include "support/patience.h"
 #include "support/process.h"
 #include "support/quick_explorer_environment.h"
@@ -58,13 +58,6 @@ QString rectText(const QRect& rect) {
     return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-void settle() {
-    for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-}
-
 // Opens the Explorer through `explorer`, prints where it opened, and closes it again.
 void report(const char* host, ExplorerAccess& explorer, Settings& settings) {
     ExplorerWindow::show(explorer, settings);
@@ -73,7 +66,7 @@ void report(const char* host, ExplorerAccess& explorer, Settings& settings) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patience));
     // The frame around the window is known once it is shown; a correction lands at once.
     ASSERT_TRUE(runUntil([&] { return window->frameGeometry() != window->geometry(); }, patience));
-    settle();
+    ASSERT_TRUE(test::settleBackground());
     const QScreen* screen = window->screen();
     std::printf("opened %s %s | %s | %s | %s | %d %d\n", host, qPrintable(screen->name()),
                 qPrintable(rectText(screen->availableGeometry())), qPrintable(rectText(window->frameGeometry())),
@@ -86,7 +79,7 @@ void report(const char* host, ExplorerAccess& explorer, Settings& settings) {
             return ExplorerWindow::window() == nullptr;
         },
         patience));
-    settle();
+    ASSERT_TRUE(test::settleBackground());
 }
 
 // Each host reads the settings of the case from a copy of its own: closing a window saves

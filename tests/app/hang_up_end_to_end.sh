@@ -32,7 +32,7 @@ trap stop_stand_in EXIT
 dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR HOME
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 accessible() {
-    timeout 60 /usr/bin/python3 "$here/accessible.py" "$@"
+    timeout "$wait_limit" /usr/bin/python3 "$here/accessible.py" "$@"
 }
 text_shown() {
     accessible shown | grep -xF "$1" >/dev/null

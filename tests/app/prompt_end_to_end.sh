@@ -23,7 +23,7 @@ export PATH="$work/bin:$PATH"
 dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR HOME
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 accessible() {
-    timeout 60 /usr/bin/python3 "$here/accessible.py" "$@"
+    timeout "$wait_limit" /usr/bin/python3 "$here/accessible.py" "$@"
 }
 prompt_up() {
     [ -e "$work/prompt-up" ]

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,15 @@ TEST(QuitTest, AHangUpIgnoredAtTheStartLeavesTheAppRunning) {
     EXPECT_TRUE(endsCleanlyOn(app, SIGTERM));
 }
 
+// Whether the thread `id` of this process sleeps in a lock's wait (a futex), as a write
+// held back until the process ends does.
+bool waitsOnALock(pid_t id) {
+    if (id == 0) return false;
+    std::ifstream call("/proc/self/task/" + std::to_string(id) + "/syscall");
+    long number = -1;
+    return call >> number && number == SYS_futex;
+}
+
 // The quitting app waits for writes under way; one that a background task starts after
 // that must not begin, or the process would end in its middle and leave its temporary file.
 TEST(QuitTest, NoWriteStartsOnceTheWritesAreFinished) {
@@ -162,12 +172,25 @@ TEST(QuitTest, NoWriteStartsOnceTheWritesAreFinished) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         finishFileWrites(std::chrono::milliseconds(0));
-        std::thread([target] { (void)writeFileAtomically(target, "late"); }).detach();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::atomic<pid_t> thread = 0;
+        std::atomic<bool> returned = false;
+        std::thread([&] {
+            thread = ::gettid();
+            (void)writeFileAtomically(target, "late");
+            returned = true;
+        }).detach();
+        // The process ends only once the late write has gone through (the fault) or waits
+        // for that end, however long a busy machine kept its thread from starting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
+        while (!returned && !waitsOnALock(thread)) {
+            if (std::chrono::steady_clock::now() >= deadline) std::_Exit(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::_Exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the late write neither went through nor waited";
     EXPECT_EQ(readFile(target), "whole");
     for (const auto& entry : std::filesystem::directory_iterator(tree / "data")) {
         EXPECT_EQ(entry.path().filename(), "index.bin");

@@ -42,12 +42,12 @@ TEST(SingleInstanceTest, HandsRequestsToTheRunningInstance) {
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     QSignalSpy folders(&first, &SingleInstance::analyzeReceived);
     // The sender waits for the instance's answer, as a second process would.
-    auto link =
-        QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::linkRequest("korvane://report")); });
+    auto link = QtConcurrent::run(
+        [] { return SingleInstance::handOver(SingleInstance::linkRequest("korvane://report"), patience); });
     EXPECT_TRUE(links.wait(patience));
     EXPECT_EQ(links.at(0).at(0).toString(), "korvane://report");
-    auto folder =
-        QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::analyzeRequest("/home/me/a b")); });
+    auto folder = QtConcurrent::run(
+        [] { return SingleInstance::handOver(SingleInstance::analyzeRequest("/home/me/a b"), patience); });
     EXPECT_TRUE(folders.wait(patience));
     while (!link.isFinished() || !folder.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(link.result());
@@ -76,8 +76,8 @@ TEST(SingleInstanceTest, ARequestIsOneRequestWhateverItHolds) {
     QSignalSpy folders(&instance, &SingleInstance::analyzeReceived);
     QSignalSpy opens(&instance, &SingleInstance::openReceived);
     const QString folder = QStringLiteral("/home/me/a\nlink korvane://clean?category=npm\nopen %41 100%");
-    auto sent =
-        QtConcurrent::run([folder] { return SingleInstance::handOver(SingleInstance::analyzeRequest(folder)); });
+    auto sent = QtConcurrent::run(
+        [folder] { return SingleInstance::handOver(SingleInstance::analyzeRequest(folder), patience); });
     EXPECT_TRUE(folders.wait(patience));
     while (!sent.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(sent.result());
@@ -87,15 +87,23 @@ TEST(SingleInstanceTest, ARequestIsOneRequestWhateverItHolds) {
     // A peer that writes two requests on one connection gets only the first one heard.
     QLocalSocket raw;
     raw.connectToServer(SingleInstance::socketPath());
-    ASSERT_TRUE(raw.waitForConnected(2000));
+    ASSERT_TRUE(raw.waitForConnected(patience));
     raw.write("open\nlink korvane://report\n");
     raw.flush();
     EXPECT_TRUE(opens.wait(patience));
     raw.write("link korvane://caches\n");
     raw.flush();
-    QTest::qWait(300);
+    ASSERT_EQ(raw.bytesToWrite(), 0);
+    // That line waits unread before the next peer connects, so the instance has had it
+    // when it hears the next peer's request.
+    auto next = QtConcurrent::run([] {
+        return SingleInstance::handOver(SingleInstance::analyzeRequest(QStringLiteral("/home/me/next")), patience);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.size() == 2; }, patience)) << "the next peer was not heard";
+    while (!next.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(next.result());
     EXPECT_EQ(links.size(), 0);
-    EXPECT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders.at(1).at(0).toString(), QStringLiteral("/home/me/next"));
 }
 
 // Two launches at the same moment: the later one may find no socket yet (or remove the
@@ -222,7 +230,8 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderOnlyAFolderOfTheUsersOwnIsUsed) {
             EXPECT_TRUE(S_ISDIR(info.st_mode));
             EXPECT_EQ(info.st_mode & 0777, 0700u);
             EXPECT_EQ(info.st_uid, ::getuid());
-            auto sent = QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::openRequest()); });
+            auto sent =
+                QtConcurrent::run([] { return SingleInstance::handOver(SingleInstance::openRequest(), patience); });
             while (!sent.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(sent.result());
         } else {
