@@ -57,12 +57,13 @@ QString failureShown(TrashCard& card) {
     return line ? line->fullText() : QString();
 }
 
-// What the application holds that `before` did not: a gio run belongs to the application,
-// not to the card that started it, and goes once how gio ended has been dealt with.
+// The plain objects the application holds that `before` did not: a gio run belongs to the
+// application, not to the card that started it, and goes once how gio ended has been dealt
+// with. Objects of Qt's own kinds (the pointing device the test's first click makes) stay.
 std::vector<QPointer<QObject>> heldSince(const QObjectList& before) {
     std::vector<QPointer<QObject>> added;
     for (QObject* child : QCoreApplication::instance()->children()) {
-        if (!before.contains(child)) added.emplace_back(child);
+        if (!before.contains(child) && child->metaObject() == &QObject::staticMetaObject) added.emplace_back(child);
     }
     return added;
 }
@@ -139,6 +140,7 @@ TEST(TrashCardOpen, WithoutAFileManagerGioOpensItOrTheCardSaysSo) {
                 << entry.what;
             // How gio ended has reached the card once its run has gone.
             const auto runs = heldSince(before);
+            ASSERT_FALSE(runs.empty()) << entry.what;
             ASSERT_TRUE(QTest::qWaitFor([&] { return allGone(runs); }, patience)) << entry.what;
             ASSERT_TRUE(settleBackground());
             EXPECT_TRUE(failureShown(card).isEmpty()) << entry.what;
