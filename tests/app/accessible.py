@@ -20,7 +20,8 @@ def korvane_roots(bus):
     names = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").ListNames(
         dbus_interface="org.freedesktop.DBus")
     for owner in names:
-        if not owner.startswith(":"):
+        # This script's own connection could only answer once the call to it had given up.
+        if not owner.startswith(":") or owner == bus.get_unique_name():
             continue
         try:
             root = bus.get_object(owner, "/org/a11y/atspi/accessible/root", introspect=False)
