@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "app/saved_index_explorer.h"
 #include "app/settings.h"
 #include "cleanup/store.h"
+#include "support/patience.h"
 #include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
@@ -32,12 +34,12 @@ public:
     std::vector<std::pair<std::string, std::string>> sent;
 };
 
-// Runs the event loop until the action calls its `done`, or fails after 240 s: a clean
-// runs the real package tools (npm, pip), which a loaded machine starts slowly.
+// Runs the event loop until the action calls its `done`, or fails after `toolPatience`: a
+// clean runs the real package tools (npm, pip), which a loaded machine starts slowly.
 inline void await(const std::function<void(AppModel::Done)>& action) {
     bool finished = false;
     action([&finished] { finished = true; });
-    QDeadlineTimer deadline(240'000);
+    QDeadlineTimer deadline(toolPatience);
     while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(finished) << "the action never finished";
 }
@@ -60,6 +62,12 @@ protected:
         tree.mkdir("home/.config");
         settings = std::make_unique<Settings>(QString::fromStdString(tree / "settings.conf"));
     }
+
+    // Work a failed check left running on the pool still reads the disk status and the
+    // clock below: it ends before they go.
+    ~AppModelFixture() override { QThreadPool::globalInstance()->waitForDone(toolPatience); }
+    AppModelFixture(const AppModelFixture&) = delete;
+    AppModelFixture& operator=(const AppModelFixture&) = delete;
 
     AppModel& makeModel() {
         AppModel::Environment setup;

@@ -196,7 +196,7 @@ protected:
             return std::any_of(owned->rows().begin(), owned->rows().end(),
                                [](const CategoryRow& row) { return row.isCleaning; });
         };
-        ASSERT_TRUE(runUntil([&] { return !busy(); }, 120'000));
+        ASSERT_TRUE(runUntil([&] { return !busy(); }, toolPatience));
         settleSweep();
     }
 

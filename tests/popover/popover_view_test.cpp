@@ -135,7 +135,7 @@ protected:
 
     // Waits until no row is cleaning or queued.
     void awaitQuiet() {
-        QDeadlineTimer deadline(patience);
+        QDeadlineTimer deadline(toolPatience);
         const auto busy = [this] {
             if (!owned->queuedCleans().empty()) return true;
             return std::any_of(owned->rows().begin(), owned->rows().end(),

@@ -10,4 +10,9 @@ namespace korvane::test {
 
 inline constexpr int patience = 120'000;  // milliseconds
 
+// For work that starts the real package tools (npm, pip) one after another from the pool,
+// below the main thread's priority: on a loaded machine each takes tens of seconds only to
+// start.
+inline constexpr int toolPatience = 240'000;  // milliseconds
+
 }  // namespace korvane::test
