@@ -66,8 +66,6 @@ protected:
     // Work a failed check left running on the pool still reads the disk status and the
     // clock below: it ends before they go.
     ~AppModelFixture() override { QThreadPool::globalInstance()->waitForDone(toolPatience); }
-    AppModelFixture(const AppModelFixture&) = delete;
-    AppModelFixture& operator=(const AppModelFixture&) = delete;
 
     AppModel& makeModel() {
         AppModel::Environment setup;
